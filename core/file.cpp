@@ -1,0 +1,113 @@
+#include "core/file.h"
+
+#include "platform/sync.h"
+
+CCriticalSection HeapLock;
+CCriticalSection RenderLock;
+CCriticalSection DisplayListLock;
+
+void CFile::Attach(plat::FileHandle handle) { handle_ = handle; }
+
+bool CFile::OpenRead(CStringUTF8 path) {
+    CloseFileHandle(handle_);
+    handle_ = plat::OpenFile(path.Str(), plat::FileAccess::Read, plat::kOpenExisting);
+    if (handle_ == plat::kNoHandle) return false;
+    transferred_ = 0;
+    sizeHigh_ = 0;
+    return true;
+}
+
+bool CFile::OpenWrite(CStringUTF8 path, uint32_t disposition) {
+    CloseFileHandle(handle_);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        handle_ = plat::OpenFile(path.Str(), plat::FileAccess::Write,
+                                 static_cast<plat::FileDisposition>(disposition));
+        if (handle_ != plat::kNoHandle) {
+            transferred_ = 0;
+            sizeHigh_ = 0;
+            return true;
+        }
+        uint32_t e = plat::LastError();
+        if (e != plat::kErrorSharingViolation && e != plat::kErrorUserMappedFile) break;
+        plat::Sleep(10);
+    }
+    handle_ = plat::kNoHandle;
+    return false;
+}
+
+bool CFile::CloseFileHandle(plat::FileHandle& handle) {
+    if (handle == plat::kNoHandle) return true;
+    if (!plat::CloseFile(handle)) return false;
+    handle = plat::kNoHandle;
+    transferred_ = 0;
+    sizeHigh_ = 0;
+    return true;
+}
+
+bool CFile::Read(void* buffer, uint32_t count) {
+    return plat::ReadFile(handle_, buffer, count, &transferred_);
+}
+
+bool CFile::Write(const void* buffer, uint32_t count) {
+    return plat::WriteFile(handle_, buffer, count, &transferred_);
+}
+
+bool CFile::Seek(uint32_t distance, uint32_t origin) {
+    return plat::SetFilePointer(handle_, distance, origin) != plat::kInvalidSetFilePointer;
+}
+
+uint32_t CFile::GetSize() { return plat::GetFileSize(handle_, &sizeHigh_); }
+
+plat::FileHandle CFile::DuplicateForRead() { return plat::DuplicateHandle(handle_); }
+
+uint32_t CFile::Tell() { return plat::SetFilePointer(handle_, 0, plat::kFileCurrent); }
+
+bool WriteFileAtomically(const CStringUTF8& path, const void* data, uint32_t size) {
+    CStringUTF8 tmp = path + ".tmp";
+    {
+        CFile f;
+        if (!f.OpenWrite(tmp, plat::kCreateAlways)) return false;
+        bool ok = f.Write(data, size) && f.Transferred() == size && plat::FlushFile(f.Handle());
+        if (!f.Close() || !ok) {
+            plat::DeleteFile(tmp.Str());
+            return false;
+        }
+    }
+    if (!plat::MoveFileReplace(tmp.Str(), path.Str())) {
+        plat::DeleteFile(tmp.Str());
+        return false;
+    }
+    return true;
+}
+
+bool ReadWholeFile(const CStringUTF8& path, std::string& out) {
+    out.clear();
+    CFile f;
+    if (!f.OpenRead(path)) return false;
+    uint32_t high = 0;
+    uint32_t size = f.GetSize();
+    (void)high;
+    if (size == 0xFFFFFFFFu) return false;
+    out.resize(size);
+    if (size == 0) return true;
+    if (!f.ReadExact(out.data(), size)) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+CEvent::~CEvent() { delete event_; }
+
+void CEvent::Create(bool manualReset, bool initialState) {
+    delete event_;
+    event_ = new plat::Event(manualReset, initialState);
+}
+
+void CEvent::Set() {
+    if (event_) event_->Set();
+}
+void CEvent::Reset() {
+    if (event_) event_->Reset();
+}
+bool CEvent::Wait(uint32_t timeoutMs) { return event_ && event_->Wait(timeoutMs); }

@@ -1,0 +1,108 @@
+// Files, locks and events: thin wrappers every subsystem uses.
+#pragma once
+#include <cstdint>
+#include <mutex>
+
+#include "core/string.h"
+#include "platform/file.h"
+
+class CFile {
+public:
+    CFile() = default;
+    virtual ~CFile() { CloseFileHandle(handle_); }
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+
+    virtual void Attach(plat::FileHandle handle);
+    virtual bool OpenRead(CStringUTF8 path);
+    // Opens for writing, retrying up to 10 times (10 ms apart) while another
+    // handle shares the file.
+    virtual bool OpenWrite(CStringUTF8 path, uint32_t disposition);
+    virtual bool CloseFileHandle(plat::FileHandle& handle);
+    virtual bool Close() { return CloseFileHandle(handle_); }
+    virtual bool Read(void* buffer, uint32_t count);
+    virtual bool Write(const void* buffer, uint32_t count);
+    virtual bool Seek(uint32_t distance, uint32_t origin);
+    virtual uint32_t GetSize();
+    virtual plat::FileHandle DuplicateForRead();
+    virtual uint32_t Tell();
+
+    plat::FileHandle Handle() const { return handle_; }
+    bool IsOpen() const { return handle_ != plat::kNoHandle; }
+    uint32_t Transferred() const { return transferred_; }
+    // Reads exactly count bytes; false on an error or a short read.
+    bool ReadExact(void* buffer, uint32_t count) { return Read(buffer, count) && transferred_ == count; }
+
+private:
+    plat::FileHandle handle_ = plat::kNoHandle;
+    uint32_t transferred_ = 0;
+    uint32_t sizeHigh_ = 0;
+};
+
+// Writes a whole file safely: the bytes go to "<path>.tmp", which is flushed
+// and renamed over the old file. False (and the old file kept) on any failure.
+bool WriteFileAtomically(const CStringUTF8& path, const void* data, uint32_t size);
+// Reads a whole file; false when it cannot be opened or read completely.
+bool ReadWholeFile(const CStringUTF8& path, std::string& out);
+
+class ICriticalSection {
+public:
+    virtual ~ICriticalSection() = default;
+    virtual void Enter() = 0;
+    virtual void Leave() = 0;
+};
+
+// A re-entrant lock, embedded by value in the classes it guards.
+class CCriticalSection : public ICriticalSection {
+public:
+    void Enter() override { mutex_.lock(); }
+    void Leave() override { mutex_.unlock(); }
+    bool TryEnter() { return mutex_.try_lock(); }
+    // For std::lock_guard and friends.
+    void lock() { Enter(); }
+    void unlock() { Leave(); }
+
+private:
+    std::recursive_mutex mutex_;
+};
+
+// Enters a lock for the current scope and leaves it on every way out.
+class CLockGuard {
+public:
+    explicit CLockGuard(ICriticalSection& cs) : cs_(cs) { cs_.Enter(); }
+    ~CLockGuard() { cs_.Leave(); }
+    CLockGuard(const CLockGuard&) = delete;
+    CLockGuard& operator=(const CLockGuard&) = delete;
+
+private:
+    ICriticalSection& cs_;
+};
+
+namespace plat {
+class Event;
+}
+
+// An event owned by an object; created by its owner.
+class CEvent {
+public:
+    CEvent() = default;
+    virtual ~CEvent();
+    CEvent(const CEvent&) = delete;
+    CEvent& operator=(const CEvent&) = delete;
+
+    // Creates the event (closing any previous one).
+    void Create(bool manualReset, bool initialState);
+    plat::Event* Get() const { return event_; }
+    void Set();
+    void Reset();
+    bool Wait(uint32_t timeoutMs);
+
+private:
+    plat::Event* event_ = nullptr;
+};
+
+// The locks that cross subsystems. Lock order: the task list, RenderLock, the
+// device's lock, the sprite manager's lock, a sprite's lock.
+extern CCriticalSection HeapLock;
+extern CCriticalSection RenderLock;
+extern CCriticalSection DisplayListLock;

@@ -1,0 +1,288 @@
+#include "platform/file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace plat {
+namespace {
+
+thread_local uint32_t t_lastError = kErrorSuccess;
+
+// One open file: its descriptor and this handle's own position.
+struct FileObject {
+    int fd;
+    uint64_t position;
+    bool writable;
+};
+
+FileObject* FromHandle(FileHandle h) { return reinterpret_cast<FileObject*>(h); }
+
+uint32_t FromErrno(int e) {
+    switch (e) {
+        case ENOENT:
+            return kErrorFileNotFound;
+        case ENOTDIR:
+            return kErrorPathNotFound;
+        case EACCES:
+        case EPERM:
+        case EISDIR:
+        case EROFS:
+            return kErrorAccessDenied;
+        case EEXIST:
+            return kErrorFileExists;
+        case ENOSPC:
+            return kErrorDiskFull;
+        case EWOULDBLOCK:
+            return kErrorSharingViolation;
+        case EBADF:
+            return kErrorInvalidHandle;
+        default:
+            return kErrorInvalidParameter;
+    }
+}
+
+bool FolderOfPathExists(const std::string& native) {
+    size_t slash = native.rfind('/');
+    if (slash == std::string::npos || slash == 0) return true;
+    struct stat st;
+    return ::stat(native.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+uint32_t LastError() { return t_lastError; }
+void SetLastError(uint32_t error) { t_lastError = error; }
+
+std::string NativePath(const std::string& utf8Path) {
+    std::string p = utf8Path;
+    for (char& c : p) {
+        if (c == '\\') c = '/';
+    }
+    return p;
+}
+
+FileHandle OpenFile(const std::string& utf8Path, FileAccess access, FileDisposition disposition) {
+    const std::string path = NativePath(utf8Path);
+    int flags = O_CLOEXEC | (access == FileAccess::Read ? O_RDONLY : O_WRONLY);
+    bool truncate = false;
+    switch (disposition) {
+        case kCreateNew:
+            flags |= O_CREAT | O_EXCL;
+            break;
+        case kCreateAlways:
+            flags |= O_CREAT;
+            truncate = true;
+            break;
+        case kOpenExisting:
+            break;
+        case kOpenAlways:
+            flags |= O_CREAT;
+            break;
+        case kTruncateExisting:
+            truncate = true;
+            break;
+        default:
+            SetLastError(kErrorInvalidParameter);
+            return kNoHandle;
+    }
+    if (path.empty()) {
+        SetLastError(kErrorPathNotFound);
+        return kNoHandle;
+    }
+    int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0) {
+        int e = errno;
+        SetLastError(e == ENOENT && !FolderOfPathExists(path) ? kErrorPathNotFound : FromErrno(e));
+        return kNoHandle;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        SetLastError(kErrorAccessDenied);
+        return kNoHandle;
+    }
+    // Readers share with readers, a writer with nobody.
+    int lockKind = access == FileAccess::Read ? LOCK_SH : LOCK_EX;
+    if (::flock(fd, lockKind | LOCK_NB) != 0) {
+        int e = errno;
+        ::close(fd);
+        SetLastError(e == EWOULDBLOCK ? kErrorSharingViolation : FromErrno(e));
+        return kNoHandle;
+    }
+    if (truncate && ::ftruncate(fd, 0) != 0) {
+        int e = errno;
+        ::close(fd);
+        SetLastError(FromErrno(e));
+        return kNoHandle;
+    }
+    auto* f = new FileObject{fd, 0, access == FileAccess::Write};
+    SetLastError(kErrorSuccess);
+    return reinterpret_cast<FileHandle>(f);
+}
+
+bool CloseFile(FileHandle h) {
+    if (h == kNoHandle) {
+        SetLastError(kErrorInvalidHandle);
+        return false;
+    }
+    FileObject* f = FromHandle(h);
+    int rc = ::close(f->fd);
+    delete f;
+    return rc == 0;
+}
+
+bool ReadFile(FileHandle h, void* buffer, uint32_t count, uint32_t* transferred) {
+    if (transferred) *transferred = 0;
+    if (h == kNoHandle) {
+        SetLastError(kErrorInvalidHandle);
+        return false;
+    }
+    FileObject* f = FromHandle(h);
+    uint32_t done = 0;
+    auto* out = static_cast<unsigned char*>(buffer);
+    while (done < count) {
+        ssize_t n = ::pread(f->fd, out + done, count - done, static_cast<off_t>(f->position));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            SetLastError(FromErrno(errno));
+            if (transferred) *transferred = done;
+            return false;
+        }
+        if (n == 0) break;  // end of file: a short read is still a success
+        done += static_cast<uint32_t>(n);
+        f->position += static_cast<uint64_t>(n);
+    }
+    if (transferred) *transferred = done;
+    return true;
+}
+
+bool WriteFile(FileHandle h, const void* buffer, uint32_t count, uint32_t* transferred) {
+    if (transferred) *transferred = 0;
+    if (h == kNoHandle) {
+        SetLastError(kErrorInvalidHandle);
+        return false;
+    }
+    FileObject* f = FromHandle(h);
+    if (!f->writable) {
+        SetLastError(kErrorAccessDenied);
+        return false;
+    }
+    uint32_t done = 0;
+    const auto* in = static_cast<const unsigned char*>(buffer);
+    while (done < count) {
+        ssize_t n = ::pwrite(f->fd, in + done, count - done, static_cast<off_t>(f->position));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            SetLastError(FromErrno(errno));
+            if (transferred) *transferred = done;
+            return false;
+        }
+        done += static_cast<uint32_t>(n);
+        f->position += static_cast<uint64_t>(n);
+    }
+    if (transferred) *transferred = done;
+    return true;
+}
+
+uint32_t SetFilePointer(FileHandle h, uint32_t distance, uint32_t origin) {
+    if (h == kNoHandle) {
+        SetLastError(kErrorInvalidHandle);
+        return kInvalidSetFilePointer;
+    }
+    FileObject* f = FromHandle(h);
+    uint64_t base = 0;
+    if (origin == kFileCurrent) {
+        base = f->position;
+    } else if (origin == kFileEnd) {
+        struct stat st;
+        if (::fstat(f->fd, &st) != 0) {
+            SetLastError(FromErrno(errno));
+            return kInvalidSetFilePointer;
+        }
+        base = static_cast<uint64_t>(st.st_size);
+    } else if (origin != kFileBegin) {
+        SetLastError(kErrorInvalidParameter);
+        return kInvalidSetFilePointer;
+    }
+    uint64_t pos = base + distance;
+    if (pos >= 0xFFFFFFFFull) {
+        SetLastError(kErrorInvalidParameter);
+        return kInvalidSetFilePointer;
+    }
+    f->position = pos;
+    return static_cast<uint32_t>(pos);
+}
+
+uint32_t GetFileSize(FileHandle h, uint32_t* high) {
+    if (high) *high = 0;
+    if (h == kNoHandle) {
+        SetLastError(kErrorInvalidHandle);
+        return 0xFFFFFFFFu;
+    }
+    struct stat st;
+    if (::fstat(FromHandle(h)->fd, &st) != 0) {
+        SetLastError(FromErrno(errno));
+        return 0xFFFFFFFFu;
+    }
+    auto size = static_cast<uint64_t>(st.st_size);
+    if (high) *high = static_cast<uint32_t>(size >> 32);
+    return static_cast<uint32_t>(size);
+}
+
+FileHandle DuplicateHandle(FileHandle h) {
+    if (h == kNoHandle) {
+        SetLastError(kErrorInvalidHandle);
+        return kNoHandle;
+    }
+    FileObject* f = FromHandle(h);
+    int fd = ::fcntl(f->fd, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) {
+        SetLastError(FromErrno(errno));
+        return kNoHandle;
+    }
+    auto* d = new FileObject{fd, f->position, false};
+    return reinterpret_cast<FileHandle>(d);
+}
+
+bool FlushFile(FileHandle h) {
+    if (h == kNoHandle) return false;
+    return ::fsync(FromHandle(h)->fd) == 0;
+}
+
+bool PathExists(const std::string& utf8Path) {
+    struct stat st;
+    return ::stat(NativePath(utf8Path).c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& utf8Path) {
+    struct stat st;
+    return ::stat(NativePath(utf8Path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool CreateDirectory(const std::string& utf8Path) {
+    std::string p = NativePath(utf8Path);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    if (::mkdir(p.c_str(), 0755) == 0) return true;
+    SetLastError(errno == EEXIST ? kErrorFileExists : FromErrno(errno));
+    return false;
+}
+
+bool DeleteFile(const std::string& utf8Path) {
+    if (::unlink(NativePath(utf8Path).c_str()) == 0) return true;
+    SetLastError(FromErrno(errno));
+    return false;
+}
+
+bool MoveFileReplace(const std::string& from, const std::string& to) {
+    if (::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0) return true;
+    SetLastError(FromErrno(errno));
+    return false;
+}
+
+}  // namespace plat

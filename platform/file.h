@@ -1,0 +1,72 @@
+// Files for the engine: handles with their own read/write position, so that a
+// duplicated handle never moves the position of the one it came from.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+// Win32-compatible error numbers reported through LastError().
+enum : uint32_t {
+    kErrorSuccess = 0,
+    kErrorFileNotFound = 2,
+    kErrorPathNotFound = 3,
+    kErrorAccessDenied = 5,
+    kErrorInvalidHandle = 6,
+    kErrorSharingViolation = 32,
+    kErrorHandleEof = 38,
+    kErrorFileExists = 80,
+    kErrorInvalidParameter = 87,
+    kErrorDiskFull = 112,
+    kErrorUserMappedFile = 1224,
+};
+
+// The error of the last failed platform call on this thread.
+uint32_t LastError();
+void SetLastError(uint32_t error);
+
+using FileHandle = std::uintptr_t;  // 0 is "no handle"; never a raw descriptor
+constexpr FileHandle kNoHandle = 0;
+
+enum class FileAccess { Read, Write };
+// Creation dispositions with their usual numbers.
+enum FileDisposition : uint32_t {
+    kCreateNew = 1,
+    kCreateAlways = 2,
+    kOpenExisting = 3,
+    kOpenAlways = 4,
+    kTruncateExisting = 5,
+};
+enum FileOrigin : uint32_t { kFileBegin = 0, kFileCurrent = 1, kFileEnd = 2 };
+constexpr uint32_t kInvalidSetFilePointer = 0xFFFFFFFFu;
+
+// Opens a file. Paths may use "\" or "/" as separators. Reading shares with
+// other readers; writing shares with nobody: a conflicting open fails with
+// kErrorSharingViolation (emulated with advisory locks between our handles
+// and processes).
+FileHandle OpenFile(const std::string& utf8Path, FileAccess access, FileDisposition disposition);
+bool CloseFile(FileHandle h);
+bool ReadFile(FileHandle h, void* buffer, uint32_t count, uint32_t* transferred);
+bool WriteFile(FileHandle h, const void* buffer, uint32_t count, uint32_t* transferred);
+// Moves the position; the distance is unsigned. Returns the new position or
+// kInvalidSetFilePointer.
+uint32_t SetFilePointer(FileHandle h, uint32_t distance, uint32_t origin);
+// Low 32 bits of the size; the high part goes to *high when given.
+uint32_t GetFileSize(FileHandle h, uint32_t* high);
+// A second read handle on the same file with its own position (copied from h).
+FileHandle DuplicateHandle(FileHandle h);
+
+// Whole-path helpers. All accept "\" and "/" as separators.
+bool PathExists(const std::string& utf8Path);
+bool IsDirectory(const std::string& utf8Path);
+bool CreateDirectory(const std::string& utf8Path);
+bool DeleteFile(const std::string& utf8Path);
+// Atomically replaces `to` with `from` (both on one file system).
+bool MoveFileReplace(const std::string& from, const std::string& to);
+// Flushes a written file to disk before it is renamed over an old one.
+bool FlushFile(FileHandle h);
+
+// The path with every "\" turned into "/".
+std::string NativePath(const std::string& utf8Path);
+
+}  // namespace plat

@@ -1,0 +1,99 @@
+#include "platform/sync.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <time.h>
+
+namespace plat {
+namespace {
+
+// All events share one mutex and condition variable: a Set wakes every waiter,
+// which lets one thread wait for any of several events without extra plumbing.
+std::mutex& EventMutex() {
+    static std::mutex m;
+    return m;
+}
+std::condition_variable& EventCond() {
+    static std::condition_variable c;
+    return c;
+}
+
+std::mutex g_clockMutex;
+std::function<uint32_t()> g_testClock;
+
+}  // namespace
+
+Event::Event(bool manualReset, bool initialState) : manual_(manualReset), signalled_(initialState) {}
+Event::~Event() = default;
+
+void Event::Set() {
+    {
+        std::lock_guard<std::mutex> lock(EventMutex());
+        signalled_ = true;
+    }
+    EventCond().notify_all();
+}
+
+void Event::Reset() {
+    std::lock_guard<std::mutex> lock(EventMutex());
+    signalled_ = false;
+}
+
+bool Event::TryConsume() {
+    if (!signalled_) return false;
+    if (!manual_) signalled_ = false;
+    return true;
+}
+
+bool Event::Wait(uint32_t timeoutMs) {
+    Event* self = this;
+    return WaitAny(&self, 1, timeoutMs) == 0;
+}
+
+uint32_t Event::WaitAny(Event* const* events, uint32_t count, uint32_t timeoutMs) {
+    std::unique_lock<std::mutex> lock(EventMutex());
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        for (uint32_t i = 0; i < count; ++i) {
+            if (events[i]->TryConsume()) return i;
+        }
+        if (timeoutMs == 0) return kWaitTimeout;
+        if (timeoutMs == kInfinite) {
+            EventCond().wait(lock);
+        } else if (EventCond().wait_until(lock, deadline) == std::cv_status::timeout) {
+            for (uint32_t i = 0; i < count; ++i) {
+                if (events[i]->TryConsume()) return i;
+            }
+            return kWaitTimeout;
+        }
+    }
+}
+
+void Sleep(uint32_t ms) {
+    if (ms == 0) {
+        std::this_thread::yield();
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+}
+
+uint32_t TimeGetTime() {
+    {
+        std::lock_guard<std::mutex> lock(g_clockMutex);
+        if (g_testClock) return g_testClock();
+    }
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    return static_cast<uint32_t>(ms);
+}
+
+void SetClockForTesting(std::function<uint32_t()> clock) {
+    std::lock_guard<std::mutex> lock(g_clockMutex);
+    g_testClock = std::move(clock);
+}
+
+}  // namespace plat

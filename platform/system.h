@@ -1,0 +1,40 @@
+// Process-wide facts and the message box seam.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace plat {
+
+// Folder of the running program and the current folder, each ending in "/".
+std::string ExecutableFolder();
+std::string ExecutablePath();
+std::string CurrentFolder();
+
+// The user's language as a Windows language id (0x0411 Japanese, 0x0409
+// English, 0x0804 Simplified and 0x0404 Traditional Chinese) from the locale.
+uint16_t UserDefaultLangId();
+
+// Message-box types and answers with their usual numbers.
+enum : uint32_t {
+    kMbOk = 0x0,
+    kMbOkCancel = 0x1,
+    kMbYesNo = 0x4,
+    kMbIconError = 0x10,
+    kMbIconQuestion = 0x20,
+    kMbIconWarning = 0x30,
+    kMbIconInfo = 0x40,
+    kMbDefButton2 = 0x100,
+};
+enum : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
+
+// Shows a message box and returns the button pressed. Until a window layer
+// installs its own handler (and always when TAVROSEL_HEADLESS is set), the
+// box is written to standard error and answered with its default button.
+int MessageBox(const std::string& caption, const std::string& text, uint32_t type);
+using MessageBoxHandler = std::function<int(const std::string&, const std::string&, uint32_t)>;
+void SetMessageBoxHandler(MessageBoxHandler handler);
+// The answer a box of this type gives by default.
+int DefaultMessageBoxAnswer(uint32_t type);
+
+}  // namespace plat
