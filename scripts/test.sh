@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test; then runs the threaded tests
-# again under ThreadSanitizer.
+# Installs what is missing, runs the threaded tests under ThreadSanitizer, then
+# builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,16 +10,19 @@ bash scripts/install-deps.sh
 jobs=$(nproc)
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
-
 export TAVROSEL_HEADLESS=1
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-cmake -S . -B build-asan "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address -DTAV_BENCH=OFF
-cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300
-
+# Threaded tests (names containing "Threaded") under ThreadSanitizer.
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 cmake -S . -B build-tsan "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=thread -DTAV_BENCH=OFF
 cmake --build build-tsan -j "$jobs"
-ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 300 -R Threaded
+if ctest --test-dir build-tsan -N -R Threaded | grep -q 'Test *#'; then
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 300 -R Threaded
+fi
+
+# Every test under AddressSanitizer and UndefinedBehaviorSanitizer.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+cmake -S . -B build-asan "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address -DTAV_BENCH=OFF
+cmake --build build-asan -j "$jobs"
+ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300
