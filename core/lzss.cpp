@@ -1,0 +1,84 @@
+#include "core/lzss.h"
+
+#include <cstring>
+
+// The decoder never keeps the ring itself: output byte k lives in ring
+// position (0xFEE + k) & 0xFFF until byte k + 4096 replaces it, so a reference
+// at distance d = (r - p) & 0xFFF (4096 when 0) behind the write position r
+// is the output byte d places back, or a zero of the untouched ring when the
+// output is not yet that long.
+
+namespace {
+
+// Copies one reference of len bytes that starts d bytes behind out.
+// The caller has checked that out + len <= dstLen.
+inline void CopyReference(uint8_t* dst, size_t out, size_t d, size_t len, size_t dstLen) {
+    uint8_t* to = dst + out;
+    if (out < d) {
+        // Starts in the part of the ring that was never written (zeros).
+        for (size_t k = 0; k < len; ++k) {
+            size_t back = out + k;
+            to[k] = back < d ? 0 : dst[back - d];
+        }
+        return;
+    }
+    const uint8_t* from = to - d;
+    if (d >= kLzssMaxMatch && dstLen - out >= kLzssMaxMatch) {
+        // Source and destination cannot meet: copy a whole longest match;
+        // bytes past len are rewritten by the items that follow.
+        std::memcpy(to, from, kLzssMaxMatch);
+    } else if (d >= len) {
+        std::memcpy(to, from, len);
+    } else if (d == 1) {
+        std::memset(to, from[0], len);
+    } else {
+        for (size_t k = 0; k < len; ++k) to[k] = from[k];
+    }
+}
+
+}  // namespace
+
+bool LzssDecode(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dstLen, size_t* produced) {
+    size_t in = 0;
+    size_t out = 0;
+    unsigned flags = 0;
+    bool ok = true;
+    while (in < srcLen) {
+        flags >>= 1;
+        if ((flags & 0x100) == 0) {
+            flags = src[in++] | 0xFF00u;
+            if (in >= srcLen) {
+                ok = false;  // a flag byte with no item after it
+                break;
+            }
+        }
+        if (flags & 1) {
+            if (out >= dstLen) {
+                ok = false;
+                break;
+            }
+            dst[out++] = src[in++];
+        } else {
+            if (srcLen - in < 2) {
+                ok = false;  // the input ends inside a reference
+                break;
+            }
+            const unsigned b0 = src[in];
+            const unsigned b1 = src[in + 1];
+            in += 2;
+            const size_t pos = b0 | ((b1 & 0xF0u) << 4);
+            const size_t len = (b1 & 0x0Fu) + kLzssMinMatch;
+            if (dstLen - out < len) {
+                ok = false;
+                break;
+            }
+            const size_t r = (kLzssRingStart + out) & (kLzssRingSize - 1);
+            size_t d = (r - pos) & (kLzssRingSize - 1);
+            if (d == 0) d = kLzssRingSize;
+            CopyReference(dst, out, d, len, dstLen);
+            out += len;
+        }
+    }
+    if (produced) *produced = out;
+    return ok;
+}
