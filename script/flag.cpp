@@ -1,0 +1,87 @@
+#include "script/flag.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/file.h"
+
+void FLAG_OBJECT::SetSystemFlagBits(uint32_t mask) {
+    if (systemValues.size() <= kSysFlags) return;
+    SCRIPT_VALUE& v = systemValues[kSysFlags];
+    v.type = kValueInteger;
+    v.integer = static_cast<int32_t>(static_cast<uint32_t>(v.integer) | mask);
+}
+
+void FLAG_OBJECT::ClearSystemFlagBits(uint32_t mask) {
+    if (systemValues.size() <= kSysFlags) return;
+    SCRIPT_VALUE& v = systemValues[kSysFlags];
+    v.type = kValueInteger;
+    v.integer = static_cast<int32_t>(static_cast<uint32_t>(v.integer) & ~mask);
+}
+
+namespace {
+
+void WriteValues(std::string& out, const std::vector<SCRIPT_VALUE>& values) {
+    AppendU32(out, static_cast<uint32_t>(values.size()));
+    for (const SCRIPT_VALUE& v : values) WriteValue(out, v);
+}
+
+bool ReadValues(CByteReader& in, std::vector<SCRIPT_VALUE>& values) {
+    uint32_t count;
+    if (!in.ReadU32(count) || !in.CanHold(count, kValueFileMinSize)) return false;
+    values.assign(count, SCRIPT_VALUE());
+    for (SCRIPT_VALUE& v : values)
+        if (!ReadValue(in, v)) return false;
+    return true;
+}
+
+}  // namespace
+
+std::string SerializeFlagObject(const FLAG_OBJECT& store) {
+    std::string out(kFlagNameSize, '\0');
+    // A longer name is cut to the field (which then has no zero byte).
+    const std::string& name = store.name.Str();
+    std::memcpy(out.data(), name.data(), std::min(name.size(), kFlagNameSize));
+    WriteValues(out, store.systemValues);
+    AppendU32(out, static_cast<uint32_t>(store.byteFlags.size()));
+    out.append(reinterpret_cast<const char*>(store.byteFlags.data()), store.byteFlags.size());
+    AppendU32(out, static_cast<uint32_t>(store.wordFlags.size()));
+    for (uint16_t w : store.wordFlags) AppendU16(out, w);
+    WriteValues(out, store.values);
+    AppendU32(out, static_cast<uint32_t>(store.flagBuffer.size()));
+    out.append(reinterpret_cast<const char*>(store.flagBuffer.data()), store.flagBuffer.size());
+    return out;
+}
+
+bool ParseFlagObject(const std::string& bytes, FLAG_OBJECT& store) {
+    CByteReader in(bytes);
+    FLAG_OBJECT read;
+    char name[kFlagNameSize + 1] = {};
+    if (!in.ReadBytes(name, kFlagNameSize)) return false;
+    read.name = std::string(name);
+    if (!ReadValues(in, read.systemValues)) return false;
+    uint32_t count;
+    if (!in.ReadU32(count) || !in.CanHold(count, 1)) return false;
+    read.byteFlags.resize(count);
+    in.ReadBytes(read.byteFlags.data(), count);
+    if (!in.ReadU32(count) || !in.CanHold(count, 2)) return false;
+    read.wordFlags.resize(count);
+    for (uint16_t& w : read.wordFlags) in.ReadU16(w);
+    if (!ReadValues(in, read.values)) return false;
+    if (!in.ReadU32(count) || !in.CanHold(count, 1)) return false;
+    read.flagBuffer.resize(count);
+    in.ReadBytes(read.flagBuffer.data(), count);
+    store = std::move(read);
+    return true;
+}
+
+bool LoadFlagFile(const CStringUTF8& path, FLAG_OBJECT& store) {
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) return false;
+    return ParseFlagObject(bytes, store);
+}
+
+bool SaveFlagFile(const CStringUTF8& path, const FLAG_OBJECT& store) {
+    std::string bytes = SerializeFlagObject(store);
+    return WriteFileAtomically(path, bytes.data(), static_cast<uint32_t>(bytes.size()));
+}

@@ -1,0 +1,59 @@
+// The running game's variables: byte flags, word flags, the flag buffer,
+// system values and general values. Copies serve as snapshots.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/string.h"
+#include "script/value.h"
+
+// System values the engine itself reads or writes.
+enum : uint32_t {
+    kSysCheckpoint = 52,
+    kSysTextLayer = 53,
+    kSysChoiceCheckpoint = 54,
+    kSysFlags = 55,
+    kSystemValueCount = 56,
+};
+
+// Bits of the system flags word (system value 55).
+enum : uint32_t {
+    kSysFlagRecord = 0x80,
+    kSysFlagEntryOpen = 0x100,
+    kSysFlagRecordCode = 0x200,
+    kSysFlagSavingState = 0x1000,
+    kSysFlagMeasureLines = 0x20000000,
+    kSysFlagRuby = 0x40000000,
+    kSysFlagMeasureTotal = 0x80000000,
+};
+
+struct FLAG_OBJECT {
+    CStringUTF8 name;
+    std::vector<uint8_t> byteFlags;
+    std::vector<uint16_t> wordFlags;
+    std::vector<uint8_t> flagBuffer;
+    std::vector<SCRIPT_VALUE> systemValues = std::vector<SCRIPT_VALUE>(kSystemValueCount);
+    std::vector<SCRIPT_VALUE> values;
+
+    // When system value 55 exists: it becomes an integer and gains the bits.
+    void SetSystemFlagBits(uint32_t mask);
+    void ClearSystemFlagBits(uint32_t mask);
+    // The integer of system value 55, 0 when the store has none.
+    uint32_t SystemFlags() const {
+        return systemValues.size() > kSysFlags
+                   ? static_cast<uint32_t>(systemValues[kSysFlags].integer)
+                   : 0;
+    }
+};
+
+// The FLAG file form: a 260-byte name, then counted arrays of system values,
+// byte flags, word flags, general values and flag-buffer bytes.
+constexpr size_t kFlagNameSize = 260;
+std::string SerializeFlagObject(const FLAG_OBJECT& store);
+// Replaces the store only when the whole form parses; false otherwise.
+bool ParseFlagObject(const std::string& bytes, FLAG_OBJECT& store);
+// Whole-file helpers: the write goes to a temporary file renamed over the
+// old one; a failed read or write returns false and changes nothing.
+bool LoadFlagFile(const CStringUTF8& path, FLAG_OBJECT& store);
+bool SaveFlagFile(const CStringUTF8& path, const FLAG_OBJECT& store);
