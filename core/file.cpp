@@ -2,11 +2,16 @@
 
 #include "platform/sync.h"
 
-CCriticalSection HeapLock;
-CCriticalSection RenderLock;
-CCriticalSection DisplayListLock;
+// The cross-subsystem locks are constant-initialised: they exist before any
+// other global object is built, whatever the link order, and are destroyed
+// after every one of them.
+constinit CCriticalSection HeapLock;
+constinit CCriticalSection RenderLock;
+constinit CCriticalSection DisplayListLock;
 
-void CFile::Attach(plat::FileHandle handle) { handle_ = handle; }
+void CFile::Attach(plat::FileHandle handle) {
+    handle_ = handle;
+}
 
 bool CFile::OpenRead(CStringUTF8 path) {
     CloseFileHandle(handle_);
@@ -37,11 +42,13 @@ bool CFile::OpenWrite(CStringUTF8 path, uint32_t disposition) {
 
 bool CFile::CloseFileHandle(plat::FileHandle& handle) {
     if (handle == plat::kNoHandle) return true;
-    if (!plat::CloseFile(handle)) return false;
+    // A failed close still releases the handle (the descriptor is gone either
+    // way), so the field is cleared in both cases and only the result differs.
+    bool ok = plat::CloseFile(handle);
     handle = plat::kNoHandle;
     transferred_ = 0;
     sizeHigh_ = 0;
-    return true;
+    return ok;
 }
 
 bool CFile::Read(void* buffer, uint32_t count) {
@@ -56,11 +63,17 @@ bool CFile::Seek(uint32_t distance, uint32_t origin) {
     return plat::SetFilePointer(handle_, distance, origin) != plat::kInvalidSetFilePointer;
 }
 
-uint32_t CFile::GetSize() { return plat::GetFileSize(handle_, &sizeHigh_); }
+uint32_t CFile::GetSize() {
+    return plat::GetFileSize(handle_, &sizeHigh_);
+}
 
-plat::FileHandle CFile::DuplicateForRead() { return plat::DuplicateHandle(handle_); }
+plat::FileHandle CFile::DuplicateForRead() {
+    return plat::DuplicateHandle(handle_);
+}
 
-uint32_t CFile::Tell() { return plat::SetFilePointer(handle_, 0, plat::kFileCurrent); }
+uint32_t CFile::Tell() {
+    return plat::SetFilePointer(handle_, 0, plat::kFileCurrent);
+}
 
 bool WriteFileAtomically(const CStringUTF8& path, const void* data, uint32_t size) {
     CStringUTF8 tmp = path + ".tmp";
@@ -84,10 +97,8 @@ bool ReadWholeFile(const CStringUTF8& path, std::string& out) {
     out.clear();
     CFile f;
     if (!f.OpenRead(path)) return false;
-    uint32_t high = 0;
     uint32_t size = f.GetSize();
-    (void)high;
-    if (size == 0xFFFFFFFFu) return false;
+    if (size == 0xFFFFFFFFu || f.SizeHigh() != 0) return false;
     out.resize(size);
     if (size == 0) return true;
     if (!f.ReadExact(out.data(), size)) {
@@ -97,7 +108,9 @@ bool ReadWholeFile(const CStringUTF8& path, std::string& out) {
     return true;
 }
 
-CEvent::~CEvent() { delete event_; }
+CEvent::~CEvent() {
+    delete event_;
+}
 
 void CEvent::Create(bool manualReset, bool initialState) {
     delete event_;
@@ -110,4 +123,6 @@ void CEvent::Set() {
 void CEvent::Reset() {
     if (event_) event_->Reset();
 }
-bool CEvent::Wait(uint32_t timeoutMs) { return event_ && event_->Wait(timeoutMs); }
+bool CEvent::Wait(uint32_t timeoutMs) {
+    return event_ && event_->Wait(timeoutMs);
+}

@@ -30,8 +30,12 @@ public:
     plat::FileHandle Handle() const { return handle_; }
     bool IsOpen() const { return handle_ != plat::kNoHandle; }
     uint32_t Transferred() const { return transferred_; }
+    // The high 32 bits of the size from the last GetSize.
+    uint32_t SizeHigh() const { return sizeHigh_; }
     // Reads exactly count bytes; false on an error or a short read.
-    bool ReadExact(void* buffer, uint32_t count) { return Read(buffer, count) && transferred_ == count; }
+    bool ReadExact(void* buffer, uint32_t count) {
+        return Read(buffer, count) && transferred_ == count;
+    }
 
 private:
     plat::FileHandle handle_ = plat::kNoHandle;
@@ -47,6 +51,7 @@ bool ReadWholeFile(const CStringUTF8& path, std::string& out);
 
 class ICriticalSection {
 public:
+    constexpr ICriticalSection() = default;
     virtual ~ICriticalSection() = default;
     virtual void Enter() = 0;
     virtual void Leave() = 0;
@@ -55,6 +60,7 @@ public:
 // A re-entrant lock, embedded by value in the classes it guards.
 class CCriticalSection : public ICriticalSection {
 public:
+    constexpr CCriticalSection() = default;
     void Enter() override { mutex_.lock(); }
     void Leave() override { mutex_.unlock(); }
     bool TryEnter() { return mutex_.try_lock(); }
@@ -101,7 +107,8 @@ private:
     plat::Event* event_ = nullptr;
 };
 
-// The locks that cross subsystems. Lock order: the task list, RenderLock, the
+// The locks that cross subsystems. They exist before every other global
+// object and outlive them all. Lock order: the task list, RenderLock, the
 // device's lock, the sprite manager's lock, a sprite's lock.
 extern CCriticalSection HeapLock;
 extern CCriticalSection RenderLock;

@@ -23,7 +23,9 @@ constexpr WidthRange kWidthTable[] = {
 #include "east_asian_width.inc"
 };
 
-[[noreturn]] void ThrowPosition() { throw std::out_of_range("invalid string position"); }
+[[noreturn]] void ThrowPosition() {
+    throw std::out_of_range("invalid string position");
+}
 
 }  // namespace
 
@@ -31,8 +33,8 @@ bool IsWideCodePoint(uint32_t cp) {
     // The table is sorted and disjoint: search by halving.
     const WidthRange* begin = std::begin(kWidthTable);
     const WidthRange* end = std::end(kWidthTable);
-    const WidthRange* it =
-        std::upper_bound(begin, end, cp, [](uint32_t v, const WidthRange& r) { return v < r.first; });
+    const WidthRange* it = std::upper_bound(
+        begin, end, cp, [](uint32_t v, const WidthRange& r) { return v < r.first; });
     if (it == begin) return true;
     --it;
     if (cp > it->last) return true;  // unassigned
@@ -172,8 +174,12 @@ int CStringBase::GetCharOffset(int n) {
     return it == index_.end() ? 0 : it->second;
 }
 
-int CStringBase::GetCharBytes(unsigned char) const { return -1; }
-bool CStringBase::IsWideChar(const std::string&) const { return true; }
+int CStringBase::GetCharBytes(unsigned char) const {
+    return -1;
+}
+bool CStringBase::IsWideChar(const std::string&) const {
+    return true;
+}
 
 void CStringBase::Clear() {
     text_.clear();
@@ -186,8 +192,12 @@ void CStringBase::Erase(size_t pos, size_t count) {
     Changed();
 }
 
-int CStringBase::GetCharCount() { return GetCharMetrics().first; }
-int CStringBase::GetWidth() { return GetCharMetrics().second; }
+int CStringBase::GetCharCount() {
+    return GetCharMetrics().first;
+}
+int CStringBase::GetWidth() {
+    return GetCharMetrics().second;
+}
 
 int CStringBase::Find(const std::string& needle) const {
     size_t p = text_.find(needle);
@@ -209,17 +219,27 @@ int CStringBase::ReverseFind(char c) const {
     return p == std::string::npos ? -1 : static_cast<int>(p);
 }
 
-int CStringBase::ToInt() const { return std::atoi(text_.c_str()); }
-long CStringBase::ToLong() const { return std::atol(text_.c_str()); }
-float CStringBase::ToFloat() const { return static_cast<float>(std::atof(text_.c_str())); }
-double CStringBase::ToDouble() const { return std::strtod(text_.c_str(), nullptr); }
+int CStringBase::ToInt() const {
+    return std::atoi(text_.c_str());
+}
+long CStringBase::ToLong() const {
+    return std::atol(text_.c_str());
+}
+float CStringBase::ToFloat() const {
+    return static_cast<float>(std::atof(text_.c_str()));
+}
+double CStringBase::ToDouble() const {
+    return std::strtod(text_.c_str(), nullptr);
+}
 
 const char16_t* CStringBase::GetWide() {
     wide_ = ToWideString();
     return wide_.c_str();
 }
 
-std::string CStringBase::GetCharAt(int n) { return GetCharString(n); }
+std::string CStringBase::GetCharAt(int n) {
+    return GetCharString(n);
+}
 
 void CStringBase::Assign(const std::string& s) {
     text_ = s;
@@ -246,7 +266,9 @@ void CStringBase::Append(char c) {
     Changed();
 }
 
-std::u16string CStringBase::ToWideString() const { return plat::AnsiToUtf16(text_); }
+std::u16string CStringBase::ToWideString() const {
+    return AnsiToWide(text_);
+}
 
 std::string CStringBase::GetCharString(int n) {
     if (index_.empty()) BuildIndex();
@@ -279,7 +301,9 @@ std::pair<int, int> CStringBase::GetCharMetrics() {
 CStringUTF8::CStringUTF8(const char16_t* utf16) {
     if (utf16) text_ = plat::Utf16ToUtf8(std::u16string_view(utf16));
 }
-CStringUTF8::CStringUTF8(const std::u16string& utf16) { text_ = plat::Utf16ToUtf8(utf16); }
+CStringUTF8::CStringUTF8(const std::u16string& utf16) {
+    text_ = WideToUtf8(utf16);
+}
 
 int CStringUTF8::GetCharBytes(unsigned char lead) const {
     if (lead >= 0xC2 && lead <= 0xDF) return 2;
@@ -289,13 +313,17 @@ int CStringUTF8::GetCharBytes(unsigned char lead) const {
 }
 
 bool CStringUTF8::IsWideChar(const std::string& oneChar) const {
-    return IsWideCodePoint(CodePointFromUtf16(plat::Utf8ToUtf16(oneChar)));
+    return IsWideCodePoint(CodePointFromUtf16(Utf8ToWide(oneChar)));
 }
 
-std::u16string CStringUTF8::ToWideString() const { return plat::Utf8ToUtf16(text_); }
-std::string CStringUTF8::ToAnsiString() const { return plat::Utf16ToAnsi(plat::Utf8ToUtf16(text_)); }
+std::u16string CStringUTF8::ToWideString() const {
+    return Utf8ToWide(text_);
+}
+std::string CStringUTF8::ToAnsiString() const {
+    return WideToAnsi(Utf8ToWide(text_));
+}
 std::string CStringUTF8::FromWideString(const std::u16string& wide) const {
-    return plat::Utf16ToUtf8(wide);
+    return WideToUtf8(wide);
 }
 
 CStringUTF8 CStringUTF8::Format(const char* format, ...) {
@@ -315,7 +343,9 @@ CStringUTF8 CStringUTF8::AppendFormat(const char* format, ...) {
     return *this;
 }
 
-bool CStringUTF8::operator<(const CStringUTF8& o) const { return CStringLess()(text_, o.text_); }
+bool CStringUTF8::operator<(const CStringUTF8& o) const {
+    return CStringLess()(text_, o.text_);
+}
 
 bool CStringLess::operator()(const CStringBase& a, const CStringBase& b) const {
     return (*this)(a.Str(), b.Str());
@@ -339,10 +369,29 @@ CStringUTF8 MakeFormattedString(const char* format, ...) {
     return s;
 }
 
-std::u16string AnsiToWide(const std::string& s) { return plat::AnsiToUtf16(s); }
-std::string WideToAnsi(const std::u16string& s) { return plat::Utf16ToAnsi(s); }
-std::string WideToUtf8(const std::u16string& s) { return plat::Utf16ToUtf8(s); }
-std::u16string Utf8ToWide(const std::string& s) { return plat::Utf8ToUtf16(s); }
+// The conversions take their input as NUL-terminated text: anything after an
+// embedded NUL is not part of the text.
+namespace {
+std::string_view UpToNul(const std::string& s) {
+    return std::string_view(s.c_str());
+}
+std::u16string_view UpToNul(const std::u16string& s) {
+    return std::u16string_view(s.c_str());
+}
+}  // namespace
+
+std::u16string AnsiToWide(const std::string& s) {
+    return plat::AnsiToUtf16(UpToNul(s));
+}
+std::string WideToAnsi(const std::u16string& s) {
+    return plat::Utf16ToAnsi(UpToNul(s));
+}
+std::string WideToUtf8(const std::u16string& s) {
+    return plat::Utf16ToUtf8(UpToNul(s));
+}
+std::u16string Utf8ToWide(const std::string& s) {
+    return plat::Utf8ToUtf16(UpToNul(s));
+}
 
 uint32_t CodePointFromUtf16(const std::u16string& s) {
     if (s.empty()) return 0;

@@ -11,9 +11,23 @@ class CStringBase {
 public:
     CStringBase() = default;
     CStringBase(const CStringBase& other) : text_(other.text_) {}
+    CStringBase(CStringBase&& other) noexcept : text_(std::move(other.text_)) {
+        other.text_.clear();
+        other.Changed();
+    }
     CStringBase& operator=(const CStringBase& other) {
         if (this != &other) {
             text_ = other.text_;
+            Changed();
+        }
+        return *this;
+    }
+    // A moved-from string is left empty with its caches cleared.
+    CStringBase& operator=(CStringBase&& other) noexcept {
+        if (this != &other) {
+            text_ = std::move(other.text_);
+            other.text_.clear();
+            other.Changed();
             Changed();
         }
         return *this;
@@ -103,7 +117,9 @@ public:
     CStringUTF8(const std::u16string& utf16);
     explicit CStringUTF8(const CStringBase& other) { text_ = other.Str(); }
     CStringUTF8(const CStringUTF8& other) = default;
+    CStringUTF8(CStringUTF8&& other) noexcept = default;
     CStringUTF8& operator=(const CStringUTF8& other) = default;
+    CStringUTF8& operator=(CStringUTF8&& other) noexcept = default;
     CStringUTF8& operator=(const char* s) {
         Assign(s);
         return *this;

@@ -3,7 +3,6 @@
 #include <iconv.h>
 
 #include <cerrno>
-#include <mutex>
 
 namespace plat {
 namespace {
@@ -40,8 +39,8 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 
 // Runs iconv over the whole input; bytes it cannot take are replaced by
 // `replacement` (already in the target encoding) and skipped `skip` bytes.
-std::string Convert(const char* to, const char* from, std::string_view in, std::string_view replacement,
-                    size_t skip) {
+std::string Convert(const char* to, const char* from, std::string_view in,
+                    std::string_view replacement, size_t skip) {
     iconv_t cd = iconv_open(to, from);
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::string();
     std::string out;
@@ -84,6 +83,9 @@ std::string Convert(const char* to, const char* from, std::string_view in, std::
 }  // namespace
 
 std::u16string Utf8ToUtf16(std::string_view s) {
+    // Each maximal ill-formed subsequence becomes one U+FFFD (the Unicode
+    // standard's recommended practice): a lead byte with the continuation
+    // bytes that could still belong to it.
     std::u16string out;
     out.reserve(s.size());
     size_t i = 0;
@@ -97,13 +99,20 @@ std::u16string Utf8ToUtf16(std::string_view s) {
             continue;
         }
         size_t len = 0;
-        uint32_t cp = 0, min = 0;
+        uint32_t cp = 0;
+        // The allowed range of the second byte rules out overlong forms,
+        // surrogates and code points above U+10FFFF.
+        unsigned char lo = 0x80, hi = 0xBF;
         if (b >= 0xC2 && b <= 0xDF) {
-            len = 2, cp = b & 0x1F, min = 0x80;
+            len = 2, cp = b & 0x1F;
         } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3, cp = b & 0x0F, min = 0x800;
+            len = 3, cp = b & 0x0F;
+            if (b == 0xE0) lo = 0xA0;
+            if (b == 0xED) hi = 0x9F;
         } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4, cp = b & 0x07, min = 0x10000;
+            len = 4, cp = b & 0x07;
+            if (b == 0xF0) lo = 0x90;
+            if (b == 0xF4) hi = 0x8F;
         } else {
             out.push_back(kReplacement);
             ++i;
@@ -112,12 +121,12 @@ std::u16string Utf8ToUtf16(std::string_view s) {
         size_t k = 1;
         for (; k < len && i + k < n; ++k) {
             unsigned char c = p[i + k];
-            if ((c & 0xC0) != 0x80) break;
+            if (k == 1 ? (c < lo || c > hi) : (c & 0xC0) != 0x80) break;
             cp = (cp << 6) | (c & 0x3F);
         }
-        if (k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        if (k < len) {
             out.push_back(kReplacement);
-            i += k;  // skip the lead and the continuation bytes read so far
+            i += k;  // the lead and the continuation bytes that fitted
             continue;
         }
         AppendUtf16(out, cp);

@@ -21,7 +21,9 @@ struct FileObject {
     bool writable;
 };
 
-FileObject* FromHandle(FileHandle h) { return reinterpret_cast<FileObject*>(h); }
+FileObject* FromHandle(FileHandle h) {
+    return reinterpret_cast<FileObject*>(h);
+}
 
 uint32_t FromErrno(int e) {
     switch (e) {
@@ -56,8 +58,12 @@ bool FolderOfPathExists(const std::string& native) {
 
 }  // namespace
 
-uint32_t LastError() { return t_lastError; }
-void SetLastError(uint32_t error) { t_lastError = error; }
+uint32_t LastError() {
+    return t_lastError;
+}
+void SetLastError(uint32_t error) {
+    t_lastError = error;
+}
 
 std::string NativePath(const std::string& utf8Path) {
     std::string p = utf8Path;
@@ -133,7 +139,9 @@ bool CloseFile(FileHandle h) {
     }
     FileObject* f = FromHandle(h);
     int rc = ::close(f->fd);
+    int e = errno;
     delete f;
+    if (rc != 0) SetLastError(FromErrno(e));
     return rc == 0;
 }
 

@@ -45,6 +45,8 @@ constexpr uint32_t kInvalidSetFilePointer = 0xFFFFFFFFu;
 // kErrorSharingViolation (emulated with advisory locks between our handles
 // and processes).
 FileHandle OpenFile(const std::string& utf8Path, FileAccess access, FileDisposition disposition);
+// Releases the handle; it is gone afterwards even when false reports that
+// the close itself failed (for example a write error surfacing late).
 bool CloseFile(FileHandle h);
 bool ReadFile(FileHandle h, void* buffer, uint32_t count, uint32_t* transferred);
 bool WriteFile(FileHandle h, const void* buffer, uint32_t count, uint32_t* transferred);

@@ -2,7 +2,9 @@
 
 namespace plat {
 namespace {
-bool IsSep(char16_t c) { return c == u'\\' || c == u'/'; }
+bool IsSep(char16_t c) {
+    return c == u'\\' || c == u'/';
+}
 std::u16string Cut(std::u16string s, size_t maxUnits) {
     if (maxUnits > 0 && s.size() > maxUnits - 1) s.resize(maxUnits - 1);
     return s;

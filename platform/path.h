@@ -11,7 +11,8 @@ struct PathParts {
     std::u16string ext;    // extension with its dot
 };
 
-// Splits like _wsplitpath; each part is cut to `maxUnits` UTF-16 units.
+// Splits like _wsplitpath into parts of buffers of `maxUnits` UTF-16 units:
+// each part keeps at most maxUnits - 1 units (the buffer holds the NUL).
 PathParts SplitPath(const std::u16string& path, size_t maxUnits = 260);
 
 }  // namespace plat

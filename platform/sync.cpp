@@ -1,5 +1,6 @@
 #include "platform/sync.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -23,10 +24,12 @@ std::condition_variable& EventCond() {
 
 std::mutex g_clockMutex;
 std::function<uint32_t()> g_testClock;
+std::atomic<bool> g_hasTestClock{false};
 
 }  // namespace
 
-Event::Event(bool manualReset, bool initialState) : manual_(manualReset), signalled_(initialState) {}
+Event::Event(bool manualReset, bool initialState)
+    : manual_(manualReset), signalled_(initialState) {}
 Event::~Event() = default;
 
 void Event::Set() {
@@ -81,19 +84,26 @@ void Sleep(uint32_t ms) {
 }
 
 uint32_t TimeGetTime() {
-    {
-        std::lock_guard<std::mutex> lock(g_clockMutex);
-        if (g_testClock) return g_testClock();
+    if (g_hasTestClock.load(std::memory_order_acquire)) {
+        std::function<uint32_t()> clock;
+        {
+            std::lock_guard<std::mutex> lock(g_clockMutex);
+            clock = g_testClock;
+        }
+        // Called outside the lock: a test clock may itself read the clock.
+        if (clock) return clock();
     }
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+    uint64_t ms =
+        static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
     return static_cast<uint32_t>(ms);
 }
 
 void SetClockForTesting(std::function<uint32_t()> clock) {
     std::lock_guard<std::mutex> lock(g_clockMutex);
     g_testClock = std::move(clock);
+    g_hasTestClock.store(static_cast<bool>(g_testClock), std::memory_order_release);
 }
 
 }  // namespace plat

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 namespace plat {
@@ -50,23 +51,34 @@ uint16_t UserDefaultLangId() {
             break;
         }
     }
-    if (locale.rfind("ja", 0) == 0) return 0x0411;
-    if (locale.rfind("zh_TW", 0) == 0 || locale.rfind("zh_HK", 0) == 0) return 0x0404;
-    if (locale.rfind("zh", 0) == 0) return 0x0804;
+    auto startsWith = [&locale](const char* prefix) { return locale.rfind(prefix, 0) == 0; };
+    if (startsWith("ja")) return 0x0411;
+    if (startsWith("zh")) {
+        if (startsWith("zh_TW")) return 0x0404;
+        if (startsWith("zh_HK")) return 0x0C04;
+        if (startsWith("zh_SG")) return 0x1004;
+        if (startsWith("zh_MO")) return 0x1404;
+        return 0x0804;
+    }
     return 0x0409;
 }
 
 int DefaultMessageBoxAnswer(uint32_t type) {
+    // The buttons of each box in order; the default-button bits pick one
+    // (a number past the last button falls back to the first).
+    static const int kButtons[][3] = {
+        {kIdOk, 0, 0},                    // kMbOk
+        {kIdOk, kIdCancel, 0},            // kMbOkCancel
+        {kIdAbort, kIdRetry, kIdIgnore},  // kMbAbortRetryIgnore
+        {kIdYes, kIdNo, kIdCancel},       // kMbYesNoCancel
+        {kIdYes, kIdNo, 0},               // kMbYesNo
+        {kIdRetry, kIdCancel, 0},         // kMbRetryCancel
+    };
     uint32_t buttons = type & 0xF;
-    bool second = (type & kMbDefButton2) != 0;
-    switch (buttons) {
-        case kMbOkCancel:
-            return second ? kIdCancel : kIdOk;
-        case kMbYesNo:
-            return second ? kIdNo : kIdYes;
-        default:
-            return kIdOk;
-    }
+    if (buttons >= std::size(kButtons)) return kIdOk;
+    uint32_t index = (type >> 8) & 0xF;
+    int answer = index < 3 ? kButtons[buttons][index] : 0;
+    return answer != 0 ? answer : kButtons[buttons][0];
 }
 
 void SetMessageBoxHandler(MessageBoxHandler handler) {
@@ -82,7 +94,8 @@ int MessageBox(const std::string& caption, const std::string& text, uint32_t typ
     }
     if (handler && std::getenv("TAVROSEL_HEADLESS") == nullptr) return handler(caption, text, type);
     int answer = DefaultMessageBoxAnswer(type);
-    std::fprintf(stderr, "[message box] %s: %s (answered %d)\n", caption.c_str(), text.c_str(), answer);
+    std::fprintf(stderr, "[message box] %s: %s (answered %d)\n", caption.c_str(), text.c_str(),
+                 answer);
     return answer;
 }
 

@@ -11,22 +11,36 @@ std::string ExecutableFolder();
 std::string ExecutablePath();
 std::string CurrentFolder();
 
-// The user's language as a Windows language id (0x0411 Japanese, 0x0409
-// English, 0x0804 Simplified and 0x0404 Traditional Chinese) from the locale.
+// The user's language as a Windows language id from the locale (LC_ALL,
+// LC_MESSAGES, then LANG): 0x0411 Japanese; Chinese by region 0x0804 (CN),
+// 0x0404 (TW), 0x0C04 (HK), 0x1004 (SG), 0x1404 (MO); 0x0409 otherwise.
 uint16_t UserDefaultLangId();
 
 // Message-box types and answers with their usual numbers.
 enum : uint32_t {
     kMbOk = 0x0,
     kMbOkCancel = 0x1,
+    kMbAbortRetryIgnore = 0x2,
+    kMbYesNoCancel = 0x3,
     kMbYesNo = 0x4,
+    kMbRetryCancel = 0x5,
     kMbIconError = 0x10,
     kMbIconQuestion = 0x20,
     kMbIconWarning = 0x30,
     kMbIconInfo = 0x40,
     kMbDefButton2 = 0x100,
+    kMbDefButton3 = 0x200,
+    kMbTopMost = 0x40000,
 };
-enum : int { kIdOk = 1, kIdCancel = 2, kIdYes = 6, kIdNo = 7 };
+enum : int {
+    kIdOk = 1,
+    kIdCancel = 2,
+    kIdAbort = 3,
+    kIdRetry = 4,
+    kIdIgnore = 5,
+    kIdYes = 6,
+    kIdNo = 7,
+};
 
 // Shows a message box and returns the button pressed. Until a window layer
 // installs its own handler (and always when TAVROSEL_HEADLESS is set), the

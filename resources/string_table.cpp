@@ -12,6 +12,8 @@ struct Entry {
 // Sorted by id.
 constexpr Entry kStrings[] = {
     {101, "tavrosel_re"},
+    {109, "screen1.html"},
+    {115, "config.xml"},
 };
 }  // namespace
 
