@@ -1,0 +1,68 @@
+#include "core/effect_wait.h"
+
+#include <mutex>
+
+#include "platform/sync.h"
+
+namespace {
+std::mutex g_pumpMutex;
+MessagePumpHook g_pump;
+}  // namespace
+
+void SetMessagePumpHook(MessagePumpHook pump) {
+    std::lock_guard<std::mutex> lock(g_pumpMutex);
+    g_pump = std::move(pump);
+}
+
+bool PumpApplicationMessages() {
+    MessagePumpHook pump;
+    {
+        std::lock_guard<std::mutex> lock(g_pumpMutex);
+        pump = g_pump;
+    }
+    return pump ? pump() : true;
+}
+
+void CEffectWait::CheckSkip() {
+    if (view == nullptr) return;
+    IWaitInput& in = *view;
+    if ((skipBits & kSkipDecide) &&
+        (in.IsKeyDown(0x1C) || in.IsKeyDown(0x9C) || in.IsLeftDown() || in.GetTouchTap())) {
+        throw EVENT_SKIP;
+    }
+    if ((skipBits & kSkipCancel) &&
+        (in.IsKeyDown(0x01) || in.IsKeyDown(0xD3) || in.IsRightDown() || in.GetTouchHold())) {
+        throw EVENT_SKIP;
+    }
+    if ((skipBits & kSkipWheel) && in.GetWheel() != 0) throw EVENT_SKIP;
+    // Extra inputs, Ctrl and Shift do not skip while the script forbids it.
+    if (!(skipBits & (kSkipExtra | kSkipCtrl | kSkipShift))) return;
+    if (document != nullptr && document->IsSkipForbidden()) return;
+    if ((skipBits & kSkipExtra) && (in.GetExtraInput(0) != 0 || in.GetExtraInput(1) != 0)) {
+        throw EVENT_SKIP;
+    }
+    if ((skipBits & kSkipCtrl) && (in.IsKeyDown(0x1D) || in.IsKeyDown(0x9D))) throw EVENT_SKIP;
+    if ((skipBits & kSkipShift) && (in.IsKeyDown(0x2A) || in.IsKeyDown(0x36))) throw EVENT_SKIP;
+}
+
+int CEffectWait::Wait(uint32_t ms, bool serveInput) {
+    const uint32_t end = start + ms;
+    try {
+        for (;;) {
+            uint32_t now = plat::TimeGetTime();
+            if (now >= end) return 0;
+            if (!PumpApplicationMessages()) return 0;
+            plat::Sleep(0);
+            if (serveInput && document != nullptr && document->HasRequestWord()) {
+                document->ServeRequests();
+                if ((skipBits & kSkipRequest) && (document->GetRequestWord() & keyMask)) {
+                    throw EVENT_SKIP;
+                }
+            }
+            CheckSkip();
+            if (end - now > 3) plat::Sleep(1);
+        }
+    } catch (tagEVENT_SKIP) {
+        return 1;
+    }
+}

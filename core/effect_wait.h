@@ -1,0 +1,76 @@
+// Skippable timed waits on the main thread: the window keeps working while
+// the time runs, and the player's inputs end the wait early.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+// The view object's input query as far as a wait needs it. The view object
+// implements it over its mouse and keyboard (answering 0 for a device it
+// does not hold).
+class IWaitInput {
+public:
+    virtual ~IWaitInput() = default;
+    // A key by DirectInput scan code.
+    virtual bool IsKeyDown(uint32_t scanCode) = 0;
+    virtual bool IsLeftDown() = 0;
+    virtual bool IsRightDown() = 0;
+    virtual bool GetTouchTap() = 0;   // a latched touch tap
+    virtual bool GetTouchHold() = 0;  // a latched touch hold
+    virtual int32_t GetWheel() = 0;   // the wheel counter
+    // The view object's extra input words (index 0 and 1).
+    virtual uint32_t GetExtraInput(int index) = 0;
+};
+
+// The game document as a wait sees it.
+class IWaitDocument {
+public:
+    virtual ~IWaitDocument() = default;
+    // The system-request word exists (the document has been created).
+    virtual bool HasRequestWord() = 0;
+    virtual uint32_t GetRequestWord() = 0;
+    // Serves the pending system requests (menus, settings, quit).
+    virtual void ServeRequests() = 0;
+    // The script forbids skipping: the variable store and its system values
+    // exist and system flag 0x4000 is set.
+    virtual bool IsSkipForbidden() = 0;
+};
+
+// One pass of the application's message pump; false once the application is
+// quitting. The application installs it at start-up; without one a pass does
+// nothing and the application runs on.
+using MessagePumpHook = std::function<bool()>;
+void SetMessagePumpHook(MessagePumpHook pump);
+bool PumpApplicationMessages();
+
+// Skip bits: which inputs end a wait.
+enum : uint32_t {
+    kSkipRequest = 0x01,  // a system request of the key mask (waits that serve input)
+    kSkipDecide = 0x02,   // Enter, keypad Enter, left button, touch tap
+    kSkipCancel = 0x04,   // Escape, Delete, right button, touch hold
+    kSkipWheel = 0x08,    // the wheel moved
+    kSkipExtra = 0x10,    // an extra input word is set
+    kSkipCtrl = 0x20,     // Ctrl held
+    kSkipShift = 0x40,    // Shift held
+};
+
+class CEffectWait {
+public:
+    // Thrown by value to end a wait or an animation early; only 1 is thrown.
+    enum tagEVENT_SKIP { EVENT_SKIP = 1 };
+
+    CEffectWait() = default;
+    CEffectWait(IWaitDocument* doc, IWaitInput* input, uint32_t skip, uint32_t mask)
+        : skipBits(skip), keyMask(mask), document(doc), view(input) {}
+
+    // Waits until start + ms. Returns 0 when the time ran out or the
+    // application is quitting, 1 when the wait was skipped.
+    int Wait(uint32_t ms, bool serveInput);
+    // Throws tagEVENT_SKIP when one of the skip bits' inputs holds.
+    void CheckSkip();
+
+    uint32_t skipBits = 0;
+    uint32_t keyMask = 0;  // the system-request bits that end the wait (skip bit 0)
+    uint32_t start = 0;    // clock value at which the wait began; set by the owner
+    IWaitDocument* document = nullptr;
+    IWaitInput* view = nullptr;
+};

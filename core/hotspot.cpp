@@ -1,0 +1,62 @@
+#include "core/hotspot.h"
+
+#include <cmath>
+#include <mutex>
+
+#include "platform/cursor.h"
+
+namespace {
+
+std::mutex g_viewportMutex;
+std::function<HotSpotViewport()> g_viewportQuery;
+
+HotSpotViewport CurrentViewport() {
+    std::function<HotSpotViewport()> query;
+    {
+        std::lock_guard<std::mutex> lock(g_viewportMutex);
+        query = g_viewportQuery;
+    }
+    return query ? query() : HotSpotViewport{};
+}
+
+// Truncates toward zero; false when the value has no int32 form (a viewport
+// that is not set up yet).
+bool ToClient(float v, int* out) {
+    if (!std::isfinite(v) || v <= -2147483648.0f || v >= 2147483648.0f) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+}  // namespace
+
+void SetHotSpotViewportQuery(std::function<HotSpotViewport()> query) {
+    std::lock_guard<std::mutex> lock(g_viewportMutex);
+    g_viewportQuery = std::move(query);
+}
+
+const HOTSPOT* FindHotSpotAt(const HotSpotList& list, int32_t x, int32_t y) {
+    for (const HOTSPOT& h : list) {
+        if (x >= h.area.left && x < h.area.right && y >= h.area.top && y < h.area.bottom) return &h;
+    }
+    return nullptr;
+}
+
+void WarpCursorToHotSpot(const HotSpotList& list, uint32_t id) {
+    for (const HOTSPOT& h : list) {
+        if (h.id != id) continue;
+        // In 64 bits so that extreme rectangles do not overflow the sum.
+        int32_t cx = static_cast<int32_t>((int64_t{h.area.left} + h.area.right) / 2);
+        int32_t cy = static_cast<int32_t>((int64_t{h.area.top} + h.area.bottom) / 2);
+        HotSpotViewport vp = CurrentViewport();
+        float fx = static_cast<float>(cx) / vp.scaleX + static_cast<float>(vp.offsetX) + 0.5f;
+        float fy = static_cast<float>(cy) / vp.scaleY + static_cast<float>(vp.offsetY) + 0.5f;
+        int x = 0;
+        int y = 0;
+        if (ToClient(fx, &x) && ToClient(fy, &y)) plat::SetCursorPos(x, y);
+        return;
+    }
+}
+
+void WarpCursorToHotSpotByParts(const HotSpotList& list, uint32_t group, uint32_t index) {
+    WarpCursorToHotSpot(list, (group & 0xFF) << 8 | (index & 0xFF));
+}

@@ -1,0 +1,35 @@
+// Hot-spot lists: the rectangles of a screen's buttons, for hit-testing the
+// mouse and for moving the cursor onto the button that keys select.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct HOTSPOT {
+    struct Rect {
+        int32_t left, top, right, bottom;
+    };
+    // For buttons: group << 8 | index within the group.
+    uint32_t id;
+    // In screen-design pixels.
+    Rect area;
+};
+using HotSpotList = std::vector<HOTSPOT>;
+
+// The first record whose area holds the point (left and top inclusive, right
+// and bottom exclusive), or null.
+const HOTSPOT* FindHotSpotAt(const HotSpotList& list, int32_t x, int32_t y);
+// Moves the mouse cursor to the centre of the first record with the id.
+void WarpCursorToHotSpot(const HotSpotList& list, uint32_t id);
+void WarpCursorToHotSpotByParts(const HotSpotList& list, uint32_t group, uint32_t index);
+
+// Where the design screen sits in the window: client x = design x / scaleX +
+// offsetX (the same for y). The Direct3D class provides it.
+struct HotSpotViewport {
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    int32_t offsetX = 0;
+    int32_t offsetY = 0;
+};
+// Installs the query of the current viewport; empty gives scale 1, offset 0.
+void SetHotSpotViewportQuery(std::function<HotSpotViewport()> query);

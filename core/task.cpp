@@ -1,0 +1,126 @@
+#include "core/task.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/sync.h"
+
+std::list<IAppTask*>::iterator CAppTask::Find(IAppTask* task) {
+    return std::find(tasks_.begin(), tasks_.end(), task);
+}
+
+void CAppTask::Unlink(std::list<IAppTask*>::iterator it) {
+    // While Run walks the list (a tick removing a task on the worker thread)
+    // the node stays as a hole that Run drops at the end of its pass.
+    if (running_) {
+        *it = nullptr;
+    } else {
+        tasks_.erase(it);
+    }
+}
+
+void CAppTask::AddAll(const std::vector<IAppTask*>& tasks) {
+    CLockGuard guard(lock_);
+    for (IAppTask* t : tasks) {
+        if (t != nullptr && Find(t) == tasks_.end()) tasks_.push_back(t);
+    }
+}
+
+void CAppTask::Add(IAppTask* task) {
+    CLockGuard guard(lock_);
+    if (task != nullptr && Find(task) == tasks_.end()) tasks_.push_back(task);
+}
+
+void CAppTask::RemoveAll(const std::vector<IAppTask*>& tasks) {
+    CLockGuard guard(lock_);
+    for (auto it = tasks_.begin(); it != tasks_.end();) {
+        auto next = std::next(it);
+        if (*it != nullptr && std::find(tasks.begin(), tasks.end(), *it) != tasks.end()) Unlink(it);
+        it = next;
+    }
+}
+
+void CAppTask::Remove(IAppTask* task) {
+    CLockGuard guard(lock_);
+    if (task == nullptr) return;
+    auto it = Find(task);
+    if (it != tasks_.end()) Unlink(it);
+}
+
+void CAppTask::Clear() {
+    CLockGuard guard(lock_);
+    for (auto it = tasks_.begin(); it != tasks_.end();) {
+        auto next = std::next(it);
+        Unlink(it);
+        it = next;
+    }
+}
+
+bool CAppTask::Contains(IAppTask* task) {
+    CLockGuard guard(lock_);
+    return task != nullptr && Find(task) != tasks_.end();
+}
+
+void CAppTask::SetFrameTarget(IFrameTarget* target) {
+    CLockGuard guard(lock_);
+    target_ = target;
+}
+
+int CAppTask::Run() {
+    CLockGuard guard(lock_);
+    IFrameTarget* target = target_;
+    const bool drawing = target != nullptr && target->HasDrawingObjects();
+    int32_t wait = tasks_.empty() ? 1 : 10000;
+    bool redraw = false;
+    {
+        std::unique_lock<CCriticalSection> render(RenderLock, std::defer_lock);
+        if (drawing) render.lock();
+        running_ = true;
+        struct EndPass {
+            CAppTask* self;
+            ~EndPass() {
+                self->running_ = false;
+                self->tasks_.remove(nullptr);
+            }
+        } endPass{this};
+        // A task added by a tick lands at the end and is visited in this pass.
+        for (auto it = tasks_.begin(); it != tasks_.end(); ++it) {
+            IAppTask* task = *it;
+            if (task == nullptr) continue;
+            uint32_t now = plat::TimeGetTime();
+            // Unsigned on purpose: a sum that wraps past 2^32 makes the task due.
+            if (task->lastRun + task->interval < now) {
+                task->ClearChanged();
+                task->Tick();
+                task->lastRun = plat::TimeGetTime();
+                if (task->IsChanged() != 0) redraw = true;
+            } else {
+                wait = std::min(wait, static_cast<int32_t>(now - task->interval - task->lastRun));
+            }
+        }
+    }
+    if (redraw && target != nullptr && target->HasDrawingObjects()) {
+        CLockGuard render(RenderLock);
+        if (target->IsReadyToDraw()) target->DrawFrame();
+    }
+    return wait != 10000 ? 1 : 0;
+}
+
+void CAppTaskWorker::Start() {
+    if (thread_.joinable()) return;
+    stop_.Reset();
+    thread_ = std::thread([this] { Loop(); });
+}
+
+void CAppTaskWorker::Stop() {
+    if (!thread_.joinable()) return;
+    stop_.Set();
+    thread_.join();
+}
+
+void CAppTaskWorker::Loop() {
+    if (stop_.Wait(0)) return;
+    do {
+        plat::Sleep(static_cast<uint32_t>(tasks_.Run()));
+    } while (!stop_.Wait(0));
+}
