@@ -1,0 +1,357 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "core/file.h"
+#include "platform/file.h"
+#include "platform/sync.h"
+#include "tests/tools/temp_dir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+TEST(FileTest, MissingFileFailsCleanly) {
+    TempDir dir;
+    CFile f;
+    EXPECT_FALSE(f.OpenRead(dir.File("missing.bin")));
+    EXPECT_EQ(f.Handle(), plat::kNoHandle);
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_TRUE(f.Close());
+    EXPECT_TRUE(f.Close());
+    char b = 0;
+    EXPECT_FALSE(f.Read(&b, 1));
+    EXPECT_EQ(f.Transferred(), 0u);
+    EXPECT_FALSE(f.Write(&b, 1));
+    EXPECT_FALSE(f.Seek(0, plat::kFileBegin));
+    EXPECT_EQ(f.DuplicateForRead(), plat::kNoHandle);
+    // Opening a folder is no file either.
+    EXPECT_FALSE(f.OpenRead(dir.Path()));
+    EXPECT_FALSE(f.IsOpen());
+}
+
+TEST(FileTest, ReadSeekTellAndSize) {
+    TempDir dir;
+    const std::string path = dir.Write("data.bin", "0123456789");
+    CFile f;
+    ASSERT_TRUE(f.OpenRead(path));
+    EXPECT_NE(f.Handle(), plat::kNoHandle);
+    EXPECT_EQ(f.GetSize(), 10u);
+    EXPECT_EQ(f.SizeHigh(), 0u);
+    char buf[16] = {};
+    ASSERT_TRUE(f.Read(buf, 4));
+    EXPECT_EQ(f.Transferred(), 4u);
+    EXPECT_EQ(std::string(buf, 4), "0123");
+    EXPECT_EQ(f.Tell(), 4u);
+    ASSERT_TRUE(f.Seek(2, plat::kFileCurrent));
+    EXPECT_EQ(f.Tell(), 6u);
+    ASSERT_TRUE(f.Seek(0, plat::kFileEnd));
+    EXPECT_EQ(f.Tell(), 10u);
+    ASSERT_TRUE(f.Seek(8, plat::kFileBegin));
+    // A read across the end succeeds with the bytes that were there.
+    ASSERT_TRUE(f.Read(buf, 16));
+    EXPECT_EQ(f.Transferred(), 2u);
+    EXPECT_EQ(std::string(buf, 2), "89");
+    ASSERT_TRUE(f.Read(buf, 16));
+    EXPECT_EQ(f.Transferred(), 0u);
+    ASSERT_TRUE(f.Seek(5, plat::kFileBegin));
+    EXPECT_FALSE(f.ReadExact(buf, 6));
+    // Reading a read handle never writes.
+    EXPECT_FALSE(f.Write("x", 1));
+    EXPECT_TRUE(f.Close());
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_EQ(dir.Read("data.bin"), "0123456789");
+}
+
+TEST(FileTest, TwoReadersAtOnce) {
+    TempDir dir;
+    const std::string path = dir.Write("shared.bin", "abcdef");
+    CFile a, b;
+    ASSERT_TRUE(a.OpenRead(path));
+    ASSERT_TRUE(b.OpenRead(path));
+    char x[3], y[6];
+    ASSERT_TRUE(a.ReadExact(x, 3));
+    ASSERT_TRUE(b.ReadExact(y, 6));
+    EXPECT_EQ(std::string(x, 3), "abc");
+    EXPECT_EQ(std::string(y, 6), "abcdef");
+    EXPECT_EQ(a.Tell(), 3u);
+}
+
+TEST(FileTest, DuplicatedHandleHasItsOwnPosition) {
+    TempDir dir;
+    const std::string path = dir.Write("dup.bin", "0123456789");
+    CFile f;
+    ASSERT_TRUE(f.OpenRead(path));
+    ASSERT_TRUE(f.Seek(4, plat::kFileBegin));
+    plat::FileHandle h = f.DuplicateForRead();
+    ASSERT_NE(h, plat::kNoHandle);
+    ASSERT_NE(h, f.Handle());
+    CFile d;
+    d.Attach(h);
+    EXPECT_EQ(d.Tell(), 4u);  // starts where the original stood
+    char buf[3];
+    ASSERT_TRUE(d.ReadExact(buf, 3));
+    EXPECT_EQ(std::string(buf, 3), "456");
+    EXPECT_EQ(d.Tell(), 7u);
+    EXPECT_EQ(f.Tell(), 4u);
+    ASSERT_TRUE(f.ReadExact(buf, 2));
+    EXPECT_EQ(std::string(buf, 2), "45");
+    EXPECT_EQ(d.Tell(), 7u);
+    // Each closes on its own; the other stays usable.
+    EXPECT_TRUE(f.Close());
+    ASSERT_TRUE(d.Seek(0, plat::kFileBegin));
+    ASSERT_TRUE(d.ReadExact(buf, 3));
+    EXPECT_EQ(std::string(buf, 3), "012");
+}
+
+TEST(FileTest, WriteDispositions) {
+    TempDir dir;
+    const std::string path = dir.File("out.bin");
+    CFile f;
+    EXPECT_FALSE(f.OpenWrite(path, plat::kOpenExisting));
+    EXPECT_FALSE(f.OpenWrite(path, plat::kTruncateExisting));
+    ASSERT_TRUE(f.OpenWrite(path, plat::kCreateNew));
+    ASSERT_TRUE(f.Write("hello", 5));
+    EXPECT_EQ(f.Transferred(), 5u);
+    EXPECT_TRUE(f.Close());
+    EXPECT_EQ(dir.Read("out.bin"), "hello");
+
+    EXPECT_FALSE(f.OpenWrite(path, plat::kCreateNew));  // exists
+    EXPECT_EQ(plat::LastError(), plat::kErrorFileExists);
+
+    ASSERT_TRUE(f.OpenWrite(path, plat::kOpenAlways));
+    ASSERT_TRUE(f.Seek(0, plat::kFileEnd));
+    ASSERT_TRUE(f.Write("!", 1));
+    EXPECT_TRUE(f.Close());
+    EXPECT_EQ(dir.Read("out.bin"), "hello!");
+
+    ASSERT_TRUE(f.OpenWrite(path, plat::kOpenExisting));
+    ASSERT_TRUE(f.Write("J", 1));
+    EXPECT_TRUE(f.Close());
+    EXPECT_EQ(dir.Read("out.bin"), "Jello!");
+
+    ASSERT_TRUE(f.OpenWrite(path, plat::kCreateAlways));
+    ASSERT_TRUE(f.Write("ab", 2));
+    EXPECT_TRUE(f.Close());
+    EXPECT_EQ(dir.Read("out.bin"), "ab");
+
+    ASSERT_TRUE(f.OpenWrite(path, plat::kTruncateExisting));
+    EXPECT_TRUE(f.Close());
+    EXPECT_EQ(dir.Read("out.bin"), "");
+
+    // Backslashes separate folders as well.
+    dir.Write("sub/x.bin", "");
+    ASSERT_TRUE(f.OpenWrite(dir.Path() + "sub\\x.bin", plat::kCreateAlways));
+    ASSERT_TRUE(f.Write("z", 1));
+    EXPECT_TRUE(f.Close());
+    EXPECT_EQ(dir.Read("sub/x.bin"), "z");
+}
+
+TEST(FileTest, PathInAMissingFolderFailsAtOnce) {
+    TempDir dir;
+    CFile f;
+    auto start = Clock::now();
+    EXPECT_FALSE(f.OpenWrite(dir.File("no/such/folder/a.bin"), plat::kCreateAlways));
+    EXPECT_EQ(plat::LastError(), plat::kErrorPathNotFound);
+    EXPECT_FALSE(f.IsOpen());
+    // The retries for a shared file would take 100 ms; this is not one.
+    EXPECT_LT(MillisecondsSince(start), 100);
+    EXPECT_FALSE(plat::PathExists(dir.File("no")));
+}
+
+// A writer shares with nobody: while another handle holds the file, OpenWrite
+// tries 10 times 10 ms apart and then fails, leaving the file as it was.
+TEST(FileTest, WriteGivesUpWhileAnotherHandleHoldsTheFile) {
+    TempDir dir;
+    const std::string path = dir.Write("held.bin", "original");
+    for (bool holderWrites : {false, true}) {
+        CFile holder;
+        ASSERT_TRUE(holderWrites ? holder.OpenWrite(path, plat::kOpenExisting)
+                                 : holder.OpenRead(path));
+        CFile f;
+        auto start = Clock::now();
+        EXPECT_FALSE(f.OpenWrite(path, plat::kCreateAlways)) << holderWrites;
+        long long ms = MillisecondsSince(start);
+        EXPECT_EQ(plat::LastError(), plat::kErrorSharingViolation);
+        EXPECT_FALSE(f.IsOpen());
+        EXPECT_GE(ms, 100) << "10 attempts, each followed by 10 ms";
+        EXPECT_LT(ms, 5000);
+        // The refused CREATE_ALWAYS did not empty the file.
+        EXPECT_EQ(dir.Read("held.bin"), "original");
+        // Reading is refused at once while a writer holds the file.
+        CFile r;
+        EXPECT_EQ(r.OpenRead(path), !holderWrites);
+    }
+    // Once the holder is gone the file opens at the first attempt.
+    CFile f;
+    EXPECT_TRUE(f.OpenWrite(path, plat::kCreateAlways));
+}
+
+TEST(FileTest, ThreadedWriteSucceedsWhenTheHolderLetsGo) {
+    TempDir dir;
+    const std::string path = dir.Write("held.bin", "x");
+    CFile holder;
+    ASSERT_TRUE(holder.OpenRead(path));
+    std::thread t([&holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        holder.Close();
+    });
+    CFile f;
+    auto start = Clock::now();
+    EXPECT_TRUE(f.OpenWrite(path, plat::kCreateAlways));
+    EXPECT_GE(MillisecondsSince(start), 20);
+    t.join();
+}
+
+// The same sharing rule against another process: `flock` holds the file until
+// the test removes a marker file.
+TEST(FileTest, WriteGivesUpWhileAnotherProcessHoldsTheFile) {
+    if (std::system("command -v flock >/dev/null 2>&1") != 0) GTEST_SKIP() << "no flock";
+    TempDir dir;
+    const std::string path = dir.Write("held.bin", "original");
+    const std::string ready = dir.File("ready");
+    const std::string hold = dir.Write("hold", "");
+    const std::string cmd = "flock -x '" + path + "' sh -c 'touch \"" + ready +
+                            "\"; while [ -e \"" + hold + "\" ]; do sleep 0.01; done' &";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    for (int i = 0; i < 500 && !plat::PathExists(ready); ++i) plat::Sleep(10);
+    ASSERT_TRUE(plat::PathExists(ready));
+
+    CFile f;
+    auto start = Clock::now();
+    EXPECT_FALSE(f.OpenWrite(path, plat::kCreateAlways));
+    EXPECT_EQ(plat::LastError(), plat::kErrorSharingViolation);
+    EXPECT_GE(MillisecondsSince(start), 100);
+    EXPECT_FALSE(f.OpenRead(path));
+    EXPECT_EQ(dir.Read("held.bin"), "original");
+
+    ASSERT_TRUE(plat::DeleteFile(hold));
+    bool opened = false;
+    for (int i = 0; i < 50 && !opened; ++i) opened = f.OpenWrite(path, plat::kOpenExisting);
+    EXPECT_TRUE(opened);
+}
+
+TEST(FileTest, WriteFileAtomicallyReplacesTheWholeFile) {
+    TempDir dir;
+    const std::string path = dir.Write("config.xml", "old contents that are longer");
+    ASSERT_TRUE(WriteFileAtomically(path, "new", 3));
+    EXPECT_EQ(dir.Read("config.xml"), "new");
+    EXPECT_FALSE(plat::PathExists(path + ".tmp"));
+    ASSERT_TRUE(WriteFileAtomically(dir.File("fresh.bin"), "", 0));
+    EXPECT_TRUE(plat::PathExists(dir.File("fresh.bin")));
+}
+
+TEST(FileTest, WriteFileAtomicallyKeepsTheOldFileOnFailure) {
+    TempDir dir;
+    // The temporary file cannot be made: a folder stands in its place.
+    const std::string path = dir.Write("a.xml", "old");
+    ASSERT_TRUE(plat::CreateDirectory(path + ".tmp"));
+    EXPECT_FALSE(WriteFileAtomically(path, "new", 3));
+    EXPECT_EQ(dir.Read("a.xml"), "old");
+
+    // The temporary file is written but cannot replace the target (a folder
+    // that is not empty): it is removed again.
+    const std::string folder = dir.File("b.xml");
+    dir.Write("b.xml/inside", "keep");
+    EXPECT_FALSE(WriteFileAtomically(folder, "new", 3));
+    EXPECT_EQ(dir.Read("b.xml/inside"), "keep");
+    EXPECT_FALSE(plat::PathExists(folder + ".tmp"));
+
+    // A missing folder.
+    EXPECT_FALSE(WriteFileAtomically(dir.File("none/c.xml"), "new", 3));
+}
+
+TEST(FileTest, ReadWholeFile) {
+    TempDir dir;
+    std::string bytes(70000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+    dir.Write("big.bin", bytes);
+    dir.Write("empty.bin", "");
+    std::string out = "stale";
+    ASSERT_TRUE(ReadWholeFile(dir.File("big.bin"), out));
+    EXPECT_EQ(out, bytes);
+    ASSERT_TRUE(ReadWholeFile(dir.File("empty.bin"), out));
+    EXPECT_EQ(out, "");
+    out = "stale";
+    EXPECT_FALSE(ReadWholeFile(dir.File("missing.bin"), out));
+    EXPECT_EQ(out, "");
+}
+
+TEST(LockTest, CriticalSectionIsReentrant) {
+    CCriticalSection cs;
+    cs.Enter();
+    cs.Enter();
+    EXPECT_TRUE(cs.TryEnter());
+    cs.Leave();
+    cs.Leave();
+    cs.Leave();
+    {
+        CLockGuard a(RenderLock);
+        CLockGuard b(RenderLock);
+        CLockGuard c(HeapLock);
+        CLockGuard d(DisplayListLock);
+    }
+}
+
+TEST(LockTest, ThreadedCriticalSectionExcludesOtherThreads) {
+    CCriticalSection cs;
+    cs.Enter();
+    cs.Enter();
+    bool got = true;
+    std::thread([&] { got = cs.TryEnter(); }).join();
+    EXPECT_FALSE(got);
+    cs.Leave();
+    std::thread([&] { got = cs.TryEnter(); }).join();
+    EXPECT_FALSE(got);  // still held once
+    cs.Leave();
+    std::thread([&] {
+        got = cs.TryEnter();
+        if (got) cs.Leave();
+    }).join();
+    EXPECT_TRUE(got);
+
+    long counter = 0;
+    auto work = [&] {
+        for (int i = 0; i < 20000; ++i) {
+            CLockGuard guard(cs);
+            CLockGuard again(cs);
+            ++counter;
+        }
+    };
+    std::thread t1(work), t2(work);
+    t1.join();
+    t2.join();
+    EXPECT_EQ(counter, 40000);
+}
+
+TEST(CEventTest, OwnerCreatesTheEvent) {
+    CEvent none;
+    EXPECT_EQ(none.Get(), nullptr);
+    EXPECT_FALSE(none.Wait(0));
+    none.Set();  // no event yet: nothing happens
+
+    CEvent manual;
+    manual.Create(true, false);
+    EXPECT_FALSE(manual.Wait(0));
+    manual.Set();
+    EXPECT_TRUE(manual.Wait(0));
+    EXPECT_TRUE(manual.Wait(10));
+    manual.Reset();
+    EXPECT_FALSE(manual.Wait(10));
+
+    CEvent automatic;
+    automatic.Create(false, true);
+    EXPECT_TRUE(automatic.Wait(0));
+    EXPECT_FALSE(automatic.Wait(10));
+    automatic.Set();
+    EXPECT_TRUE(automatic.Wait(plat::kInfinite));
+}
+
+}  // namespace
