@@ -1,0 +1,143 @@
+#include "platform/gpu.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+
+namespace plat {
+
+namespace {
+std::atomic<uint32_t> g_failingDriverTypes{0};
+}
+
+Texture::Texture(int width, int height, TextureUsage usage)
+    : width_(width),
+      height_(height),
+      usage_(usage),
+      pixels_(static_cast<size_t>(width) * static_cast<size_t>(height), 0u) {}
+
+HResult Texture::Map(MappedTexture* out) {
+    if (usage_ == TextureUsage::RenderTarget || mapped_ || !out) return kErrInvalidCall;
+    mapped_ = true;
+    out->data = reinterpret_cast<uint8_t*>(pixels_.data());
+    out->rowPitch = RowPitch();
+    return kOk;
+}
+
+void Texture::Unmap() {
+    mapped_ = false;
+}
+
+void Texture::Update(const void* src, int32_t srcPitch) {
+    const auto* from = static_cast<const uint8_t*>(src);
+    for (int y = 0; y < height_; ++y)
+        std::memcpy(Row(y), from + static_cast<ptrdiff_t>(y) * srcPitch,
+                    static_cast<size_t>(width_) * 4);
+}
+
+void Texture::Clear(uint32_t argb) {
+    std::fill(pixels_.begin(), pixels_.end(), argb);
+}
+
+HResult Texture::CopyFrom(const Texture& src) {
+    if (src.width_ != width_ || src.height_ != height_) return kErrInvalidArg;
+    pixels_ = src.pixels_;
+    return kOk;
+}
+
+HResult Device::Create(DriverType type, std::unique_ptr<Device>* out) {
+    if (!out) return kErrInvalidArg;
+    if (g_failingDriverTypes.load() & (1u << static_cast<uint32_t>(type))) return kErrUnsupported;
+    out->reset(new (std::nothrow) Device());
+    return *out ? kOk : kErrOutOfMemory;
+}
+
+void Device::SetFailingDriverTypesForTesting(uint32_t mask) {
+    g_failingDriverTypes.store(mask);
+}
+
+HResult Device::CreateTexture(int width, int height, TextureUsage usage, const void* initial,
+                              int32_t initialPitch, std::unique_ptr<Texture>* out) const {
+    if (!out) return kErrInvalidArg;
+    if (width < 1 || height < 1 || width > kMaxTextureSize || height > kMaxTextureSize)
+        return kErrInvalidArg;
+    try {
+        auto texture = std::make_unique<Texture>(width, height, usage);
+        if (initial) texture->Update(initial, initialPitch);
+        *out = std::move(texture);
+    } catch (const std::bad_alloc&) {
+        return kErrOutOfMemory;
+    }
+    return kOk;
+}
+
+SwapChain::SwapChain(int width, int height) : back_(width, height, TextureUsage::RenderTarget) {
+    for (Slot& slot : slots_) slot.pixels.assign(back_.pixels_.size(), 0u);
+    pending_.bufferWidth = width;
+    pending_.bufferHeight = height;
+    pending_.viewport = {0, 0, width, height};
+}
+
+HResult SwapChain::ResizeBuffers(int width, int height) {
+    if (width < 1 || height < 1) return kErrInvalidArg;
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.bufferWidth = width;
+    pending_.bufferHeight = height;
+    return kOk;
+}
+
+void SwapChain::SetViewport(const PixelRect& viewport) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.viewport = viewport;
+}
+
+void SwapChain::SetFullscreenState(bool fullscreen) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fullscreen_ = fullscreen;
+}
+
+bool SwapChain::FullscreenState() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fullscreen_;
+}
+
+void SwapChain::Present() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Never the slot the presenter reads; otherwise replace the newest frame
+    // (nobody will ask for it once a newer one exists).
+    int slot = reading_ >= 0 ? 1 - reading_ : (newest_ >= 0 ? newest_ : 0);
+    slots_[slot].pixels.swap(back_.pixels_);
+    slots_[slot].info = pending_;
+    slots_[slot].info.serial = ++serial_;
+    newest_ = slot;
+}
+
+bool SwapChain::CopyPresented(Texture* out) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (newest_ < 0 || !out || out->width_ != back_.width_ || out->height_ != back_.height_)
+        return false;
+    out->pixels_ = slots_[newest_].pixels;
+    return true;
+}
+
+FrameInfo SwapChain::CurrentInfo() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    FrameInfo info = pending_;
+    info.serial = serial_;
+    return info;
+}
+
+int SwapChain::Acquire(uint64_t lastSerial) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (newest_ < 0 || slots_[newest_].info.serial <= lastSerial) return -1;
+    reading_ = newest_;
+    return reading_;
+}
+
+void SwapChain::Release(int slot) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (reading_ == slot) reading_ = -1;
+}
+
+}  // namespace plat

@@ -1,0 +1,206 @@
+// The drawing device of the engine: a CPU stand-in for the graphics device,
+// its textures and the swap chain. Every picture is B8G8R8A8: one 32-bit word
+// per pixel read as 0xAARRGGBB, rows top-down. Drawing into textures
+// (the sprite batch, sprite_batch.h) is plain memory work on whichever thread
+// calls it; the presenter (presenter.h) shows finished frames on the main
+// thread.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace plat {
+
+// Result codes of the device calls, with their usual numbers.
+using HResult = int32_t;
+constexpr HResult kOk = 0;
+constexpr HResult kErrOutOfMemory = static_cast<HResult>(0x8007000Eu);
+constexpr HResult kErrInvalidArg = static_cast<HResult>(0x80070057u);
+constexpr HResult kErrInvalidCall = static_cast<HResult>(0x887A0001u);
+constexpr HResult kErrUnsupported = static_cast<HResult>(0x887A0004u);
+inline bool Failed(HResult hr) {
+    return hr < 0;
+}
+
+// Feature levels with their usual numbers. The CPU device offers 11_0.
+constexpr uint32_t kFeatureLevel9_1 = 0x9100;
+constexpr uint32_t kFeatureLevel9_2 = 0x9200;
+constexpr uint32_t kFeatureLevel9_3 = 0x9300;
+constexpr uint32_t kFeatureLevel10_0 = 0xA000;
+constexpr uint32_t kFeatureLevel10_1 = 0xA100;
+constexpr uint32_t kFeatureLevel11_0 = 0xB000;
+constexpr uint32_t kFeatureLevel11_1 = 0xB100;
+
+// Largest texture side the device accepts.
+constexpr int kMaxTextureSize = 16384;
+
+// A rectangle in pixels: left and top inclusive, right and bottom exclusive.
+struct PixelRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    int32_t Width() const { return right - left; }
+    int32_t Height() const { return bottom - top; }
+    bool operator==(const PixelRect&) const = default;
+};
+
+enum class TextureUsage {
+    Dynamic,       // written by the CPU through Map (write-discard); sampled
+    RenderTarget,  // drawn into by the sprite batch and cleared; updated whole by Update
+    Staging,       // a CPU copy of another texture, mapped for reading
+};
+
+// Where a mapped texture's pixels are: rows of rowPitch bytes.
+struct MappedTexture {
+    uint8_t* data = nullptr;
+    int32_t rowPitch = 0;
+};
+
+// A 2-D B8G8R8A8 texture. Textures belong to no thread: callers keep one
+// texture from being written by two threads at once (the engine draws under
+// its render lock).
+class Texture {
+public:
+    Texture(int width, int height, TextureUsage usage);
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    TextureUsage Usage() const { return usage_; }
+    // Bytes from one row to the next (width × 4).
+    int32_t RowPitch() const { return width_ * 4; }
+
+    // Dynamic and staging textures only: the pixels for writing (dynamic)
+    // or reading (staging) until Unmap. Fails with kErrInvalidCall for a
+    // render target or while already mapped.
+    HResult Map(MappedTexture* out);
+    void Unmap();
+
+    // Replaces the whole picture from rows of srcPitch bytes (a render
+    // target's way in from main memory).
+    void Update(const void* src, int32_t srcPitch);
+    // Fills the whole picture with one colour (clearing a render target).
+    void Clear(uint32_t argb);
+    // Copies another texture of the same size (the staging copy of a capture).
+    HResult CopyFrom(const Texture& src);
+
+    // Direct pixel access for the drawing code of this layer and for tests.
+    uint32_t* Pixels() { return pixels_.data(); }
+    const uint32_t* Pixels() const { return pixels_.data(); }
+    uint32_t* Row(int y) { return pixels_.data() + static_cast<size_t>(y) * width_; }
+    const uint32_t* Row(int y) const { return pixels_.data() + static_cast<size_t>(y) * width_; }
+
+private:
+    friend class SwapChain;
+    int width_;
+    int height_;
+    TextureUsage usage_;
+    bool mapped_ = false;
+    std::vector<uint32_t> pixels_;
+};
+
+enum class DriverType { Hardware = 0, Warp = 1, Reference = 2 };
+
+// The device makes textures. It keeps no drawing state of its own, so one
+// device serves every thread.
+class Device {
+public:
+    // Creates the device of a driver type. The CPU device is the same for
+    // every type; tests can make chosen types fail (see below).
+    static HResult Create(DriverType type, std::unique_ptr<Device>* out);
+    // Tests: the driver types whose creation fails with kErrUnsupported,
+    // bit (1 << type); 0 restores normal creation.
+    static void SetFailingDriverTypesForTesting(uint32_t mask);
+
+    uint32_t FeatureLevel() const { return kFeatureLevel11_0; }
+    // A texture of the size and usage, zero-filled or filled from rows of
+    // initialPitch bytes. kErrInvalidArg for a side below 1 or above
+    // kMaxTextureSize, kErrOutOfMemory when the pixels cannot be allocated.
+    HResult CreateTexture(int width, int height, TextureUsage usage, const void* initial,
+                          int32_t initialPitch, std::unique_ptr<Texture>* out) const;
+
+private:
+    Device() = default;
+};
+
+// What the presenter needs to show one frame: the picture at the virtual
+// size, the size of the buffer the window shows and the viewport in that
+// buffer's pixels into which the picture is scaled (black elsewhere).
+struct FrameInfo {
+    int32_t bufferWidth = 0, bufferHeight = 0;
+    PixelRect viewport;
+    uint64_t serial = 0;  // 1 for the first presented frame, then counting up
+};
+
+// The swap chain: one back buffer at the virtual screen size that frames are
+// composed into, and the newest finished frame for the presenter. Present
+// hands the back buffer over by exchanging pixel stores under a short lock,
+// so the composing thread never waits for the main thread. After Present the
+// back buffer holds an older picture (a frame is drawn whole each time).
+class SwapChain {
+public:
+    // The back buffer's size is the virtual screen size and never changes;
+    // the buffer size (what the window shows) starts equal to it.
+    SwapChain(int width, int height);
+    SwapChain(const SwapChain&) = delete;
+    SwapChain& operator=(const SwapChain&) = delete;
+
+    // The render target of the back buffer (composing thread only).
+    Texture& BackBuffer() { return back_; }
+
+    // The size of the shown buffer (the window's client size or the monitor's
+    // size). kErrInvalidArg for a side below 1.
+    HResult ResizeBuffers(int width, int height);
+    // The rectangle of the buffer that shows the picture.
+    void SetViewport(const PixelRect& viewport);
+    // Only recorded: the window layer changes the window itself.
+    void SetFullscreenState(bool fullscreen);
+    bool FullscreenState() const;
+
+    // Publishes the back buffer as the newest finished frame.
+    void Present();
+
+    // Copies the newest finished frame (what the window shows) into a texture
+    // of the back buffer's size; false when nothing was presented yet or the
+    // size differs.
+    bool CopyPresented(Texture* out) const;
+
+    // Presenter side (main thread): when a frame newer than `lastSerial`
+    // exists, calls use(pixels, width, height, info) with it while it is
+    // kept from being replaced, and returns true. The call never blocks
+    // Present for longer than the exchange of two pointers.
+    template <class F>
+    bool UseNewest(uint64_t lastSerial, F&& use);
+    // The buffer size and viewport last set (main thread reads them to draw
+    // the frame again, e.g. after the window was exposed).
+    FrameInfo CurrentInfo() const;
+
+private:
+    struct Slot {
+        std::vector<uint32_t> pixels;
+        FrameInfo info;
+    };
+    int Acquire(uint64_t lastSerial);
+    void Release(int slot);
+
+    Texture back_;
+    mutable std::mutex mutex_;
+    Slot slots_[2];
+    int newest_ = -1;    // slot of the newest frame
+    int reading_ = -1;   // slot the presenter is reading
+    FrameInfo pending_;  // buffer size and viewport for the next frame
+    uint64_t serial_ = 0;
+    bool fullscreen_ = false;
+};
+
+template <class F>
+bool SwapChain::UseNewest(uint64_t lastSerial, F&& use) {
+    int slot = Acquire(lastSerial);
+    if (slot < 0) return false;
+    const Slot& s = slots_[slot];
+    use(s.pixels.data(), back_.Width(), back_.Height(), s.info);
+    Release(slot);
+    return true;
+}
+
+}  // namespace plat

@@ -1,0 +1,207 @@
+#include "platform/presenter.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace plat {
+
+namespace {
+
+SDL_Renderer* R(void* p) {
+    return static_cast<SDL_Renderer*>(p);
+}
+SDL_Texture* T(void* p) {
+    return static_cast<SDL_Texture*>(p);
+}
+
+// Keeps SDL's video subsystem up for the lifetime of the object, starting it
+// when nobody else has. Without a display (TAVROSEL_HEADLESS and no driver
+// asked for) it starts SDL's offscreen driver.
+class VideoScope {
+public:
+    VideoScope() {
+        if (SDL_WasInit(SDL_INIT_VIDEO)) {
+            ok_ = true;
+            return;
+        }
+        const char* headless = std::getenv("TAVROSEL_HEADLESS");
+        const bool useOffscreen =
+            headless && *headless && *headless != '0' && !std::getenv("SDL_VIDEODRIVER");
+        std::string previous;
+        const char* old = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        if (old) previous = old;
+        if (useOffscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        ok_ = started_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (useOffscreen) {
+            if (old)
+                SDL_SetHint(SDL_HINT_VIDEODRIVER, previous.c_str());
+            else
+                SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        }
+    }
+    ~VideoScope() {
+        if (started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+    bool started_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Presenter> Presenter::Create(void* sdlWindow) {
+    if (!sdlWindow) return nullptr;
+    auto* window = static_cast<SDL_Window*>(sdlWindow);
+    std::unique_ptr<Presenter> p(new Presenter());
+    p->window_ = window;
+    // No SDL_RENDERER_PRESENTVSYNC: frames are shown as soon as they are ready.
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) return nullptr;
+    SDL_RendererInfo info;
+    p->software_ =
+        SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    p->renderer_ = renderer;
+    return p;
+}
+
+std::unique_ptr<Presenter> Presenter::CreateOffscreen(int width, int height) {
+    if (width < 1 || height < 1) return nullptr;
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return nullptr;
+    std::unique_ptr<Presenter> p(new Presenter());
+    p->surface_ = surface;
+    p->renderer_ = SDL_CreateSoftwareRenderer(surface);
+    if (!p->renderer_) return nullptr;
+    p->software_ = true;
+    return p;
+}
+
+Presenter::~Presenter() {
+    if (texture_) SDL_DestroyTexture(T(texture_));
+    if (renderer_) SDL_DestroyRenderer(R(renderer_));
+    if (surface_) SDL_FreeSurface(static_cast<SDL_Surface*>(surface_));
+}
+
+void* Presenter::NativeRenderer() const {
+    return renderer_;
+}
+
+bool Presenter::Present(SwapChain& chain) {
+    bool uploaded = true;
+    chain.UseNewest(
+        shownSerial_, [&](const uint32_t* pixels, int width, int height, const FrameInfo& info) {
+            if (!texture_ || textureWidth_ != width || textureHeight_ != height) {
+                if (texture_) SDL_DestroyTexture(T(texture_));
+                textureWidth_ = textureHeight_ = 0;
+                // The frame's alpha is not shown: an X8R8G8B8 texture ignores it.
+                texture_ = SDL_CreateTexture(R(renderer_), SDL_PIXELFORMAT_RGB888,
+                                             SDL_TEXTUREACCESS_STREAMING, width, height);
+                if (!texture_) {
+                    uploaded = false;
+                    return;
+                }
+                SDL_SetTextureBlendMode(T(texture_), SDL_BLENDMODE_NONE);
+                SDL_SetTextureScaleMode(T(texture_), SDL_ScaleModeLinear);
+                textureWidth_ = width;
+                textureHeight_ = height;
+            }
+            uploaded = SDL_UpdateTexture(T(texture_), nullptr, pixels, width * 4) == 0;
+            shownSerial_ = info.serial;
+            shownInfo_ = info;
+        });
+    if (!uploaded || !texture_ || shownSerial_ == 0) return false;
+    if (!DrawFrame(shownInfo_)) return false;
+    SDL_RenderPresent(R(renderer_));
+    return true;
+}
+
+bool Presenter::DrawFrame(const FrameInfo& info) {
+    SDL_Renderer* renderer = R(renderer_);
+    int outW = 0, outH = 0;
+    if (SDL_GetRendererOutputSize(renderer, &outW, &outH) != 0) return false;
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    if (SDL_RenderClear(renderer) != 0) return false;
+    // The viewport is in buffer pixels; the window's pixels may differ from the
+    // buffer for a moment while it changes size.
+    const double sx = info.bufferWidth > 0 ? static_cast<double>(outW) / info.bufferWidth : 1.0;
+    const double sy = info.bufferHeight > 0 ? static_cast<double>(outH) / info.bufferHeight : 1.0;
+    SDL_Rect dst;
+    dst.x = static_cast<int>(std::lround(info.viewport.left * sx));
+    dst.y = static_cast<int>(std::lround(info.viewport.top * sy));
+    dst.w = static_cast<int>(std::lround(info.viewport.right * sx)) - dst.x;
+    dst.h = static_cast<int>(std::lround(info.viewport.bottom * sy)) - dst.y;
+    if (dst.w <= 0 || dst.h <= 0) return true;
+    return SDL_RenderCopy(renderer, T(texture_), nullptr, &dst) == 0;
+}
+
+bool Presenter::ReadPixels(std::vector<uint32_t>* out, int* width, int* height) {
+    if (!out || !texture_ || shownSerial_ == 0) return false;
+    SDL_Renderer* renderer = R(renderer_);
+    // An accelerated renderer's buffer is undefined after presenting: draw the
+    // shown frame again (without presenting it) and read that.
+    if (!DrawFrame(shownInfo_)) return false;
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w < 1 || h < 1) return false;
+    out->assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out->data(), w * 4) != 0)
+        return false;
+    for (uint32_t& px : *out) px |= 0xFF000000u;
+    if (width) *width = w;
+    if (height) *height = h;
+    return true;
+}
+
+std::vector<AdapterInfo> EnumerateAdapters() {
+    std::vector<AdapterInfo> adapters;
+    VideoScope video;
+    if (!video.ok()) return adapters;
+    const int displays = SDL_GetNumVideoDisplays();
+    if (displays < 1) return adapters;
+    AdapterInfo adapter;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    adapter.description = driver ? driver : "";
+    for (int i = 0; i < displays; ++i) {
+        OutputInfo output;
+        const char* name = SDL_GetDisplayName(i);
+        output.name = name ? name : "";
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) != 0) continue;
+        output.desktop = {bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+        auto add = [&](const SDL_DisplayMode& mode) {
+            if (mode.w < 1 || mode.h < 1 || SDL_BITSPERPIXEL(mode.format) < 24) return;
+            DisplayMode dm{mode.w, mode.h, static_cast<uint32_t>(std::max(mode.refresh_rate, 0)),
+                           1};
+            bool seen = std::any_of(output.modes.begin(), output.modes.end(), [&](const auto& o) {
+                return o.width == dm.width && o.height == dm.height &&
+                       o.refreshNumerator == dm.refreshNumerator;
+            });
+            if (!seen) output.modes.push_back(dm);
+        };
+        SDL_DisplayMode mode;
+        const int count = SDL_GetNumDisplayModes(i);
+        for (int m = 0; m < count; ++m)
+            if (SDL_GetDisplayMode(i, m, &mode) == 0) add(mode);
+        // Some drivers list no usable modes; the desktop's own mode is one.
+        if (output.modes.empty() && SDL_GetDesktopDisplayMode(i, &mode) == 0) add(mode);
+        adapter.outputs.push_back(std::move(output));
+    }
+    adapters.push_back(std::move(adapter));
+    return adapters;
+}
+
+PixelRect PrimaryScreenRect() {
+    VideoScope video;
+    SDL_Rect bounds;
+    if (!video.ok() || SDL_GetDisplayBounds(0, &bounds) != 0) return {};
+    return {bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+}
+
+}  // namespace plat

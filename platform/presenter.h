@@ -1,0 +1,79 @@
+// Showing finished frames, and the displays the picture can go to.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gpu.h"
+
+namespace plat {
+
+// Shows the newest finished frame of a swap chain in a window, scaled
+// (linear filtering) into the frame's viewport with black around it, without
+// waiting for vertical sync. Main thread only.
+class Presenter {
+public:
+    // A presenter for an SDL window (SDL_Window*): an accelerated renderer when
+    // one can be made, else the software one. Null when neither can.
+    static std::unique_ptr<Presenter> Create(void* sdlWindow);
+    // A presenter drawing into an in-memory picture of the given size with the
+    // software renderer (no display needed). Null on failure.
+    static std::unique_ptr<Presenter> CreateOffscreen(int width, int height);
+    ~Presenter();
+    Presenter(const Presenter&) = delete;
+    Presenter& operator=(const Presenter&) = delete;
+
+    // Takes the chain's newest finished frame (when there is a newer one than
+    // last time) and shows it; with no new frame, shows the last one again.
+    // False when nothing was ever presented or drawing failed.
+    bool Present(SwapChain& chain);
+
+    // The picture last shown, as 0xAARRGGBB words (alpha 255), rows top-down.
+    bool ReadPixels(std::vector<uint32_t>* out, int* width, int* height);
+
+    // The SDL_Renderer, for drawing over the frame (menus) before it is shown.
+    void* NativeRenderer() const;
+    // True when the renderer is the software one.
+    bool IsSoftware() const { return software_; }
+
+private:
+    Presenter() = default;
+    bool DrawFrame(const FrameInfo& info);
+
+    void* window_ = nullptr;    // SDL_Window*, not owned
+    void* surface_ = nullptr;   // SDL_Surface* of an offscreen presenter, owned
+    void* renderer_ = nullptr;  // SDL_Renderer*, owned
+    void* texture_ = nullptr;   // SDL_Texture* of the frame size, owned
+    int textureWidth_ = 0, textureHeight_ = 0;
+    bool software_ = false;
+    uint64_t shownSerial_ = 0;
+    FrameInfo shownInfo_;
+};
+
+// One display mode of an output.
+struct DisplayMode {
+    int32_t width = 0, height = 0;
+    uint32_t refreshNumerator = 0, refreshDenominator = 1;
+};
+
+// One output (monitor): its desktop rectangle and its 32-bit colour modes.
+struct OutputInfo {
+    std::string name;
+    PixelRect desktop;
+    std::vector<DisplayMode> modes;
+};
+
+struct AdapterInfo {
+    std::string description;
+    std::vector<OutputInfo> outputs;
+};
+
+// The adapters and their outputs: one adapter (the video driver) with one
+// output per display. Empty when no video driver can be started.
+std::vector<AdapterInfo> EnumerateAdapters();
+
+// The size of the primary display (0 × 0 when there is none).
+PixelRect PrimaryScreenRect();
+
+}  // namespace plat

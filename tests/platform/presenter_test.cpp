@@ -1,0 +1,165 @@
+// The presenter: frames scaled into the viewport with black bars, frames
+// handed over from a composing thread, and the displays.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/gpu.h"
+#include "platform/presenter.h"
+#include "platform/sprite_batch.h"
+
+using namespace plat;
+
+namespace {
+
+// A 40 × 30 frame of four flat quarters.
+const uint32_t kQuarter[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u};
+
+void DrawQuarters(Texture& frame) {
+    for (int y = 0; y < frame.Height(); ++y)
+        for (int x = 0; x < frame.Width(); ++x)
+            frame.Row(y)[x] = kQuarter[(y * 2 / frame.Height()) * 2 + x * 2 / frame.Width()];
+}
+
+bool Between(uint32_t v, uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int c = (v >> shift) & 0xFF, ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+        if (c < std::min(ca, cb) - 1 || c > std::max(ca, cb) + 1) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST(Presenter, ScalesTheFrameIntoTheViewportWithBlackBars) {
+    struct Case {
+        const char* name;
+        int bufferW, bufferH;  // the buffer the viewport is given in
+        PixelRect viewport;
+        PixelRect onScreen;  // where the picture must land in the 200 × 150 output
+    };
+    const Case cases[] = {
+        {"4x, bars on all sides", 200, 150, {20, 15, 180, 135}, {20, 15, 180, 135}},
+        {"buffer half the output", 100, 75, {10, 0, 90, 60}, {20, 0, 180, 120}},
+        {"pillar box", 200, 150, {60, 0, 140, 60}, {60, 0, 140, 60}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto presenter = Presenter::CreateOffscreen(200, 150);
+        ASSERT_NE(presenter, nullptr);
+        EXPECT_TRUE(presenter->IsSoftware());
+        SwapChain chain(40, 30);
+        EXPECT_FALSE(presenter->Present(chain)) << "nothing presented yet";
+        DrawQuarters(chain.BackBuffer());
+        ASSERT_EQ(chain.ResizeBuffers(c.bufferW, c.bufferH), kOk);
+        chain.SetViewport(c.viewport);
+        chain.Present();
+        ASSERT_TRUE(presenter->Present(chain));
+
+        std::vector<uint32_t> shot;
+        int w = 0, h = 0;
+        ASSERT_TRUE(presenter->ReadPixels(&shot, &w, &h));
+        ASSERT_EQ(w, 200);
+        ASSERT_EQ(h, 150);
+        const PixelRect& r = c.onScreen;
+        const int halfW = r.Width() / 2, halfH = r.Height() / 2;
+        int bad = 0;
+        for (int y = 0; y < h && bad < 5; ++y) {
+            for (int x = 0; x < w && bad < 5; ++x) {
+                const uint32_t px = shot[static_cast<size_t>(y) * w + x];
+                const bool in = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+                if (!in) {
+                    if (px != 0xFF000000u) ++bad, ADD_FAILURE() << "bar " << x << "," << y;
+                    continue;
+                }
+                // Away from the quarters' borders the colour is exact; near
+                // them linear scaling lies between the neighbours.
+                const int qx = (x - r.left) / halfW, qy = (y - r.top) / halfH;
+                const uint32_t own = kQuarter[qy * 2 + qx];
+                const int ex = (x - r.left) % halfW, ey = (y - r.top) % halfH;
+                const bool nearBorder =
+                    (qx == 0 ? ex >= halfW - 3 : ex < 3) || (qy == 0 ? ey >= halfH - 3 : ey < 3);
+                if (!nearBorder) {
+                    if (px != own)
+                        ++bad, ADD_FAILURE()
+                                   << std::hex << px << " at " << std::dec << x << "," << y;
+                } else {
+                    bool ok = false;
+                    for (uint32_t a : kQuarter)
+                        for (uint32_t b : kQuarter) ok = ok || Between(px, a, b);
+                    if (!ok) ++bad, ADD_FAILURE() << "edge " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(Presenter, ThreadedFramesFromAComposingThreadAppear) {
+    // A worker composes numbered frames with the sprite batch and presents
+    // them as fast as it can; the main thread shows whatever is newest. Every
+    // frame seen is whole (one number), numbers only grow, and the last frame
+    // shows up.
+    auto presenter = Presenter::CreateOffscreen(64, 48);
+    ASSERT_NE(presenter, nullptr);
+    SwapChain chain(32, 24);
+    chain.ResizeBuffers(64, 48);
+    chain.SetViewport({0, 0, 64, 48});
+    constexpr int kFrames = 300;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        std::unique_ptr<Device> device;
+        Device::Create(DriverType::Hardware, &device);
+        std::unique_ptr<Texture> sprite;
+        device->CreateTexture(32, 24, TextureUsage::Dynamic, nullptr, 0, &sprite);
+        SpriteBatch batch;
+        for (int i = 1; i <= kFrames; ++i) {
+            sprite->Clear(0xFF000000u | static_cast<uint32_t>(i));
+            chain.BackBuffer().Clear(0xFF000000u);
+            batch.Begin(&chain.BackBuffer(), SpriteSortMode::FrontToBack, BlendMode::Normal,
+                        SamplerState{});
+            batch.Draw(sprite.get(), {0, 0}, nullptr, 0xFFFFFFFFu, 0, {}, {1, 1}, 0.0f);
+            batch.End();
+            chain.Present();
+        }
+        done = true;
+    });
+    uint32_t last = 0;
+    int shown = 0;
+    std::vector<uint32_t> shot;
+    while (last < kFrames) {
+        const bool finished = done.load();
+        if (presenter->Present(chain)) {
+            int w = 0, h = 0;
+            ASSERT_TRUE(presenter->ReadPixels(&shot, &w, &h));
+            const uint32_t n = shot[0] & 0xFFFFFF;
+            for (uint32_t px : shot) ASSERT_EQ(px & 0xFFFFFF, n) << "a torn frame";
+            ASSERT_GE(n, last);
+            last = n;
+            ++shown;
+        }
+        if (finished && last < kFrames) {
+            ASSERT_TRUE(presenter->Present(chain));
+            ASSERT_TRUE(presenter->ReadPixels(&shot, nullptr, nullptr));
+            ASSERT_EQ(shot[0] & 0xFFFFFF, static_cast<uint32_t>(kFrames)) << "last frame shown";
+            break;
+        }
+    }
+    worker.join();
+    EXPECT_GT(shown, 0);
+}
+
+TEST(Displays, OutputsComeFromTheVideoDriver) {
+    const std::vector<AdapterInfo> adapters = EnumerateAdapters();
+    if (adapters.empty()) GTEST_SKIP() << "no video driver could be started";
+    ASSERT_EQ(adapters.size(), 1u);
+    ASSERT_FALSE(adapters[0].outputs.empty());
+    for (const OutputInfo& output : adapters[0].outputs) {
+        EXPECT_GT(output.desktop.Width(), 0);
+        EXPECT_GT(output.desktop.Height(), 0);
+        EXPECT_FALSE(output.modes.empty());
+        for (const DisplayMode& mode : output.modes) EXPECT_GT(mode.width * mode.height, 0);
+    }
+    EXPECT_EQ(PrimaryScreenRect(), adapters[0].outputs[0].desktop);
+}
