@@ -1,0 +1,168 @@
+#include "script/script_document.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "script/document_code.h"
+
+CScriptDocument::CScriptDocument() : manager_(std::make_unique<CScriptManager>(*this)) {}
+
+CScriptDocument::~CScriptDocument() = default;
+
+CStringUTF8 CScriptDocument::ShowScriptError(const CStringUTF8& message) const {
+    if (!currentScript) return message;
+    return MakeFormattedString("%s(%u)\n%s", currentScript->Name().c_str(),
+                               static_cast<uint32_t>(currentScript->line), message.c_str());
+}
+
+void CScriptDocument::ReportScriptError(const CStringUTF8& message) {
+    ShowMessageBox(0, ShowScriptError(message));
+}
+
+std::shared_ptr<CScript> CScriptDocument::OpenScriptArchive(const CStringUTF8& name) {
+    auto script = std::make_shared<CScript>();
+    if (!SharedScriptArchive()) {
+        std::unique_ptr<IScriptArchive> archive = CreateScriptArchive();
+        if (!archive) throw CString("Failed to create the Script Archive");
+        SetSharedScriptArchive(std::move(archive));
+    }
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = SharedScriptArchive()->ReadEntry(name);
+    } catch (const CStringUTF8& error) {
+        throw CString(ShowScriptError(CStringUTF8(error)));
+    }
+    CStringUTF8 error;
+    if (!script->Load(name, std::move(bytes), &error)) throw CString(ShowScriptError(error));
+    return script;
+}
+
+void CScriptDocument::StartScript(std::shared_ptr<CScript> script) {
+    returnStack.clear();
+    std::erase_if(runningScripts, [](const std::shared_ptr<CScript>& s) { return !s->IsKept(); });
+    currentScript = script;
+    runningScripts.push_back(std::move(script));
+}
+
+void CScriptDocument::EnterScript(std::shared_ptr<CScript> script) {
+    if (currentScript) returnStack.push_back({currentScript->GetPosition(), currentScript});
+    currentScript = script;
+    script->Seek(0);
+    if (!script->IsKept()) runningScripts.push_back(std::move(script));
+}
+
+bool CScriptDocument::PopScriptState() {
+    if (currentScript && !currentScript->IsKept()) {
+        // Released here; callers still on the return stack or in the
+        // function map keep the object alive.
+        currentScript.reset();
+        if (!runningScripts.empty()) runningScripts.pop_back();
+    }
+    if (returnStack.empty()) return false;
+    RETURN_POINT back = std::move(returnStack.back());
+    returnStack.pop_back();
+    back.script->Seek(back.cursor);
+    currentScript = std::move(back.script);
+    return true;
+}
+
+void CScriptDocument::RunScriptToEnd(CScript& script) {
+    std::shared_ptr<CScript> keep = script.shared_from_this();
+    while (PumpMessages()) {
+        std::this_thread::yield();
+        try {
+            DispatchSystemRequests();
+            manager_->ExecuteStep(script);
+        } catch (tagDOCUMENT_CODE code) {
+            if (code == kDocEndScript) return;
+            throw;
+        }
+    }
+}
+
+void CScriptDocument::AttachScript(const uint8_t* code, size_t size) {
+    auto script = std::make_shared<CScript>();
+    script->LoadCode("Attach Script", code, size);
+    RunScriptToEnd(*script);
+}
+
+void CScriptDocument::SaveScriptState(VALUE_TABLE& table) {
+    table.RemoveGroup(kRunningScriptGroup);
+    const size_t count = std::min<size_t>(runningScripts.size(), 0x10000);
+    for (size_t i = 0; i < count; ++i) {
+        const CScript& s = *runningScripts[i];
+        const bool last = i + 1 == runningScripts.size();
+        int32_t position = static_cast<int32_t>(s.GetPosition());
+        if (last)
+            position = variables.systemValues.size() > kSysCheckpoint
+                           ? variables.systemValues[kSysCheckpoint].integer
+                           : 0;
+        VALUE_TABLE_ENTRY entry;
+        entry.key = MakeValueKey(static_cast<uint16_t>(i), kRunningScriptGroup);
+        entry.values = {SCRIPT_VALUE::Text(s.Name()), SCRIPT_VALUE(position),
+                        SCRIPT_VALUE(last ? 1 : 0)};
+        table.Set(entry);
+    }
+}
+
+void CScriptDocument::RestoreScriptState(const VALUE_TABLE& source) {
+    const VALUE_TABLE table = source;  // the scripts opened below may change the source
+    for (uint32_t i = 0; i < 0x10000; ++i) {
+        const VALUE_TABLE_ENTRY* e = table.Find(MakeValueKey(i, kRunningScriptGroup));
+        if (!e) break;
+        if (e->values.size() < 3) {
+            ReportScriptError("A saved running-script record is incomplete");
+            break;
+        }
+        std::shared_ptr<CScript> script = OpenScriptArchive(e->values[0].text);
+        if (i == 0)
+            StartScript(script);
+        else
+            EnterScript(script);
+        if (e->values[2].integer == 0 && !script->Seek(static_cast<uint32_t>(e->values[1].integer)))
+            ReportScriptError("A saved script position lies outside the code");
+    }
+}
+
+void CScriptDocument::JumpToCheckpoint() {
+    for (uint32_t i = 0; i < 0x10000; ++i) {
+        const VALUE_TABLE_ENTRY* e = scriptState.Find(MakeValueKey(i, kRunningScriptGroup));
+        if (!e) break;
+        if (e->values.size() < 3 || e->values[2].integer == 0 || !currentScript) continue;
+        const uint32_t n = static_cast<uint32_t>(e->values[1].integer);
+        if (!currentScript->JumpToEntryA(n))
+            ReportScriptError(MakeFormattedString("Checkpoint %u is not in the script", n));
+    }
+}
+
+int CScriptDocument::HandleDocumentCode(uint32_t code) {
+    switch (code) {
+        case kDocEndProgram:
+            return 0;
+        case kDocReturn:
+            if (localFrames.empty())
+                ReportScriptError("A function return with no function frame");
+            else
+                localFrames.pop_back();
+            [[fallthrough]];
+        case kDocEndScript:
+            return PopScriptState() ? 1 : 0;
+        case kDocRestore:
+            RestoreScriptState(scriptState);
+            return 1;
+        default:
+            return 1;
+    }
+}
+
+int CScriptDocument::ScriptFrame() {
+    try {
+        DispatchSystemRequests();
+        std::shared_ptr<CScript> script = currentScript;  // kept for the whole step
+        if (!script) return 0;
+        manager_->ExecuteStep(*script);
+        return 1;
+    } catch (tagDOCUMENT_CODE code) {
+        return HandleDocumentCode(code);
+    }
+}

@@ -1,0 +1,98 @@
+// The script-facing part of the game document: the variable store, the two
+// script-state tables, the argument frames of script functions, the running
+// scripts with their return stack, and the interpreter. The application's
+// document derives from it and fills the hooks at the end of the class.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/string.h"
+#include "script/flag.h"
+#include "script/script.h"
+#include "script/script_manager.h"
+#include "script/value_table.h"
+
+// Where a script call returns to: the caller and its cursor after the call.
+struct RETURN_POINT {
+    uint32_t cursor = 0;
+    std::shared_ptr<CScript> script;
+};
+
+using LOCAL_FRAME = std::vector<SCRIPT_VALUE>;
+
+// Filled by the text output while the system flags ask for measuring.
+struct TEXT_MEASURE {
+    int32_t total = 0;
+    std::vector<int32_t> lines;
+};
+
+class CScriptDocument {
+public:
+    CScriptDocument();
+    virtual ~CScriptDocument();
+    CScriptDocument(const CScriptDocument&) = delete;
+    CScriptDocument& operator=(const CScriptDocument&) = delete;
+
+    // Declared first: the interpreter refers to them.
+    FLAG_OBJECT variables;
+    VALUE_TABLE scriptState;      // what save slots store
+    VALUE_TABLE checkpointTable;  // the copy taken at the last checkpoint
+    std::vector<LOCAL_FRAME> localFrames;
+    TEXT_MEASURE measure;
+
+    std::shared_ptr<CScript> currentScript;
+    std::vector<std::shared_ptr<CScript>> runningScripts;  // outermost first
+    std::vector<std::shared_ptr<CScript>> residentScripts;
+    std::vector<RETURN_POINT> returnStack;
+
+    CScriptManager& Manager() { return *manager_; }
+
+    // Loads a script from the shared script archive (made on first use with
+    // CreateScriptArchive). Failures throw a CString in the script-error form.
+    std::shared_ptr<CScript> OpenScriptArchive(const CStringUTF8& name);
+    // Drops the return stack and every running script that is not resident,
+    // then makes the script current.
+    void StartScript(std::shared_ptr<CScript> script);
+    // Calls into a script: the current one and its cursor go on the return stack.
+    void EnterScript(std::shared_ptr<CScript> script);
+    // Leaves the current script; false when no caller is left.
+    bool PopScriptState();
+    // Runs code bytes to their end code inside the current instruction.
+    void AttachScript(const uint8_t* code, size_t size);
+    void AttachScript(const std::vector<uint8_t>& code) { AttachScript(code.data(), code.size()); }
+    void RunScriptToEnd(CScript& script);
+    // Running script i goes under key 0xFFFF0000 + i: {name, cursor or, for
+    // the current script, the checkpoint number, 1 for the current script}.
+    void SaveScriptState(VALUE_TABLE& table);
+    void RestoreScriptState(const VALUE_TABLE& table);
+    void JumpToCheckpoint();
+    // "%s(%u)\n%s" with the current script's name and line, or the message alone.
+    CStringUTF8 ShowScriptError(const CStringUTF8& message) const;
+    // Shows ShowScriptError's text in a message box; the script goes on.
+    virtual void ReportScriptError(const CStringUTF8& message);
+
+    // The script part of the frame step: serves the system requests, runs one
+    // instruction and handles a thrown document code. 1 go on, 0 stop.
+    int ScriptFrame();
+    int HandleDocumentCode(uint32_t code);
+
+    // Hooks of the application's document. The defaults serve a document
+    // without window, settings or screens.
+    // One pass of the message pump; false once the program is closing.
+    virtual bool PumpMessages() { return true; }
+    virtual void DispatchSystemRequests() {}
+    // "/Config/SceneSkip".
+    virtual bool IsSceneSkip() const { return false; }
+    // The script archive from the settings; null when it cannot be made.
+    virtual std::unique_ptr<IScriptArchive> CreateScriptArchive() { return nullptr; }
+    // The backlog opens the message's entry when a text starts.
+    virtual void RecordMessageEntry() {}
+    // A choice checkpoint makes a record in the choice history.
+    virtual void AddChoiceRecord() {}
+    // Draws text at the pen of the system values and advances the pen.
+    virtual void DrawScriptText(const CStringUTF8& text) { (void)text; }
+
+private:
+    std::unique_ptr<CScriptManager> manager_;
+};

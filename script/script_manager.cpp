@@ -1,0 +1,528 @@
+#include "script/script_manager.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "script/document_code.h"
+#include "script/script_document.h"
+
+namespace {
+
+// Texts in the code are Shift-JIS; any byte that is not a lead byte is one
+// packed character: kPackingOffset plus the byte taken as a signed number.
+// With this offset 0x40-0x7E stand for katakana and 0xA0-0xDF for hiragana.
+constexpr int kPackingOffset = 0x82FF;
+
+bool IsLeadByte(uint8_t b) {
+    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
+}
+
+int32_t Wrap(int64_t v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(v));
+}
+
+void SetInteger(SCRIPT_VALUE& v, int32_t i) {
+    if (v.type != kValueInteger || !v.text.Str().empty()) v = SCRIPT_VALUE();
+    v.integer = i;
+}
+
+}  // namespace
+
+CScriptManager::CScriptManager(CScriptDocument& doc) : doc_(doc), store_(doc.variables) {
+    std::random_device device;
+    random.seed(device());
+}
+
+void CScriptManager::Report(const CStringUTF8& message) {
+    doc_.ReportScriptError(message);
+}
+
+SCRIPT_VALUE CScriptManager::PopValue() {
+    if (stack_.empty()) {
+        Report("スタックが存在しません");
+        return SCRIPT_VALUE();
+    }
+    SCRIPT_VALUE v = std::move(stack_.back());
+    stack_.pop_back();
+    return v;
+}
+
+void CScriptManager::RecordReplayByte(uint8_t b) {
+    if (LOG_ENTRY* entry = log.Current()) entry->RecordByte(b);
+}
+
+uint32_t CScriptManager::ReadOperand(CScript& script) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v = (v << 8) | ReadScriptByte(script);
+    return v;
+}
+
+void CScriptManager::Jump(CScript& script, uint32_t target) {
+    if (!script.Seek(target))
+        Report(MakeFormattedString("Jump target %u lies outside the code", target));
+}
+
+SCRIPT_VALUE* CScriptManager::SystemValue(uint32_t index) {
+    return index < store_.systemValues.size() ? &store_.systemValues[index] : nullptr;
+}
+
+void CScriptManager::ExecuteStep(CScript& script) {
+    script.TakeOverrun();
+    if (AtEnd(script)) {
+        Report("The script ran past the end of its code");
+        throw kDocEndScript;
+    }
+    const uint8_t peek = script.ReadByte(0);
+    if (IsLeadByte(peek)) {
+        doc_.RecordMessageEntry();
+        OutputText(script);
+    } else {
+        if (peek == 0x0A || peek == 0x0B || peek == 0x1C) {
+            doc_.RecordMessageEntry();
+            if (Flags() & kSysFlagRecord) RecordReplayByte(peek);
+        }
+        const uint8_t op = ReadScriptByte(script);
+        switch (op) {
+            case 0x00:
+                throw kDocEndScript;
+            case 0x01:
+                throw kDocReturn;
+            case 0x02:
+            case 0x03:
+            case 0x04:
+            case 0x05:
+            case 0x06:
+            case 0x07:
+            case 0x08:
+            case 0x09:
+                ReadVariable(op - 0x02);
+                break;
+            case 0x0A:
+                OutputText(script);
+                break;
+            case 0x0B: {
+                std::string bytes;
+                for (uint8_t b; (b = ReadTextByte(script)) != 0 && !script.Overrun();)
+                    bytes.push_back(static_cast<char>(b));
+                if (!script.Overrun()) ShowText(bytes);
+                break;
+            }
+            case 0x0C:
+            case 0x0D:
+            case 0x0E:
+            case 0x0F:
+            case 0x10:
+            case 0x11:
+            case 0x12:
+            case 0x13:
+                StoreVariable(op - 0x0C);
+                break;
+            case 0x14: {
+                uint32_t target = ReadOperand(script);
+                SCRIPT_VALUE condition = PopValue();
+                if (condition.integer == 0) Jump(script, target);
+                break;
+            }
+            case 0x15:
+                Jump(script, ReadOperand(script));
+                break;
+            case 0x16: {
+                uint32_t end = ReadOperand(script);
+                int32_t id = PopValue().integer;
+                int32_t count = PopValue().integer;
+                if (!script.Overrun()) DefineScriptFunction(id, count, script);
+                Jump(script, end);
+                break;
+            }
+            case 0x17:
+                CallScriptFunction(script);
+                break;
+            case 0x18:
+                CallLibrary(script);
+                break;
+            case 0x19:
+            case 0x1A: {
+                uint32_t n = ReadOperand(script);
+                if (SCRIPT_VALUE* v =
+                        SystemValue(op == 0x19 ? kSysCheckpoint : kSysChoiceCheckpoint))
+                    *v = SCRIPT_VALUE(static_cast<int32_t>(n));
+                doc_.checkpointTable.Assign(doc_.scriptState);
+                if (op == 0x1A) doc_.AddChoiceRecord();
+                break;
+            }
+            case 0x1B: {
+                uint32_t target = ReadOperand(script);
+                SCRIPT_VALUE value = PopValue();
+                if (!script.Overrun())
+                    choices[currentChoiceGroup].push_back(
+                        {script.shared_from_this(), script.GetPosition(), value.integer});
+                Jump(script, target);
+                break;
+            }
+            case 0x1C:
+                ExecuteEscape(script);
+                break;
+            case 0x32:
+                PushInt(static_cast<int32_t>(ReadOperand(script)));
+                break;
+            case 0x33: {
+                std::string bytes;
+                for (uint8_t b; (b = ReadScriptByte(script)) != 0 && !script.Overrun();)
+                    bytes.push_back(static_cast<char>(b));
+                stack_.push_back(SCRIPT_VALUE::Text(bytes));
+                break;
+            }
+            case 0x39: {
+                int32_t n = PopValue().integer;
+                if (n == 0) {
+                    Report("Random number of a range of 0");
+                    PushInt(0);
+                    break;
+                }
+                // Drawn from [0, max(n - 1, 191932354)], then taken modulo n.
+                int32_t high = n > 191932355 ? n - 1 : 191932354;
+                int32_t r = std::uniform_int_distribution<int32_t>(0, high)(random);
+                PushInt(r % n);
+                break;
+            }
+            case 0x34:
+            case 0x35:
+            case 0x36:
+            case 0x37:
+            case 0x38:
+            case 0x3A:
+            case 0x3B:
+            case 0x3C:
+            case 0x3D:
+            case 0x3E:
+            case 0x3F:
+            case 0x40:
+            case 0x41:
+            case 0x42:
+            case 0x43:
+                BinaryOp(op);
+                break;
+            case 0xFE:
+                for (int i = 0; i < 3; ++i) PopValue();
+                break;
+            case 0xFF:
+                script.line = PopValue().integer;
+                break;
+            default:  // codes without meaning take no operands and do nothing
+                break;
+        }
+    }
+    if (script.TakeOverrun()) {
+        Report("The script ran past the end of its code");
+        throw kDocEndScript;
+    }
+}
+
+void CScriptManager::BinaryOp(uint8_t op) {
+    if (stack_.size() < 2) {
+        // Report each missing value, then compute with integer 0 in its place.
+        SCRIPT_VALUE b = PopValue();
+        SCRIPT_VALUE a = PopValue();
+        stack_.push_back(std::move(a));
+        stack_.push_back(std::move(b));
+    }
+    const size_t n = stack_.size();
+    SCRIPT_VALUE& a = stack_[n - 2];
+    const SCRIPT_VALUE& b = stack_[n - 1];
+    const bool aInt = a.type == kValueInteger;
+    const int32_t x = a.integer, y = b.integer;
+    int32_t r = 0;
+    switch (op) {
+        case 0x34:
+            if (a.type == kValueText) {
+                a.text = a.text + b.text;
+                a.integer = 0;
+                stack_.pop_back();
+                return;
+            }
+            r = aInt ? Wrap(static_cast<int64_t>(x) + y) : 0;
+            break;
+        case 0x35:
+            r = aInt ? Wrap(static_cast<int64_t>(x) - y) : 0;
+            break;
+        case 0x36:
+            r = aInt ? Wrap(static_cast<int64_t>(x) * y) : 0;
+            break;
+        case 0x37:
+        case 0x38:
+            if (!aInt) break;
+            if (y == 0) {
+                Report(op == 0x37 ? "Division by zero" : "Remainder of a division by zero");
+            } else if (x == INT_MIN && y == -1) {
+                if (op == 0x37) Report("Integer overflow in a division");
+            } else {
+                r = op == 0x37 ? x / y : x % y;
+            }
+            break;
+        case 0x3A:
+            r = x == 1 && y == 1;
+            break;
+        case 0x3B:
+            r = x == 1 || y == 1;
+            break;
+        case 0x3C:
+            r = aInt && b.type == kValueInteger ? (x & y) : 0;
+            break;
+        case 0x3D:
+            r = aInt && b.type == kValueInteger ? (x | y) : 0;
+            break;
+        case 0x3E:
+            r = x < y;
+            break;
+        case 0x3F:
+            r = x > y;
+            break;
+        case 0x40:
+            r = x <= y;
+            break;
+        case 0x41:
+            r = x >= y;
+            break;
+        case 0x42:
+            r = a == b;
+            break;
+        case 0x43:
+            r = !(a == b);
+            break;
+    }
+    stack_.pop_back();
+    SetInteger(stack_.back(), r);
+}
+
+void CScriptManager::ReadVariable(uint8_t kind) {
+    const uint32_t index = static_cast<uint32_t>(PopValue().integer);
+    const uint64_t i = index;
+    switch (kind) {
+        case kVarByteFlag:
+            if (i < store_.byteFlags.size()) return PushInt(store_.byteFlags[i]);
+            break;
+        case kVarWordFlag:
+            if (i < store_.wordFlags.size()) return PushInt(store_.wordFlags[i]);
+            break;
+        case kVarSystem:
+            if (i < store_.systemValues.size()) return Push(store_.systemValues[i]);
+            break;
+        case kVarValue:
+            if (i < store_.values.size()) return Push(store_.values[i]);
+            break;
+        case kVarLocal:
+            if (doc_.localFrames.empty()) {
+                Report("A local variable was read with no function frame");
+                return PushInt(0);
+            }
+            if (i < doc_.localFrames.back().size()) return Push(doc_.localFrames.back()[i]);
+            break;
+        default: {
+            const std::vector<uint8_t>& buf = store_.flagBuffer;
+            const uint64_t width = kind == kVarBuffer8 ? 1 : kind == kVarBuffer16 ? 2 : 4;
+            const uint64_t at = i * width;
+            if (at + width > buf.size()) break;
+            uint32_t v = 0;
+            for (uint64_t k = width; k-- > 0;) v = (v << 8) | buf[at + k];
+            return PushInt(static_cast<int32_t>(v));
+        }
+    }
+    Report(MakeFormattedString("Variable index %u lies outside its array", index));
+    PushInt(0);
+}
+
+void CScriptManager::StoreVariable(uint8_t kind) {
+    const uint32_t index = static_cast<uint32_t>(PopValue().integer);
+    SCRIPT_VALUE value = PopValue();
+    const uint64_t i = index;
+    const int32_t n = value.integer;
+    switch (kind) {
+        case kVarByteFlag:
+            if (i < store_.byteFlags.size()) {
+                store_.byteFlags[i] = static_cast<uint8_t>(std::clamp(n, 0, 255));
+                return;
+            }
+            break;
+        case kVarWordFlag:
+            if (i < store_.wordFlags.size()) {
+                store_.wordFlags[i] = static_cast<uint16_t>(n < 0 ? 0 : n & 0xFFFF);
+                return;
+            }
+            break;
+        case kVarSystem:
+            if (i < store_.systemValues.size()) {
+                store_.systemValues[i] = std::move(value);
+                return;
+            }
+            break;
+        case kVarValue:
+            if (i < store_.values.size()) {
+                store_.values[i] = std::move(value);
+                return;
+            }
+            break;
+        case kVarLocal:
+            if (doc_.localFrames.empty()) {
+                Report("A local variable was stored with no function frame");
+                return;
+            }
+            if (i < doc_.localFrames.back().size()) {
+                doc_.localFrames.back()[i] = std::move(value);
+                return;
+            }
+            break;
+        default: {
+            std::vector<uint8_t>& buf = store_.flagBuffer;
+            const uint64_t width = kind == kVarBuffer8 ? 1 : kind == kVarBuffer16 ? 2 : 4;
+            const uint64_t at = i * width;
+            if (at + width > buf.size()) break;
+            const uint32_t v = static_cast<uint32_t>(n);
+            for (uint64_t k = 0; k < width; ++k) buf[at + k] = static_cast<uint8_t>(v >> (8 * k));
+            return;
+        }
+    }
+    Report(MakeFormattedString("Variable index %u lies outside its array", index));
+}
+
+void CScriptManager::DefineScriptFunction(int32_t id, int32_t count, CScript& script) {
+    if (functions.count(id)) {
+        Report(MakeFormattedString("Liblary ID:%u は既に登録されている関数です",
+                                   static_cast<uint32_t>(id)));
+        return;
+    }
+    functions[id] = {count, script.GetPosition(), script.shared_from_this()};
+}
+
+void CScriptManager::CallScriptFunction(CScript&) {
+    const int32_t id = PopValue().integer;
+    auto it = functions.find(id);
+    if (it == functions.end()) {
+        Report(MakeFormattedString("Liblary ID:%u は登録されていない関数です",
+                                   static_cast<uint32_t>(id)));
+        return;
+    }
+    const SCRIPT_FUNCTION fn = it->second;
+    // The first value popped becomes local 0. Values missing from the stack
+    // are reported once; the frame then holds only what was there.
+    size_t count = fn.count > 0 ? static_cast<size_t>(fn.count) : 0;
+    if (count > stack_.size()) {
+        Report("スタックが存在しません");
+        count = stack_.size();
+    }
+    std::vector<SCRIPT_VALUE> frame;
+    frame.reserve(count);
+    for (size_t k = 0; k < count; ++k) frame.push_back(PopValue());
+    doc_.localFrames.push_back(std::move(frame));
+    doc_.EnterScript(fn.script);
+    Jump(*fn.script, fn.position);
+}
+
+void CScriptManager::RegisterLibrary(uint32_t id, ScriptLibrary library) {
+    if (id < kLibraryCount) libraries_[id] = std::move(library);
+}
+
+void CScriptManager::CallLibrary(CScript& script) {
+    const int32_t id = PopValue().integer;
+    if (id > 0 && static_cast<uint32_t>(id) < kLibraryCount && libraries_[id]) {
+        libraries_[id](script);
+        return;
+    }
+    Report("登録されていないファンクションの呼び出しです");
+}
+
+void CScriptManager::OutputText(CScript& script) {
+    std::string bytes;
+    for (;;) {
+        const uint8_t b = ReadTextByte(script);
+        if (b == 0 || script.Overrun()) break;
+        if (IsLeadByte(b)) {
+            bytes.push_back(static_cast<char>(b));
+            bytes.push_back(static_cast<char>(ReadTextByte(script)));
+        } else {
+            const int code = kPackingOffset + static_cast<int8_t>(b);
+            bytes.push_back(static_cast<char>((code >> 8) & 0xFF));
+            bytes.push_back(static_cast<char>(code & 0xFF));
+        }
+    }
+    if (script.Overrun()) return;  // no terminator: reported by the step
+    ShowText(WideToUtf8(AnsiToWide(bytes)));
+}
+
+void CScriptManager::ShowText(const CStringUTF8& text) {
+    const uint32_t flags = Flags();
+    if ((flags & (kSysFlagRecord | kSysFlagEntryOpen)) == (kSysFlagRecord | kSysFlagEntryOpen) &&
+        !(flags & kSysFlagRuby)) {
+        if (LOG_ENTRY* entry = log.Current()) entry->text += text;
+    }
+    if (doc_.IsSceneSkip()) return;
+    if (!(flags & (kSysFlagMeasureTotal | kSysFlagMeasureLines))) {
+        doc_.DrawScriptText(text);
+        return;
+    }
+    if (flags & kSysFlagRuby) return;
+    CStringUTF8 measured(text);
+    const int32_t w = measured.GetWidth();
+    std::vector<int32_t>& lines = doc_.measure.lines;
+    if (lines.empty() || w == -1) lines.push_back(0);
+    if (w == -1) return;
+    lines.back() += w;
+    doc_.measure.total += w;
+}
+
+void CScriptManager::ExecuteEscape(CScript& script) {
+    const uint8_t code = ReadScriptByte(script);
+    if (script.Overrun()) return;
+    const uint32_t flags = Flags();
+    const bool measuring = flags & (kSysFlagMeasureTotal | kSysFlagMeasureLines);
+    const bool recording =
+        (flags & (kSysFlagRecord | kSysFlagEntryOpen)) == (kSysFlagRecord | kSysFlagEntryOpen);
+    auto sys = [this](uint32_t i) -> SCRIPT_VALUE& {
+        static SCRIPT_VALUE scratch;
+        if (SCRIPT_VALUE* v = SystemValue(i)) return *v;
+        scratch = SCRIPT_VALUE();
+        return scratch;
+    };
+    const int32_t direction = store_.values.size() > 75 ? store_.values[75].integer : 0;
+    if (code == 0) {  // new line
+        if (measuring) {
+            if (flags & kSysFlagMeasureLines) doc_.measure.lines.push_back(0);
+            return;
+        }
+        if (recording) {
+            RecordReplayByte(code);
+            if (LOG_ENTRY* entry = log.Current()) entry->text += "\n";
+        }
+        if (doc_.IsSceneSkip()) return;
+        if (direction == 0) {
+            sys(50) = sys(46);
+            sys(51) = sys(51) + sys(31);
+        } else if (direction == 1) {
+            SCRIPT_VALUE& x = sys(50);
+            if (x.type == kValueInteger)
+                x.integer = Wrap(static_cast<int64_t>(x.integer) - sys(30).integer);
+            sys(51) = sys(47);
+        }
+        lineStart = 0;
+    } else if (code == 1) {  // ruby: the ruby text runs nested up to its end code
+        if (!measuring && recording) RecordReplayByte(code);
+        store_.SetSystemFlagBits(kSysFlagRuby);
+        int32_t saved[6];
+        for (int k = 0; k < 6; ++k) saved[k] = sys(46 + k).integer;
+        sys(50) = sys(50) + sys(36);
+        sys(51) = sys(51) + sys(37);
+        sys(46) = sys(46) + sys(36);
+        sys(47) = sys(47) + sys(37);
+        doc_.RunScriptToEnd(script);
+        store_.ClearSystemFlagBits(kSysFlagRuby);
+        for (int k = 0; k < 6; ++k) {
+            SCRIPT_VALUE& v = sys(46 + k);
+            v.type = kValueInteger;
+            v.integer = saved[k];
+        }
+        if ((Flags() & (kSysFlagRecord | kSysFlagEntryOpen)) ==
+            (kSysFlagRecord | kSysFlagEntryOpen))
+            RecordReplayByte(0);
+    } else {
+        Report("不明なエスケープシーケンスが使われています。");
+    }
+}
