@@ -10,6 +10,8 @@ constinit CCriticalSection RenderLock;
 constinit CCriticalSection DisplayListLock;
 
 void CFile::Attach(plat::FileHandle handle) {
+    // A handle already held is closed first rather than lost.
+    if (handle != handle_) CloseFileHandle(handle_);
     handle_ = handle;
 }
 

@@ -313,6 +313,8 @@ int CStringUTF8::GetCharBytes(unsigned char lead) const {
 }
 
 bool CStringUTF8::IsWideChar(const std::string& oneChar) const {
+    // Every ASCII character is narrow or neutral: one column.
+    if (!oneChar.empty() && static_cast<unsigned char>(oneChar[0]) < 0x80) return false;
     return IsWideCodePoint(CodePointFromUtf16(Utf8ToWide(oneChar)));
 }
 
@@ -413,6 +415,11 @@ CStringUTF8 EnsureTrailingBackslash(CStringUTF8& path) {
     plat::PathParts parts = plat::SplitPath(path.ToWideString(), 261);
     if (!parts.fname.empty()) path.Append('\\');
     return path;
+}
+
+bool IsWindowsVersionAtLeast(uint32_t major, uint32_t minor) {
+    constexpr uint32_t kMajor = 10, kMinor = 0;
+    return kMajor > major || (kMajor == major && kMinor >= minor);
 }
 
 int ShowMessageBox(uint32_t type, CStringUTF8 text) {

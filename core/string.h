@@ -192,6 +192,11 @@ bool IsWideCharacter(const std::string& s);
 // East Asian Width of a code point: true for F, W, A and unassigned.
 bool IsWideCodePoint(uint32_t cp);
 
+// Whether the system counts as at least this Windows version. The engine
+// answers as a current system (10.0), the least form that keeps every
+// "newer system" path of the settings.
+bool IsWindowsVersionAtLeast(uint32_t major, uint32_t minor);
+
 // Adds "\" when the path ends in a name; returns the (possibly changed) path.
 CStringUTF8 EnsureTrailingBackslash(CStringUTF8& path);
 

@@ -111,6 +111,26 @@ TEST(FileTest, DuplicatedHandleHasItsOwnPosition) {
     EXPECT_EQ(std::string(buf, 3), "012");
 }
 
+TEST(FileTest, AttachClosesTheHandleItHeld) {
+    TempDir dir;
+    const std::string a = dir.Write("a.bin", "A");
+    const std::string b = dir.Write("b.bin", "B");
+    CFile f, g;
+    ASSERT_TRUE(f.OpenWrite(a, plat::kOpenExisting));
+    ASSERT_TRUE(g.OpenRead(b));
+    f.Attach(g.DuplicateForRead());
+    // The writer on a.bin is gone: a new writer gets it at the first attempt.
+    auto start = Clock::now();
+    CFile w;
+    EXPECT_TRUE(w.OpenWrite(a, plat::kOpenExisting));
+    EXPECT_LT(MillisecondsSince(start), 100);
+    char c = 0;
+    ASSERT_TRUE(f.ReadExact(&c, 1));
+    EXPECT_EQ(c, 'B');
+    f.Attach(f.Handle());  // the same handle again is kept
+    EXPECT_TRUE(f.IsOpen());
+}
+
 TEST(FileTest, WriteDispositions) {
     TempDir dir;
     const std::string path = dir.File("out.bin");

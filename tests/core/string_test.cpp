@@ -360,6 +360,14 @@ TEST(StringTest, WideCharacterTest) {
     EXPECT_FALSE(IsWideCodePoint(0xFF61));
 }
 
+TEST(StringTest, SystemCountsAsACurrentWindowsVersion) {
+    EXPECT_TRUE(IsWindowsVersionAtLeast(6, 2));
+    EXPECT_TRUE(IsWindowsVersionAtLeast(6, 1));
+    EXPECT_TRUE(IsWindowsVersionAtLeast(10, 0));
+    EXPECT_FALSE(IsWindowsVersionAtLeast(10, 1));
+    EXPECT_FALSE(IsWindowsVersionAtLeast(11, 0));
+}
+
 TEST(StringTest, ExceptionTypesCarryTheirText) {
     try {
         throw CString(MakeFormattedString("ファイルオープンエラー\n%s", "a.arc"));
