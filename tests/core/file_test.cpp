@@ -120,10 +120,9 @@ TEST(FileTest, AttachClosesTheHandleItHeld) {
     ASSERT_TRUE(g.OpenRead(b));
     f.Attach(g.DuplicateForRead());
     // The writer on a.bin is gone: a new writer gets it at the first attempt.
-    auto start = Clock::now();
-    CFile w;
-    EXPECT_TRUE(w.OpenWrite(a, plat::kOpenExisting));
-    EXPECT_LT(MillisecondsSince(start), 100);
+    plat::FileHandle w = plat::OpenFile(a, plat::FileAccess::Write, plat::kOpenExisting);
+    EXPECT_NE(w, plat::kNoHandle);
+    EXPECT_TRUE(plat::CloseFile(w));
     char c = 0;
     ASSERT_TRUE(f.ReadExact(&c, 1));
     EXPECT_EQ(c, 'B');
@@ -219,14 +218,15 @@ TEST(FileTest, ThreadedWriteSucceedsWhenTheHolderLetsGo) {
     const std::string path = dir.Write("held.bin", "x");
     CFile holder;
     ASSERT_TRUE(holder.OpenRead(path));
+    auto start = Clock::now();
     std::thread t([&holder] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
         holder.Close();
     });
     CFile f;
-    auto start = Clock::now();
     EXPECT_TRUE(f.OpenWrite(path, plat::kCreateAlways));
-    EXPECT_GE(MillisecondsSince(start), 20);
+    // It can only have got the file after the holder let go.
+    EXPECT_GE(MillisecondsSince(start), 15);
     t.join();
 }
 
