@@ -148,6 +148,9 @@ void CArchiveFile::ReadEntry(void* destination) {
         if (!ReadExact(destination, entry->storedSize)) fail();
         return;
     }
+    // Stored bytes that cannot all be in the file are not worth a buffer.
+    const uint32_t fileSize = CFile::GetSize();
+    if (entry->offset > fileSize || entry->storedSize > fileSize - entry->offset) fail();
     tScratch.resize(entry->storedSize);
     if (!ReadExact(tScratch.data(), entry->storedSize)) fail();
     // Every byte of the destination must come from the stream: a stream that

@@ -380,6 +380,10 @@ TEST_F(ArchiveTest, MalformedArchivesThrowTheirMessages) {
         bytes.resize(bytes.size() - 3);
         EXPECT_EQ(readEntry(bytes, compressed), readError) << "a short read";
     }
+    EXPECT_EQ(readEntry(single(LzssEncode("abc"), 3), true), (Thrown{"nothing", ""}));
+    std::string huge = single(LzssEncode("abc"), 3);
+    huge[4 + 2] = '\x7F';  // stored size 0x7F000004
+    EXPECT_EQ(readEntry(huge, true), readError) << "a stored size past the end of the file";
 }
 
 // Readers on different threads decode compressed entries at the same time.
