@@ -4,10 +4,15 @@
 #include <thread>
 
 #include "script/document_code.h"
+#include "script/script_archive.h"
 
 CScriptDocument::CScriptDocument() : manager_(std::make_unique<CScriptManager>(*this)) {}
 
 CScriptDocument::~CScriptDocument() = default;
+
+std::unique_ptr<IScriptArchive> CScriptDocument::CreateScriptArchive() {
+    return std::make_unique<CScriptArchive>(scriptArchiveList, scriptArchiveCompressed);
+}
 
 CStringUTF8 CScriptDocument::ShowScriptError(const CStringUTF8& message) const {
     if (!currentScript) return message;

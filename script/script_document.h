@@ -84,8 +84,12 @@ public:
     virtual void DispatchSystemRequests() {}
     // "/Config/SceneSkip".
     virtual bool IsSceneSkip() const { return false; }
-    // The script archive from the settings; null when it cannot be made.
-    virtual std::unique_ptr<IScriptArchive> CreateScriptArchive() { return nullptr; }
+    // The shared script archive: by default the archive list below, which
+    // the application sets from "/GameFile/ScriptArchive/File" and
+    // "/GameFile/ScriptArchive/Encode". Null when it cannot be made.
+    virtual std::unique_ptr<IScriptArchive> CreateScriptArchive();
+    CStringUTF8 scriptArchiveList = "script.arc";
+    bool scriptArchiveCompressed = false;
     // The backlog opens the message's entry when a text starts.
     virtual void RecordMessageEntry() {}
     // A choice checkpoint makes a record in the choice history.
