@@ -21,10 +21,12 @@
 #include "platform/input_map.h"
 #include "platform/sync.h"
 #include "platform/system.h"
-#include "platform/window_sdl.h"
 
 namespace plat {
 namespace {
+
+// Height of the menu strip drawn at the top of a window with a menu.
+constexpr int32_t kMenuStripHeight = 20;
 
 struct Window {
     WindowId id = 0;
@@ -701,7 +703,7 @@ std::string VideoDriverName() {
     return g.driver;
 }
 
-SDL_Window* SdlWindowOf(WindowId window) {
+void* NativeWindow(WindowId window) {
     Window* w = Find(window);
     return w != nullptr ? w->sdl : nullptr;
 }

@@ -63,6 +63,9 @@ WindowId CreateWindowEx(uint32_t exStyle, const std::string& className, const st
 // Destroys owned windows first, then sends WM_DESTROY and WM_NCDESTROY.
 bool DestroyWindow(WindowId window);
 bool IsWindow(WindowId window);
+// The SDL_Window behind a window, for Presenter::Create; null for unknown
+// windows and for owned windows drawn inside their owner.
+void* NativeWindow(WindowId window);
 
 // Default handling: WM_SYSCOMMAND (SC_CLOSE sends WM_CLOSE, the size commands
 // show the window), WM_CLOSE destroys the window, WM_PAINT validates it.

@@ -359,6 +359,8 @@ TEST_F(Windowing, OwnedWindowsLiveInsideTheirOwnerAndGoWithIt) {
         CreateWindowEx(0, "TestWindow", "popup", WS_POPUP, 0, 0, 300, 20, main, 0, nullptr);
     ASSERT_NE(popup, 0u);
     EXPECT_EQ(GetParent(popup), main);
+    EXPECT_NE(NativeWindow(main), nullptr);
+    EXPECT_EQ(NativeWindow(popup), nullptr);  // drawn inside its owner
     EXPECT_FALSE(IsWindowVisible(popup));
     SetWindowPos(popup, HWND_TOPMOST, 10, 20, 300, 20, SWP_SHOWWINDOW);
     EXPECT_TRUE(IsWindowVisible(popup));
