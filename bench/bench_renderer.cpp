@@ -1,7 +1,8 @@
 // One typical 1920 × 1080 frame composed with the sprite batch on one core:
 // an opaque background, three partly transparent 800 × 1080 characters, a
 // semi-transparent 1920 × 300 message window, a full-screen sprite and a
-// full-screen sprite at opacity 128. Reference: copying the frame once.
+// full-screen sprite at opacity 128 (goal: under 6 ms). Reference: copying
+// the frame once.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -86,5 +87,21 @@ void BM_FrameCopy(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
+
+// For comparison: the full-screen background zoomed 1.2× and turned 0.1 rad
+// (the general path with linear sampling).
+void BM_ZoomedBackground(benchmark::State& state) {
+    Scene scene;
+    for (auto _ : state) {
+        Texture& target = scene.chain.BackBuffer();
+        SpriteBatch batch;
+        batch.Begin(&target, SpriteSortMode::FrontToBack, BlendMode::Normal, SamplerState{});
+        batch.Draw(scene.background.get(), {960, 540}, nullptr, 0xFFFFFFFFu, 0.1f, {960, 540},
+                   {1.2f, 1.2f}, 0.0f);
+        batch.End();
+        benchmark::DoNotOptimize(target.Pixels());
+    }
+}
+BENCHMARK(BM_ZoomedBackground)->Unit(benchmark::kMillisecond);
 
 }  // namespace

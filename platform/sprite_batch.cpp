@@ -6,6 +6,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define TAV_AVX2_ROWS 1
+#endif
 
 namespace plat {
 
@@ -80,10 +84,74 @@ inline __m128i BlendHalf(__m128i s, __m128i d, __m128i tint, bool tinted) {
 }
 #endif
 
+#if defined(TAV_AVX2_ROWS)
+// The same arithmetic on eight pixels at a time where the processor has AVX2.
+#define TAV_AVX2 __attribute__((target("avx2"), always_inline)) inline
+TAV_AVX2 __m256i Div255x16(__m256i x) {
+    x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+template <BlendMode kBlend>
+TAV_AVX2 __m256i BlendHalf16(__m256i s, __m256i d, __m256i tint, bool tinted) {
+    if (tinted) s = Div255x16(_mm256_mullo_epi16(s, tint));
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+    __m256i out;
+    if (kBlend == BlendMode::Normal) {
+        const __m256i ia = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+        out = Div255x16(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, ia)));
+    } else {
+        out = _mm256_add_epi16(d, Div255x16(_mm256_mullo_epi16(s, a)));
+    }
+    const __m256i alphaLanes = _mm256_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0);
+    return _mm256_or_si256(_mm256_andnot_si256(alphaLanes, out), _mm256_and_si256(alphaLanes, a));
+}
+
+// Blends the leading multiple of eight pixels; returns how many.
+template <BlendMode kBlend>
+__attribute__((target("avx2"))) int BlendRowAvx2(uint32_t* d, const uint32_t* s, int n,
+                                                 uint32_t tint) {
+    const bool tinted = tint != kWhite;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m256i tint16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(tint)), zero);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        const __m256i sa = _mm256_and_si256(sv, alphaMask);
+        if (kBlend == BlendMode::Normal && !tinted &&
+            _mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alphaMask)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), sv);
+            continue;
+        }
+        const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, zero)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                                _mm256_andnot_si256(alphaMask, dv));
+            continue;
+        }
+        const __m256i lo = BlendHalf16<kBlend>(_mm256_unpacklo_epi8(sv, zero),
+                                               _mm256_unpacklo_epi8(dv, zero), tint16, tinted);
+        const __m256i hi = BlendHalf16<kBlend>(_mm256_unpackhi_epi8(sv, zero),
+                                               _mm256_unpackhi_epi8(dv, zero), tint16, tinted);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+
+bool HasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // One row of an unrotated, unscaled sprite at a whole-pixel place.
 template <BlendMode kBlend>
 void BlendRow(uint32_t* d, const uint32_t* s, int n, uint32_t tint) {
     int i = 0;
+#if defined(TAV_AVX2_ROWS)
+    if (HasAvx2()) i = BlendRowAvx2<kBlend>(d, s, n, tint);
+#endif
 #if defined(__SSE2__)
     const bool tinted = tint != kWhite;
     const __m128i zero = _mm_setzero_si128();
@@ -133,91 +201,159 @@ inline int Address(int64_t i, int size, SamplerState::Address mode) {
     }
 }
 
-// floor(v × 256): the coordinate in whole 1/256 steps.
-inline int64_t FixedFloor8(double v) {
-    return static_cast<int64_t>(std::floor(v * 256.0));
+// Texture coordinates in 32.32 fixed point while walking a row.
+constexpr int kFracBits = 32;
+constexpr int64_t kOne = int64_t{1} << kFracBits;
+
+// Linear interpolation of two texels, weight w of b in 1/256 (0..256).
+inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) {
+    const uint32_t iw = 256 - w;
+    const uint32_t rb = (((a & 0x00FF00FFu) * iw + (b & 0x00FF00FFu) * w + 0x00800080u) >> 8);
+    const uint32_t ag =
+        (((a >> 8) & 0x00FF00FFu) * iw + ((b >> 8) & 0x00FF00FFu) * w + 0x00800080u);
+    return (rb & 0x00FF00FFu) | (ag & 0xFF00FF00u);
 }
 
-// Bilinear mix of four texels with weights of 1/256 (wx, wy in 0..255).
+// Four texels mixed along the rows by wx, then between the rows by wy.
 inline uint32_t Bilinear(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t wx,
                          uint32_t wy) {
-    const uint32_t w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy);
-    const uint32_t w01 = (256 - wx) * wy, w11 = wx * wy;
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        uint32_t c = Channel(t00, shift) * w00 + Channel(t10, shift) * w10 +
-                     Channel(t01, shift) * w01 + Channel(t11, shift) * w11;
-        out |= ((c + 32768) >> 16) << shift;
-    }
-    return out;
+#if defined(__SSE2__)
+    // The same arithmetic as Lerp, four channels and two texels per register.
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+    const auto weights = [](uint32_t w) {
+        const short a = static_cast<short>(256 - w), b = static_cast<short>(w);
+        return _mm_set_epi16(b, b, b, b, a, a, a, a);
+    };
+    const auto mix = [&](__m128i pair, __m128i w) {  // lanes 0-3 × w0 + lanes 4-7 × w1
+        __m128i p = _mm_mullo_epi16(pair, w);
+        p = _mm_add_epi16(p, _mm_srli_si128(p, 8));
+        return _mm_srli_epi16(_mm_add_epi16(p, half), 8);
+    };
+    const __m128i wxv = weights(wx);
+    const __m128i top = mix(
+        _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(t10), static_cast<int>(t00)), zero),
+        wxv);
+    const __m128i bottom = mix(
+        _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(t11), static_cast<int>(t01)), zero),
+        wxv);
+    const __m128i out = mix(_mm_unpacklo_epi64(top, bottom), weights(wy));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, zero)));
+#else
+    return Lerp(Lerp(t00, t10, wx), Lerp(t01, t11, wx), wy);
+#endif
 }
 
-inline uint32_t Sample(const Texture& tex, double u, double v, const SamplerState& sampler) {
-    const int w = tex.Width(), h = tex.Height();
-    if (sampler.filter == SamplerState::Filter::Point) {
-        int x = Address(FixedFloor8(u) >> 8, w, sampler.address);
-        int y = Address(FixedFloor8(v) >> 8, h, sampler.address);
-        return tex.Row(y)[x];
+// A texture as the sampler reads it.
+struct TexelSource {
+    const uint32_t* pixels;
+    int width, height;
+    SamplerState sampler;
+    const uint32_t* Row(int y) const { return pixels + static_cast<size_t>(y) * width; }
+};
+
+// Reads the texture at (u, v), texel units in 32.32 fixed point.
+__attribute__((always_inline)) inline uint32_t Sample(const TexelSource& tex, int64_t u,
+                                                      int64_t v) {
+    const int w = tex.width, h = tex.height;
+    const SamplerState::Address mode = tex.sampler.address;
+    if (tex.sampler.filter == SamplerState::Filter::Point)
+        return tex.Row(Address(v >> kFracBits, h, mode))[Address(u >> kFracBits, w, mode)];
+    // Texel centres lie at half-integers; weights in 1/256.
+    const int64_t fu = u - kOne / 2, fv = v - kOne / 2;
+    const int64_t x0 = fu >> kFracBits, y0 = fv >> kFracBits;
+    const uint32_t wx = static_cast<uint32_t>((fu >> (kFracBits - 8)) & 255);
+    const uint32_t wy = static_cast<uint32_t>((fv >> (kFracBits - 8)) & 255);
+    int xa, xb, ya, yb;
+    if (x0 >= 0 && x0 + 1 < w && y0 >= 0 && y0 + 1 < h) {
+        xa = static_cast<int>(x0), xb = xa + 1, ya = static_cast<int>(y0), yb = ya + 1;
+    } else {
+        xa = Address(x0, w, mode), xb = Address(x0 + 1, w, mode);
+        ya = Address(y0, h, mode), yb = Address(y0 + 1, h, mode);
     }
-    const int64_t fu = FixedFloor8(u - 0.5), fv = FixedFloor8(v - 0.5);
-    const int64_t x0 = fu >> 8, y0 = fv >> 8;
-    const uint32_t wx = static_cast<uint32_t>(fu & 255), wy = static_cast<uint32_t>(fv & 255);
-    const int xa = Address(x0, w, sampler.address), xb = Address(x0 + 1, w, sampler.address);
-    const uint32_t* r0 = tex.Row(Address(y0, h, sampler.address));
+    const uint32_t* r0 = tex.Row(ya);
     if (wx == 0 && wy == 0) return r0[xa];
-    const uint32_t* r1 = tex.Row(Address(y0 + 1, h, sampler.address));
+    const uint32_t* r1 = tex.Row(yb);
     return Bilinear(r0[xa], r0[xb], r1[xa], r1[xb], wx, wy);
+}
+
+// The steps k ≥ 0 for which lo ≤ a + k·b ≤ hi, narrowed into [k0, k1).
+inline void NarrowSpan(double a, double b, double lo, double hi, double& k0, double& k1) {
+    if (b == 0.0) {
+        if (a < lo || a > hi) k1 = k0;
+        return;
+    }
+    double e0 = (lo - a) / b, e1 = (hi - a) / b;
+    if (e0 > e1) std::swap(e0, e1);
+    k0 = std::max(k0, std::ceil(e0));
+    k1 = std::min(k1, std::floor(e1) + 1.0);
 }
 
 template <BlendMode kBlend>
 void DrawTransformed(Texture& target, const Texture& tex, const PixelRect& src, Vec2 position,
                      uint32_t tint, float rotation, Vec2 origin, Vec2 scale,
-                     const SamplerState& sampler) {
+                     const SamplerState& sampler, std::vector<uint32_t>& scratch) {
     const double c = std::cos(static_cast<double>(rotation));
     const double s = std::sin(static_cast<double>(rotation));
     const double sx = scale.x, sy = scale.y;
-    const double sw = src.Width(), sh = src.Height();
+    const int64_t sw = src.Width(), sh = src.Height();
     const double ox = origin.x, oy = origin.y, px = position.x, py = position.y;
 
     // Bounding box of the four corners on the target.
-    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    double minY = 1e300, maxY = -1e300;
     for (int corner = 0; corner < 4; ++corner) {
-        double lx = ((corner & 1) ? sw : 0.0) - ox, ly = ((corner & 2) ? sh : 0.0) - oy;
-        lx *= sx;
-        ly *= sy;
-        double x = px + c * lx - s * ly, y = py + s * lx + c * ly;
-        minX = std::min(minX, x), maxX = std::max(maxX, x);
+        const double lx = (((corner & 1) ? sw : 0) - ox) * sx;
+        const double ly = (((corner & 2) ? sh : 0) - oy) * sy;
+        const double y = py + s * lx + c * ly;
         minY = std::min(minY, y), maxY = std::max(maxY, y);
     }
-    const double w = target.Width(), h = target.Height();
-    const int x0 = static_cast<int>(std::clamp(std::floor(minX), 0.0, w));
-    const int y0 = static_cast<int>(std::clamp(std::floor(minY), 0.0, h));
-    const int x1 = static_cast<int>(std::clamp(std::ceil(maxX), 0.0, w));
-    const int y1 = static_cast<int>(std::clamp(std::ceil(maxY), 0.0, h));
-    if (x0 >= x1 || y0 >= y1) return;
+    const int y0 =
+        static_cast<int>(std::clamp(std::floor(minY), 0.0, static_cast<double>(target.Height())));
+    const int y1 =
+        static_cast<int>(std::clamp(std::ceil(maxY), 0.0, static_cast<double>(target.Height())));
 
-    // Inverse map of a pixel centre: p = R(−rotation)(centre − position) / scale + origin.
-    const double dxu = c / sx, dxv = -s / sy;  // change of p per pixel to the right
+    // Inverse map of a pixel centre: p = R(−rotation)(centre − position) / scale + origin,
+    // linear along a row with the steps du, dv per pixel.
+    const double du = c / sx, dv = -s / sy;
+    // A step beyond 2^30 texels leaves at most one pixel per row to draw; the
+    // bound keeps the fixed-point walk inside 64 bits.
+    const double kMaxStep = 1073741824.0;
+    const int64_t duFixed = std::llround(std::clamp(du, -kMaxStep, kMaxStep) * kOne);
+    const int64_t dvFixed = std::llround(std::clamp(dv, -kMaxStep, kMaxStep) * kOne);
+    const int64_t left = int64_t{src.left} * kOne, top = int64_t{src.top} * kOne;
+    const TexelSource source{tex.Pixels(), tex.Width(), tex.Height(), sampler};
+    scratch.resize(static_cast<size_t>(target.Width()));
     for (int y = y0; y < y1; ++y) {
         const double qy = y + 0.5 - py;
-        const double qx0 = x0 + 0.5 - px;
+        const double qx0 = 0.5 - px;  // the centre of pixel 0
         const double u0 = (c * qx0 + s * qy) / sx + ox;
         const double v0 = (-s * qx0 + c * qy) / sy + oy;
-        uint32_t* row = target.Row(y);
-        for (int x = x0; x < x1; ++x) {
-            const double k = x - x0;
-            const double u = u0 + k * dxu, v = v0 + k * dxv;
-            if (!(u >= 0.0 && u < sw && v >= 0.0 && v < sh)) continue;
-            uint32_t texel = Sample(tex, src.left + u, src.top + v, sampler);
-            row[x] = Blend<kBlend>(Tint(texel, tint), row[x]);
-        }
+        // Pixels whose centres fall near the source rectangle (a pixel of slack;
+        // the exact test is below) and on the target.
+        double k0 = 0.0, k1 = target.Width();
+        NarrowSpan(u0, du, -1.0, static_cast<double>(sw) + 1.0, k0, k1);
+        NarrowSpan(v0, dv, -1.0, static_cast<double>(sh) + 1.0, k0, k1);
+        if (!(k0 < k1)) continue;
+        const int xs = static_cast<int>(k0), xe = static_cast<int>(k1);
+        int64_t u = std::llround((u0 + xs * du) * kOne);
+        int64_t v = std::llround((v0 + xs * dv) * kOne);
+        // Along a row the covered pixels form one run: skip to its start,
+        // sample it into the scratch row and blend that like a plain row.
+        auto covered = [&] { return u >= 0 && v >= 0 && u < sw * kOne && v < sh * kOne; };
+        int x = xs;
+        for (; x < xe && !covered(); ++x) u += duFixed, v += dvFixed;
+        const int runStart = x;
+        uint32_t* out = scratch.data();
+        for (; x < xe && covered(); ++x, u += duFixed, v += dvFixed)
+            *out++ = Sample(source, left + u, top + v);
+        if (x > runStart)
+            BlendRow<kBlend>(target.Row(y) + runStart, scratch.data(), x - runStart, tint);
     }
 }
 
 template <BlendMode kBlend>
 void DrawItemWith(Texture& target, const Texture& tex, const PixelRect& src, Vec2 position,
                   uint32_t tint, float rotation, Vec2 origin, Vec2 scale,
-                  const SamplerState& sampler) {
+                  const SamplerState& sampler, std::vector<uint32_t>& scratch) {
     // The common case: no rotation, no scale, whole-pixel place, source inside
     // the texture. The texels are then sampled exactly at their centres.
     const double left = static_cast<double>(position.x) - origin.x;
@@ -227,7 +363,8 @@ void DrawItemWith(Texture& target, const Texture& tex, const PixelRect& src, Vec
                           std::fabs(left) < 1e9 && std::fabs(top) < 1e9 && src.left >= 0 &&
                           src.top >= 0 && src.right <= tex.Width() && src.bottom <= tex.Height();
     if (!straight) {
-        DrawTransformed<kBlend>(target, tex, src, position, tint, rotation, origin, scale, sampler);
+        DrawTransformed<kBlend>(target, tex, src, position, tint, rotation, origin, scale, sampler,
+                                scratch);
         return;
     }
     const int64_t dx = static_cast<int64_t>(left), dy = static_cast<int64_t>(top);
@@ -282,12 +419,12 @@ void SpriteBatch::DrawItem(const Item& item) const {
         return;
     if (blend_ == BlendMode::Normal)
         DrawItemWith<BlendMode::Normal>(*target_, *item.texture, item.source, item.position,
-                                        item.tint, item.rotation, item.origin, item.scale,
-                                        sampler_);
+                                        item.tint, item.rotation, item.origin, item.scale, sampler_,
+                                        scratch_);
     else
         DrawItemWith<BlendMode::Additive>(*target_, *item.texture, item.source, item.position,
                                           item.tint, item.rotation, item.origin, item.scale,
-                                          sampler_);
+                                          sampler_, scratch_);
 }
 
 }  // namespace plat

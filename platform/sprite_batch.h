@@ -12,8 +12,9 @@
 //
 // Sampling. The colour at a pixel centre is read from the texture with the
 // batch's sampler: point (nearest texel) or linear (the four nearest texels,
-// weights of 1/256), texel centres at half-integers, coordinates outside the
-// texture folded by the address mode (mirror by default). An unrotated,
+// mixed along the rows and then between them with weights of 1/256, each mix
+// rounded), texel centres at half-integers, coordinates outside the texture
+// folded by the address mode (mirror by default). An unrotated,
 // unscaled sprite at a whole-pixel place copies its texels exactly.
 //
 // Colours are straight (not premultiplied). With texel t and tint c (both
@@ -83,6 +84,7 @@ private:
     BlendMode blend_ = BlendMode::Normal;
     SamplerState sampler_;
     std::vector<Item> items_;
+    mutable std::vector<uint32_t> scratch_;  // one row of sampled texels
 };
 
 }  // namespace plat
