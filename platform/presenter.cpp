@@ -94,9 +94,9 @@ void* Presenter::NativeRenderer() const {
     return renderer_;
 }
 
-bool Presenter::Present(SwapChain& chain) {
+bool Presenter::Present(SwapChain& chain, bool redraw) {
     bool uploaded = true;
-    chain.UseNewest(
+    const bool fresh = chain.UseNewest(
         shownSerial_, [&](const uint32_t* pixels, int width, int height, const FrameInfo& info) {
             if (!texture_ || textureWidth_ != width || textureHeight_ != height) {
                 if (texture_) SDL_DestroyTexture(T(texture_));
@@ -117,7 +117,7 @@ bool Presenter::Present(SwapChain& chain) {
             shownSerial_ = info.serial;
             shownInfo_ = info;
         });
-    if (!uploaded || !texture_ || shownSerial_ == 0) return false;
+    if (!uploaded || !texture_ || shownSerial_ == 0 || !(fresh || redraw)) return false;
     if (!DrawFrame(shownInfo_)) return false;
     SDL_RenderPresent(R(renderer_));
     return true;

@@ -24,10 +24,11 @@ public:
     Presenter(const Presenter&) = delete;
     Presenter& operator=(const Presenter&) = delete;
 
-    // Takes the chain's newest finished frame (when there is a newer one than
-    // last time) and shows it; with no new frame, shows the last one again.
-    // False when nothing was ever presented or drawing failed.
-    bool Present(SwapChain& chain);
+    // Shows the chain's newest finished frame when it is newer than the one
+    // shown. With `redraw`, shows the shown frame again when there is no newer
+    // one (after the window was uncovered, or with a menu drawn over it).
+    // True when a frame was shown.
+    bool Present(SwapChain& chain, bool redraw = false);
 
     // The picture last shown, as 0xAARRGGBB words (alpha 255), rows top-down.
     bool ReadPixels(std::vector<uint32_t>* out, int* width, int* height);

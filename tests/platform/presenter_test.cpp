@@ -57,6 +57,8 @@ TEST(Presenter, ScalesTheFrameIntoTheViewportWithBlackBars) {
         chain.SetViewport(c.viewport);
         chain.Present();
         ASSERT_TRUE(presenter->Present(chain));
+        EXPECT_FALSE(presenter->Present(chain)) << "no newer frame";
+        ASSERT_TRUE(presenter->Present(chain, true)) << "the shown frame again";
 
         std::vector<uint32_t> shot;
         int w = 0, h = 0;
