@@ -1,6 +1,7 @@
 #include "script/script_document.h"
 
 #include <algorithm>
+#include <new>
 #include <thread>
 
 #include "script/document_code.h"
@@ -25,7 +26,12 @@ void CScriptDocument::ReportScriptError(const CStringUTF8& message) {
 }
 
 std::shared_ptr<CScript> CScriptDocument::OpenScriptArchive(const CStringUTF8& name) {
-    auto script = std::make_shared<CScript>();
+    std::shared_ptr<CScript> script;
+    try {
+        script = std::make_shared<CScript>();
+    } catch (const std::bad_alloc&) {
+        throw CString("Failed to create the Script Object");
+    }
     if (!SharedScriptArchive()) {
         std::unique_ptr<IScriptArchive> archive = CreateScriptArchive();
         if (!archive) throw CString("Failed to create the Script Archive");
@@ -73,6 +79,17 @@ bool CScriptDocument::PopScriptState() {
 
 void CScriptDocument::RunScriptToEnd(CScript& script) {
     std::shared_ptr<CScript> keep = script.shared_from_this();
+    // Each nested run sits on the machine stack; a script that nests without
+    // end (ruby escapes inside ruby text) is refused before it can overflow it.
+    if (nestedRuns_ >= kMaxNestedRuns) {
+        ReportScriptError("Script runs are nested too deeply");
+        return;
+    }
+    ++nestedRuns_;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{nestedRuns_};
     while (PumpMessages()) {
         std::this_thread::yield();
         try {

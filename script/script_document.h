@@ -97,6 +97,9 @@ public:
     // Draws text at the pen of the system values and advances the pen.
     virtual void DrawScriptText(const CStringUTF8& text) { (void)text; }
 
+    static constexpr int kMaxNestedRuns = 64;
+
 private:
     std::unique_ptr<CScriptManager> manager_;
+    int nestedRuns_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 
 #include "script/document_code.h"
 #include "script/script_document.h"
@@ -409,10 +410,14 @@ void CScriptManager::CallScriptFunction(CScript&) {
         Report("スタックが存在しません");
         count = stack_.size();
     }
-    std::vector<SCRIPT_VALUE> frame;
-    frame.reserve(count);
-    for (size_t k = 0; k < count; ++k) frame.push_back(PopValue());
-    doc_.localFrames.push_back(std::move(frame));
+    try {
+        std::vector<SCRIPT_VALUE> frame;
+        frame.reserve(count);
+        for (size_t k = 0; k < count; ++k) frame.push_back(PopValue());
+        doc_.localFrames.push_back(std::move(frame));
+    } catch (const std::bad_alloc&) {
+        throw CExecException("Failed to create the Exclusive Flag");
+    }
     doc_.EnterScript(fn.script);
     Jump(*fn.script, fn.position);
 }

@@ -290,6 +290,42 @@ TEST(Interpreter, NewLineAndRubyMoveThePenAndRestoreIt) {
     EXPECT_NE(doc.errors[0].find("不明なエスケープシーケンス"), std::string::npos);
 }
 
+TEST(Interpreter, TextIsMeasuredOrOnlyRecordedWhenAsked) {
+    TestDocument total;
+    total.variables.systemValues[55] = SCRIPT_VALUE(static_cast<int32_t>(0x80000000u));
+    total.RunSource("utext \"abcdefghij\"\nutext \"あいう\"\nnewline\nend\n");
+    EXPECT_EQ(total.measure.total, 16);
+    EXPECT_EQ(total.measure.lines, (std::vector<int32_t>{16}));
+    EXPECT_TRUE(total.drawn.empty());
+
+    TestDocument lines;
+    lines.variables.systemValues[55] = SCRIPT_VALUE(0x20000000);
+    lines.RunSource("utext \"ab\"\nnewline\nutext \"cde\"\nend\n");
+    EXPECT_EQ(lines.measure.lines, (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(lines.measure.total, 5);
+
+    TestDocument skip;
+    skip.sceneSkip = true;
+    skip.variables.systemValues[55] = SCRIPT_VALUE(0x180);
+    skip.variables.systemValues[51] = SCRIPT_VALUE(20);
+    skip.variables.systemValues[31] = SCRIPT_VALUE(40);
+    skip.Manager().log.entries.push_back(std::make_unique<LOG_ENTRY>());
+    skip.RunSource("utext \"x\"\nnewline\nend\n");
+    EXPECT_EQ(skip.Manager().log.entries[0]->text.Str(), "x\n");
+    EXPECT_TRUE(skip.drawn.empty());
+    EXPECT_EQ(skip.variables.systemValues[51].integer, 20);
+}
+
+TEST(Interpreter, EndlesslyNestedRubyIsRefused) {
+    TestDocument doc;
+    std::string source;
+    for (int i = 0; i < 5000; ++i) source += "ruby\n";
+    doc.RunSource(source + "end\n");
+    ASSERT_FALSE(doc.errors.empty());
+    EXPECT_NE(doc.errors[0].find("nested too deeply"), std::string::npos);
+    EXPECT_EQ(doc.variables.SystemFlags() & 0x40000000u, 0u);
+}
+
 // Scripts that are broken in every way the loader and the interpreter can
 // meet: each is reported and the run goes on or ends, never reads outside.
 TEST(Interpreter, MalformedScriptsAreReported) {
