@@ -59,7 +59,10 @@ bool ParseFlagObject(const std::string& bytes, FLAG_OBJECT& store) {
     char name[kFlagNameSize + 1] = {};
     if (!in.ReadBytes(name, kFlagNameSize)) return false;
     read.name = std::string(name);
-    if (!ReadValues(in, read.systemValues)) return false;
+    // The engine reads system values up to 55 itself: a file with fewer is
+    // refused; more are kept.
+    if (!ReadValues(in, read.systemValues) || read.systemValues.size() < kSystemValueCount)
+        return false;
     uint32_t count;
     if (!in.ReadU32(count) || !in.CanHold(count, 1)) return false;
     read.byteFlags.resize(count);

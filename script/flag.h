@@ -51,7 +51,8 @@ struct FLAG_OBJECT {
 // byte flags, word flags, general values and flag-buffer bytes.
 constexpr size_t kFlagNameSize = 260;
 std::string SerializeFlagObject(const FLAG_OBJECT& store);
-// Replaces the store only when the whole form parses; false otherwise.
+// Replaces the store only when the whole form parses and holds at least the
+// 56 system values; false otherwise.
 bool ParseFlagObject(const std::string& bytes, FLAG_OBJECT& store);
 // Whole-file helpers: the write goes to a temporary file renamed over the
 // old one; a failed read or write returns false and changes nothing.

@@ -59,6 +59,7 @@ uint32_t CScriptManager::ReadOperand(CScript& script) {
 }
 
 void CScriptManager::Jump(CScript& script, uint32_t target) {
+    if (script.Overrun()) return;  // a cut operand: the step reports the overrun
     if (!script.Seek(target))
         Report(MakeFormattedString("Jump target %u lies outside the code", target));
 }

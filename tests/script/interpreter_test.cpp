@@ -338,6 +338,7 @@ TEST(Interpreter, MalformedScriptsAreReported) {
         {"push 0\njz 0x7FFFFFFF\nend", "Jump target", 1},
         {"push 1", "ran past the end", 1},
         {"bytes 0x32 0 0", "ran past the end", 1},
+        {"bytes 0x15 0xFF 0xFF", "ran past the end", 1},
         {"sjis \"あい\"", "ran past the end", 1},    // text run without terminator
         {"bytes 0x0B 0x41", "ran past the end", 1},  // UTF-8 text without terminator
         {"read byte 0\nend", "Variable index 0", 1},

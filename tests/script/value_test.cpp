@@ -157,11 +157,10 @@ TEST(FlagObject, ArraysTakeTheCountsOfTheFile) {
     EXPECT_EQ(back.systemValues[59].integer, 59);
     EXPECT_EQ(back.name.Str(), std::string(260, 'n'));
 
-    s.systemValues.resize(3);  // a store without the flags word is legal but inert
-    ASSERT_TRUE(ParseFlagObject(SerializeFlagObject(s), back));
-    EXPECT_EQ(back.systemValues.size(), 3u);
-    back.SetSystemFlagBits(0x80);
-    EXPECT_EQ(back.SystemFlags(), 0u);
+    FLAG_OBJECT small;
+    small.systemValues.resize(3);  // a store without the flags word is inert
+    small.SetSystemFlagBits(0x80);
+    EXPECT_EQ(small.SystemFlags(), 0u);
 }
 
 TEST(FlagObject, FilesWriteAtomicallyAndReportFailures) {
@@ -217,6 +216,9 @@ TEST(StoredForms, MalformedFilesFailAndChangeNothing) {
         {"byte flags past the end", byteCount, 0xFFFFFFF0},
     };
     for (const Case& c : flagCases) EXPECT_TRUE(flagFails(patched(flag, c.at, c.value))) << c.what;
+    FLAG_OBJECT shortStore = SampleStore();
+    shortStore.systemValues.resize(55);  // a short system-value array
+    EXPECT_TRUE(flagFails(SerializeFlagObject(shortStore)));
     EXPECT_TRUE(tableFails(patched(tableBytes, 0, 0xFFFFFFFF)));
     EXPECT_TRUE(tableFails(patched(tableBytes, 8, 3)));            // value count of entry 1
     EXPECT_TRUE(tableFails(patched(tableBytes, 20, 0xFFFFFFFF)));  // length of "abc"
