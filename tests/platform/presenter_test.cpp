@@ -9,29 +9,9 @@
 #include "platform/gpu.h"
 #include "platform/presenter.h"
 #include "platform/sprite_batch.h"
+#include "tests/platform/scaled_picture.h"
 
 using namespace plat;
-
-namespace {
-
-// A 40 × 30 frame of four flat quarters.
-const uint32_t kQuarter[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFF00u};
-
-void DrawQuarters(Texture& frame) {
-    for (int y = 0; y < frame.Height(); ++y)
-        for (int x = 0; x < frame.Width(); ++x)
-            frame.Row(y)[x] = kQuarter[(y * 2 / frame.Height()) * 2 + x * 2 / frame.Width()];
-}
-
-bool Between(uint32_t v, uint32_t a, uint32_t b) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        const int c = (v >> shift) & 0xFF, ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
-        if (c < std::min(ca, cb) - 1 || c > std::max(ca, cb) + 1) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 TEST(Presenter, ScalesTheFrameIntoTheViewportWithBlackBars) {
     struct Case {
@@ -52,7 +32,7 @@ TEST(Presenter, ScalesTheFrameIntoTheViewportWithBlackBars) {
         EXPECT_TRUE(presenter->IsSoftware());
         SwapChain chain(40, 30);
         EXPECT_FALSE(presenter->Present(chain)) << "nothing presented yet";
-        DrawQuarters(chain.BackBuffer());
+        quarters::Draw(chain.BackBuffer());
         ASSERT_EQ(chain.ResizeBuffers(c.bufferW, c.bufferH), kOk);
         chain.SetViewport(c.viewport);
         chain.Present();
@@ -65,36 +45,7 @@ TEST(Presenter, ScalesTheFrameIntoTheViewportWithBlackBars) {
         ASSERT_TRUE(presenter->ReadPixels(&shot, &w, &h));
         ASSERT_EQ(w, 200);
         ASSERT_EQ(h, 150);
-        const PixelRect& r = c.onScreen;
-        const int halfW = r.Width() / 2, halfH = r.Height() / 2;
-        int bad = 0;
-        for (int y = 0; y < h && bad < 5; ++y) {
-            for (int x = 0; x < w && bad < 5; ++x) {
-                const uint32_t px = shot[static_cast<size_t>(y) * w + x];
-                const bool in = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-                if (!in) {
-                    if (px != 0xFF000000u) ++bad, ADD_FAILURE() << "bar " << x << "," << y;
-                    continue;
-                }
-                // Away from the quarters' borders the colour is exact; near
-                // them linear scaling lies between the neighbours.
-                const int qx = (x - r.left) / halfW, qy = (y - r.top) / halfH;
-                const uint32_t own = kQuarter[qy * 2 + qx];
-                const int ex = (x - r.left) % halfW, ey = (y - r.top) % halfH;
-                const bool nearBorder =
-                    (qx == 0 ? ex >= halfW - 3 : ex < 3) || (qy == 0 ? ey >= halfH - 3 : ey < 3);
-                if (!nearBorder) {
-                    if (px != own)
-                        ++bad, ADD_FAILURE()
-                                   << std::hex << px << " at " << std::dec << x << "," << y;
-                } else {
-                    bool ok = false;
-                    for (uint32_t a : kQuarter)
-                        for (uint32_t b : kQuarter) ok = ok || Between(px, a, b);
-                    if (!ok) ++bad, ADD_FAILURE() << "edge " << x << "," << y;
-                }
-            }
-        }
+        quarters::ExpectShown(shot, w, h, c.onScreen);
     }
 }
 
