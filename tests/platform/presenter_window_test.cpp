@@ -29,7 +29,14 @@ void Pump() {
 }  // namespace
 
 TEST(PresenterWindow, ThreadedFramesComposedOnAWorkerAppearInTheWindow) {
-    if (!std::getenv("SDL_VIDEODRIVER")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    const bool headless = !std::getenv("SDL_VIDEODRIVER");
+    if (headless) {
+        // SDL's offscreen driver with its software renderer and no GL behind
+        // the window's surface (the GL driver library leaks at exit).
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+    }
     if (!WindowingStartup()) GTEST_SKIP() << "no video driver";
     WindowClass cls;
     cls.name = "PresenterTest";
@@ -42,6 +49,9 @@ TEST(PresenterWindow, ThreadedFramesComposedOnAWorkerAppearInTheWindow) {
     Pump();
     auto presenter = Presenter::Create(NativeWindow(window));
     ASSERT_NE(presenter, nullptr);
+    if (headless) {
+        EXPECT_TRUE(presenter->IsSoftware());
+    }
 
     // A 64 × 48 picture letterboxed into the 320 × 200 window: 267 × 200 wide,
     // bars of 26 and 27 pixels at the sides.
