@@ -138,8 +138,10 @@ bool Presenter::DrawFrame(const FrameInfo& info) {
     dst.y = static_cast<int>(std::lround(info.viewport.top * sy));
     dst.w = static_cast<int>(std::lround(info.viewport.right * sx)) - dst.x;
     dst.h = static_cast<int>(std::lround(info.viewport.bottom * sy)) - dst.y;
-    if (dst.w <= 0 || dst.h <= 0) return true;
-    return SDL_RenderCopy(renderer, T(texture_), nullptr, &dst) == 0;
+    if (dst.w > 0 && dst.h > 0 && SDL_RenderCopy(renderer, T(texture_), nullptr, &dst) != 0)
+        return false;
+    if (overlay_) overlay_(renderer_);
+    return true;
 }
 
 bool Presenter::ReadPixels(std::vector<uint32_t>* out, int* width, int* height) {

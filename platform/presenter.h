@@ -1,6 +1,7 @@
 // Showing finished frames, and the displays the picture can go to.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +34,11 @@ public:
     // The picture last shown, as 0xAARRGGBB words (alpha 255), rows top-down.
     bool ReadPixels(std::vector<uint32_t>* out, int* width, int* height);
 
-    // The SDL_Renderer, for drawing over the frame (menus) before it is shown.
+    // Called with the SDL_Renderer after the frame is drawn and before it is
+    // shown, to draw over it (menus, dialogs); empty for none.
+    void SetOverlay(std::function<void(void* sdlRenderer)> overlay) {
+        overlay_ = std::move(overlay);
+    }
     void* NativeRenderer() const;
     // True when the renderer is the software one.
     bool IsSoftware() const { return software_; }
@@ -50,6 +55,7 @@ private:
     bool software_ = false;
     uint64_t shownSerial_ = 0;
     FrameInfo shownInfo_;
+    std::function<void(void*)> overlay_;
 };
 
 // One display mode of an output.

@@ -38,11 +38,17 @@ TEST(Presenter, ScalesTheFrameIntoTheViewportWithBlackBars) {
         chain.Present();
         ASSERT_TRUE(presenter->Present(chain));
         EXPECT_FALSE(presenter->Present(chain)) << "no newer frame";
+        int overlays = 0;
+        presenter->SetOverlay([&](void* renderer) {
+            EXPECT_EQ(renderer, presenter->NativeRenderer());
+            ++overlays;
+        });
         ASSERT_TRUE(presenter->Present(chain, true)) << "the shown frame again";
 
         std::vector<uint32_t> shot;
         int w = 0, h = 0;
         ASSERT_TRUE(presenter->ReadPixels(&shot, &w, &h));
+        EXPECT_EQ(overlays, 2) << "drawn over the frame when shown and when read";
         ASSERT_EQ(w, 200);
         ASSERT_EQ(h, 150);
         quarters::ExpectShown(shot, w, h, c.onScreen);
