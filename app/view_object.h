@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/input.h"
+#include "core/effect_wait.h"
 
 enum INPUT_CODE : uint32_t {
     // 0x00 - 0xFE: one key by scan code.
@@ -26,10 +27,23 @@ enum INPUT_CODE : uint32_t {
     INPUT_SETTINGS = 0x820,
 };
 
-class CViewObject {
+class CViewObject : public IWaitInput {
 public:
     CViewObject() = default;
-    virtual ~CViewObject() = default;
+    ~CViewObject() override = default;
+
+    // What a skippable wait reads (0 for a device the object does not hold).
+    bool IsKeyDown(uint32_t scanCode) override {
+        return keyboard != nullptr && keyboard->IsKeyDown(scanCode) != 0;
+    }
+    bool IsLeftDown() override { return mouse != nullptr && mouse->IsLeftDown() != 0; }
+    bool IsRightDown() override { return mouse != nullptr && mouse->IsRightDown() != 0; }
+    bool GetTouchTap() override { return mouse != nullptr && mouse->GetTouchTap() != 0; }
+    bool GetTouchHold() override { return mouse != nullptr && mouse->GetTouchHold() != 0; }
+    int32_t GetWheel() override { return mouse != nullptr ? mouse->GetWheel() : 0; }
+    uint32_t GetExtraInput(int index) override {
+        return index == 0 || index == 1 ? extraInput[index] : 0;
+    }
 
     // Non-zero when the input is present: held now (pressed 0) or clicked
     // within the latch time (pressed non-zero).

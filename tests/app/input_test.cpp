@@ -222,8 +222,17 @@ TEST_F(Input, InputCodes) {
     for (uint32_t code : {0xFFu, 0x105u, 0x203u, 0x801u, 0x804u, 0x808u, 0x820u, 0x10000u})
         EXPECT_EQ(view.IsInputCode(code, 0), 0u) << std::hex << code;
 
+    // What a skippable wait reads.
+    IWaitInput& wait = view;
+    EXPECT_TRUE(wait.IsKeyDown(0x1E));
+    EXPECT_FALSE(wait.IsLeftDown());
+    EXPECT_EQ(wait.GetExtraInput(1), 1u);
+    EXPECT_EQ(wait.GetExtraInput(2), 0u);
+
     // Without input objects every query is simply absent.
     CViewObject empty;
+    EXPECT_FALSE(empty.IsKeyDown(0x1E));
+    EXPECT_EQ(empty.GetWheel(), 0);
     EXPECT_EQ(empty.IsInputCode(INPUT_DECIDE, 1), 0u);
     EXPECT_EQ(empty.IsInputCode(INPUT_LBUTTON, 0), 0u);
     EXPECT_EQ(empty.IsInputCode(0x1E, 0), 0u);

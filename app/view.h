@@ -1,0 +1,61 @@
+// The main window: its menu strip, accelerators, full-screen menu window and
+// the window-status word that the main loop and the request dispatcher read.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/popup_menu.h"
+#include "app/window.h"
+#include "platform/menu.h"
+
+class CVelmorView : public CWindow {
+public:
+    // Window-status bits.
+    enum : uint32_t {
+        kStatusActive = 0x1,
+        kStatusDestroyed = 0x2,
+        kStatusOpenPopup = 0x4,
+        kStatusClosePopup = 0x8,
+    };
+    // The command a close of the window asks for ("ゲームの終了").
+    static constexpr uint32_t kQuitCommand = 40001;
+
+    // The view, made on first use ("Failed to create the View Object").
+    static CVelmorView* GetInstance();
+    static void DeleteInstance();
+
+    ~CVelmorView() override;
+
+    uint32_t Hook(plat::WindowId window, uint32_t message, plat::WParam wParam,
+                  plat::LParam lParam) override;
+    // Makes the main window (class "VELMOR", the game title, menu 108), its
+    // status word and its full-screen menu window, then places it for the
+    // client size.
+    void Create(const CStringUTF8& title, int32_t clientWidth, int32_t clientHeight);
+    // Sizes the window for the client size and centres it on the desktop
+    // (at the top when it is taller than the desktop).
+    void PlaceWindow(int32_t clientWidth, int32_t clientHeight);
+    // Clears the close request and hides the full-screen menu window.
+    void ClosePopupMenu();
+
+    uint32_t* GetStatus() { return status_.get(); }
+    CPopUpMenu* GetPopupMenu() { return popup_.get(); }
+    const std::vector<plat::Accel>& GetAccelerators() const { return accelerators_; }
+    // Redraws and presents the current frame when the device is ready; called
+    // under the RenderLock on paint and activation. Set by the drawing side.
+    void SetFrameRedraw(std::function<void()> redraw) { redraw_ = std::move(redraw); }
+
+    // The electronic manual: the executable's folder + "manual\" + its page.
+    static CStringUTF8 GetManualPath();
+
+private:
+    CVelmorView();
+    void Redraw();
+
+    std::unique_ptr<uint32_t> status_;
+    std::unique_ptr<CPopUpMenu> popup_;
+    std::vector<plat::Accel> accelerators_;
+    std::function<void()> redraw_;
+};
