@@ -88,20 +88,21 @@ void BM_FrameCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
 
-// For comparison: the full-screen background zoomed 1.2× and turned 0.1 rad
-// (the general path with linear sampling).
+// For comparison, the general path with linear sampling: the full-screen
+// background zoomed 1.2× (range(0) = 0), and zoomed and turned 0.1 rad (1).
 void BM_ZoomedBackground(benchmark::State& state) {
     Scene scene;
+    const float rotation = state.range(0) ? 0.1f : 0.0f;
     for (auto _ : state) {
         Texture& target = scene.chain.BackBuffer();
         SpriteBatch batch;
         batch.Begin(&target, SpriteSortMode::FrontToBack, BlendMode::Normal, SamplerState{});
-        batch.Draw(scene.background.get(), {960, 540}, nullptr, 0xFFFFFFFFu, 0.1f, {960, 540},
+        batch.Draw(scene.background.get(), {960, 540}, nullptr, 0xFFFFFFFFu, rotation, {960, 540},
                    {1.2f, 1.2f}, 0.0f);
         batch.End();
         benchmark::DoNotOptimize(target.Pixels());
     }
 }
-BENCHMARK(BM_ZoomedBackground)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomedBackground)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

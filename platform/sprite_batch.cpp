@@ -343,6 +343,29 @@ void DrawTransformed(Texture& target, const Texture& tex, const PixelRect& src, 
         for (; x < xe && !covered(); ++x) u += duFixed, v += dvFixed;
         const int runStart = x;
         uint32_t* out = scratch.data();
+        if (dvFixed == 0 && sampler.filter == SamplerState::Filter::Linear) {
+            // Unturned: the two texture rows and their weight hold for the run.
+            const int64_t fv = top + v - kOne / 2;
+            const uint32_t wy = static_cast<uint32_t>((fv >> (kFracBits - 8)) & 255);
+            const uint32_t* r0 =
+                source.Row(Address(fv >> kFracBits, source.height, sampler.address));
+            const uint32_t* r1 =
+                source.Row(Address((fv >> kFracBits) + 1, source.height, sampler.address));
+            for (; x < xe && u >= 0 && u < sw * kOne; ++x, u += duFixed) {
+                const int64_t fu = left + u - kOne / 2;
+                const int64_t x0 = fu >> kFracBits;
+                const uint32_t wx = static_cast<uint32_t>((fu >> (kFracBits - 8)) & 255);
+                int xa, xb;
+                if (x0 >= 0 && x0 + 1 < source.width) {
+                    xa = static_cast<int>(x0), xb = xa + 1;
+                } else {
+                    xa = Address(x0, source.width, sampler.address);
+                    xb = Address(x0 + 1, source.width, sampler.address);
+                }
+                *out++ =
+                    wx == 0 && wy == 0 ? r0[xa] : Bilinear(r0[xa], r0[xb], r1[xa], r1[xb], wx, wy);
+            }
+        }
         for (; x < xe && covered(); ++x, u += duFixed, v += dvFixed)
             *out++ = Sample(source, left + u, top + v);
         if (x > runStart)
