@@ -1,0 +1,210 @@
+#include "render/font_dib.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+
+#include "render/device_context.h"
+#include "render/dib.h"
+
+namespace {
+
+class SystemGlyphSource : public IGlyphSource {
+public:
+    plat::FontHandle CreateFont(const plat::LogFont& logFont) override {
+        return plat::CreateFontIndirect(logFont);
+    }
+    void DeleteFont(plat::FontHandle font) override { plat::DeleteFont(font); }
+    bool GetTextMetrics(plat::FontHandle font, plat::TextMetrics* metrics) override {
+        return plat::GetTextMetrics(font, metrics);
+    }
+    uint32_t GetGlyphOutline(plat::FontHandle font, uint32_t ch, uint32_t format,
+                             plat::GlyphMetrics* metrics, uint32_t bufferSize,
+                             void* buffer) override {
+        return plat::GetGlyphOutline(font, ch, format, metrics, bufferSize, buffer);
+    }
+    uint32_t GetGlyphIndex(plat::FontHandle font, char32_t codePoint) override {
+        return plat::GetGlyphIndex(font, codePoint);
+    }
+    bool FindFontFamily(const std::u16string& faceName, std::u16string* reportedName) override {
+        return plat::FindFontFamily(faceName, reportedName);
+    }
+};
+
+// Grey level (0..64) to alpha: (level * 255) >> 6, so 64 is opaque. Levels
+// past 64 never come from a sound glyph; they count as opaque.
+const std::array<uint8_t, 256>& LevelToAlpha() {
+    static const std::array<uint8_t, 256> table = [] {
+        std::array<uint8_t, 256> t{};
+        for (int level = 0; level < 256; ++level) {
+            t[level] = static_cast<uint8_t>(std::min(255, (level * 255) >> 6));
+        }
+        return t;
+    }();
+    return table;
+}
+
+constexpr size_t kMaxFaceUnits = 32;
+
+// The eight places the edge-coloured glyph is laid around the cell, in order.
+constexpr int32_t kEdgeOffsets[8][2] = {{1, 0}, {2, 0}, {2, 1}, {2, 2},
+                                        {1, 2}, {0, 2}, {0, 1}, {1, 1}};
+
+}  // namespace
+
+IGlyphSource& IGlyphSource::System() {
+    static SystemGlyphSource source;
+    return source;
+}
+
+CFontDIB::CFontDIB() : source_(&IGlyphSource::System()) {}
+CFontDIB::CFontDIB(IGlyphSource& source) : source_(&source) {}
+
+CFontDIB::~CFontDIB() {
+    DeleteFonts();
+}
+
+ILayer* CFontDIB::GetFontLayer() const {
+    return layer_.get();
+}
+
+void CFontDIB::DeleteFonts() {
+    for (plat::FontHandle& font : fonts_) {
+        if (font != plat::kNoFont) source_->DeleteFont(font);
+        font = plat::kNoFont;
+    }
+}
+
+bool CFontDIB::Create(const CStringUTF8& faceName) {
+    layer_.reset();
+    layer_.reset(new (std::nothrow) CDIBDC);
+    if (!layer_) throw CExecException("Failed to create the Font DIB");
+    layer_->Create(kLayerSide, kLayerSide);
+    faceName_ = faceName;
+
+    std::u16string wide = faceName.ToWideString().substr(0, kMaxFaceUnits);
+    std::u16string reported;
+    if (source_->FindFontFamily(wide, &reported)) faceName_ = CStringUTF8(reported);
+    return true;
+}
+
+int32_t CFontDIB::SetFont(int32_t width, int32_t height) {
+    DeleteFonts();
+    width_ = width;
+    height_ = height;
+    struct Shape {
+        int32_t width, height, weight;
+    };
+    const Shape shapes[3] = {{width / 2, height, plat::kFwNormal},
+                             {width / 2 - 2, height - 2, plat::kFwBold},
+                             {width / 2 - 4, height - 4, plat::kFwHeavy}};
+    const std::u16string face = faceName_.ToWideString().substr(0, kMaxFaceUnits);
+    for (int i = 0; i < 3; ++i) {
+        plat::LogFont lf;
+        lf.height = shapes[i].height;
+        lf.width = shapes[i].width;
+        lf.weight = shapes[i].weight;
+        lf.charSet = plat::kDefaultCharset;
+        lf.pitchAndFamily = plat::kFixedPitch | plat::kFfModern;
+        lf.faceName = face;
+        fonts_[i] = source_->CreateFont(lf);
+        if (fonts_[i] == plat::kNoFont) ShowMessageBox(0, "フォントの作成に失敗しました");
+    }
+    if (layer_) SetStretchBltMode(layer_->GetDC(), HALFTONE);
+    return 1;
+}
+
+void CFontDIB::RenderGlyph(uint32_t codePoint, uint32_t colour, plat::FontHandle font) {
+    ILayer& layer = *layer_;
+    plat::TextMetrics tm{};
+    if (!source_->GetTextMetrics(font, &tm)) tm.ascent = 0;
+    layer.ClearRect(0, 0, kLayerSide, kLayerSide);
+    if (codePoint == 0) return;  // empty text: a blank cell
+
+    uint32_t ch = codePoint;
+    uint32_t format = plat::kGgoGray8Bitmap;
+    if (codePoint >= 0x10000) {
+        ch = source_->GetGlyphIndex(font, codePoint);
+        format |= plat::kGgoGlyphIndex;
+    }
+    plat::GlyphMetrics gm{};
+    const uint32_t size = source_->GetGlyphOutline(font, ch, format, &gm, 0, nullptr);
+    if (size == 0 || size == plat::kGdiError) return;
+    glyphBits_.resize(size);
+    if (source_->GetGlyphOutline(font, ch, format, &gm, size, glyphBits_.data()) ==
+        plat::kGdiError) {
+        return;
+    }
+    // Rows are padded to 4 bytes; a box that does not fit the data is drawn
+    // as blank rather than read past it.
+    const uint64_t pitch = (uint64_t{gm.blackBoxX} + 3) & ~uint64_t{3};
+    if (pitch * gm.blackBoxY > size) return;
+
+    // The black box's top-left pixel sits at the glyph origin, the baseline
+    // being the ascent below the top. Only what falls inside the font layer
+    // is written.
+    const int64_t left = gm.originX;
+    const int64_t top = int64_t{tm.ascent} - gm.originY;
+    const int64_t x0 = std::max<int64_t>(left, 0);
+    const int64_t x1 = std::min<int64_t>(left + gm.blackBoxX, kLayerSide);
+    const int64_t y0 = std::max<int64_t>(top, 0);
+    const int64_t y1 = std::min<int64_t>(top + gm.blackBoxY, kLayerSide);
+    if (x0 >= x1 || y0 >= y1) return;
+
+    const std::array<uint8_t, 256>& alpha = LevelToAlpha();
+    const uint32_t rgb = colour & 0xFFFFFF;
+    layer.Lock();
+    for (int64_t y = y0; y < y1; ++y) {
+        const uint8_t* src = glyphBits_.data() + (y - top) * pitch + (x0 - left);
+        auto* dst = reinterpret_cast<uint32_t*>(
+            layer.GetPixelPtr(static_cast<int32_t>(x0), static_cast<int32_t>(y)));
+        for (int64_t n = x1 - x0; n > 0; --n) {
+            *dst++ = (uint32_t{alpha[*src++]} << 24) | rgb;
+        }
+    }
+    layer.Unlock();
+}
+
+void CFontDIB::DrawText(CStringUTF8 character, int32_t x, int32_t y, uint32_t colour,
+                        uint32_t edgeColour, ILayer* layer, uint32_t flags) {
+    if (!layer_ || layer == nullptr) return;
+    const uint32_t codePoint = CodePointFromUtf16(character.ToWideString());
+    plat::FontHandle font = fonts_[0];
+    if (flags & kFontBold) {
+        font = fonts_[1];
+    } else if (flags & kFontHeavy) {
+        font = fonts_[2];
+    }
+    // The cell is read from the font layer, so it is never larger than it.
+    const int32_t w = std::min(width_, kLayerSide);
+    const int32_t h = std::min(height_, kLayerSide);
+    ILayer* glyph = layer_.get();
+
+    if (flags & kFontEdge) {
+        RenderGlyph(codePoint, edgeColour, font);
+        if (flags & kFontBlend) {
+            layer->BltAlpha(x, y, w - 2, h - 2, glyph, 0, 0);
+        } else {
+            layer->BltCopy(x, y, w - 2, h - 2, glyph, 0, 0, 1);
+        }
+        for (const auto& offset : kEdgeOffsets) {
+            layer->BltComposite(x + offset[0], y + offset[1], w - 2, h - 2, glyph, 0, 0);
+        }
+        RenderGlyph(codePoint, colour, font);
+        layer->BltAlpha(x + 1, y + 1, w - 1, h - 1, glyph, 0, 0);
+    } else if (flags & kFontShadow) {
+        RenderGlyph(codePoint, edgeColour, font);
+        layer->BltComposite(x + 1, y + 1, w - 1, h - 1, glyph, 0, 0);
+        layer->BltComposite(x, y, w, h, glyph, 0, 0);
+        RenderGlyph(codePoint, colour, font);
+        layer->BltAlpha(x, y, w, h, glyph, 0, 0);
+    } else {
+        RenderGlyph(codePoint, colour, font);
+        if (flags & kFontBlend) {
+            layer->BltAlpha(x, y, w, h, glyph, 0, 0);
+        } else {
+            layer->BltCopy(x, y, w, h, glyph, 0, 0, 1);
+        }
+    }
+}
