@@ -1,0 +1,201 @@
+#include "render/layer_file.h"
+
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "render/akb.h"
+#include "render/dib.h"
+
+namespace {
+
+std::mutex g_hookMutex;
+TextureLayerFactory g_textureFactory;
+CLayerFile::ErrorFormatter g_errorFormatter;
+
+CStringUTF8 UpperCase(const CStringUTF8& s) {
+    CStringUTF8 u = s;
+    u.MakeUpper();
+    return u;
+}
+
+}  // namespace
+
+// ---- ILayerBuffer ----
+
+ILayerBuffer::~ILayerBuffer() {
+    delete[] data_;
+}
+
+void ILayerBuffer::Allocate(uint32_t size) {
+    delete[] data_;
+    data_ = nullptr;
+    size_ = 0;
+    data_ = new (std::nothrow) uint8_t[size ? size : 1];
+    if (!data_) throw CStringUTF8("ファイルバッファの作成に失敗しました");
+    size_ = size;
+}
+
+// ---- layer factory ----
+
+void SetTextureLayerFactory(TextureLayerFactory factory) {
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_textureFactory = std::move(factory);
+}
+
+ILayer* CreateLayerByKind(int32_t kind) {
+    switch (kind) {
+        case kLayerDIB:
+            return new (std::nothrow) CDIB;
+        case kLayerDIBDC:
+            return new (std::nothrow) CDIBDC;
+        case kLayerTexture: {
+            std::lock_guard<std::mutex> lock(g_hookMutex);
+            return g_textureFactory.make ? g_textureFactory.make() : nullptr;
+        }
+        default:
+            return nullptr;
+    }
+}
+
+// ---- CLayerFile ----
+
+// The pictures being loaded, outermost first: a difference picture whose
+// base is already among them would never finish.
+struct CLayerFile::Chain {
+    std::vector<CStringUTF8> names;
+};
+
+void CLayerFile::SetErrorFormatter(ErrorFormatter formatter) {
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    g_errorFormatter = std::move(formatter);
+}
+
+void CLayerFile::ReportError(const CStringUTF8& message) {
+    ErrorFormatter formatter;
+    {
+        std::lock_guard<std::mutex> lock(g_hookMutex);
+        formatter = g_errorFormatter;
+    }
+    ShowMessageBox(0, formatter ? formatter(message) : message);
+}
+
+int32_t CLayerFile::ReadFileToBuffer(CStringUTF8 name, ILayerBuffer& buffer) {
+    try {
+        OpenEntry(name);
+        buffer.Allocate(GetSize());
+        if (Current()) Read(buffer.GetData());
+        CloseEntry();
+        return 1;
+    } catch (const CStringBase& message) {
+        CloseEntry();
+        ReportError(CStringUTF8(message.Str()));
+    } catch (const char* message) {
+        CloseEntry();
+        ReportError(CStringUTF8(message));
+    }
+    return 0;
+}
+
+ILayer* CLayerFile::LoadPicture(CStringUTF8 name, ILayer* layer, int32_t kind, int32_t renderTarget,
+                                RECT* rectOut, int32_t x, int32_t y, int32_t mode) {
+    Chain chain;
+    return LoadPictureIn(name, layer, kind, renderTarget, rectOut, x, y, mode, &chain);
+}
+
+ILayer* CLayerFile::LoadPictureIn(const CStringUTF8& name, ILayer* layer, int32_t kind,
+                                  int32_t renderTarget, RECT* rectOut, int32_t x, int32_t y,
+                                  int32_t mode, Chain* chain) {
+    ILayerBuffer file;
+    if (!ReadFileToBuffer(name, file)) return nullptr;
+    CAkb akb(file.GetData(), file.GetSize());
+    if (!akb.IsWellFormed()) return nullptr;
+    CStringUTF8 baseName;
+    if (akb.IsDifference() && !akb.GetBaseName(baseName)) return nullptr;
+
+    if (x == -1) x = 0;
+    if (y == -1) y = 0;
+    const AKB_HEADER& h = *akb.GetHeader();
+    const int64_t right = int64_t{x} + h.width, bottom = int64_t{y} + h.height;
+    CStringUTF8 rangeError = MakeFormattedString(
+        "LoadPicture image range error : %s\n"
+        "  Image range > Left = %4d, Top = %4d, Right = %4d, Bottom = %4d\n",
+        name.c_str(), x, y, static_cast<int>(right), static_cast<int>(bottom));
+    if (x < 0 || y < 0 || right < 1 || bottom < 1) {
+        ShowMessageBox(0, rangeError);
+        return nullptr;
+    }
+
+    // A layer made here belongs to the caller only once the load succeeds.
+    std::unique_ptr<ILayer> made;
+    if (!layer) {
+        made.reset(CreateLayerByKind(kind));
+        if (!made) return nullptr;
+        try {
+            if (kind == kLayerTexture) {
+                TextureLayerFactory factory;
+                {
+                    std::lock_guard<std::mutex> lock(g_hookMutex);
+                    factory = g_textureFactory;
+                }
+                if (!factory.create) return nullptr;
+                factory.create(made.get(), h.width, h.height, renderTarget);
+            } else {
+                made->Create(h.width, h.height);
+            }
+        } catch (const CStringBase& message) {
+            ReportError(CStringUTF8(message.Str()));
+            return nullptr;
+        }
+        layer = made.get();
+    } else if (layer->GetWidth() < right || layer->GetHeight() < bottom) {
+        rangeError += MakeFormattedString(
+            "  Layer range > Left = %4d, Top = %4d, Right = %4d, Bottom = %4d\n", 0, 0,
+            layer->GetWidth(), layer->GetHeight());
+        ShowMessageBox(0, rangeError);
+        return nullptr;
+    }
+
+    chain->names.push_back(UpperCase(name));
+    bool ok = true;
+    layer->Lock();
+    if (!akb.IsDifference()) {
+        ok = akb.Decode(layer, x, y, rectOut, mode);
+    } else {
+        CStringUTF8 base = UpperCase(baseName);
+        for (const CStringUTF8& n : chain->names)
+            if (n == base) ok = false;
+        if (ok) {
+            // The base goes into the same layer first; a base that cannot be
+            // loaded has been reported and the difference still applies.
+            LoadPictureIn(baseName, layer, kind, renderTarget, rectOut, x, y, mode, chain);
+            std::unique_ptr<CDIB> temporary;
+            ILayer* work = workLayer_;
+            const int32_t rx = x + h.left, ry = y + h.top;
+            const int32_t w = h.right - h.left, rows = h.bottom - h.top;
+            if (!work) {
+                temporary = std::make_unique<CDIB>();
+                try {
+                    temporary->Create(rx + w, ry + rows);
+                } catch (const CStringBase&) {
+                    ok = false;
+                }
+                work = temporary.get();
+            }
+            // Pure green pixels of a difference are transparent.
+            ok = ok && akb.Decode(work, x, y, nullptr, mode);
+            if (ok) layer->BltColorKey(rx, ry, w, rows, work, rx, ry, 0x00FF00);
+        }
+    }
+    if (ok && rectOut) {
+        *rectOut = mode == 0
+                       ? RECT{h.left, h.top, h.right, h.bottom}
+                       : RECT{x, y, static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
+    }
+    layer->Unlock();
+    chain->names.pop_back();
+    if (!ok) return nullptr;
+    made.release();
+    return layer;
+}

@@ -1,0 +1,385 @@
+// .akb pictures through the layer files: round trips of every variant, and
+// malformed pictures refused without touching memory outside any buffer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+#include "render/akb.h"
+#include "render/dib.h"
+#include "render/layer_file.h"
+#include "tests/render/layer_fixtures.h"
+#include "tests/tools/akb_writer.h"
+#include "tests/tools/archive_writer.h"
+#include "tests/tools/lzss_encoder.h"
+#include "tests/tools/temp_dir.h"
+
+namespace {
+
+std::vector<uint32_t> RandomPixels(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint32_t> v(n);
+    // Smooth runs with noise, so that the coder finds both kinds of items.
+    uint32_t c = rng();
+    for (auto& p : v) {
+        if (rng() % 5 == 0) c = rng();
+        p = c;
+    }
+    return v;
+}
+
+// An archive of pictures, the layer file over it, and the message boxes it
+// shows.
+class AkbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Boxes go to the handler only when not headless.
+        if (const char* h = std::getenv("TAVROSEL_HEADLESS")) headless_ = h;
+        unsetenv("TAVROSEL_HEADLESS");
+        plat::SetMessageBoxHandler([this](const std::string&, const std::string& text, uint32_t) {
+            boxes.push_back(text);
+            return plat::kIdOk;
+        });
+    }
+    void TearDown() override {
+        plat::SetMessageBoxHandler({});
+        if (!headless_.empty()) setenv("TAVROSEL_HEADLESS", headless_.c_str(), 1);
+    }
+
+    void Add(const std::string& name, const std::string& bytes) { writer.Add(name, bytes); }
+    CLayerFile& Files() {
+        if (!files) {
+            std::string path = dir.File("layer.arc");
+            EXPECT_TRUE(writer.Save(path));
+            files = std::make_unique<CLayerFile>(CStringUTF8(path), false, true);
+        }
+        return *files;
+    }
+    std::unique_ptr<ILayer> Load(const std::string& name, RECT* rect = nullptr, int x = -1,
+                                 int y = -1, int mode = 0) {
+        return std::unique_ptr<ILayer>(Files().LoadPicture(name, nullptr, 0, 0, rect, x, y, mode));
+    }
+
+    TempDir dir;
+    ArchiveWriter writer;
+    std::unique_ptr<CLayerFile> files;
+    std::vector<std::string> boxes;
+    std::string headless_;
+};
+
+void ExpectRect(ILayer& l, int x0, int y0, int w, int h, const std::vector<uint32_t>& pixels) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            ASSERT_EQ(GetPx(l, x0 + x, y0 + y), MakePx(pixels[y * w + x])) << x << "," << y;
+}
+
+TEST_F(AkbTest, FullPicturesRoundTrip) {
+    auto pic = AkbPicture::Full(37, 23, RandomPixels(37 * 23, 1));
+    Add("A.AKB", pic.Build());
+    RECT rect;
+    auto layer = Load("a.akb", &rect);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->GetWidth(), 37);
+    EXPECT_EQ(layer->GetHeight(), 23);
+    EXPECT_EQ(layer->GetKind(), 0);
+    ExpectRect(*layer, 0, 0, 37, 23, pic.pixels);
+    EXPECT_EQ(rect, (RECT{0, 0, 37, 23}));
+    EXPECT_TRUE(boxes.empty());
+
+    // Kind 1 gives a CDIBDC; an unknown kind nothing.
+    auto dc =
+        std::unique_ptr<ILayer>(Files().LoadPicture("a.akb", nullptr, 1, 0, nullptr, 0, 0, 0));
+    ASSERT_TRUE(dc);
+    EXPECT_EQ(dc->GetKind(), 1);
+    EXPECT_EQ(Files().LoadPicture("a.akb", nullptr, 7, 0, nullptr, 0, 0, 0), nullptr);
+}
+
+TEST_F(AkbTest, ThreeBytePicturesTakeTheHeaderAlpha) {
+    auto pic = AkbPicture::Full(9, 5, RandomPixels(45, 2));
+    pic.threeBytes = true;
+    pic.alpha = 0x80;
+    Add("RGB.AKB", pic.Build());
+    auto layer = Load("rgb.akb");
+    ASSERT_TRUE(layer);
+    for (auto& p : pic.pixels) p = (p & 0xFFFFFF) | 0x80000000;
+    ExpectRect(*layer, 0, 0, 9, 5, pic.pixels);
+}
+
+TEST_F(AkbTest, StoredRectanglePositionAndBackgroundBands) {
+    AkbPicture pic;
+    pic.width = 12;
+    pic.height = 10;
+    pic.left = 3;
+    pic.top = 2;
+    pic.right = 8;
+    pic.bottom = 7;
+    pic.pixels = RandomPixels(25, 3);
+    pic.fillBackground = true;
+    pic.background = 0x40102030;
+    Add("BAND.AKB", pic.Build());
+    pic.background = 0;
+    Add("CLEAR.AKB", pic.Build());
+    AkbPicture empty = pic;
+    empty.right = empty.left;  // nothing stored: the whole area is background
+    empty.pixels.clear();
+    empty.background = 0x7F010203;
+    Add("EMPTY.AKB", empty.Build());
+
+    // Into a given layer at (4, 1): the rectangle lands at (7, 3).
+    CDIB layer;
+    layer.Create(20, 14);
+    layer.FillRect(0, 0, 20, 14, 0xFFABCDEF, 1);
+    RECT rect;
+    ASSERT_EQ(Files().LoadPicture("band.akb", &layer, 0, 0, &rect, 4, 1, 0), &layer);
+    EXPECT_EQ(rect, (RECT{3, 2, 8, 7}));  // the header's, not moved by x, y
+    ExpectRect(layer, 7, 3, 5, 5, pic.pixels);
+    for (int y = 0; y < 14; ++y)
+        for (int x = 0; x < 20; ++x) {
+            bool inPicture = x >= 4 && x < 16 && y >= 1 && y < 11;
+            bool inRect = x >= 7 && x < 12 && y >= 3 && y < 8;
+            if (inRect) continue;
+            ASSERT_EQ(GetPx(layer, x, y), MakePx(inPicture ? 0x40102030 : 0xFFABCDEF))
+                << x << "," << y;
+        }
+    // Mode 1 reports the picture's area; colour 0 clears around the rectangle...
+    layer.FillRect(0, 0, 20, 14, 0xFFABCDEF, 1);
+    ASSERT_TRUE(Files().LoadPicture("clear.akb", &layer, 0, 0, &rect, 4, 1, 2));
+    EXPECT_EQ(rect, (RECT{4, 1, 16, 11}));
+    EXPECT_EQ(GetPx(layer, 4, 1), Px{});
+    // ... except in mode 1, where nothing outside the rectangle is touched.
+    layer.FillRect(0, 0, 20, 14, 0xFFABCDEF, 1);
+    ASSERT_TRUE(Files().LoadPicture("clear.akb", &layer, 0, 0, &rect, 4, 1, 1));
+    EXPECT_EQ(GetPx(layer, 4, 1), MakePx(0xFFABCDEF));
+    ExpectRect(layer, 7, 3, 5, 5, pic.pixels);
+
+    auto whole = Load("empty.akb");
+    ASSERT_TRUE(whole);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 12; ++x) ASSERT_EQ(GetPx(*whole, x, y), MakePx(0x7F010203));
+}
+
+TEST_F(AkbTest, ARectangleCoveringThePictureFillsNoBand) {
+    auto pic = AkbPicture::Full(6, 4, RandomPixels(24, 4));
+    pic.fillBackground = true;
+    pic.background = 0xFF00FF00;
+    Add("FULL.AKB", pic.Build());
+    CDIB layer;
+    layer.Create(8, 6);
+    layer.FillRect(0, 0, 8, 6, 0x11111111, 1);
+    ASSERT_TRUE(Files().LoadPicture("full.akb", &layer, 0, 0, nullptr, 1, 1, 0));
+    ExpectRect(layer, 1, 1, 6, 4, pic.pixels);
+    EXPECT_EQ(GetPx(layer, 0, 0), MakePx(0x11111111));
+    EXPECT_EQ(GetPx(layer, 7, 5), MakePx(0x11111111));
+}
+
+// A difference picture over its base: pure green leaves the base showing and
+// the base's alpha stays.
+TEST_F(AkbTest, DifferencePicturesOverTheirBase) {
+    auto base = AkbPicture::Full(10, 8, RandomPixels(80, 5));
+    Add("BASE.AKB", base.Build());
+    AkbPicture diff;
+    diff.width = 10;
+    diff.height = 8;
+    diff.left = 2;
+    diff.top = 3;
+    diff.right = 7;
+    diff.bottom = 6;
+    diff.baseName = "base.bmp";  // only the part before the "." counts
+    diff.pixels = RandomPixels(15, 6);
+    for (size_t i = 0; i < diff.pixels.size(); i += 2) diff.pixels[i] = 0x5500FF00;
+    Add("DIFF.AKB", diff.Build());
+    // A difference of a difference.
+    AkbPicture diff2 = diff;
+    diff2.baseName = "diff.akb";
+    diff2.left = 0;
+    diff2.top = 0;
+    diff2.right = 1;
+    diff2.bottom = 1;
+    diff2.pixels = {0xFF123456};
+    Add("DIFF2.AKB", diff2.Build());
+
+    CDIB work;
+    work.Create(16, 16);
+    Files().SetWorkLayer(&work);
+    RECT rect;
+    auto layer = Load("diff2.akb", &rect);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(rect, (RECT{0, 0, 1, 1}));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x) {
+            Px want = MakePx(base.pixels[y * 10 + x]);
+            if (x >= 2 && x < 7 && y >= 3 && y < 6) {
+                uint32_t d = diff.pixels[(y - 3) * 5 + (x - 2)];
+                if ((d & 0xFFFFFF) != 0x00FF00) {
+                    Px c = MakePx(d);
+                    c.a = want.a;
+                    want = c;
+                }
+            }
+            if (x == 0 && y == 0) want = Px{0x56, 0x34, 0x12, want.a};
+            ASSERT_EQ(GetPx(*layer, x, y), want) << x << "," << y;
+        }
+    EXPECT_TRUE(boxes.empty());
+    // The work layer holds the last difference as decoded.
+    EXPECT_EQ(GetPx(work, 0, 0), MakePx(0xFF123456));
+
+    // Without a work layer a temporary one serves.
+    Files().SetWorkLayer(nullptr);
+    auto again = Load("diff2.akb");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(0, std::memcmp(again->GetBits(), layer->GetBits(), 10 * 8 * 4));
+}
+
+TEST_F(AkbTest, MissingBaseIsReportedAndTheDifferenceStillApplies) {
+    AkbPicture diff = AkbPicture::Full(4, 3, RandomPixels(12, 7));
+    diff.baseName = "nothere.akb";
+    Add("ORPHAN.AKB", diff.Build());
+    auto layer = Load("orphan.akb");
+    ASSERT_TRUE(layer);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("nothere.akb"), std::string::npos) << boxes[0];
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            Px want = MakePx(diff.pixels[y * 4 + x]);
+            want.a = 0;  // the colour is keyed onto a zeroed layer
+            ASSERT_EQ(GetPx(*layer, x, y), want);
+        }
+}
+
+TEST_F(AkbTest, MissingFilesAndRangeErrorsAreReported) {
+    Add("P.AKB", AkbPicture::Full(5, 5, RandomPixels(25, 8)).Build());
+    CLayerFile::SetErrorFormatter(
+        [](const CStringUTF8& m) { return CStringUTF8("start.mes(12)\n") + m; });
+    EXPECT_EQ(Load("none.akb"), nullptr);
+    CLayerFile::SetErrorFormatter(nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("start.mes(12)\n", 0), 0u) << boxes[0];
+
+    CDIB small;
+    small.Create(6, 6);
+    EXPECT_EQ(Files().LoadPicture("p.akb", &small, 0, 0, nullptr, 2, 0, 0), nullptr);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1],
+              "LoadPicture image range error : p.akb\n"
+              "  Image range > Left =    2, Top =    0, Right =    7, Bottom =    5\n"
+              "  Layer range > Left =    0, Top =    0, Right =    6, Bottom =    6\n");
+    EXPECT_EQ(Files().LoadPicture("p.akb", &small, 0, 0, nullptr, -2, 0, 0), nullptr);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[2].find("Layer range"), std::string::npos);
+    // -1 means 0.
+    EXPECT_EQ(Files().LoadPicture("p.akb", &small, 0, 0, nullptr, -1, -1, 0), &small);
+}
+
+// Hand-made streams: the first reference reads the zeroed ring, and one with
+// b1 = 0x0F copies 18 bytes.
+TEST_F(AkbTest, ReferencesReadTheRing) {
+    AkbPicture pic = AkbPicture::Full(6, 1, {});
+    // Flag byte: reference, literal x6 (bits 1-6), reference.
+    std::string stream = {char(0x7E), char(0x00), char(0x0F)};  // 18 zero bytes
+    for (int i = 1; i <= 6; ++i) stream.push_back(char(i));
+    Add("RING.AKB", pic.Header() + stream);
+    auto layer = Load("ring.akb");
+    ASSERT_TRUE(layer);
+    // Bytes 18..23 are 1..6 (pixels 4 and 5 hold 0, 0, 1, 2 and 3, 4, 5, 6);
+    // the top row adds each pixel to the one on its right.
+    EXPECT_EQ(GetPx(*layer, 3, 0), (Px{0, 0, 0, 0}));
+    EXPECT_EQ(GetPx(*layer, 4, 0), (Px{0, 0, 1, 2}));
+    EXPECT_EQ(GetPx(*layer, 5, 0), (Px{3, 4, 6, 8}));
+}
+
+// Every malformation refused or decoded within bounds, never read or written
+// outside a buffer (the sanitizers watch).
+TEST_F(AkbTest, MalformedPicturesAreRefusedCleanly) {
+    auto good = AkbPicture::Full(16, 9, RandomPixels(144, 9));
+    std::string bytes = good.Build();
+    Add("SHORT.AKB", bytes.substr(0, 31));
+    Add("MAGIC.AKB", "AKBX" + bytes.substr(4));
+    AkbPicture outside = good;
+    outside.right = 17;
+    Add("OUTSIDE.AKB", outside.Build());
+    AkbPicture negative = good;
+    negative.left = -1;
+    Add("NEGATIVE.AKB", negative.Build());
+    AkbPicture flipped = good;
+    flipped.top = 5;
+    flipped.bottom = 4;
+    Add("FLIPPED.AKB", flipped.Build());
+    AkbPicture diff = good;
+    diff.baseName = "base.akb";
+    Add("DIFFSHORT.AKB", diff.Build().substr(0, 50));
+    AkbPicture self = good;
+    self.baseName = "self.akb";
+    Add("SELF.AKB", self.Build());
+    AkbPicture loopA = good, loopB = good;
+    loopA.baseName = "loopb.x";
+    loopB.baseName = "loopa.x";
+    Add("LOOPA.AKB", loopA.Build());
+    Add("LOOPB.AKB", loopB.Build());
+    AkbPicture noDot = good;
+    noDot.baseName = std::string(32, 'n');
+    Add("NODOT.AKB", noDot.Build());
+    AkbPicture huge;
+    huge.width = 65535;
+    huge.height = 65535;
+    huge.right = 65535;
+    huge.bottom = 65535;
+    Add("HUGE.AKB", huge.Header() + std::string(40, '\0'));
+    AkbPicture wide = AkbPicture::Full(40, 4, RandomPixels(160, 10));
+    wide.baseName = "p.akb";
+    Add("WIDE.AKB", wide.Build());
+
+    for (const char* name : {"short.akb", "magic.akb", "outside.akb", "negative.akb", "flipped.akb",
+                             "diffshort.akb", "self.akb", "nodot.akb"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Load(name), nullptr);
+    }
+    // A loop of bases ends: the picture whose base is already being loaded
+    // is refused, and the outer one applies over what it has.
+    EXPECT_NE(Load("loopa.akb"), nullptr);
+    // Too large for any layer: refused with the allocation message.
+    boxes.clear();
+    EXPECT_EQ(Load("huge.akb"), nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "CDIB::Create: Failed to allocate buffer.");
+    // A difference larger than the work layer.
+    CDIB work;
+    work.Create(20, 20);
+    Files().SetWorkLayer(&work);
+    CDIB target;
+    target.Create(40, 4);
+    EXPECT_EQ(Files().LoadPicture("wide.akb", &target, 0, 0, nullptr, 0, 0, 0), nullptr);
+}
+
+TEST_F(AkbTest, CutStreamsDecodeWhatTheyHoldAndNoMore) {
+    auto pic = AkbPicture::Full(13, 7, RandomPixels(91, 11));
+    std::string stream = pic.Build().substr(32);
+    CDIB layer;
+    layer.Create(15, 9);
+    // Every cut: at the start, inside a flag group, inside a reference.
+    for (size_t cut = 0; cut <= stream.size(); ++cut) {
+        std::string bytes = pic.Header() + stream.substr(0, cut);
+        std::vector<uint8_t> exact(bytes.begin(), bytes.end());  // no slack for overreads
+        CAkb akb(exact.data(), static_cast<uint32_t>(exact.size()));
+        layer.FillRect(0, 0, 15, 9, 0xFFFFFFFF, 1);
+        ASSERT_TRUE(akb.Decode(&layer, 1, 1, nullptr, 0));
+        // Outside the rectangle nothing changes.
+        for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 15; ++x)
+                if (x == 0 || y == 0 || x == 14 || y == 8) {
+                    ASSERT_EQ(GetPx(layer, x, y), MakePx(0xFFFFFFFF)) << cut;
+                }
+    }
+    // Extra bytes after a whole stream are never decoded past the rectangle.
+    std::string longer = pic.Build() + LzssEncodeLiterals(std::string(64, 'z'));
+    std::vector<uint8_t> exact(longer.begin(), longer.end());
+    CAkb akb(exact.data(), static_cast<uint32_t>(exact.size()));
+    ASSERT_TRUE(akb.Decode(&layer, 1, 1, nullptr, 0));
+    ExpectRect(layer, 1, 1, 13, 7, pic.pixels);
+    EXPECT_EQ(GetPx(layer, 14, 8), MakePx(0xFFFFFFFF));
+}
+
+}  // namespace
