@@ -1,0 +1,130 @@
+#include "render/sprite_anime.h"
+
+#include <algorithm>
+
+#include "platform/sync.h"
+#include "render/sprite.h"
+#include "render/sprite_manager.h"
+
+CSpriteAnime::CSpriteAnime(CAppTask* tasks, IWaitDocument* doc, IWaitInput* input)
+    : CEffectWait(doc, input, 0, 0), tasks_(tasks) {
+    interval = 15;
+}
+
+CSpriteAnime::~CSpriteAnime() {
+    if (tasks_ != nullptr) tasks_->Remove(this);
+    running_ = 0;
+    FlushAll();
+}
+
+void CSpriteAnime::AddSprite(CSprite* sprite) {
+    if (sprite == nullptr) return;
+    CLockGuard render(RenderLock);
+    if (std::find(sprites_.begin(), sprites_.end(), sprite) == sprites_.end())
+        sprites_.push_back(sprite);
+}
+
+void CSpriteAnime::FlushAll() {
+    CLockGuard render(RenderLock);
+    for (CSprite* sprite : sprites_) sprite->FlushAnimeSteps();
+}
+
+int32_t CSpriteAnime::Start(int32_t wait, uint32_t skip, uint32_t mask) {
+    skipBits = skip;
+    keyMask = mask;
+    start = plat::TimeGetTime();
+    {
+        CLockGuard render(RenderLock);
+        for (CSprite* sprite : sprites_) {
+            CLockGuard guard(sprite->GetSpriteLock());
+            sprite->direction_ = 0;
+            sprite->speedUp_ = wait == 1 ? 1 : 0;
+            sprite->stepIndex_ = 0;
+            sprite->StartNextStep(0);
+        }
+    }
+    if (tasks_ == nullptr) {
+        // Nothing would tick the steps: they end at once.
+        FlushAll();
+        return 0;
+    }
+    // The task list is entered with RenderLock released: the worker holds
+    // the list while it waits for RenderLock.
+    running_ = 1;
+    tasks_->Add(this);
+    if (wait != 1) return 0;
+
+    // Leaving the wait, however it ends: off the list first (no RenderLock
+    // held), then every step to its end state and one frame.
+    auto finish = [this](bool cut) {
+        tasks_->Remove(this);
+        running_ = 0;
+        {
+            CLockGuard render(RenderLock);
+            for (CSprite* sprite : sprites_) sprite->FlushAnimeSteps();
+            RedrawFrame();
+        }
+        result_ = cut ? 1 : 0;
+    };
+    bool cut = false;
+    try {
+        while (PumpApplicationMessages()) {
+            plat::Sleep(0);
+            if (document != nullptr && document->HasRequestWord()) {
+                if ((skipBits & kSkipRequest) && (document->GetRequestWord() & keyMask))
+                    throw EVENT_SKIP;
+                document->ServeRequests();
+            }
+            if (running_.load() == 0) break;
+            plat::Sleep(1);
+        }
+    } catch (tagEVENT_SKIP) {
+        cut = true;
+    } catch (...) {
+        finish(false);
+        throw;
+    }
+    finish(cut);
+    return cut ? 1 : 0;
+}
+
+void CSpriteAnime::Stop() {
+    running_ = 0;
+    FlushAll();
+}
+
+void CSpriteAnime::Tick() {
+    CLockGuard render(RenderLock);
+    if (running_.load() == 0) return;
+    try {
+        CheckSkip();
+    } catch (tagEVENT_SKIP) {
+        result_ = 1;
+        running_ = 0;
+        for (CSprite* sprite : sprites_) sprite->FlushAnimeSteps();
+        SetChanged();
+        return;
+    }
+    bool animating = false;
+    for (CSprite* sprite : sprites_) {
+        CLockGuard guard(sprite->GetSpriteLock());
+        if (!sprite->IsAnimating() || sprite->IsVisible() == 0) continue;
+        animating = true;
+        const int32_t i = sprite->frame_;
+        const int32_t n = sprite->frameCount_;
+        if (sprite->stepFlags_ & kStepDelay) {
+            sprite->ApplyStepFrame();
+            if (sprite->stepFlags_ & kStepDelay) continue;
+        }
+        // On the tick on which a delay runs out this is the second frame.
+        if (i < n) {
+            sprite->ApplyStepFrame();
+        } else {
+            sprite->EndStep();
+            sprite->StartNextStep(sprite->runMode_);
+            sprite->ApplyStepFrame();
+        }
+    }
+    if (!animating) running_ = 0;
+    SetChanged();
+}

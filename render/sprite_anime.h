@@ -1,0 +1,58 @@
+// The task that plays the step queues of a set of sprites, one frame per
+// 15 ms tick on the task worker, in the background or waited for,
+// skippably, by the main thread.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "core/effect_wait.h"
+#include "core/task.h"
+
+class CSprite;
+
+class CSpriteAnime : public IAppTask, public CEffectWait {
+public:
+    // tasks: the application's task list, which ticks the animation once it
+    // is started. document and view serve the skip checks; either may be null.
+    CSpriteAnime(CAppTask* tasks, IWaitDocument* document, IWaitInput* view);
+    // Leaves the task list, then every listed sprite's steps jump to their
+    // end states.
+    ~CSpriteAnime() override;
+    CSpriteAnime(const CSpriteAnime&) = delete;
+    CSpriteAnime& operator=(const CSpriteAnime&) = delete;
+
+    // Lists the sprite unless it is listed already. Not owned.
+    void AddSprite(CSprite* sprite);
+    // Starts every listed sprite's queue and puts the task on the task list.
+    // wait 0 returns 0 at once and the steps run on the worker. wait 1 blocks,
+    // pumping messages and serving system requests, until the steps end or
+    // are skipped, then flushes them and draws a frame; it returns 1 when a
+    // pending system request of keyMask cut the wait (skip bit kSkipRequest),
+    // else 0. An exception thrown while waiting (a document code) is passed on
+    // after the same clean-up.
+    //
+    // Never call Start, Stop or the destructor while holding RenderLock: the
+    // task list comes first in the lock order.
+    int32_t Start(int32_t wait, uint32_t skipBits, uint32_t keyMask);
+    // Ends the animation: every listed sprite's steps jump to their end
+    // states. The task stays on the list (idle) until the object goes.
+    void Stop();
+
+    // One frame of every animating, visible sprite (worker thread).
+    void Tick() override;
+
+    bool IsRunning() const { return running_.load() != 0; }
+    int32_t GetResult() const { return result_.load(); }
+    const std::vector<CSprite*>& GetSprites() const { return sprites_; }
+
+private:
+    // Every listed sprite's remaining steps to their end states, under
+    // RenderLock.
+    void FlushAll();
+
+    CAppTask* tasks_;
+    std::atomic<int32_t> result_{0};
+    std::atomic<int32_t> running_{0};
+    std::vector<CSprite*> sprites_;  // guarded by RenderLock
+};

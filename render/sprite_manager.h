@@ -1,0 +1,64 @@
+// The display list: every sprite that can be seen, sorted by priority, and
+// the draw pass that composes them into a frame.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "core/file.h"
+
+class CSprite;
+class ILayer;
+class IFrameTarget;
+
+class CSpriteManager {
+public:
+    CSpriteManager();
+    virtual ~CSpriteManager();
+    CSpriteManager(const CSpriteManager&) = delete;
+    CSpriteManager& operator=(const CSpriteManager&) = delete;
+
+    // Prepares the next frame: the transform handed to the sprite batch
+    // becomes the identity.
+    virtual void PrepareFrame();
+
+    // The list's only writer: 0 adds the sprite unless it is listed, 1 takes
+    // out its first occurrence, 2 re-sorts; any other op does nothing.
+    void UpdateDisplayList(int32_t op, CSprite* sprite);
+    // Stable sort ascending by priority; equal priorities keep the order in
+    // which they were added.
+    void SortDisplayList();
+
+    // The draw pass. The device's frame routine calls it with the screen
+    // layer; the texture sprites' batches follow the software pass there.
+    void DrawAll(ILayer* screenLayer);
+    // The software pass: every visible sprite whose pixels live in main
+    // memory (layer kind other than 2) composes itself into the screen layer
+    // in list order.
+    void DrawSoftwareSprites(ILayer* screenLayer);
+
+    // A copy of the list, in drawing order.
+    std::vector<CSprite*> GetDisplayList();
+    // The manager's lock (list and draw pass). Lock order: RenderLock, the
+    // device's lock, this lock, a sprite's lock.
+    CCriticalSection& GetLock() { return lock_; }
+    const float* GetTransform() const { return transform_; }
+
+private:
+    std::vector<CSprite*> list_;
+    CCriticalSection lock_;
+    float transform_[16];
+};
+
+// The device as the sprites see it. The Direct3D class installs its sprite
+// manager and itself (as the frame target) once both exist and clears them
+// (null, null) before either goes.
+void SetDisplayDevice(CSpriteManager* manager, IFrameTarget* device);
+CSpriteManager* GetSpriteManager();
+IFrameTarget* GetDisplayDevice();
+
+// UpdateDisplayList on the installed manager; nothing without one.
+void UpdateDisplayList(int32_t op, CSprite* sprite);
+
+// Draws and presents one frame when the device exists and is ready to draw,
+// under RenderLock. Never call it holding a sprite's lock or the manager's.
+void RedrawFrame();
