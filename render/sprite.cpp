@@ -131,6 +131,8 @@ int32_t CSprite::IsLayerModified() {
 }
 
 void CSprite::SetVisible(int32_t mode) {
+    // The worker reads the word while it ticks and draws, under RenderLock.
+    CLockGuard render(RenderLock);
     switch (mode) {
         case 0:
             if (visible_ == 1) return;
