@@ -311,6 +311,9 @@ void CSprite::EndStep() {
 }
 
 void CSprite::FlushAnimeSteps() {
+    // RenderLock first, as on every other way into the step state: an end
+    // state may redraw.
+    CLockGuard render(RenderLock);
     CLockGuard guard(lock_);
     while (!steps_.empty()) {
         EndStep();

@@ -98,6 +98,9 @@ public:
 };
 void SetSpriteStepSettings(ISpriteStepSettings* settings);
 
+// A listed sprite is read by the task worker while it ticks and draws under
+// RenderLock: the main thread changes one under RenderLock as well. The step
+// state is guarded by the sprite's own lock, taken after RenderLock.
 class CSprite {
 public:
     CSprite();
