@@ -1,12 +1,12 @@
 #include "render/sprite.h"
 
 #include <algorithm>
-#include <atomic>
 
+#include "core/config.h"
+#include "core/effect_wait.h"
 #include "render/sprite_manager.h"
 
 namespace {
-std::atomic<ISpriteStepSettings*> g_stepSettings{nullptr};
 
 // start + (end - start) * i / n, truncating toward zero; wide enough that no
 // product overflows.
@@ -16,10 +16,6 @@ int32_t Interpolate(int32_t start, int32_t end, int32_t i, int32_t n) {
     return static_cast<int32_t>(v);
 }
 }  // namespace
-
-void SetSpriteStepSettings(ISpriteStepSettings* settings) {
-    g_stepSettings.store(settings);
-}
 
 void SpriteAnimeStep_Init(SPRITE_ANIME_STEP& step, int32_t n) {
     step = SPRITE_ANIME_STEP{};
@@ -251,9 +247,8 @@ void CSprite::StartNextStep(uint32_t runMode) {
 
     if (stepFlags_ != 0) {
         int32_t n = step.frames;
-        ISpriteStepSettings* settings = g_stepSettings.load();
-        if (speedUp_ == 1 && settings != nullptr && !settings->IsSkipForbidden()) {
-            const int32_t speed = settings->GetDisplayEffectSpeed();
+        if (speedUp_ == 1 && (document_ == nullptr || !document_->IsSkipForbidden())) {
+            const int32_t speed = GetConfigDisplayEffectSpeed();
             if (speed == 1) {
                 n = static_cast<int32_t>(static_cast<uint32_t>(n) >> 1);
                 delay_ = static_cast<int32_t>(static_cast<uint32_t>(delay_) >> 1);

@@ -10,10 +10,7 @@
 
 class ILayer;
 class CSprite;
-
-// The size of the virtual screen that every picture and mask frame is made for.
-constexpr int32_t kOriginalScreenWidth = 1920;
-constexpr int32_t kOriginalScreenHeight = 1080;
+class IWaitDocument;
 
 struct POINT {
     int32_t x = 0;
@@ -85,18 +82,6 @@ struct SPRITE_ANIME_STEP {
 
 // Resets every field and sets the frame count (at least 1).
 void SpriteAnimeStep_Init(SPRITE_ANIME_STEP& step, int32_t n);
-
-// The settings the step engine reads when a step starts. The document
-// installs them; without them the speed reads 0.
-class ISpriteStepSettings {
-public:
-    virtual ~ISpriteStepSettings() = default;
-    // 0 normal, 1 steps and delays halved, 2 every step one frame, no delay.
-    virtual int32_t GetDisplayEffectSpeed() = 0;
-    // The running script forbids skipping (and so shortening steps).
-    virtual bool IsSkipForbidden() = 0;
-};
-void SetSpriteStepSettings(ISpriteStepSettings* settings);
 
 // A listed sprite is read by the task worker while it ticks and draws under
 // RenderLock: the main thread changes one under RenderLock as well. The step
@@ -212,6 +197,9 @@ protected:
     uint8_t fadeEnd_ = 0;
     uint8_t visibleAtEnd_ = 0;
     IUserAnime* userAnime_ = nullptr;
+    // The document of the animation that started the queue: while its script
+    // forbids skipping, the display-effect speed does not shorten steps.
+    IWaitDocument* document_ = nullptr;
 
     friend class CSpriteAnime;
 };

@@ -39,6 +39,7 @@ int32_t CSpriteAnime::Start(int32_t wait, uint32_t skip, uint32_t mask) {
             CLockGuard guard(sprite->GetSpriteLock());
             sprite->direction_ = 0;
             sprite->speedUp_ = wait == 1 ? 1 : 0;
+            sprite->document_ = document;
             sprite->stepIndex_ = 0;
             sprite->StartNextStep(0);
         }

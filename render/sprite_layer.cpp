@@ -4,14 +4,12 @@
 #include <atomic>
 
 #include "core/archive.h"
+#include "core/config.h"
 #include "core/string.h"
 #include "render/sprite_manager.h"
 
 namespace {
 std::atomic<CArchiveManager*> g_frameArchive{nullptr};
-
-constexpr size_t kFrameBytes =
-    static_cast<size_t>(kOriginalScreenWidth) * static_cast<size_t>(kOriginalScreenHeight);
 
 // The layer face of a sprite that serves as the source of an effect.
 ILayer* LayerOf(CSprite* sprite) {
@@ -121,8 +119,13 @@ void CSpriteLayer::CommitMaskRecord() {
 
 void CSpriteLayer::LoadFrame(int32_t n) {
     if (n == currentFrame_) return;
+    // Frames cover the original screen, one byte a pixel.
+    const auto [width, height] = GetScreenOriginalSize(false);
+    maskWidth_ = std::clamp(width, 0, CDIB::kMaxLayerSide);
+    maskHeight_ = std::clamp(height, 0, CDIB::kMaxLayerSide);
+    const size_t frameBytes = static_cast<size_t>(maskWidth_) * static_cast<size_t>(maskHeight_);
     // A short entry leaves the rest of the frame zero.
-    frameBuffer_.assign(kFrameBytes, 0);
+    frameBuffer_.assign(frameBytes, 0);
     currentFrame_ = -1;
     CArchiveManager* archive = g_frameArchive.load();
     if (archive == nullptr) return;
@@ -138,7 +141,7 @@ void CSpriteLayer::LoadFrame(int32_t n) {
         // changes together. The step may run on the task worker, where a
         // throw would end the program.
         archive->CloseEntry();
-        frameBuffer_.assign(kFrameBytes, 0);
+        frameBuffer_.assign(frameBytes, 0);
     }
 }
 
@@ -176,20 +179,19 @@ void CSpriteLayer::BeginMaskStep(const SPRITE_ANIME_STEP& step) {
 void CSpriteLayer::ApplyMask() {
     if (!layer_ || layer_->GetBits() == nullptr) return;
     layer_->Lock();
-    const int32_t w =
-        std::min({kOriginalScreenWidth, RectWidth(), layer_->GetWidth(), savedWidth_});
-    const int32_t h =
-        std::min({kOriginalScreenHeight, RectHeight(), layer_->GetHeight(), savedHeight_});
+    const int32_t w = std::min({maskWidth_, RectWidth(), layer_->GetWidth(), savedWidth_});
+    const int32_t h = std::min({maskHeight_, RectHeight(), layer_->GetHeight(), savedHeight_});
     const int32_t t = static_cast<int32_t>(static_cast<uint16_t>(static_cast<int32_t>(threshold_)));
     const int32_t ramp = rampStart_;
     const int32_t step = std::max<int32_t>(thresholdStep_, 1);
     const int32_t low = ramp >= t ? 0 : (t - ramp + step - 1) / step * step;
     Invalidate(1, rect_);
-    if (frameBuffer_.size() < kFrameBytes) frameBuffer_.resize(kFrameBytes, 0);
+    const size_t frameBytes = static_cast<size_t>(maskWidth_) * static_cast<size_t>(maskHeight_);
+    if (frameBuffer_.size() < frameBytes) frameBuffer_.resize(frameBytes, 0);
     const bool appearing = maskVisibleAtEnd_ != 0;
     for (int32_t r = 0; r < h; ++r) {
         uint8_t* px = MaskRow(r);
-        const uint8_t* mask = frameBuffer_.data() + static_cast<size_t>(r) * kOriginalScreenWidth;
+        const uint8_t* mask = frameBuffer_.data() + static_cast<size_t>(r) * maskWidth_;
         const uint8_t* saved = savedAlpha_.data() + static_cast<size_t>(r) * savedWidth_;
         for (int32_t x = 0; x < w; ++x) {
             const int32_t m = mask[x];

@@ -96,7 +96,9 @@ private:
 
     // Mask transition.
     int32_t currentFrame_ = -1;
-    std::vector<uint8_t> frameBuffer_;  // kOriginalScreenWidth bytes a row
+    std::vector<uint8_t> frameBuffer_;  // maskWidth_ bytes a row
+    int32_t maskWidth_ = 0;             // the original screen size
+    int32_t maskHeight_ = 0;
     int32_t maskVisibleAtEnd_ = 0;
     int32_t maskDirection_ = 0;
     float threshold_ = 0;

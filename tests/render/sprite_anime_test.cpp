@@ -149,10 +149,12 @@ TEST(SpriteAnimeTest, SpeedSettingShortensWaitedSteps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeSettings settings(c.speed, c.forbidden);
+        ConfigWithSpeed config(c.speed);
+        FakeDocument doc;
+        doc.forbidden = c.forbidden;
         TestSprite s;
         CAppTask list;
-        CSpriteAnime anime(&list, nullptr, nullptr);
+        CSpriteAnime anime(&list, &doc, nullptr);
         SPRITE_ANIME_STEP step = FadeStep(5, 0, 100);
         if (c.delay > 0) {
             step.flags |= kStepDelay;
@@ -173,7 +175,7 @@ TEST(SpriteAnimeTest, SpeedSettingShortensWaitedSteps) {
 }
 
 TEST(SpriteAnimeTest, BackgroundStepsAreNotShortened) {
-    FakeSettings settings(2, false);
+    ConfigWithSpeed config(2);
     TestSprite s;
     Background bg;
     s.PushAnimeStep(FadeStep(4, 0, 200));

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/config.h"
 #include "core/effect_wait.h"
+#include "core/xml.h"
 #include "core/task.h"
 #include "platform/sync.h"
 #include "render/sprite.h"
@@ -61,14 +63,25 @@ public:
     int served = 0;
 };
 
-class FakeSettings : public ISpriteStepSettings {
+// config.xml with the display-effect speed, installed for one test.
+class ConfigWithSpeed : public ISettingsHost {
 public:
-    FakeSettings(int32_t s, bool f) : speed(s), forbidden(f) { SetSpriteStepSettings(this); }
-    ~FakeSettings() override { SetSpriteStepSettings(nullptr); }
-    int32_t GetDisplayEffectSpeed() override { return speed; }
-    bool IsSkipForbidden() override { return forbidden; }
-    int32_t speed;
-    bool forbidden;
+    explicit ConfigWithSpeed(int32_t speed) : config_(CStringUTF8("Save/config.xml")) {
+        config_.LoadFromBytes(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>\n<DisplayEffect><Speed>" +
+            std::to_string(speed) + "</Speed></DisplayEffect>\n</Config>\n");
+        SetSettingsHost(this);
+    }
+    ~ConfigWithSpeed() override { SetSettingsHost(nullptr); }
+    CXMLDocument* GetSettingsDocument(int selector) override {
+        return selector == 0 ? &config_ : nullptr;
+    }
+    CXMLDocument* GetGameFileDocument() override { return nullptr; }
+    CStringUTF8 GetSaveFolder() override { return CStringUTF8("Save/"); }
+    bool IsRotated() override { return false; }
+
+private:
+    CXMLDocument config_;
 };
 
 // A device that counts its frames and composes the software pass into a

@@ -13,6 +13,10 @@
 
 namespace {
 
+// Without a settings host the original screen is 1920 x 1080.
+constexpr int kFrameWidth = 1920;
+constexpr int kFrameHeight = 1080;
+
 // An archive manager that counts the entries it opens.
 class CountingArchive : public CArchiveManager {
 public:
@@ -44,10 +48,9 @@ private:
 
 // A full-size mask frame whose first two rows start with the given values.
 std::string MaskFrame(std::vector<uint8_t> row0, std::vector<uint8_t> row1) {
-    std::string frame(static_cast<size_t>(kOriginalScreenWidth) * kOriginalScreenHeight, '\0');
+    std::string frame(static_cast<size_t>(kFrameWidth) * kFrameHeight, '\0');
     for (size_t x = 0; x < row0.size(); ++x) frame[x] = static_cast<char>(row0[x]);
-    for (size_t x = 0; x < row1.size(); ++x)
-        frame[kOriginalScreenWidth + x] = static_cast<char>(row1[x]);
+    for (size_t x = 0; x < row1.size(); ++x) frame[kFrameWidth + x] = static_cast<char>(row1[x]);
     return frame;
 }
 
@@ -141,16 +144,15 @@ TEST(SpriteLayerTest, LoadFrameReadsEachFrameOnceAndZeroFillsShortOnes) {
     FrameArchive frames({{"05.BIN", std::string(3, '\x09')}, {"120.BIN", MaskFrame({7, 7}, {7})}});
     CSpriteLayer s;
     s.LoadFrame(120);
-    EXPECT_EQ(s.GetFrameBuffer()[kOriginalScreenWidth], 7);
+    EXPECT_EQ(s.GetFrameBuffer()[kFrameWidth], 7);
     s.LoadFrame(5);
     s.LoadFrame(5);
     EXPECT_EQ(frames.archive->opens, 2);
     EXPECT_EQ(s.GetCurrentFrame(), 5);
-    ASSERT_EQ(s.GetFrameBuffer().size(),
-              static_cast<size_t>(kOriginalScreenWidth) * kOriginalScreenHeight);
+    ASSERT_EQ(s.GetFrameBuffer().size(), static_cast<size_t>(kFrameWidth) * kFrameHeight);
     EXPECT_EQ(s.GetFrameBuffer()[2], 9);
     EXPECT_EQ(s.GetFrameBuffer()[3], 0);
-    EXPECT_EQ(s.GetFrameBuffer()[kOriginalScreenWidth], 0);
+    EXPECT_EQ(s.GetFrameBuffer()[kFrameWidth], 0);
     // A missing frame gives a zero mask and is tried again next time.
     s.LoadFrame(6);
     EXPECT_EQ(s.GetCurrentFrame(), -1);
