@@ -131,9 +131,16 @@ void CopyColor_Layers(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * int64_t{kW} * kH * 4);
 }
 
-void AlphaOpacity_Plain(benchmark::State& state) {
+// The same blend on each vector level the processor offers (0 plain,
+// 1 SSE2, 2 AVX2).
+void AlphaOpacity_Level(benchmark::State& state) {
     Layers l(false);
-    blend::SetSimdLevel(blend::SimdLevel::kPlain);
+    auto want = static_cast<blend::SimdLevel>(state.range(0));
+    if (blend::SetSimdLevel(want) != want) {
+        state.SkipWithError("level not offered by this processor");
+        blend::SetSimdLevel(blend::SupportedSimdLevel());
+        return;
+    }
     for (auto _ : state) {
         l.dst.BltAlphaOpacity(0, 0, kW, kH, &l.src, 0, 0, 200);
         benchmark::ClobberMemory();
@@ -147,7 +154,7 @@ void AlphaOpacity_Plain(benchmark::State& state) {
 BENCHMARK(AlphaOpacity_Layers)->Unit(benchmark::kMillisecond);
 BENCHMARK(AlphaOpacity_SDL)->Arg(200)->Arg(255)->Unit(benchmark::kMillisecond);
 BENCHMARK(Alpha_Layers)->Unit(benchmark::kMillisecond);
-BENCHMARK(AlphaOpacity_Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(AlphaOpacity_Level)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Opaque_Layers)->Unit(benchmark::kMillisecond);
 BENCHMARK(Opaque_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(CopyColor_Layers)->Unit(benchmark::kMillisecond);
