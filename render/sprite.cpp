@@ -109,6 +109,7 @@ bool CSprite::IsAnimating() {
 void CSprite::ClearSteps() {
     CLockGuard guard(lock_);
     steps_.clear();
+    stepIndex_ = 0;
 }
 
 int32_t CSprite::GetStepCount() {
@@ -195,7 +196,9 @@ void CSprite::StartNextStep(uint32_t runMode) {
     int32_t index = stepIndex_;
     for (;;) {
         if (index < 0 || index >= count) {
+            // The queue is done; steps pushed later start from the first.
             steps_.clear();
+            stepIndex_ = 0;
             return;
         }
         SPRITE_ANIME_STEP& step = steps_[index];
@@ -221,6 +224,7 @@ void CSprite::StartNextStep(uint32_t runMode) {
         if (step.flags & kStepMarker) {
             if (runMode & kRunMarkerEmpties) {
                 steps_.clear();
+                stepIndex_ = 0;
                 stepFlags_ = 0;
                 runMode_ = 0;
                 return;

@@ -15,6 +15,12 @@ CSpriteAnime::~CSpriteAnime() {
     if (tasks_ != nullptr) tasks_->Remove(this);
     running_ = 0;
     FlushAll();
+    // The sprites outlive this task; the document it lent them need not.
+    CLockGuard render(RenderLock);
+    for (CSprite* sprite : sprites_) {
+        CLockGuard guard(sprite->GetSpriteLock());
+        if (sprite->document_ == document) sprite->document_ = nullptr;
+    }
 }
 
 void CSpriteAnime::AddSprite(CSprite* sprite) {

@@ -390,3 +390,23 @@ TEST(SpriteAnimeTest, WithoutATaskListTheStepsEndAtOnce) {
     EXPECT_EQ(anime.Start(1, 0x72, 15), 0);
     EXPECT_EQ(s.GetAlpha(), 99);
 }
+
+TEST(SpriteAnimeTest, SpritesForgetTheDocumentOfAnEndedAnimation) {
+    TestSprite s;
+    CAppTask list;
+    {
+        auto doc = std::make_unique<FakeDocument>();
+        CSpriteAnime anime(&list, doc.get(), nullptr);
+        s.PushAnimeStep(FadeStep(2, 0, 10));
+        anime.AddSprite(&s);
+        ScopedPump pump([&] {
+            anime.Tick();
+            return true;
+        });
+        anime.Start(1, 0x72, 15);
+    }
+    // A later flush starts steps without asking the document that is gone.
+    s.PushAnimeStep(FadeStep(2, 0, 20));
+    s.FlushAnimeSteps();
+    EXPECT_EQ(s.GetAlpha(), 20);
+}
