@@ -1,17 +1,32 @@
-// The backlog's log buffer as the interpreter sees it: the current entry
-// receives the recorded replay bytes and the displayed text.
+// The backlog's log buffer: one entry per message shown, holding the bytes
+// that replay it, the text as displayed and copies of the script state and
+// of the variable store taken when the message began.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "core/string.h"
+#include "script/flag.h"
+#include "script/value_table.h"
+
+class CScriptDocument;
 
 struct LOG_ENTRY {
-    // Kept ending in a zero byte, so that the bytes run as a script end with
-    // the end-of-script code.
-    std::vector<uint8_t> replay = {0};
-    CStringUTF8 text;
+    // Empty while the entry is free. Once recorded it is kept ending in a
+    // zero byte, so that the bytes run as a script end with the end code.
+    std::vector<uint8_t> replay;
+    CStringUTF8 text;       // the displayed text, a line feed per new line
+    CStringUTF8 name;       // the speaker's name
+    CStringUTF8 extraText;  // kept for the backlog screen
+    uint32_t shown = 0;
+    CStringUTF8 voiceFile;
+    int32_t nameMessageId = -1;  // -1: the name is plain text
+    int32_t messageId = -1;      // the page's language message, -1 none
+    uint8_t hasVoice = 0;
+    uint8_t resume = 0;
+    VALUE_TABLE table;
+    FLAG_OBJECT snapshot;
 
     // Replaces the terminating zero by the byte and appends a new zero.
     void RecordByte(uint8_t b) {
@@ -19,6 +34,9 @@ struct LOG_ENTRY {
         replay.push_back(b);
         replay.push_back(0);
     }
+    // The backlog screen's accessors.
+    const VALUE_TABLE& Table() const { return table; }
+    const FLAG_OBJECT& Snapshot() const { return snapshot; }
 };
 
 class CLogBuffer {
@@ -26,8 +44,16 @@ public:
     std::vector<std::unique_ptr<LOG_ENTRY>> entries;
     int32_t cursor = 0;
 
+    // The entry at the cursor; null when the cursor names none (an empty log).
     LOG_ENTRY* Current() {
         if (cursor < 0 || static_cast<size_t>(cursor) >= entries.size()) return nullptr;
         return entries[cursor].get();
     }
+    // Moves to the next entry, dropping the oldest when the cursor passes the
+    // end, and fills it with copies of the document's script state and
+    // variable store. False when the buffer has no entries.
+    bool Advance(CScriptDocument& doc);
+    // Appends n empty entries; throws "Failed to create the log Buffer" when
+    // one cannot be made.
+    void Append(size_t n);
 };

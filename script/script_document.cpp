@@ -5,9 +5,21 @@
 #include <thread>
 
 #include "script/document_code.h"
+#include "script/func.h"
+#include "script/func_backlog.h"
 #include "script/script_archive.h"
 
-CScriptDocument::CScriptDocument() : manager_(std::make_unique<CScriptManager>(*this)) {}
+CScriptDocument::CScriptDocument() : manager_(std::make_unique<CScriptManager>(*this)) {
+    RegisterScriptLibraries(*this);
+}
+
+void CScriptDocument::RecordMessageEntry() {
+    CFuncBackLog::RecordMessage(*this);
+}
+
+void CScriptDocument::AddChoiceRecord() {
+    selectBuffer.Add(*this, variables, scriptState);
+}
 
 CScriptDocument::~CScriptDocument() = default;
 

@@ -8,10 +8,17 @@
 #include <vector>
 
 #include "core/string.h"
+#include "script/draw_text.h"
 #include "script/flag.h"
+#include "script/library_services.h"
 #include "script/script.h"
 #include "script/script_manager.h"
+#include "script/select_buffer.h"
 #include "script/value_table.h"
+
+class CXMLDocument;
+class IWaitDocument;
+class IWaitInput;
 
 // Where a script call returns to: the caller and its cursor after the call.
 struct RETURN_POINT {
@@ -91,11 +98,40 @@ public:
     CStringUTF8 scriptArchiveList = "script.arc";
     bool scriptArchiveCompressed = false;
     // The backlog opens the message's entry when a text starts.
-    virtual void RecordMessageEntry() {}
+    virtual void RecordMessageEntry();
     // A choice checkpoint makes a record in the choice history.
-    virtual void AddChoiceRecord() {}
-    // Draws text at the pen of the system values and advances the pen.
-    virtual void DrawScriptText(const CStringUTF8& text) { (void)text; }
+    virtual void AddChoiceRecord();
+    // Draws the record's text into the sprite layer it names and advances its
+    // pen; the ruby font when asked. Without a drawer the pen stays.
+    virtual void DrawScriptText(tagDRAW_TEXT_PARAM& record, bool rubyFont) {
+        (void)record;
+        (void)rubyFont;
+    }
+
+    // Services the libraries call. The defaults serve a headless document:
+    // no input, no window, no screens.
+    CStringUTF8 saveFolder;  // the save folder, ending in a separator
+    CSelectBuffer selectBuffer;
+    virtual IWaitDocument* WaitDocument() { return nullptr; }
+    virtual IWaitInput* ViewInput() { return nullptr; }
+    // The view object's test of an input code (0 without a view).
+    virtual int32_t TestInputCode(uint32_t code) {
+        (void)code;
+        return 0;
+    }
+    // Sets both extra input words of the view object.
+    virtual void SetExtraInputs(uint32_t value) { (void)value; }
+    virtual void DrawMenuBar() {}
+    virtual void ShowMainWindow() {}
+    // "config.xml"; null when the application has none.
+    virtual CXMLDocument* ConfigDocument() { return nullptr; }
+    virtual IScriptAnime* AnimeManager() { return nullptr; }
+    virtual IScriptMessageWindow* MessageWindow() { return nullptr; }
+    // Runs the choice window modally; false when there is none.
+    virtual bool RunChoiceScreen(SCRIPT_VALUE& result) {
+        (void)result;
+        return false;
+    }
 
     static constexpr int kMaxNestedRuns = 64;
 

@@ -462,7 +462,7 @@ void CScriptManager::ShowText(const CStringUTF8& text) {
     }
     if (doc_.IsSceneSkip()) return;
     if (!(flags & (kSysFlagMeasureTotal | kSysFlagMeasureLines))) {
-        doc_.DrawScriptText(text);
+        DrawText(text, flags & kSysFlagRuby);
         return;
     }
     if (flags & kSysFlagRuby) return;
@@ -473,6 +473,37 @@ void CScriptManager::ShowText(const CStringUTF8& text) {
     if (w == -1) return;
     lines.back() += w;
     doc_.measure.total += w;
+}
+
+void CScriptManager::DrawText(const CStringUTF8& text, bool ruby) {
+    const FLAG_OBJECT& s = store_;
+    tagDRAW_TEXT_PARAM r = MakeTextRecord(s, text);
+    const int32_t penX = SystemInt(s, kSysPenX), penY = SystemInt(s, kSysPenY);
+    const int32_t lineHeight = SystemInt(s, kSysLineHeight);
+    const int32_t baseline = WrapInt(int64_t{lineHeight} - SystemInt(s, kSysGlyphHeight));
+    const int32_t direction =
+        s.values.size() > kValueDirection ? s.values[kValueDirection].integer : 0;
+    // Horizontal text is centred in its cell; the offset comes off again
+    // when the pen is written back (and only where it was added).
+    const int32_t centre =
+        direction == 0
+            ? WrapInt((int64_t{SystemInt(s, kSysCellWidth)} - SystemInt(s, kSysGlyphWidth)) / 2)
+            : 0;
+    if (ruby) {
+        r.x = penX;
+        r.y = penY;
+        r.halfCellWidth = SystemInt(s, kSysRubyCellWidth) / 2;
+        r.cellHeight = SystemInt(s, kSysRubyCellHeight);
+        if (r.style & 2) r.style = (r.style & ~2) | 8;
+    } else {
+        r.x = direction == 0 ? WrapInt(int64_t{penX} + centre) : direction == 1 ? penX : 0;
+        r.y = WrapInt(int64_t{penY} + baseline);
+        r.halfCellWidth = SystemInt(s, kSysCellWidth) / 2;
+        r.cellHeight = lineHeight;
+    }
+    doc_.DrawScriptText(r, ruby);
+    SetSystemInt(store_, kSysPenX, ruby ? r.x : WrapInt(int64_t{r.x} - centre));
+    SetSystemInt(store_, kSysPenY, ruby ? r.y : WrapInt(int64_t{r.y} - baseline));
 }
 
 void CScriptManager::ExecuteEscape(CScript& script) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/string.h"
+#include "script/draw_text.h"
 #include "script/flag.h"
 #include "script/log_buffer.h"
 #include "script/script.h"
@@ -81,6 +82,8 @@ public:
     void CallLibrary(CScript& script);
     void OutputText(CScript& script);
     void ShowText(const CStringUTF8& text);
+    // Draws text at the pen of the system values and writes the pen back.
+    void DrawText(const CStringUTF8& text, bool ruby);
     void ExecuteEscape(CScript& script);
 
     void RegisterLibrary(uint32_t id, ScriptLibrary library);
@@ -90,6 +93,8 @@ public:
     int32_t currentChoiceGroup = 0;
     std::map<int32_t, std::vector<CHOICE_ENTRY>> choices;
     CLogBuffer log;
+    // The read-text record: message n is bit 0x80 >> (n & 7) of byte n >> 3.
+    std::vector<uint8_t> readText;
     int32_t lineStart = 0;  // the line-breaking rule's line-start word
     std::mt19937 random;
 

@@ -259,7 +259,7 @@ TEST(Interpreter, ReplayBytesFollowTheSystemFlags) {
         {0x80, "utext \"a\"\nend", {0x0B, 0}, ""},
         {0x80 | 0x100, "utext \"a\"\nend", {0x0B, 'a', 0, 0}, "a"},
         {0x80 | 0x100, "newline\nend", {0x1C, 0, 0}, "\n"},
-        {0x200, "push 1\nend", {0}, ""},
+        {0x200, "push 1\nend", {}, ""},
     };
     for (const Case& c : cases) {
         TestDocument doc;

@@ -39,7 +39,11 @@ public:
     }
     bool PumpMessages() override { return pumpsLeft < 0 || pumpsLeft-- > 0; }
     bool IsSceneSkip() const override { return sceneSkip; }
-    void DrawScriptText(const CStringUTF8& text) override { drawn.push_back(text.Str()); }
+    void DrawScriptText(tagDRAW_TEXT_PARAM& record, bool) override {
+        drawn.push_back(record.text.Str());
+    }
+    // The interpreter's own tests run without the backlog opening entries.
+    void RecordMessageEntry() override {}
     void ReportScriptError(const CStringUTF8& message) override {
         errors.push_back(ShowScriptError(message).Str());
     }

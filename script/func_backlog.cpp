@@ -1,0 +1,92 @@
+#include "script/func_backlog.h"
+
+#include <algorithm>
+
+#include "script/script_document.h"
+
+void CFuncBackLog::RecordMessage(CScriptDocument& doc) {
+    FLAG_OBJECT& store = doc.variables;
+    if (store.systemValues.size() <= kSysFlags) return;
+    const uint32_t flags = store.SystemFlags();
+    if (!(flags & kSysFlagRecord) || (flags & kSysFlagEntryOpen)) return;
+    if (!doc.Manager().log.Advance(doc)) {
+        doc.ReportScriptError("履歴バッファが作成されていません");
+        return;
+    }
+    store.SetSystemFlagBits(kSysFlagEntryOpen);
+}
+
+void CFuncBackLog::EndMessage(CScriptDocument& doc) {
+    FLAG_OBJECT& store = doc.variables;
+    const uint32_t flags = store.SystemFlags();
+    if (!(flags & kSysFlagRecord)) return;
+    if (flags & kSysFlagEntryOpen) {
+        // An empty log has no entry at the cursor: nothing to close.
+        if (LOG_ENTRY* entry = doc.Manager().log.Current()) {
+            if (!entry->replay.empty()) entry->replay.pop_back();
+            entry->replay.push_back(0);
+            entry->replay.push_back(0);
+        }
+    }
+    store.ClearSystemFlagBits(kSysFlagEntryOpen);
+}
+
+void CFuncBackLog::Execute(CScript&) {
+    CLogBuffer& log = manager_.log;
+    const auto used = [&log] {
+        return static_cast<int32_t>(
+            std::count_if(log.entries.begin(), log.entries.end(),
+                          [](const std::unique_ptr<LOG_ENTRY>& e) { return !e->replay.empty(); }));
+    };
+    const auto inside = [&log](int32_t i) {
+        return i >= 0 && static_cast<size_t>(i) < log.entries.size();
+    };
+    switch (PopInt()) {
+        case 0: {
+            const int32_t n = PopInt();
+            if (n < 0) return ReportError(MakeFormattedString("Negative log entry count %d", n));
+            log.Append(static_cast<size_t>(n));
+            break;
+        }
+        case 1:
+            for (auto& e : log.entries) {
+                e->replay.clear();
+                e->text.Clear();
+                e->name.Clear();
+                e->hasVoice = 0;
+            }
+            break;
+        case 2:
+            RecordMessage(doc_);
+            break;
+        case 3:
+            EndMessage(doc_);
+            break;
+        case 4:
+            PushInt(used());
+            break;
+        case 5: {
+            // 1 when entry i holds a message: what a script may learn about
+            // an entry without being handed its location in memory.
+            const int32_t i = PopInt();
+            if (i < 0) {
+                ReportError(MakeFormattedString("Log entry %d does not exist", i));
+                return PushInt(0);
+            }
+            PushInt(i < used() && inside(i) && !log.entries[i]->replay.empty() ? 1 : 0);
+            break;
+        }
+        case 6: {
+            const int32_t i = PopInt();
+            PushInt(inside(i) && log.entries[i]->hasVoice ? 1 : 0);
+            break;
+        }
+        case 7: {
+            const int32_t i = PopInt();
+            PushText(inside(i) ? log.entries[i]->name : CStringUTF8());
+            break;
+        }
+        default:
+            break;
+    }
+}

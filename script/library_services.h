@@ -1,0 +1,45 @@
+// What the script libraries ask of objects outside the script engine: the
+// animation manager and the message window. The document hands them out; a
+// document without them (headless, or before they exist) hands out none, and
+// the libraries then report that the object is not available.
+#pragma once
+#include <cstdint>
+
+#include "core/string.h"
+#include "script/value.h"
+
+// The animation manager's table of 10 groups of 32 cel programs.
+class IScriptAnime {
+public:
+    static constexpr int32_t kGroups = 10;
+    static constexpr int32_t kEntries = 32;
+    // Entry states the library sets and waits for.
+    enum : uint32_t { kRunning = 0, kAskedToFinish = 3, kFinishedAtHold = 4, kIdle = 255 };
+
+    virtual ~IScriptAnime() = default;
+    virtual void LoadData(const CStringUTF8& name) = 0;
+    virtual void LoadEntry(int32_t group, int32_t entry) = 0;
+    virtual void RunEntry(int32_t group, int32_t entry) = 0;
+    virtual void RunEntryToHold(int32_t group, int32_t entry) = 0;
+    virtual void DisableEntry(int32_t group, int32_t entry) = 0;
+    virtual void DisableGroup(int32_t group) = 0;
+    virtual void PlayAll() = 0;
+    virtual void DisableAll() = 0;
+    // 1 when every entry has finished (see the manager for the walk).
+    virtual int PollAllFinished() = 0;
+    virtual bool HasProgram(int32_t group, int32_t entry) = 0;
+    virtual uint32_t GetState(int32_t group, int32_t entry) = 0;
+    virtual void SetState(int32_t group, int32_t entry, uint32_t state) = 0;
+};
+
+// The screen manager's message window as library 2 drives it.
+class IScriptMessageWindow {
+public:
+    virtual ~IScriptMessageWindow() = default;
+    virtual void ApplyWindowColor() = 0;
+    virtual void RefreshWindow() = 0;
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+    // Runs the window modally until the page ends; its result value.
+    virtual SCRIPT_VALUE RunModal(int32_t mode, int32_t messageId) = 0;
+};
