@@ -1,0 +1,53 @@
+// A document for library tests: the backlog opens entries as in the game,
+// the save folder is a fresh temporary folder and drawn text records are kept.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "script/save_path.h"
+#include "script_fixture.h"
+#include "tests/tools/temp_dir.h"
+
+class LibraryDocument : public TestDocument {
+public:
+    TempDir dir;
+    std::vector<tagDRAW_TEXT_PARAM> records;
+
+    LibraryDocument() { saveFolder = dir.Path(); }
+    void RecordMessageEntry() override { CScriptDocument::RecordMessageEntry(); }
+    // Stands in for the glyph drawing: each character advances the pen by
+    // its columns, as the drawer does.
+    void DrawScriptText(tagDRAW_TEXT_PARAM& record, bool ruby) override {
+        TestDocument::DrawScriptText(record, ruby);
+        records.push_back(record);
+        CStringUTF8 text(record.text);
+        record.x += record.halfCellWidth * text.GetWidth();
+    }
+    // Errors that contain the text.
+    size_t ErrorsWith(const std::string& text) const {
+        size_t n = 0;
+        for (const std::string& e : errors) n += e.find(text) != std::string::npos;
+        return n;
+    }
+};
+
+// File-form helpers for golden bytes.
+inline std::string U32(uint32_t v) {
+    std::string s;
+    AppendU32(s, v);
+    return s;
+}
+inline std::string IntValue(int32_t i) {
+    return U32(0) + U32(static_cast<uint32_t>(i)) + U32(0);
+}
+inline std::string TextValue(const std::string& t) {
+    return U32(1) + U32(0) + U32(static_cast<uint32_t>(t.size())) + t;
+}
+
+// The assembler lines of a library call; the arguments in pop order.
+inline std::string Call(int library, int sub, std::initializer_list<int64_t> args = {}) {
+    std::string s;
+    for (auto it = std::rbegin(args); it != std::rend(args); ++it)
+        s += "push " + std::to_string(*it) + "\n";
+    return s + "push " + std::to_string(sub) + "\nlib " + std::to_string(library) + "\n";
+}
