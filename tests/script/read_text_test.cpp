@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include "library_fixture.h"
+#include "platform/system.h"
+
+namespace {
+
+constexpr int kOneMes = 24;
+
+// Collects message boxes while it lives.
+struct BoxCatcher {
+    std::vector<std::string> texts;
+    BoxCatcher() {
+        plat::SetMessageBoxHandler([this](const std::string&, const std::string& text, uint32_t) {
+            texts.push_back(text);
+            return plat::kIdOk;
+        });
+    }
+    ~BoxCatcher() { plat::SetMessageBoxHandler(nullptr); }
+};
+
+TEST(ReadTextRecord, MarkTestSaveAndReloadBitExactly) {
+    LibraryDocument doc;
+    doc.RunSource(Call(kOneMes, 0, {20}) + Call(kOneMes, 4, {0}) + Call(kOneMes, 4, {9}) +
+                  Call(kOneMes, 4, {19}) + Call(kOneMes, 5, {9}) + Call(kOneMes, 5, {10}) +
+                  Call(kOneMes, 5, {-1}) + Call(kOneMes, 3) + Call(kOneMes, 1) +
+                  Call(kOneMes, 5, {9}) + Call(kOneMes, 2) + Call(kOneMes, 5, {9}) +
+                  Call(kOneMes, 5, {19}) + "end\n");
+    EXPECT_TRUE(doc.errors.empty()) << doc.errors[0];
+    std::vector<int32_t> results;
+    for (const SCRIPT_VALUE& v : doc.Stack()) results.push_back(v.integer);
+    EXPECT_EQ(results, (std::vector<int32_t>{1, 0, 1, 0, 1, 1}));
+    EXPECT_EQ(doc.dir.Read("onemes.dat"), std::string("\x80\x40\x10", 3));
+    EXPECT_EQ(doc.Manager().readText, (std::vector<uint8_t>{0x80, 0x40, 0x10}));
+}
+
+TEST(ReadTextRecord, SizesAndFilesOfOtherLengths) {
+    const std::pair<int, size_t> sizes[] = {{9, 2}, {8, 1}, {0, 0}, {1, 1}};
+    for (auto [n, bytes] : sizes) {
+        LibraryDocument doc;
+        doc.RunSource(Call(kOneMes, 0, {n}) + "end\n");
+        EXPECT_EQ(doc.Manager().readText.size(), bytes) << n;
+    }
+    // A longer file loads the vector's length; the next save writes exactly that.
+    LibraryDocument doc;
+    doc.dir.Write("onemes.dat", "\x01\x02\x03\x04");
+    doc.RunSource(Call(kOneMes, 0, {16}) + Call(kOneMes, 2) + "end\n");
+    EXPECT_EQ(doc.Manager().readText, (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(doc.dir.Read("onemes.dat").size(), 4u);
+    doc.RunSource(Call(kOneMes, 3) + "end\n", "b.mes");
+    EXPECT_EQ(doc.dir.Read("onemes.dat"), "\x01\x02");
+    EXPECT_TRUE(doc.errors.empty());
+}
+
+TEST(ReadTextRecord, RefusalsAndMessages) {
+    BoxCatcher boxes;
+    LibraryDocument doc;
+    doc.RunSource(Call(kOneMes, 2) + Call(kOneMes, 3) + Call(kOneMes, 0, {-100}) +
+                  Call(kOneMes, 0, {8}) + Call(kOneMes, 2) + "line 12\n" + Call(kOneMes, 4, {8}) +
+                  Call(kOneMes, 5, {70}) + "end\n");
+    ASSERT_EQ(doc.errors.size(), 4u);
+    EXPECT_EQ(doc.ErrorsWith("既読バッファが作成されていません"), 2u);
+    EXPECT_EQ(doc.ErrorsWith("Negative message count -100"), 1u);
+    EXPECT_EQ(doc.ErrorsWith("onemes.dat が存在しません"), 1u);
+    EXPECT_TRUE(doc.Manager().readText == std::vector<uint8_t>{0});
+    ASSERT_EQ(doc.Stack().size(), 1u);
+    EXPECT_EQ(doc.Stack()[0].integer, 0);
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    EXPECT_EQ(boxes.texts[0],
+              "既読バッファを超えて登録しようとしています。 n = 8 adv = test.mes  line = 12");
+    EXPECT_EQ(boxes.texts[1],
+              "既読バッファを超えてチェックしようとしています。 n = 70  adv = test.mes line = 12");
+
+    doc.saveFolder = doc.dir.File("none/");
+    doc.RunSource(Call(kOneMes, 3) + "end\n", "b.mes");
+    EXPECT_EQ(doc.ErrorsWith("none/onemes.dat が作成出来ません"), 1u);
+}
+
+}  // namespace
