@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <array>
+
+#include "core/effect_wait.h"
+#include "library_fixture.h"
+
+namespace {
+
+class FakeAnime : public IScriptAnime {
+public:
+    std::array<std::array<uint32_t, kEntries>, kGroups> state{};
+    std::vector<std::string> calls;
+    int pollsUntilFinished = 0;
+
+    FakeAnime() {
+        for (auto& g : state) g.fill(kIdle);
+    }
+    void LoadData(const CStringUTF8& name) override { calls.push_back("load " + name.Str()); }
+    void LoadEntry(int32_t g, int32_t i) override { Note("entry", g, i); }
+    void RunEntry(int32_t g, int32_t i) override {
+        Note("run", g, i);
+        state[g][i] = kRunning;
+    }
+    void RunEntryToHold(int32_t g, int32_t i) override { Note("hold", g, i); }
+    void DisableEntry(int32_t g, int32_t i) override {
+        Note("disable", g, i);
+        state[g][i] = kIdle;
+    }
+    void DisableGroup(int32_t g) override { Note("group", g, 0); }
+    void PlayAll() override { calls.push_back("play"); }
+    void DisableAll() override { calls.push_back("off"); }
+    int PollAllFinished() override { return pollsUntilFinished-- <= 0 ? 1 : 0; }
+    bool HasProgram(int32_t, int32_t) override { return true; }
+    uint32_t GetState(int32_t g, int32_t i) override { return state[g][i]; }
+    void SetState(int32_t g, int32_t i, uint32_t s) override { state[g][i] = s; }
+
+private:
+    void Note(const char* what, int32_t g, int32_t i) {
+        calls.push_back(std::string(what) + " " + std::to_string(g) + " " + std::to_string(i));
+    }
+};
+
+class FakeInput : public IWaitInput {
+public:
+    bool escape = false;
+    bool IsKeyDown(uint32_t code) override { return escape && code == 0x01; }
+    bool IsLeftDown() override { return false; }
+    bool IsRightDown() override { return false; }
+    bool GetTouchTap() override { return false; }
+    bool GetTouchHold() override { return false; }
+    int32_t GetWheel() override { return 0; }
+    uint32_t GetExtraInput(int) override { return 0; }
+};
+
+class AnimeDocument : public LibraryDocument {
+public:
+    FakeAnime anime;
+    FakeInput input;
+    bool withAnime = true;
+    IScriptAnime* AnimeManager() override { return withAnime ? &anime : nullptr; }
+    IWaitInput* ViewInput() override { return &input; }
+};
+
+// Indexes and sizes outside what the libraries hold: each call is reported
+// as a script error, takes exactly its arguments and pushes exactly its result.
+TEST(LibraryBounds, OutOfRangeCallsAreReportedAndKeepTheStackBalanced) {
+    struct Case {
+        std::string call;
+        const char* message;
+        size_t results;
+    } cases[] = {
+        {Call(13, 1, {10, 0}), "Animation 10-0 does not exist", 0},
+        {Call(13, 2, {-1, 3}), "Animation -1-3 does not exist", 0},
+        {Call(13, 5, {0, 32, 9}), "Animation 0-32 does not exist", 0},
+        {Call(13, 12, {2, 40}), "Animation 2-40 does not exist", 0},
+        {Call(13, 13, {11, 0}), "Animation 11-0 does not exist", 0},
+        {Call(14, 0, {-1, 0, 0, 0}), "Negative flag array size", 0},
+        {Call(14, 3, {1, -2, 1}), "フラグバッファを超えて読み込もうとしています", 0},
+        {Call(14, 7, {1, 3, 2}), "フラグバッファを超えて読み込もうとしています", 0},
+        {Call(14, 8, {1, 0, -1}), "Negative count -1", 0},
+        {Call(14, 14, {2, 9, 1}), "フラグバッファを超えて書き込みを行おうとしています", 0},
+        {Call(14, 14, {-3, 1, 1}), "フラグバッファを超えて書き込みを行おうとしています", 0},
+        {Call(27, 2, {3, 0, 1}), "General values 3 to 4 lie outside the values", 1},
+        {Call(27, 3, {-1, 0}), "General values -1 to -1 lie outside the values", 1},
+        {Call(27, 4, {2, 3, 0, 9}), "General values 2 to 4 lie outside the values", 0},
+        {Call(22, 0, {-5}), "Negative log entry count -5", 0},
+        {Call(22, 5, {-1}), "Log entry -1 does not exist", 1},
+        {Call(24, 0, {-9}), "Negative message count -9", 0},
+        {Call(28, 0, {-5, 1}), "Negative wait time -5", 0},
+        {Call(28, 1, {-1, 0}), "Negative wait time -1", 0},
+        {Call(1, 8), "Choice checkpoint 99 is not in the script", 0},
+        {Call(1, 2), "The choice window is not available", 1},
+        {Call(2, 3, {1, 5}), "The message window is not available", 1},
+        {Call(2, 2, {1}), "The message window is not available", 0},
+    };
+    for (const Case& c : cases) {
+        AnimeDocument doc;
+        doc.variables.byteFlags.resize(4);
+        doc.variables.values.resize(4);
+        doc.variables.systemValues[54] = SCRIPT_VALUE(99);
+        doc.scriptState.Set({0x00000001, {SCRIPT_VALUE(1), SCRIPT_VALUE(2)}});
+        FLAG_OBJECT file;
+        file.byteFlags.resize(4);
+        ASSERT_TRUE(SaveFlagFile(doc.dir.File("FLAG001"), file));
+        doc.RunSource("push 5000\n" + c.call + "end\n");
+        ASSERT_EQ(doc.errors.size(), 1u) << c.call;
+        EXPECT_NE(doc.errors[0].find(c.message), std::string::npos) << doc.errors[0];
+        ASSERT_EQ(doc.Stack().size(), 1 + c.results) << c.call;
+        EXPECT_EQ(doc.Stack()[0].integer, 5000) << c.call;
+        EXPECT_TRUE(doc.anime.calls.empty()) << c.call;
+    }
+}
+
+TEST(AnimeLibrary, DrivesTheManagerAndWaits) {
+    AnimeDocument doc;
+    FakeAnime& a = doc.anime;
+    doc.RunSource("push \"eyes.dat\"\npush 0\nlib 13\n" + Call(13, 1, {1, 2}) +
+                  Call(13, 2, {1, 2}) + Call(13, 8, {1, 2}) + Call(13, 12, {3, 4}) +
+                  Call(13, 13, {9, 77}) + Call(13, 6) + Call(13, 7) + "end\n");
+    EXPECT_TRUE(doc.errors.empty());
+    EXPECT_EQ(a.calls, (std::vector<std::string>{"load eyes.dat", "entry 1 2", "run 1 2",
+                                                 "group 9 0", "play", "off"}));
+    EXPECT_EQ(a.state[1][2], IScriptAnime::kAskedToFinish);
+    EXPECT_EQ(a.state[3][4], IScriptAnime::kIdle);  // already idle: no wait
+
+    // Held Escape ends the wait for an entry early and leaves it idle.
+    a.state[0][0] = IScriptAnime::kRunning;
+    doc.input.escape = true;
+    doc.RunSource(Call(13, 12, {0, 0}) + Call(13, 5, {0, 1, 0}) + "end\n", "b.mes");
+    EXPECT_EQ(a.state[0][0], IScriptAnime::kIdle);
+    EXPECT_EQ(a.state[0][1], IScriptAnime::kIdle);
+
+    // A quit ends a wait at once and leaves the entry as it was.
+    doc.input.escape = false;
+    a.state[2][2] = IScriptAnime::kRunning;
+    a.pollsUntilFinished = 1000000;
+    doc.pumpsLeft = 3;
+    doc.RunSource(Call(13, 12, {2, 2}) + "end\n", "c.mes");
+    EXPECT_EQ(a.state[2][2], IScriptAnime::kRunning);
+
+    // States 0 and 4 move for the group calls.
+    AnimeDocument d2;
+    d2.anime.state[4][5] = IScriptAnime::kFinishedAtHold;
+    d2.anime.state[6][7] = IScriptAnime::kRunning;
+    d2.anime.pollsUntilFinished = 2;
+    d2.RunSource(Call(13, 11) + Call(13, 10) + "end\n");
+    EXPECT_EQ(d2.anime.state[4][5], IScriptAnime::kAskedToFinish);
+    EXPECT_EQ(d2.anime.state[6][7], IScriptAnime::kAskedToFinish);
+    EXPECT_LT(d2.anime.pollsUntilFinished, 0);
+
+    AnimeDocument none;
+    none.withAnime = false;
+    none.RunSource(Call(13, 5, {0, 0, 0}) + "end\n");
+    EXPECT_EQ(none.ErrorsWith("The animation manager is not available"), 1u);
+    EXPECT_TRUE(none.Stack().empty());
+}
+
+class ViewDocument : public LibraryDocument {
+public:
+    std::vector<uint32_t> asked;
+    uint32_t extra = 9;
+    int32_t TestInputCode(uint32_t code) override {
+        asked.push_back(code);
+        return code == 0x100 ? 1 : 0;
+    }
+    void SetExtraInputs(uint32_t v) override { extra = v; }
+};
+
+TEST(UiLibrary, InputQueriesExtraInputsAndShortWaits) {
+    ViewDocument doc;
+    doc.RunSource(Call(26, 1, {0x100}) + Call(26, 1, {0x103}) + Call(26, 5, {3}) +
+                  Call(26, 4, {7}) + Call(26, 0, {500}) + Call(28, 0, {1, 0}) + Call(26, 9) +
+                  "end\n");
+    EXPECT_TRUE(doc.errors.empty());
+    ASSERT_EQ(doc.Stack().size(), 3u);
+    EXPECT_EQ(doc.Stack()[0].integer, 1);
+    EXPECT_EQ(doc.Stack()[1].integer, 0);
+    EXPECT_EQ(doc.Stack()[2].integer, 0);
+    EXPECT_EQ(doc.extra, 1u);
+    // Decide held: a timed wait returns at once after asking.
+    EXPECT_EQ(doc.asked.back(), 0x100u);
+}
+
+// Library 21: enter a script (and come back), keep one resident, or move
+// to another script for good; the first two empty the value stack.
+TEST(ScriptLibrary, EntersKeepsAndStartsScripts) {
+    LibraryDocument doc;
+    doc.variables.values.resize(4);
+    doc.AddScript("sub.mes", "push 1\nstore val 0\nend\n");
+    doc.AddScript("res.mes", "push 3\nstore val 2\nend\n");
+    doc.AddScript("other.mes", "push 2\nstore val 1\nend\n");
+    doc.RunSource(R"(
+            push 5
+            push "sub.mes"
+            push 1
+            lib 21
+            push 6
+            push "res.mes"
+            push 2
+            lib 21
+            store val 3         ; the 6 the resident call left on the stack
+            push 7
+            push "other.mes"
+            push 0
+            lib 21
+            push 9
+            store val 0         ; not reached: the start script is gone
+            end
+    )");
+    EXPECT_TRUE(doc.errors.empty()) << doc.errors[0];
+    EXPECT_EQ(doc.variables.values[0].integer, 1);
+    EXPECT_EQ(doc.variables.values[1].integer, 2);
+    EXPECT_EQ(doc.variables.values[2].integer, 3);
+    EXPECT_EQ(doc.variables.values[3].integer, 6);
+    EXPECT_TRUE(doc.Stack().empty());
+    ASSERT_EQ(doc.residentScripts.size(), 1u);
+    EXPECT_TRUE(doc.residentScripts[0]->IsKept());
+}
+
+}  // namespace
