@@ -37,9 +37,9 @@ void CFuncOneMes::MarkRead(int32_t n) {
         return;
     }
     const CScript* s = doc_.currentScript.get();
-    ShowMessageBox(0, MakeFormattedString(
-                          "既読バッファを超えて登録しようとしています。 n = %u adv = %s  line = %d",
-                          static_cast<uint32_t>(n), s ? s->Name().c_str() : "", s ? s->line : 0));
+    doc_.ShowPlainMessage(MakeFormattedString(
+        "既読バッファを超えて登録しようとしています。 n = %u adv = %s  line = %d",
+        static_cast<uint32_t>(n), s ? s->Name().c_str() : "", s ? s->line : 0));
 }
 
 int32_t CFuncOneMes::IsRead(int32_t n) {
@@ -47,10 +47,9 @@ int32_t CFuncOneMes::IsRead(int32_t n) {
     const size_t at = static_cast<size_t>(n) >> 3;
     if (at < bits_->size()) return ((*bits_)[at] & (0x80 >> (n & 7))) ? 1 : 0;
     const CScript* s = doc_.currentScript.get();
-    ShowMessageBox(
-        0, MakeFormattedString(
-               "既読バッファを超えてチェックしようとしています。 n = %u  adv = %s line = %d",
-               static_cast<uint32_t>(n), s ? s->Name().c_str() : "", s ? s->line : 0));
+    doc_.ShowPlainMessage(MakeFormattedString(
+        "既読バッファを超えてチェックしようとしています。 n = %u  adv = %s line = %d",
+        static_cast<uint32_t>(n), s ? s->Name().c_str() : "", s ? s->line : 0));
     return 0;
 }
 

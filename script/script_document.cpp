@@ -37,6 +37,10 @@ void CScriptDocument::ReportScriptError(const CStringUTF8& message) {
     ShowMessageBox(0, ShowScriptError(message));
 }
 
+void CScriptDocument::ShowPlainMessage(const CStringUTF8& text) {
+    ShowMessageBox(0, text);
+}
+
 std::shared_ptr<CScript> CScriptDocument::OpenScriptArchive(const CStringUTF8& name) {
     std::shared_ptr<CScript> script;
     try {

@@ -78,6 +78,8 @@ public:
     CStringUTF8 ShowScriptError(const CStringUTF8& message) const;
     // Shows ShowScriptError's text in a message box; the script goes on.
     virtual void ReportScriptError(const CStringUTF8& message);
+    // A plain message box (type 0) with the text as it is.
+    virtual void ShowPlainMessage(const CStringUTF8& text);
 
     // The script part of the frame step: serves the system requests, runs one
     // instruction and handles a thrown document code. 1 go on, 0 stop.

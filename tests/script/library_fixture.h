@@ -12,9 +12,11 @@ class LibraryDocument : public TestDocument {
 public:
     TempDir dir;
     std::vector<tagDRAW_TEXT_PARAM> records;
+    std::vector<std::string> boxes;  // plain message boxes
 
     LibraryDocument() { saveFolder = dir.Path(); }
     void RecordMessageEntry() override { CScriptDocument::RecordMessageEntry(); }
+    void ShowPlainMessage(const CStringUTF8& text) override { boxes.push_back(text.Str()); }
     // Stands in for the glyph drawing: each character advances the pen by
     // its columns, as the drawer does.
     void DrawScriptText(tagDRAW_TEXT_PARAM& record, bool ruby) override {

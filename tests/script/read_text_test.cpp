@@ -1,23 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "library_fixture.h"
-#include "platform/system.h"
 
 namespace {
 
 constexpr int kOneMes = 24;
-
-// Collects message boxes while it lives.
-struct BoxCatcher {
-    std::vector<std::string> texts;
-    BoxCatcher() {
-        plat::SetMessageBoxHandler([this](const std::string&, const std::string& text, uint32_t) {
-            texts.push_back(text);
-            return plat::kIdOk;
-        });
-    }
-    ~BoxCatcher() { plat::SetMessageBoxHandler(nullptr); }
-};
 
 TEST(ReadTextRecord, MarkTestSaveAndReloadBitExactly) {
     LibraryDocument doc;
@@ -53,7 +40,6 @@ TEST(ReadTextRecord, SizesAndFilesOfOtherLengths) {
 }
 
 TEST(ReadTextRecord, RefusalsAndMessages) {
-    BoxCatcher boxes;
     LibraryDocument doc;
     doc.RunSource(Call(kOneMes, 2) + Call(kOneMes, 3) + Call(kOneMes, 0, {-100}) +
                   Call(kOneMes, 0, {8}) + Call(kOneMes, 2) + "line 12\n" + Call(kOneMes, 4, {8}) +
@@ -65,10 +51,10 @@ TEST(ReadTextRecord, RefusalsAndMessages) {
     EXPECT_TRUE(doc.Manager().readText == std::vector<uint8_t>{0});
     ASSERT_EQ(doc.Stack().size(), 1u);
     EXPECT_EQ(doc.Stack()[0].integer, 0);
-    ASSERT_EQ(boxes.texts.size(), 2u);
-    EXPECT_EQ(boxes.texts[0],
+    ASSERT_EQ(doc.boxes.size(), 2u);
+    EXPECT_EQ(doc.boxes[0],
               "既読バッファを超えて登録しようとしています。 n = 8 adv = test.mes  line = 12");
-    EXPECT_EQ(boxes.texts[1],
+    EXPECT_EQ(doc.boxes[1],
               "既読バッファを超えてチェックしようとしています。 n = 70  adv = test.mes line = 12");
 
     doc.saveFolder = doc.dir.File("none/");
