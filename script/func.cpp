@@ -53,6 +53,7 @@ void RegisterScriptLibraries(CScriptDocument& doc) {
     Register<CFuncScript>(doc, 21);
     Register<CFuncBackLog>(doc, 22);
     Register<CFuncOneMes>(doc, 24);
+    Register<CFuncXML>(doc, 25);
     Register<CFuncUI>(doc, 26);
     Register<CFuncSave>(doc, 27);
     Register<CFuncWait>(doc, 28);

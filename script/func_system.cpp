@@ -3,7 +3,9 @@
 #include <string>
 #include <thread>
 
+#include "core/config.h"
 #include "core/effect_wait.h"
+#include "core/xml.h"
 #include "platform/sync.h"
 #include "script/draw_text.h"
 #include "script/script_document.h"
@@ -182,4 +184,25 @@ void CFuncWait::Execute(CScript&) {
     CEffectWait wait(doc_.WaitDocument(), doc_.ViewInput(), sub == 0 ? 0 : 0x72, 0);
     wait.start = plat::TimeGetTime();
     wait.Wait(static_cast<uint32_t>(ms), checkInput);
+}
+
+void CFuncXML::Execute(CScript&) {
+    const int32_t sub = PopInt();
+    if (sub != 0 && sub != 1) return;
+    const CStringUTF8 path = PopText();
+    const SCRIPT_VALUE value = Pop();
+    if (sub == 0) {
+        if (value.IsText())
+            PushText(GetSettingString(path.Str(), value.text.c_str()));
+        else
+            PushInt(GetConfigInt(path.Str(), value.integer));
+        return;
+    }
+    ISettingsHost* host = GetSettingsHost();
+    CXMLDocument* config = host ? host->GetSettingsDocument(0) : nullptr;
+    if (!config) return;
+    if (value.IsText())
+        config->SetString(path, value.text);
+    else
+        SetXmlValue(*config, path.Str(), value.integer);
 }

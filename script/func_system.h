@@ -33,6 +33,14 @@ private:
     void WaitClickOrTime(int32_t ms);
 };
 
+// Reads and writes "config.xml" by slash path; a missing path reads as the
+// default, a write creates it (the file is written back at exit).
+class CFuncXML : public IFunc {
+public:
+    explicit CFuncXML(CScriptDocument& doc) : IFunc(doc) {}
+    void Execute(CScript& script) override;
+};
+
 class CFuncWait : public IFunc {
 public:
     explicit CFuncWait(CScriptDocument& doc) : IFunc(doc) {}

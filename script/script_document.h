@@ -16,7 +16,6 @@
 #include "script/select_buffer.h"
 #include "script/value_table.h"
 
-class CXMLDocument;
 class IWaitDocument;
 class IWaitInput;
 
@@ -125,8 +124,6 @@ public:
     virtual void SetExtraInputs(uint32_t value) { (void)value; }
     virtual void DrawMenuBar() {}
     virtual void ShowMainWindow() {}
-    // "config.xml"; null when the application has none.
-    virtual CXMLDocument* ConfigDocument() { return nullptr; }
     virtual IScriptAnime* AnimeManager() { return nullptr; }
     virtual IScriptMessageWindow* MessageWindow() { return nullptr; }
     // Runs the choice window modally; false when there is none.

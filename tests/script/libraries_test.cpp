@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include "core/config.h"
 #include "core/effect_wait.h"
+#include "core/xml.h"
 #include "library_fixture.h"
 
 namespace {
@@ -216,6 +218,97 @@ TEST(ScriptLibrary, EntersKeepsAndStartsScripts) {
     EXPECT_TRUE(doc.Stack().empty());
     ASSERT_EQ(doc.residentScripts.size(), 1u);
     EXPECT_TRUE(doc.residentScripts[0]->IsKept());
+}
+
+class ConfigHost : public ISettingsHost {
+public:
+    CXMLDocument config{"config.xml"};
+    CXMLDocument* GetSettingsDocument(int selector) override {
+        return selector == 0 ? &config : nullptr;
+    }
+    CXMLDocument* GetGameFileDocument() override { return nullptr; }
+    CStringUTF8 GetSaveFolder() override { return ""; }
+    bool IsRotated() override { return false; }
+};
+
+// Library 25: reads take the default's type; writes create the path.
+TEST(XmlLibrary, ReadsWithTheDefaultsTypeAndWritesCreatePaths) {
+    ConfigHost host;
+    SetSettingsHost(&host);
+    LibraryDocument doc;
+    doc.RunSource(R"(
+            push 12
+            push "/Config/Test/Number"
+            push 1
+            lib 25
+            push "name"
+            push "/Config/Test/Name"
+            push 1
+            lib 25
+            push 0
+            push "/Config/Test/Number"
+            push 0
+            lib 25
+            push "x"
+            push "/Config/Test/Name"
+            push 0
+            lib 25
+            push 5
+            push "/Config/Test/Missing"
+            push 0
+            lib 25
+            push "d"
+            push "/Config/Test/Gone"
+            push 0
+            lib 25
+            push 9
+            lib 25
+            end
+    )");
+    SetSettingsHost(nullptr);
+    EXPECT_TRUE(doc.errors.empty());
+    ASSERT_EQ(doc.Stack().size(), 4u);
+    EXPECT_EQ(doc.Stack()[0].integer, 12);
+    EXPECT_EQ(doc.Stack()[1].text.Str(), "name");
+    EXPECT_EQ(doc.Stack()[2].integer, 5);
+    EXPECT_EQ(doc.Stack()[3].type, kValueText);
+    EXPECT_EQ(doc.Stack()[3].text.Str(), "d");
+    EXPECT_EQ(host.config.GetString("/Config/Test/Number", "").Str(), "12");
+}
+
+class FakeWindow : public IScriptMessageWindow {
+public:
+    std::vector<std::string> calls;
+    void ApplyWindowColor() override { calls.push_back("color"); }
+    void RefreshWindow() override { calls.push_back("refresh"); }
+    void Show() override { calls.push_back("show"); }
+    void Hide() override { calls.push_back("hide"); }
+    SCRIPT_VALUE RunModal(int32_t mode, int32_t id) override {
+        calls.push_back("run " + std::to_string(mode) + " " + std::to_string(id));
+        return SCRIPT_VALUE(mode + id);
+    }
+};
+
+class ScreenDocument : public LibraryDocument {
+public:
+    FakeWindow window;
+    IScriptMessageWindow* MessageWindow() override { return &window; }
+    bool RunChoiceScreen(SCRIPT_VALUE& result) override {
+        result = SCRIPT_VALUE(3);
+        return true;
+    }
+};
+
+TEST(ScreenLibraries, MessageWindowAndChoiceWindowCalls) {
+    ScreenDocument doc;
+    doc.RunSource(Call(2, 0) + Call(2, 1) + Call(2, 2, {1}) + Call(2, 2, {2}) +
+                  Call(2, 3, {1, 20}) + Call(2, 4) + Call(1, 2) + Call(1, 6, {8}) + "end\n");
+    EXPECT_TRUE(doc.errors.empty());
+    EXPECT_EQ(doc.window.calls,
+              (std::vector<std::string>{"color", "refresh", "show", "hide", "run 1 20"}));
+    ASSERT_EQ(doc.Stack().size(), 2u);
+    EXPECT_EQ(doc.Stack()[0].integer, 21);
+    EXPECT_EQ(doc.Stack()[1].integer, 3);
 }
 
 }  // namespace
