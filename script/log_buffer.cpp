@@ -1,6 +1,7 @@
 #include "script/log_buffer.h"
 
 #include <new>
+#include <stdexcept>
 
 #include "script/script_document.h"
 

@@ -162,9 +162,10 @@ class ViewDocument : public LibraryDocument {
 public:
     std::vector<uint32_t> asked;
     uint32_t extra = 9;
+    int decideFor = 1000000;  // answers to decide before it is released
     int32_t TestInputCode(uint32_t code) override {
         asked.push_back(code);
-        return code == 0x100 ? 1 : 0;
+        return code == 0x100 && decideFor-- > 0 ? 1 : 0;
     }
     void SetExtraInputs(uint32_t v) override { extra = v; }
 };
@@ -182,6 +183,14 @@ TEST(UiLibrary, InputQueriesExtraInputsAndShortWaits) {
     EXPECT_EQ(doc.extra, 1u);
     // Decide held: a timed wait returns at once after asking.
     EXPECT_EQ(doc.asked.back(), 0x100u);
+
+    // A wait for a click ends on decide and then waits for its release.
+    ViewDocument click;
+    click.decideFor = 4;
+    click.RunSource(Call(26, 0, {0}) + "end\n");
+    EXPECT_LT(click.decideFor, 0);
+    EXPECT_EQ(click.asked.back(), 0x100u);
+    EXPECT_TRUE(click.Stack().empty());
 }
 
 // Library 21: enter a script (and come back), keep one resident, or move
