@@ -1,0 +1,44 @@
+#include "render/create_part.h"
+
+#include <memory>
+#include <new>
+
+#include "core/string.h"
+#include "render/sprite_layer.h"
+#include "render/texture_layer.h"
+
+CSprite* CreateSpriteLayer(int32_t kind) {
+    switch (kind) {
+        case kLayerDIB:
+        case kLayerDIBDC:
+            return new (std::nothrow) CSpriteLayer(kind);
+        case kLayerTexture:
+            return new (std::nothrow) CSpriteTexture();
+        default:
+            return nullptr;
+    }
+}
+
+CSprite* CreatePart(int32_t x, int32_t y, int32_t width, int32_t height, int32_t priority,
+                    int32_t kind, int32_t renderTarget) {
+    std::unique_ptr<CSprite> part(CreateSpriteLayer(kind));
+    if (!part) return nullptr;
+    try {
+        if (kind == kLayerTexture) {
+            auto* texture = static_cast<CSpriteTexture*>(part.get());
+            texture->Create(nullptr, static_cast<float>(x), static_cast<float>(y),
+                            RECT{0, 0, width, height}, priority, renderTarget);
+            // A texture the device could not make leaves nothing to use.
+            if (texture->GetBits() == nullptr) {
+                texture->Release();
+                return nullptr;
+            }
+        } else {
+            part->Create(x, y, width, height, priority);
+        }
+    } catch (const CStringUTF8&) {
+        part->Release();
+        return nullptr;
+    }
+    return part.release();
+}

@@ -1,0 +1,18 @@
+// Making the sprites that screens and the document use as parts.
+#pragma once
+#include <cstdint>
+
+class CSprite;
+
+// A new, uncreated sprite for a layer kind: kinds 0 and 1 give a sprite layer
+// of that kind with no layer yet, kind 2 a texture sprite; null for any other
+// kind or when memory runs out. Owned by the caller.
+CSprite* CreateSpriteLayer(int32_t kind);
+
+// A part of width × height at (x, y): kinds 0 and 1 are sprite layers with a
+// layer of that kind, kind 2 a texture sprite with a texture of its own
+// (render target as asked). A priority of -1 keeps the part out of the
+// display list. Null for other kinds and when nothing could be made. Owned
+// by the caller (Release, then delete).
+CSprite* CreatePart(int32_t x, int32_t y, int32_t width, int32_t height, int32_t priority,
+                    int32_t kind, int32_t renderTarget);

@@ -1,0 +1,198 @@
+// The drawing device: the one object that owns the device, the swap chain of
+// the main window, the sprite manager and the screen layer. It draws and
+// presents frames, switches between window and full screen, works out where
+// and how large the virtual screen is shown, and reads the shown picture
+// back for thumbnails.
+//
+// Frames are composed in memory at the virtual size (the original screen
+// size) on whichever thread calls RenderFrame; the main thread shows the
+// newest finished frame with PresentToWindow, scaled into the viewport with
+// black around it.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/file.h"
+#include "core/string.h"
+#include "core/task.h"
+#include "platform/gpu.h"
+#include "platform/menu.h"
+#include "platform/messages.h"
+#include "platform/presenter.h"
+#include "platform/sprite_batch.h"
+#include "render/rect.h"
+
+class CSprite;
+class CSpriteManager;
+class CSpriteTexture;
+class CTextureLayer;
+class ILayer;
+
+// The failure of a device call: the text is "\nDirectX Error\n" and the
+// code's description; the record keeps the code and the same text.
+struct tagDirect3DException {
+    int32_t hr = 0;
+    CStringUTF8 text;
+};
+class tagDirect3DExecException : public CExecException {
+public:
+    explicit tagDirect3DExecException(plat::HResult hr);
+    tagDirect3DException record;
+};
+// The description of a result code ("" for codes without one).
+const char* DescribeResult(plat::HResult hr);
+
+// One adapter: its ordinal, and per output the display modes and the
+// monitor's desktop rectangle.
+struct ADAPTER_RECORD {
+    uint32_t ordinal = 0;
+    std::vector<std::vector<plat::DisplayMode>> modes;
+    std::vector<RECT> monitors;
+};
+
+struct Direct3DStruct {
+    plat::DisplayMode desiredMode;  // the original size, 60/1
+    std::vector<ADAPTER_RECORD> adapters;
+    int32_t realFullScreen = 0;  // 1 while a real video-mode change is in force
+    int32_t displayState = 0;    // 0 window, 1 real full screen, 2 virtual full screen
+};
+
+// The size the virtual screen (w0 × h0) is shown at on an output of mw × mh
+// by draw mode 0 (unscaled), 1 (fit, unscaled when one side matches), 2 (fit
+// the width), 3 (fit the height), 4 (stretch); other modes unscaled.
+void ComputeOutputSize(int32_t mode, int32_t w0, int32_t h0, int32_t mw, int32_t mh, int32_t* width,
+                       int32_t* height);
+// The desktop rectangle of the output nearest to (x, y) among the outputs of
+// adapter `index`: the first with the smallest half Manhattan distance
+// between its centre and the point below 10000, else the first output;
+// `none` when there is no such adapter or it has no outputs.
+RECT FindOutputRect(const std::vector<ADAPTER_RECORD>& adapters, size_t index, int32_t x, int32_t y,
+                    const RECT& none);
+
+class CDirect3DClass : public IFrameTarget {
+public:
+    CDirect3DClass();
+    ~CDirect3DClass() override;
+    CDirect3DClass(const CDirect3DClass&) = delete;
+    CDirect3DClass& operator=(const CDirect3DClass&) = delete;
+
+    // The main window whose swap chain this is (0: none, e.g. headless
+    // tools). Set before Create.
+    void SetMainWindow(plat::WindowId window) { window_ = window; }
+    plat::WindowId GetMainWindow() const { return window_; }
+
+    // Creates everything in order and ends in window display (hidden).
+    // 1 on success; a failure of the device throws tagDirect3DExecException,
+    // a lack of memory a CExecException.
+    int32_t Create();
+    // Draws the display list and presents; returns 0.
+    int32_t RenderFrame();
+    // Toggles window / full screen; showWindow matters when the result is
+    // the window. Returns 0.
+    int32_t SetFullScreen(int32_t showWindow);
+    // Window display again at the configured window size; returns 0.
+    int32_t RebuildTargets();
+    // The desktop rectangle of the monitor nearest to (x, y).
+    void GetOutputRect(RECT* out, int32_t x, int32_t y);
+    // Op 0 adds, 1 removes, 2 re-sorts (nothing without a sprite manager).
+    void UpdateDisplayList(int32_t op, CSprite* sprite);
+    // Copies the shown picture into the layer at 1920 × 1080, opaque.
+    void CaptureScreen(ILayer* layer);
+
+    // Main thread: shows the newest finished frame in the main window (made
+    // on first use); with redraw the shown frame again when nothing newer
+    // exists. True when a frame was shown.
+    bool PresentToWindow(bool redraw = false);
+    // The document's "Stack Layer", through which captures are scaled. Not
+    // owned; without one a temporary layer serves.
+    void SetStackLayer(ILayer* layer) { stackLayer_ = layer; }
+    // The presenter of the main window, once PresentToWindow has made it.
+    plat::Presenter* GetPresenter() { return presenter_.get(); }
+
+    // IFrameTarget: what the task list and the redraw callers ask.
+    bool HasDrawingObjects() override;
+    bool IsReadyToDraw() override;
+    void DrawFrame() override;
+
+    // Mouse positions: client pixels of the main window to virtual-screen
+    // pixels and back.
+    plat::Point ClientToVirtual(plat::Point client) const;
+    plat::Point VirtualToClient(plat::Point virt) const;
+
+    // What other parts read.
+    plat::Device* GetDevice() { return device_.get(); }
+    uint32_t GetFeatureLevel() const { return featureLevel_; }
+    plat::SwapChain* GetSwapChain() { return swapChain_.get(); }
+    CSpriteManager* GetSpriteManager() { return spriteManager_.get(); }
+    CTextureLayer* GetScreenLayer() { return screenLayer_.get(); }
+    CSpriteTexture* GetScreenSprite() { return screenSprite_.get(); }
+    Direct3DStruct* GetStruct() { return struct_.get(); }
+    int32_t GetDisplayState() const { return struct_ ? struct_->displayState : 0; }
+    int32_t IsRealFullScreen() const { return struct_ ? struct_->realFullScreen : 0; }
+    plat::BlendMode GetNormalBlendState() const { return plat::BlendMode::Normal; }
+    plat::BlendMode GetAdditiveBlendState() const { return plat::BlendMode::Additive; }
+    const plat::SamplerState& GetSampler() const { return sampler_; }
+    float GetScaleX() const { return scaleX_; }
+    float GetScaleY() const { return scaleY_; }
+    plat::Point GetOutputOffset() const { return {offsetX_, offsetY_}; }
+    plat::PixelRect GetViewport() const { return viewport_; }
+    RECT GetOutputRectangle() const { return outputRect_; }
+    int32_t GetStatus() const { return status_; }
+    int32_t GetDriverIndex() const { return driverIndex_; }
+    uint32_t GetLastFrameTime() const { return lastFrameTime_; }
+    CCriticalSection& GetLock() { return lock_; }
+
+private:
+    // Output rectangle (states 1 and 2), then offset, viewport and scale.
+    void ComputeOutputRect();
+    void ComputeOutputScale();
+    // Resizes the buffers for the state and records the full-screen state.
+    void ApplyFullScreenState(bool full);
+    void SetViewport();
+    void StoreWindowRects();
+
+    std::unique_ptr<Direct3DStruct> struct_;
+    std::unique_ptr<int32_t> drawControl_;
+    std::unique_ptr<CSpriteManager> spriteManager_;
+    std::unique_ptr<CSpriteTexture> screenSprite_;
+    std::unique_ptr<CTextureLayer> screenLayer_;
+    std::unique_ptr<plat::Device> device_;
+    std::unique_ptr<plat::SwapChain> swapChain_;
+    plat::SpriteBatch batch_;
+    plat::SamplerState sampler_;
+    plat::PixelRect viewport_;
+    plat::DriverType driverType_ = plat::DriverType::Hardware;
+    uint32_t featureLevel_ = 0;
+    plat::DisplayMode fullScreenMode_;
+    int32_t status_ = 3;  // bit 0 ready, bit 1 targets valid
+    plat::WindowId window_ = 0;
+    RECT windowRect_;
+    RECT clientRect_;
+    RECT outputRect_;
+    int32_t offsetX_ = 0, offsetY_ = 0;
+    int32_t viewportX_ = 0, viewportY_ = 0;
+    int32_t viewportWidth_ = 0, viewportHeight_ = 0;
+    float scaleX_ = 1.0f, scaleY_ = 1.0f;
+    uint32_t fillColor_ = 0;
+    int32_t switching_ = 0;
+    int32_t driverIndex_ = 0;
+    CCriticalSection lock_;
+    uint32_t lastFrameTime_ = 0;
+    int32_t originalWidth_ = 0, originalHeight_ = 0;
+    bool created_ = false;
+    // The window's menu and style while virtual full screen has taken them.
+    plat::MenuId savedMenu_ = 0;
+    intptr_t savedStyle_ = 0;
+    bool windowTaken_ = false;
+    ILayer* stackLayer_ = nullptr;
+    std::unique_ptr<plat::Presenter> presenter_;
+};
+
+// The singleton, made on first use ("Direct 3D Class の作成に失敗しました" when
+// memory runs out).
+CDirect3DClass* GetDirect3DClass();
+// The exit step's delete; the next GetDirect3DClass makes a new one.
+void DeleteDirect3DClass();
+// The class when it exists, without making it.
+CDirect3DClass* FindDirect3DClass();

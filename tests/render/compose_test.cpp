@@ -1,0 +1,324 @@
+// Whole frames through the draw pass, compared with a compositor written
+// here from the blend rules: software sprites into the screen layer, the
+// texture sprites by layer depth, the additive ones after them, the fade
+// sprite on top; and turned and scaled sprites against their geometry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "render/sprite_container.h"
+#include "render/sprite_layer.h"
+#include "tests/render/device_fixtures.h"
+
+namespace {
+
+constexpr int kW = 160, kH = 96;
+
+// ---- the reference compositor ----
+
+uint32_t Ch(uint32_t c, int i) {
+    return (c >> (8 * i)) & 0xFF;
+}
+uint32_t Floor255(uint32_t a, uint32_t b) {
+    return a * b / 255;
+}
+uint32_t Round255(uint32_t x) {
+    return (x + 127) / 255;  // x / 255 to the nearest (no value ends in .5)
+}
+
+// A software sprite laid over the screen layer with an opacity.
+void RefSoftware(std::vector<uint32_t>& screen, const std::vector<uint32_t>& pic, int pw, int ph,
+                 int px, int py, int opacity) {
+    for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw; ++x) {
+            const int tx = px + x, ty = py + y;
+            if (tx < 0 || ty < 0 || tx >= kW || ty >= kH) continue;
+            const uint32_t s = pic[y * pw + x];
+            uint32_t& d = screen[ty * kW + tx];
+            const uint32_t a = Floor255(static_cast<uint32_t>(opacity), s >> 24);
+            if (a == 0) continue;
+            uint32_t out = d & 0xFF000000u;
+            for (int i = 0; i < 3; ++i) {
+                const uint32_t c =
+                    a == 255 ? Ch(s, i) : Floor255(a, Ch(s, i)) + Floor255(255 - a, Ch(d, i));
+                out |= c << (8 * i);
+            }
+            d = out;
+        }
+}
+
+// A texture sprite drawn through the batch: tint alpha = opacity.
+void RefTexture(std::vector<uint32_t>& frame, const std::vector<uint32_t>& pic, int pw, int ph,
+                int px, int py, int opacity, bool additive) {
+    for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw; ++x) {
+            const int tx = px + x, ty = py + y;
+            if (tx < 0 || ty < 0 || tx >= kW || ty >= kH) continue;
+            uint32_t s = pic[y * pw + x];
+            if (opacity != 255)
+                s = (s & 0x00FFFFFFu) | Round255((s >> 24) * static_cast<uint32_t>(opacity)) << 24;
+            uint32_t& d = frame[ty * kW + tx];
+            const uint32_t a = s >> 24;
+            uint32_t out = a << 24;
+            for (int i = 0; i < 3; ++i) {
+                const uint32_t c = additive
+                                       ? std::min<uint32_t>(255, Ch(d, i) + Round255(Ch(s, i) * a))
+                                       : Round255(Ch(s, i) * a + Ch(d, i) * (255 - a));
+                out |= c << (8 * i);
+            }
+            d = out;
+        }
+}
+
+// ---- pictures ----
+
+std::vector<uint32_t> Picture(int w, int h, uint32_t seed) {
+    std::vector<uint32_t> pic(static_cast<size_t>(w) * h);
+    uint32_t v = seed;
+    for (uint32_t& px : pic) {
+        v = v * 1664525u + 1013904223u;
+        const uint32_t alpha = (v >> 29) == 0 ? 0 : ((v >> 29) == 1 ? 255 : (v >> 8) & 0xFF);
+        px = (alpha << 24) | (v >> 8 & 0xFFFFFF);
+    }
+    return pic;
+}
+
+void Fill(ILayer* layer, const std::vector<uint32_t>& pic, int w) {
+    PaintLayer(layer, [&](int x, int y) { return pic[y * w + x]; });
+}
+
+struct SoftwareSprite {
+    std::unique_ptr<CSpriteLayer> sprite;
+    std::vector<uint32_t> pic;
+};
+
+SoftwareSprite MakeSoftware(int x, int y, int w, int h, int priority, int opacity, uint32_t seed) {
+    SoftwareSprite s{std::make_unique<CSpriteLayer>(kLayerDIB), Picture(w, h, seed)};
+    s.sprite->Create(x, y, w, h, priority);
+    Fill(s.sprite->GetLayer(), s.pic, w);
+    s.sprite->SetAlpha(opacity);
+    s.sprite->SetVisibleFlag(1);
+    return s;
+}
+
+struct TextureSprite {
+    std::unique_ptr<CSpriteTexture> sprite;
+    std::vector<uint32_t> pic;
+};
+
+TextureSprite MakeTexture(int x, int y, int w, int h, int priority, int opacity, uint32_t seed) {
+    TextureSprite t{std::make_unique<CSpriteTexture>(), Picture(w, h, seed)};
+    t.sprite->Create(nullptr, static_cast<float>(x), static_cast<float>(y), RECT{0, 0, w, h},
+                     priority, 0);
+    Fill(t.sprite.get(), t.pic, w);
+    t.sprite->SetAlpha(opacity);
+    t.sprite->SetVisibleFlag(1);
+    return t;
+}
+
+TEST(DrawPass, ComposedFrameEqualsTheReferenceCompositor) {
+    ScreenSettings settings(kW, kH, kW, kH);
+    DeviceScope scope;
+    CDirect3DClass* d3d = scope.d3d;
+
+    // Software sprites (one at an opacity, one hidden, one cut by the edge).
+    SoftwareSprite back = MakeSoftware(0, 0, kW, kH, 1, 255, 11);
+    SoftwareSprite soft = MakeSoftware(20, 10, 70, 50, 2, 200, 12);
+    SoftwareSprite hidden = MakeSoftware(0, 0, 40, 40, 3, 255, 13);
+    hidden.sprite->SetVisibleFlag(0);
+    SoftwareSprite edge = MakeSoftware(130, 70, 60, 40, 4, 255, 14);
+    // Texture sprites at several priorities, made out of order; one additive
+    // of low priority; one at opacity 0.
+    TextureSprite high = MakeTexture(60, 30, 50, 40, 40, 255, 21);
+    TextureSprite low = MakeTexture(40, 20, 60, 50, 5, 180, 22);
+    TextureSprite mid = MakeTexture(70, 0, 40, 90, 20, 255, 23);
+    TextureSprite glow = MakeTexture(50, 25, 60, 30, 2, 255, 24);
+    glow.sprite->SetAdditive(1);
+    TextureSprite none = MakeTexture(0, 0, 30, 30, 50, 0, 25);
+    // The fade sprite over everything at an opacity.
+    CFadeSprite fade;
+    fade.Init();
+    const std::vector<uint32_t> fadePic = Picture(kW, kH, 31);
+    Fill(fade.GetLayer(), fadePic, kW);
+    fade.SetAlpha(100);
+    fade.SetVisibleFlag(1);
+
+    // Two frames: the second draws over the screen layer the first left.
+    for (int frame = 0; frame < 2; ++frame) d3d->RenderFrame();
+
+    std::vector<uint32_t> screen(kW * kH, 0xFF000000u);
+    for (int frame = 0; frame < 2; ++frame) {
+        RefSoftware(screen, back.pic, kW, kH, 0, 0, 255);
+        RefSoftware(screen, soft.pic, 70, 50, 20, 10, 200);
+        RefSoftware(screen, edge.pic, 60, 40, 130, 70, 255);
+    }
+    std::vector<uint32_t> expected = screen;  // the screen sprite, opaque
+    RefTexture(expected, low.pic, 60, 50, 40, 20, 180, false);
+    RefTexture(expected, fadePic, kW, kH, 0, 0, 100, false);  // priority 15
+    RefTexture(expected, mid.pic, 40, 90, 70, 0, 255, false);
+    RefTexture(expected, high.pic, 50, 40, 60, 30, 255, false);
+    RefTexture(expected, glow.pic, 60, 30, 50, 25, 255, true);
+
+    const std::vector<uint32_t> got = PresentedFrame(d3d);
+    int bad = 0;
+    for (int i = 0; i < kW * kH && bad < 10; ++i)
+        if (got[i] != expected[i])
+            ++bad, ADD_FAILURE() << "pixel " << i % kW << "," << i / kW << ": " << std::hex
+                                 << got[i] << " != " << expected[i];
+    // Every dynamic texture was uploaded in the frame and is due again.
+    EXPECT_EQ(high.sprite->GetTextureLayer()->IsUploaded(), 0);
+}
+
+TEST(DrawPass, PriorityMinusOneAndHiddenSpritesAreNotDrawnAndListingIsIdempotent) {
+    ScreenSettings settings(kW, kH, kW, kH);
+    DeviceScope scope;
+    CSpriteManager* manager = scope.d3d->GetSpriteManager();
+    TextureSprite a = MakeTexture(0, 0, 20, 20, 5, 255, 1);
+    TextureSprite b = MakeTexture(0, 0, 20, 20, 5, 255, 2);
+    a.sprite->SetPriority(5);  // listed already: nothing changes
+    ASSERT_EQ(manager->GetDisplayList(), (std::vector<CSprite*>{scope.d3d->GetScreenSprite(),
+                                                                a.sprite.get(), b.sprite.get()}));
+    EXPECT_FLOAT_EQ(a.sprite->GetLayerDepth(), 0.05f);
+    b.sprite->SetPriority(-1);
+    EXPECT_EQ(manager->GetDisplayList().size(), 2u);
+    a.sprite->SetVisibleFlag(0);
+    scope.d3d->RenderFrame();
+    for (uint32_t px : PresentedFrame(scope.d3d)) ASSERT_EQ(px, 0xFF000000u);
+}
+
+// Texel (x, y) has red x and green y, so a sampled colour tells where it
+// came from.
+TEST(DrawPass, RotatedAndScaledSpriteFollowsItsGeometry) {
+    constexpr int kScreenW = 400, kScreenH = 300;
+    ScreenSettings settings(kScreenW, kScreenH, kScreenW, kScreenH);
+    DeviceScope scope;
+    const struct {
+        float x, y, scale, scaleCx, scaleCy, degrees, rotCx, rotCy;
+    } cases[] = {
+        {0, 0, 2.0f, 100, 50, 0, 0, 0},      // the scale centre stays put: drawn at (-100, -50)
+        {150, 100, 1.0f, 0, 0, 30, 50, 25},  // turned around its rotation centre
+        {150, 80, 1.5f, 100, 50, -45, 60, 40},
+    };
+    for (const auto& c : cases) {
+        auto sprite = std::make_unique<CSpriteTexture>();
+        sprite->Create(nullptr, c.x, c.y, RECT{0, 0, 200, 100}, 10, 0);
+        PaintLayer(sprite.get(), [](int x, int y) {
+            return 0xFF000000u | static_cast<uint32_t>(x) << 16 | static_cast<uint32_t>(y) << 8;
+        });
+        sprite->SetVisibleFlag(1);
+        sprite->SetScale(c.scale, c.scale);
+        sprite->SetScaleCenter(c.scaleCx, c.scaleCy);
+        sprite->SetRotation(c.degrees);
+        sprite->SetRotationCenter(c.rotCx, c.rotCy);
+        scope.d3d->RenderFrame();
+        const std::vector<uint32_t> got = PresentedFrame(scope.d3d);
+
+        // Screen point of texel t: P + R(θ)((t − o) × s), P = position −
+        // scale centre × (s − 1), o the rotation centre.
+        const double th = c.degrees * 3.14159265358979 / 180.0;
+        const double px = c.x - c.scaleCx * (c.scale - 1), py = c.y - c.scaleCy * (c.scale - 1);
+        int checked = 0, bad = 0;
+        for (int y = 0; y < kScreenH && bad < 5; ++y)
+            for (int x = 0; x < kScreenW && bad < 5; ++x) {
+                const double qx = x + 0.5 - px, qy = y + 0.5 - py;
+                const double u = (std::cos(th) * qx + std::sin(th) * qy) / c.scale + c.rotCx;
+                const double v = (-std::sin(th) * qx + std::cos(th) * qy) / c.scale + c.rotCy;
+                const uint32_t px32 = got[y * kScreenW + x];
+                if (u < 2 || v < 2 || u > 198 || v > 98) {
+                    if (u < -1 || v < -1 || u > 201 || v > 101)
+                        if (px32 != 0xFF000000u)
+                            ++bad, ADD_FAILURE() << "outside " << x << "," << y;
+                    continue;
+                }
+                ++checked;
+                const double r = Ch(px32, 2), g = Ch(px32, 1);
+                if (std::fabs(r - (u - 0.5)) > 1.0 || std::fabs(g - (v - 0.5)) > 1.0)
+                    ++bad, ADD_FAILURE() << "at " << x << "," << y << " red " << r << " green " << g
+                                         << " expected " << u - 0.5 << "," << v - 0.5;
+            }
+        EXPECT_GT(checked, 1000);
+        if (c.scale == 2.0f && c.degrees == 0) {
+            // The scale centre's screen point shows texel (100, 50).
+            const uint32_t at = got[50 * kScreenW + 100];
+            EXPECT_NEAR(Ch(at, 2), 100, 1);
+            EXPECT_NEAR(Ch(at, 1), 50, 1);
+        }
+        sprite->Release();
+    }
+}
+
+TEST(DrawPass, ContainerClearsItsRegionSoARedrawGivesTheSamePicture) {
+    ScreenSettings settings(kW, kH, kW, kH);
+    DeviceScope scope;
+    CSpriteContainer container;
+    container.Create(nullptr, 10.0f, 10.0f, 0, 0, 100, 60, 30, 0);
+    container.SetVisibleFlag(1);
+    SoftwareSprite one = MakeSoftware(0, 0, 60, 40, 8, 200, 41);
+    SoftwareSprite two = MakeSoftware(30, 20, 60, 40, 6, 255, 42);
+    SoftwareSprite three = MakeSoftware(5, 5, 10, 10, 6, 255, 43);
+    SoftwareSprite off = MakeSoftware(5, 5, 10, 10, -1, 255, 44);
+    container.AddChild(one.sprite.get());
+    container.AddChild(two.sprite.get());
+    container.AddChild(one.sprite.get());  // held once
+    container.AddChild(three.sprite.get());
+    container.AddChild(off.sprite.get());  // priority -1: not taken
+    // Children leave the display list and keep priority order, equal
+    // priorities in the order of adding.
+    EXPECT_EQ(container.GetChildren(),
+              (std::vector<CSprite*>{two.sprite.get(), three.sprite.get(), one.sprite.get()}));
+    EXPECT_EQ(scope.d3d->GetSpriteManager()->GetDisplayList().size(), 2u);
+
+    scope.d3d->RenderFrame();
+    const std::vector<uint32_t> first = PresentedFrame(scope.d3d);
+    EXPECT_EQ(one.sprite->IsLayerModified(), 0);
+    // Untouched children: the texture stays as it is.
+    scope.d3d->RenderFrame();
+    EXPECT_EQ(PresentedFrame(scope.d3d), first);
+    // Every child marked changed: composed again, the same picture.
+    for (CSprite* child : container.GetChildren()) child->Invalidate(1, child->GetRect());
+    scope.d3d->RenderFrame();
+    EXPECT_EQ(PresentedFrame(scope.d3d), first);
+
+    // The picture is the children over a cleared texture at the container's place.
+    std::vector<uint32_t> tex(100 * 60, 0);
+    auto over = [&](const SoftwareSprite& s, int sx, int sy, int w, int h, int opacity) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (sx + x >= 100 || sy + y >= 60) continue;
+                CDIB src, dst;
+                src.Create(1, 1);
+                dst.Create(1, 1);
+                *reinterpret_cast<uint32_t*>(src.GetBits()) = s.pic[y * w + x];
+                *reinterpret_cast<uint32_t*>(dst.GetBits()) = tex[(sy + y) * 100 + sx + x];
+                dst.BltAlphaOver(0, 0, 1, 1, &src, 0, 0, opacity);
+                tex[(sy + y) * 100 + sx + x] = *reinterpret_cast<uint32_t*>(dst.GetBits());
+            }
+    };
+    over(two, 30, 20, 60, 40, 255);
+    over(three, 5, 5, 10, 10, 255);
+    over(one, 0, 0, 60, 40, 200);
+    std::vector<uint32_t> expected(kW * kH, 0xFF000000u);
+    RefTexture(expected, tex, 100, 60, 10, 10, 255, false);
+    EXPECT_EQ(first, expected);
+}
+
+TEST(DrawPass, FadeSpriteStartsHiddenAtPriorityFifteenOverTheWholeScreen) {
+    ScreenSettings settings(kW, kH, kW, kH);
+    DeviceScope scope;
+    CFadeSprite fade;
+    fade.Init();
+    EXPECT_EQ(fade.IsVisible(), 0);
+    EXPECT_EQ(fade.GetPriority(), 15);
+    EXPECT_FLOAT_EQ(fade.GetLayerDepth(), 0.15f);
+    EXPECT_EQ(fade.GetRect(), (RECT{0, 0, kW, kH}));
+    EXPECT_EQ(fade.GetAlpha(), 255);
+    EXPECT_EQ(fade.GetTextureLayer()->IsRenderTarget(), 1);
+    const auto list = scope.d3d->GetSpriteManager()->GetDisplayList();
+    EXPECT_NE(std::find(list.begin(), list.end(), &fade), list.end());
+    fade.Release();
+    EXPECT_EQ(scope.d3d->GetSpriteManager()->GetDisplayList().size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// Settings and a created drawing device for the device tests.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "core/config.h"
+#include "core/xml.h"
+#include "platform/gpu.h"
+#include "render/direct3d.h"
+#include "render/sprite_manager.h"
+#include "render/texture_layer.h"
+
+// config.xml in memory with the screen sizes and draw mode the test asks for.
+class ScreenSettings : public ISettingsHost {
+public:
+    ScreenSettings(int width, int height, int windowWidth, int windowHeight, int drawMode = 1)
+        : config(CStringUTF8("Save/config.xml")), fileInfo(CStringUTF8("FileInfo.xml")) {
+        config.LoadFromBytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>\n</Config>\n");
+        SetXmlValue(config, "/Screen/Original/Width", width);
+        SetXmlValue(config, "/Screen/Original/Height", height);
+        SetXmlValue(config, "/Screen/Window/Width", windowWidth);
+        SetXmlValue(config, "/Screen/Window/Height", windowHeight);
+        SetXmlValue(config, "/Screen/Full/DrawMode", drawMode);
+        SetSettingsHost(this);
+    }
+    ~ScreenSettings() override { SetSettingsHost(nullptr); }
+    CXMLDocument* GetSettingsDocument(int selector) override {
+        return selector == 0 ? &config : nullptr;
+    }
+    CXMLDocument* GetGameFileDocument() override { return &fileInfo; }
+    CStringUTF8 GetSaveFolder() override { return CStringUTF8("Save/"); }
+    bool IsRotated() override { return false; }
+
+    CXMLDocument config;
+    CXMLDocument fileInfo;
+};
+
+// The device made for one test and deleted after it.
+class DeviceScope {
+public:
+    explicit DeviceScope(plat::WindowId window = 0) {
+        d3d = GetDirect3DClass();
+        d3d->SetMainWindow(window);
+        d3d->Create();
+    }
+    ~DeviceScope() { DeleteDirect3DClass(); }
+    CDirect3DClass* d3d;
+};
+
+// The newest presented frame as pixels.
+inline std::vector<uint32_t> PresentedFrame(CDirect3DClass* d3d) {
+    plat::Texture& back = d3d->GetSwapChain()->BackBuffer();
+    plat::Texture copy(back.Width(), back.Height(), plat::TextureUsage::Staging);
+    EXPECT_TRUE(d3d->GetSwapChain()->CopyPresented(&copy));
+    return std::vector<uint32_t>(copy.Pixels(),
+                                 copy.Pixels() + static_cast<size_t>(back.Width()) * back.Height());
+}
+
+// Writes a picture into a layer through its pixel addresses: colour(x, y).
+template <class F>
+void PaintLayer(ILayer* layer, F&& colour) {
+    for (int32_t y = 0; y < layer->GetHeight(); ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(layer->GetPixelPtr(0, y));
+        for (int32_t x = 0; x < layer->GetWidth(); ++x) row[x] = colour(x, y);
+    }
+    layer->SetModified(1);
+    layer->Unlock();
+}
