@@ -1,9 +1,12 @@
 #include "render/anime_manager.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "core/archive.h"
 #include "render/layer.h"
+#include "render/sprite_layer.h"
+#include "render/sprite_manager.h"
 
 namespace {
 
@@ -14,6 +17,18 @@ int32_t ReadI32(const uint8_t* p) {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<IAnimeDocument*> g_animeDocument{nullptr};
+}  // namespace
+
+void SetAnimeDocument(IAnimeDocument* document) {
+    g_animeDocument.store(document);
+}
+
+IAnimeDocument* GetAnimeDocument() {
+    return g_animeDocument.load();
+}
 
 void AnimeEntry_Init(ANIME_ENTRY& entry) {
     entry = ANIME_ENTRY{};
@@ -260,15 +275,7 @@ void CAnimeBase::RunCommand(const ANIME_COMMAND& command) {
             CommandOther(command);
             break;
     }
-    Redraw();
-}
-
-void CAnimeBase::Redraw() {
-    CLockGuard render(RenderLock);
-    if (frameTarget_ != nullptr && frameTarget_->HasDrawingObjects() &&
-        frameTarget_->IsReadyToDraw()) {
-        frameTarget_->DrawFrame();
-    }
+    RedrawFrame();
 }
 
 CAnimeManager::CAnimeManager(IAnimeDocument* document) : CAnimeBase(document) {}

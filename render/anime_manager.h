@@ -22,20 +22,39 @@
 #include "core/task.h"
 
 class CArchiveManager;
-class ILayer;
+class CLayerFile;
+class CSpriteLayer;
+class IWaitDocument;
+class IWaitInput;
 
 // What the animations need of the game document.
 class IAnimeDocument {
 public:
     virtual ~IAnimeDocument() = default;
-    // The layer of sprite layer number n of the document's map; null when
-    // the map has none.
-    virtual ILayer* FindSpriteLayer(int32_t number) = 0;
+    // Sprite layer number n of the document's map; null when the map has
+    // none.
+    virtual CSpriteLayer* FindSpriteLayer(int32_t number) = 0;
     // A running script whose state flags have the animation bit (0x10).
     virtual bool IsScriptAnimating() = 0;
     // The archive that data blocks are read from; null when there is none.
     virtual CArchiveManager* GetDataArchive() = 0;
+
+    // For the user animations and the picture steps.
+    // The archive pictures are loaded from; null when there is none.
+    virtual CLayerFile* GetLayerArchive() { return nullptr; }
+    virtual bool IsFadeSpriteVisible() { return false; }
+    // What a waited step animation needs: the task list that ticks it (null:
+    // the steps end at once), and the document and view for its skip checks.
+    virtual CAppTask* GetTaskList() { return nullptr; }
+    virtual IWaitDocument* GetWaitDocument() { return nullptr; }
+    virtual IWaitInput* GetWaitInput() { return nullptr; }
 };
+
+// The document the user animations and the picture steps work on; the
+// document installs itself when it is made and clears it (null) before it
+// goes.
+void SetAnimeDocument(IAnimeDocument* document);
+IAnimeDocument* GetAnimeDocument();
 
 // Entry states.
 enum : uint32_t {
@@ -130,17 +149,11 @@ public:
     virtual void CommandNone(const ANIME_COMMAND& command) = 0;
     virtual void CommandOther(const ANIME_COMMAND& command) = 0;
 
-    // The renderer that commands redraw through; null draws nothing.
-    void SetFrameTarget(IFrameTarget* target) { frameTarget_ = target; }
-
     ANIME_ENTRY GetEntry(int32_t g, int32_t i);
     const CStringUTF8& GetDataName() const { return name_; }
     bool HasData() const { return block_ != nullptr; }
 
 protected:
-    // Draws a frame under RenderLock when the device is ready.
-    void Redraw();
-
     IAnimeDocument* document_;
 
 private:
@@ -158,7 +171,6 @@ private:
     const uint8_t* block_ = nullptr;
     size_t size_ = 0;
     ANIME_ENTRY entries_[kGroups][kEntries];
-    IFrameTarget* frameTarget_ = nullptr;
 };
 
 // The document's manager: commands copy cels of the source layer (5) onto

@@ -9,6 +9,8 @@
 
 #include "render/anime_manager.h"
 #include "render/dib.h"
+#include "render/sprite_layer.h"
+#include "render/sprite_manager.h"
 #include "tests/tools/anime_writer.h"
 
 namespace {
@@ -17,7 +19,7 @@ using Program = AnimeDataWriter::Program;
 
 class FakeDocument : public IAnimeDocument {
 public:
-    ILayer* FindSpriteLayer(int32_t number) override {
+    CSpriteLayer* FindSpriteLayer(int32_t number) override {
         auto it = layers.find(number);
         return it == layers.end() ? nullptr : it->second.get();
     }
@@ -25,8 +27,8 @@ public:
     CArchiveManager* GetDataArchive() override { return nullptr; }
 
     ILayer& Layer(int32_t number, int32_t w, int32_t h, uint32_t fill) {
-        auto layer = std::make_unique<CDIB>();
-        layer->Create(w, h);
+        auto layer = std::make_unique<CSpriteLayer>();
+        layer->Create(0, 0, w, h, -1);
         layer->FillRect(0, 0, w, h, fill, 1);
         ILayer& ref = *layer;
         layers[number] = std::move(layer);
@@ -34,15 +36,16 @@ public:
     }
 
     bool animating = true;
-    std::map<int32_t, std::unique_ptr<ILayer>> layers;
+    std::map<int32_t, std::unique_ptr<CSpriteLayer>> layers;
 };
 
 class FakeFrameTarget : public IFrameTarget {
 public:
+    FakeFrameTarget() { SetDisplayDevice(nullptr, this); }
+    ~FakeFrameTarget() override { SetDisplayDevice(nullptr, nullptr); }
     bool HasDrawingObjects() override { return true; }
-    bool IsReadyToDraw() override { return ready; }
+    bool IsReadyToDraw() override { return true; }
     void DrawFrame() override { ++frames; }
-    bool ready = true;
     int frames = 0;
 };
 
@@ -62,7 +65,6 @@ public:
 struct Rig {
     explicit Rig(const AnimeDataWriter& writer) : block(writer.Build()), anime(&document) {
         anime.SetData(block.data(), block.size());
-        anime.SetFrameTarget(&target);
     }
     void Start(int32_t g, int32_t i, bool toHold = false) {
         anime.LoadEntry(g, i);
