@@ -11,6 +11,7 @@
 #include "render/device_context.h"
 #include "render/dib.h"
 #include "render/draw_pass.h"
+#include "render/layer_file.h"
 #include "render/sprite_manager.h"
 #include "render/texture_layer.h"
 
@@ -202,7 +203,10 @@ CDirect3DClass::~CDirect3DClass() {
         CLockGuard guard(lock_);
         if (swapChain_) swapChain_->SetFullscreenState(false);
         // The sprites stop reaching this object before its parts go.
-        if (::GetDisplayDevice() == this) SetDisplayDevice(nullptr, nullptr);
+        if (::GetDisplayDevice() == this) {
+            SetDisplayDevice(nullptr, nullptr);
+            SetTextureLayerFactory({});
+        }
         screenSprite_.reset();
         screenLayer_.reset();
         drawControl_.reset();
@@ -275,6 +279,16 @@ int32_t CDirect3DClass::Create() {
     sampler_.address = plat::SamplerState::Address::Mirror;
     fillColor_ = 0xFF000000u;
     SetViewport();
+
+    // Pictures of layer kind 2 become texture layers on this device.
+    SetTextureLayerFactory({[]() -> ILayer* { return new (std::nothrow) CTextureLayer(); },
+                            [](ILayer* layer, int32_t width, int32_t height, int32_t renderTarget) {
+                                auto* texture = dynamic_cast<CTextureLayer*>(layer);
+                                if (texture == nullptr) return;
+                                const plat::HResult result =
+                                    texture->CreateTexture(width, height, renderTarget, nullptr);
+                                if (plat::Failed(result)) throw tagDirect3DExecException(result);
+                            }});
 
     // From here sprites reach the manager; the screen layer and its sprite
     // are the first entries.

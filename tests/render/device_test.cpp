@@ -8,7 +8,11 @@
 #include "platform/window.h"
 #include "render/create_part.h"
 #include "render/dib.h"
+#include "render/layer_file.h"
 #include "tests/render/device_fixtures.h"
+#include "tests/tools/akb_writer.h"
+#include "tests/tools/archive_writer.h"
+#include "tests/tools/temp_dir.h"
 
 namespace {
 
@@ -243,6 +247,33 @@ TEST(Direct3D, CreatePartMakesEachKind) {
     }
     EXPECT_EQ(CreatePart(0, 0, 8, 8, 1, 3, 0), nullptr);
     EXPECT_EQ(CreatePart(0, 0, 0, 8, 1, 2, 0), nullptr);
+}
+
+TEST(Direct3D, PicturesOfKindTwoLoadIntoTextureLayers) {
+    std::vector<uint32_t> pixels(12 * 5);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0x80000000u | static_cast<uint32_t>(i);
+    ArchiveWriter writer;
+    writer.Add("PIC.AKB", AkbPicture::Full(12, 5, pixels).Build());
+    TempDir dir;
+    const std::string path = dir.File("layer.arc");
+    ASSERT_TRUE(writer.Save(path));
+    CLayerFile files(CStringUTF8(path), false, true);
+    {
+        ScreenSettings settings(64, 36, 64, 36);
+        DeviceScope scope;
+        std::unique_ptr<ILayer> layer(
+            files.LoadPicture("pic.akb", nullptr, 2, 0, nullptr, 0, 0, 0));
+        ASSERT_NE(layer, nullptr);
+        auto* texture = dynamic_cast<CTextureLayer*>(layer.get());
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->IsRenderTarget(), 0);
+        ASSERT_EQ(texture->GetWidth(), 12);
+        // Rows top-down, the picture's first row first.
+        const uint32_t* rows = texture->GetTexture()->Pixels();
+        for (size_t i = 0; i < pixels.size(); ++i) ASSERT_EQ(rows[i], pixels[i]) << i;
+    }
+    // Without the device no texture layer can be made.
+    EXPECT_EQ(files.LoadPicture("pic.akb", nullptr, 2, 0, nullptr, 0, 0, 0), nullptr);
 }
 
 }  // namespace
