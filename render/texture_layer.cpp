@@ -299,6 +299,49 @@ void CSpriteTexture::SetScale(float x, float y) {
     scale_ = {x, y};
 }
 
+// ---- rotation and scale steps ----------------------------------------------------
+
+void CSpriteTexture::BeginRotateStep(const SPRITE_ANIME_STEP& step) {
+    stepFlags_ |= kStepRotate;
+    rotateStart_ = step.rotateStart;
+    rotateEnd_ = step.rotateEnd;
+    SetRotationCenter(step.rotateCenterX, step.rotateCenterY);
+    SetRotation(static_cast<float>(rotateStart_));
+}
+
+void CSpriteTexture::BeginScaleStep(const SPRITE_ANIME_STEP& step) {
+    stepFlags_ |= kStepScale;
+    scaleStart_ = {step.scaleStartX, step.scaleStartY};
+    scaleEnd_ = {step.scaleEndX, step.scaleEndY};
+    SetScaleCenter(step.scaleCenterX, step.scaleCenterY);
+}
+
+void CSpriteTexture::StepStarted(uint32_t flags, int32_t n) {
+    if (flags & kStepRotate) SetRotation(static_cast<float>(rotateStart_));
+    if (flags & kStepScale) SetScale(scaleStart_.x, scaleStart_.y);
+    CSpriteLayer::StepStarted(flags, n);
+}
+
+void CSpriteTexture::StepFrame(uint32_t flags, int32_t i, int32_t n) {
+    const int32_t frames = std::max(n, 1);
+    if (flags & kStepRotate)
+        SetRotation(static_cast<float>(rotateStart_) +
+                    static_cast<float>((rotateEnd_ - rotateStart_) * i) /
+                        static_cast<float>(frames));
+    if (flags & kStepScale) {
+        const float fi = static_cast<float>(i), fn = static_cast<float>(frames);
+        SetScale(scaleStart_.x + (scaleEnd_.x - scaleStart_.x) * fi / fn,
+                 scaleStart_.y + (scaleEnd_.y - scaleStart_.y) * fi / fn);
+    }
+    CSpriteLayer::StepFrame(flags, i, n);
+}
+
+void CSpriteTexture::StepEnded(uint32_t flags) {
+    if (flags & kStepRotate) SetRotation(static_cast<float>(rotateEnd_));
+    if (flags & kStepScale) SetScale(scaleEnd_.x, scaleEnd_.y);
+    CSpriteLayer::StepEnded(flags);
+}
+
 // ---- the layer face -------------------------------------------------------------
 
 ptrdiff_t CSpriteTexture::GetPixelOffset(int32_t x, int32_t y) {

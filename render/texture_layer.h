@@ -157,6 +157,13 @@ public:
     int32_t IsModified() override;
 
 protected:
+    // Rotation and scale steps; the sprite-layer effects run as well.
+    void BeginRotateStep(const SPRITE_ANIME_STEP& step) override;
+    void BeginScaleStep(const SPRITE_ANIME_STEP& step) override;
+    void StepStarted(uint32_t flags, int32_t n) override;
+    void StepFrame(uint32_t flags, int32_t i, int32_t n) override;
+    void StepEnded(uint32_t flags) override;
+
     // The batch's screen position and origin for the current transform.
     void DrawTexture(plat::SpriteBatch& batch, const plat::Texture* texture);
     // Deletes an owned texture layer and forgets the layer.
@@ -176,4 +183,7 @@ protected:
     int32_t originalHeight_ = 0;
     int32_t currentFrame_ = -1;
     std::unique_ptr<CDIB> textureBackup_;
+    // The running rotation (whole degrees) and scale steps.
+    int32_t rotateStart_ = 0, rotateEnd_ = 0;
+    plat::Vec2 scaleStart_, scaleEnd_;
 };

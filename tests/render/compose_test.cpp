@@ -8,9 +8,12 @@
 #include <cmath>
 #include <memory>
 
+#include "core/task.h"
+#include "render/sprite_anime.h"
 #include "render/sprite_container.h"
 #include "render/sprite_layer.h"
 #include "tests/render/device_fixtures.h"
+#include "tests/render/sprite_fixtures.h"
 
 namespace {
 
@@ -319,6 +322,48 @@ TEST(DrawPass, FadeSpriteStartsHiddenAtPriorityFifteenOverTheWholeScreen) {
     EXPECT_NE(std::find(list.begin(), list.end(), &fade), list.end());
     fade.Release();
     EXPECT_EQ(scope.d3d->GetSpriteManager()->GetDisplayList().size(), 1u);
+}
+
+TEST(DrawPass, RotationAndScaleStepsTurnAndGrowTheTextureSprite) {
+    ScreenSettings settings(kW, kH, kW, kH);
+    DeviceScope scope;
+    TextureSprite t = MakeTexture(10, 10, 40, 20, 5, 255, 7);
+    ManualClock clock(1000);
+    CAppTask list;
+    CSpriteAnime anime(&list, nullptr, nullptr);
+    SPRITE_ANIME_STEP step;
+    SpriteAnimeStep_Init(step, 4);
+    step.flags = kStepRotate | kStepScale;
+    step.rotateStart = 10;
+    step.rotateEnd = 100;
+    step.rotateCenterX = 20;
+    step.rotateCenterY = 10;
+    step.scaleStartX = step.scaleStartY = 1.0f;
+    step.scaleEndX = 3.0f;
+    step.scaleEndY = 2.0f;
+    step.scaleCenterX = 5;
+    step.scaleCenterY = 6;
+    t.sprite->PushAnimeStep(step);
+    anime.AddSprite(t.sprite.get());
+    anime.Start(0, 0, 0);
+    EXPECT_FLOAT_EQ(t.sprite->GetRotation(), 10 * 0.017453289f);
+    EXPECT_FLOAT_EQ(t.sprite->GetRotationCenter().x, 20.0f);
+    EXPECT_FLOAT_EQ(t.sprite->GetScaleCenter().y, 6.0f);
+    const float degrees[] = {32.5f, 55.0f, 77.5f};
+    for (int i = 1; i <= 3; ++i) {
+        list.Run();
+        clock.Advance(16);
+        EXPECT_FLOAT_EQ(t.sprite->GetRotation(), degrees[i - 1] * 0.017453289f) << i;
+        EXPECT_FLOAT_EQ(t.sprite->GetScale().x, 1.0f + 2.0f * i / 4) << i;
+        EXPECT_FLOAT_EQ(t.sprite->GetScale().y, 1.0f + 1.0f * i / 4) << i;
+    }
+    for (int k = 0; k < 3; ++k, clock.Advance(16)) list.Run();
+    EXPECT_FALSE(t.sprite->IsAnimating());
+    EXPECT_FLOAT_EQ(t.sprite->GetRotation(), 100 * 0.017453289f);
+    EXPECT_FLOAT_EQ(t.sprite->GetScale().x, 3.0f);
+    EXPECT_FLOAT_EQ(t.sprite->GetScale().y, 2.0f);
+    anime.Stop();
+    list.Clear();
 }
 
 }  // namespace
