@@ -1,4 +1,5 @@
 #include "platform/window.h"
+#include "platform/window_events.h"
 
 #include <SDL.h>
 #include <signal.h>
@@ -49,6 +50,7 @@ struct Window {
     MenuId menu = 0;
     MenuId sysMenu = 0;
     intptr_t userData = 0;
+    SdlEventObserver observer;
 
     int32_t StripHeight() const { return menu != 0 ? kMenuStripHeight : 0; }
     int32_t ClientWidth() const { return rect.Width(); }
@@ -448,7 +450,34 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
     }
 }
 
+// The window an input event belongs to (0 for other events).
+uint32_t InputEventWindow(const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            return e.key.windowID;
+        case SDL_TEXTINPUT:
+            return e.text.windowID;
+        case SDL_MOUSEMOTION:
+            return e.motion.windowID;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            return e.button.windowID;
+        case SDL_MOUSEWHEEL:
+            return e.wheel.windowID;
+        default:
+            return 0;
+    }
+}
+
 void Translate(const SDL_Event& e) {
+    if (uint32_t sdlId = InputEventWindow(e)) {
+        Window* w = FindBySdl(sdlId);
+        if (w != nullptr && w->observer) {
+            SdlEventObserver observer = w->observer;  // it may replace itself
+            if (observer(e)) return;
+        }
+    }
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -823,6 +852,11 @@ bool IsWindow(WindowId window) {
     return Find(window) != nullptr;
 }
 
+void SetSdlEventObserver(WindowId window, SdlEventObserver observer) {
+    Window* w = Find(window);
+    if (w != nullptr) w->observer = std::move(observer);
+}
+
 LResult DefWindowProc(WindowId window, uint32_t message, WParam wParam, LParam lParam) {
     switch (message) {
         case WM_NCCREATE:
@@ -1139,6 +1173,14 @@ intptr_t SetWindowLongPtr(WindowId window, int index, intptr_t value) {
             return 0;
     }
     return old;
+}
+
+std::vector<WindowId> GetOwnedWindows(WindowId owner) {
+    std::vector<WindowId> out;
+    for (auto& [id, w] : g.windows) {
+        if (w->owner == owner && owner != 0 && !w->destroying) out.push_back(id);
+    }
+    return out;
 }
 
 WindowId GetParent(WindowId window) {

@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/menu.h"
 #include "platform/messages.h"
@@ -108,6 +109,8 @@ intptr_t GetWindowLongPtr(WindowId window, int index);
 // Returns the previous value. GWL_STYLE switches the frame (caption, sizing).
 intptr_t SetWindowLongPtr(WindowId window, int index, intptr_t value);
 WindowId GetParent(WindowId window);  // the owner
+// The windows a window owns, in the order they were made.
+std::vector<WindowId> GetOwnedWindows(WindowId owner);
 
 // The window rectangle covers the window's own area including its menu strip;
 // the client area lies below the strip. Frame decorations belong to the

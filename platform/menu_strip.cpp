@@ -1,0 +1,352 @@
+#include "platform/menu_strip.h"
+
+#include <SDL.h>
+#include <fontconfig/fontconfig.h>
+#include <imgui.h>
+#include <imgui_impl_sdlrenderer.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/window.h"
+#include "platform/window_events.h"
+
+namespace plat {
+namespace {
+
+constexpr float kFontPixels = 16.0f;
+
+// A Japanese-capable sans-serif face from fontconfig; empty when none.
+std::string FindMenuFont() {
+    static const std::string path = [] {
+        std::string found;
+        if (!FcInit()) return found;
+        std::atexit(FcFini);  // fontconfig's start-up allocations go at exit
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=ja"));
+        if (pattern == nullptr) return found;
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+        FcChar8* file = nullptr;
+        if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+            found = reinterpret_cast<const char*>(file);
+        if (match != nullptr) FcPatternDestroy(match);
+        FcPatternDestroy(pattern);
+        return found;
+    }();
+    return path;
+}
+
+struct Strip {
+    WindowId window;
+    MenuId menu;
+    Rect rect;  // in the top-level window's own coordinates
+};
+
+void CollectText(const std::vector<MenuItem>& items, std::set<char32_t>& out) {
+    for (const MenuItem& item : items) {
+        std::u16string wide = Utf8ToUtf16(item.text);
+        for (size_t i = 0; i < wide.size(); ++i) {
+            char32_t c = wide[i];
+            if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size()) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+                ++i;
+            }
+            out.insert(c);
+        }
+        CollectText(item.items, out);
+    }
+}
+
+}  // namespace
+
+struct MenuStrip::State {
+    WindowId top = 0;
+    ImGuiContext* context = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::set<char32_t> glyphs;  // characters the font atlas holds
+    bool fontBuilt = false;
+    std::vector<Strip> strips;  // as last drawn
+    bool menuOpen = false;
+    // Mouse state for the next frame, in renderer pixels.
+    ImVec2 mouse{-1.0f, -1.0f};
+    bool pressed = false;
+    bool fresh = false;      // a press no frame has seen yet
+    bool upPending = false;  // its release, held back for the next frame
+    float wheel = 0.0f;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    std::map<std::pair<WindowId, size_t>, Rect> titleRects;
+    std::map<uint32_t, Rect> itemRects;
+
+    std::vector<Strip> CurrentStrips() const {
+        std::vector<Strip> out;
+        Rect topRect;
+        if (!GetWindowRect(top, topRect)) return out;
+        if (MenuId menu = GetMenu(top))
+            out.push_back(
+                Strip{top, menu, Rect{0, 0, topRect.Width(), GetSystemMetrics(SM_CYMENU)}});
+        for (WindowId owned : GetOwnedWindows(top)) {
+            MenuId menu = GetMenu(owned);
+            Rect r;
+            if (menu == 0 || !IsWindowVisible(owned) || !GetWindowRect(owned, r)) continue;
+            r.left -= topRect.left;
+            r.right -= topRect.left;
+            r.top -= topRect.top;
+            r.bottom -= topRect.top;
+            r.bottom = r.top + GetSystemMetrics(SM_CYMENU);
+            out.push_back(Strip{owned, menu, r});
+        }
+        return out;
+    }
+
+    bool OverStrip(float x, float y) const {
+        for (const Strip& s : strips) {
+            if (x >= s.rect.left && x < s.rect.right && y >= s.rect.top && y < s.rect.bottom)
+                return true;
+        }
+        return false;
+    }
+
+    // Window pixels to renderer pixels (they differ on scaled outputs).
+    ImVec2 ToRenderer(int x, int y) const {
+        Rect r;
+        int ow = 0, oh = 0;
+        if (renderer == nullptr || !GetWindowRect(top, r) || r.Width() <= 0 || r.Height() <= 0 ||
+            SDL_GetRendererOutputSize(renderer, &ow, &oh) != 0) {
+            return ImVec2(static_cast<float>(x), static_cast<float>(y));
+        }
+        return ImVec2(x * static_cast<float>(ow) / r.Width(),
+                      y * static_cast<float>(oh) / r.Height());
+    }
+
+    bool OnEvent(const SDL_Event& e) {
+        bool take = false;
+        switch (e.type) {
+            case SDL_MOUSEMOTION:
+                mouse = ToRenderer(e.motion.x, e.motion.y);
+                take = menuOpen ||
+                       OverStrip(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                mouse = ToRenderer(e.button.x, e.button.y);
+                take = menuOpen ||
+                       OverStrip(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                if (take && e.button.button == SDL_BUTTON_LEFT) {
+                    pressed = true;
+                    fresh = true;
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                mouse = ToRenderer(e.button.x, e.button.y);
+                take = menuOpen || pressed ||
+                       OverStrip(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+                if (e.button.button == SDL_BUTTON_LEFT && pressed) {
+                    if (fresh)
+                        upPending = true;
+                    else
+                        pressed = false;
+                }
+                break;
+            case SDL_MOUSEWHEEL:
+                take = menuOpen;
+                if (take) wheel += static_cast<float>(e.wheel.y);
+                break;
+            default:
+                break;
+        }
+        if (take) InvalidateRect(top);  // the strip answers on the next paint
+        return take;
+    }
+
+    void BuildFont(const std::vector<Strip>& current) {
+        std::set<char32_t> wanted = glyphs;
+        for (const Strip& s : current) CollectText(GetMenuItems(s.menu), wanted);
+        if (fontBuilt && wanted == glyphs) return;
+        glyphs = wanted;
+        ImGuiIO& io = ImGui::GetIO();
+        io.Fonts->Clear();
+        std::string file = FindMenuFont();
+        ImFont* font = nullptr;
+        if (!file.empty()) {
+            ImFontGlyphRangesBuilder builder;
+            builder.AddRanges(io.Fonts->GetGlyphRangesDefault());
+            for (char32_t c : glyphs) {
+                if (c <= 0xFFFF) builder.AddChar(static_cast<ImWchar>(c));
+            }
+            static ImVector<ImWchar> ranges;  // must outlive the atlas build
+            ranges.clear();
+            builder.BuildRanges(&ranges);
+            font = io.Fonts->AddFontFromFileTTF(file.c_str(), kFontPixels, nullptr, ranges.Data);
+        }
+        if (font == nullptr) {
+            ImFontConfig config;
+            config.SizePixels = kFontPixels;
+            io.Fonts->AddFontDefault(&config);
+        }
+        io.Fonts->Build();
+        ImGui_ImplSDLRenderer_DestroyFontsTexture();
+        fontBuilt = true;
+    }
+
+    void DrawItems(WindowId window, const std::vector<MenuItem>& items, bool& anyOpen) {
+        for (const MenuItem& item : items) {
+            if (item.flags & MF_SEPARATOR) {
+                ImGui::Separator();
+                continue;
+            }
+            bool enabled = (item.flags & (MF_GRAYED | MF_DISABLED)) == 0;
+            if (item.flags & MF_POPUP) {
+                if (ImGui::BeginMenu(item.text.c_str(), enabled)) {
+                    anyOpen = true;
+                    DrawItems(window, item.items, anyOpen);
+                    ImGui::EndMenu();
+                }
+                continue;
+            }
+            bool chosen = ImGui::MenuItem(item.text.c_str(), nullptr,
+                                          (item.flags & MF_CHECKED) != 0, enabled);
+            ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+            itemRects[item.id] = Rect{static_cast<int32_t>(a.x), static_cast<int32_t>(a.y),
+                                      static_cast<int32_t>(b.x), static_cast<int32_t>(b.y)};
+            if (chosen) PostMessage(window, WM_COMMAND, MakeWParam(item.id, 0), 0);
+        }
+    }
+
+    void DrawStrip(const Strip& s, size_t n, bool& anyOpen) {
+        ImGui::SetNextWindowPos(
+            ImVec2(static_cast<float>(s.rect.left), static_cast<float>(s.rect.top)));
+        ImGui::SetNextWindowSize(
+            ImVec2(static_cast<float>(s.rect.Width()), static_cast<float>(s.rect.Height())));
+        const ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize |
+                                       ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar |
+                                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_MenuBar |
+                                       ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoNav;
+        std::string name = "##strip" + std::to_string(n);
+        ImGui::Begin(name.c_str(), nullptr, flags);
+        if (ImGui::BeginMenuBar()) {
+            std::vector<MenuItem> items = GetMenuItems(s.menu);
+            for (size_t i = 0; i < items.size(); ++i) {
+                const MenuItem& item = items[i];
+                bool enabled = (item.flags & (MF_GRAYED | MF_DISABLED)) == 0;
+                if (item.flags & MF_POPUP) {
+                    bool open = ImGui::BeginMenu(item.text.c_str(), enabled);
+                    ImVec2 a = ImGui::GetItemRectMin(), b = ImGui::GetItemRectMax();
+                    titleRects[{s.window, i}] =
+                        Rect{static_cast<int32_t>(a.x), static_cast<int32_t>(a.y),
+                             static_cast<int32_t>(b.x), static_cast<int32_t>(b.y)};
+                    if (open) {
+                        anyOpen = true;
+                        DrawItems(s.window, item.items, anyOpen);
+                        ImGui::EndMenu();
+                    }
+                } else if (!(item.flags & MF_SEPARATOR)) {
+                    std::vector<MenuItem> one{item};
+                    DrawItems(s.window, one, anyOpen);
+                }
+            }
+            ImGui::EndMenuBar();
+        }
+        ImGui::End();
+    }
+
+    void Draw(SDL_Renderer* r) {
+        ImGui::SetCurrentContext(context);
+        if (r != renderer) {
+            if (renderer != nullptr) ImGui_ImplSDLRenderer_Shutdown();
+            renderer = r;
+            if (!ImGui_ImplSDLRenderer_Init(renderer)) {
+                renderer = nullptr;
+                return;
+            }
+            fontBuilt = false;
+        }
+        strips = CurrentStrips();
+        if (strips.empty()) {
+            menuOpen = false;
+            return;
+        }
+        BuildFont(strips);
+        ImGuiIO& io = ImGui::GetIO();
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(renderer, &ow, &oh);
+        io.DisplaySize = ImVec2(static_cast<float>(ow), static_cast<float>(oh));
+        auto now = std::chrono::steady_clock::now();
+        io.DeltaTime = std::max(std::chrono::duration<float>(now - last).count(), 1e-4f);
+        last = now;
+        io.MousePos = mouse;
+        io.MouseDown[0] = pressed;
+        io.MouseWheel = wheel;
+        wheel = 0.0f;
+        ImGui_ImplSDLRenderer_NewFrame();
+        ImGui::NewFrame();
+        fresh = false;
+        if (upPending) {
+            pressed = false;
+            upPending = false;
+            InvalidateRect(top);  // the held-back release needs a frame of its own
+        }
+        itemRects.clear();
+        bool anyOpen = false;
+        for (size_t i = 0; i < strips.size(); ++i) DrawStrip(strips[i], i, anyOpen);
+        menuOpen = anyOpen;
+        ImGui::Render();
+        ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+    }
+};
+
+MenuStrip::MenuStrip(WindowId topLevel) : state_(std::make_unique<State>()) {
+    state_->top = topLevel;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    state_->context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(state_->context);
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.WindowRounding = 0.0f;
+    style.WindowBorderSize = 0.0f;
+    style.WindowPadding = ImVec2(0.0f, 0.0f);
+    style.WindowMinSize = ImVec2(1.0f, 1.0f);
+    style.FramePadding.y = (GetSystemMetrics(SM_CYMENU) - kFontPixels) / 2.0f;
+    if (previous != nullptr) ImGui::SetCurrentContext(previous);
+    State* state = state_.get();
+    SetSdlEventObserver(topLevel, [state](const SDL_Event& e) { return state->OnEvent(e); });
+}
+
+MenuStrip::~MenuStrip() {
+    SetSdlEventObserver(state_->top, nullptr);
+    ImGui::SetCurrentContext(state_->context);
+    if (state_->renderer != nullptr) ImGui_ImplSDLRenderer_Shutdown();
+    ImGui::DestroyContext(state_->context);
+}
+
+void MenuStrip::Draw(void* sdlRenderer) {
+    if (sdlRenderer != nullptr) state_->Draw(static_cast<SDL_Renderer*>(sdlRenderer));
+}
+
+bool MenuStrip::IsMenuOpen() const {
+    return state_->menuOpen;
+}
+
+bool MenuStrip::PopupTitleRect(WindowId window, size_t index, Rect& rect) const {
+    auto it = state_->titleRects.find({window, index});
+    if (it == state_->titleRects.end()) return false;
+    rect = it->second;
+    return true;
+}
+
+bool MenuStrip::ItemRect(uint32_t commandId, Rect& rect) const {
+    auto it = state_->itemRects.find(commandId);
+    if (it == state_->itemRects.end()) return false;
+    rect = it->second;
+    return true;
+}
+
+}  // namespace plat

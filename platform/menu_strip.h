@@ -1,0 +1,41 @@
+// The menu strip: a window's menu drawn with Dear ImGui along the top of the
+// picture, over the presenter's frame. Clicks on the strip and on its open
+// menus are taken from the window's input; choosing an item posts WM_COMMAND
+// (command id in the low word of wParam) to the window that owns the menu.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/menu.h"
+#include "platform/messages.h"
+
+namespace plat {
+
+class MenuStrip {
+public:
+    // Draws the menu of `topLevel` along its top edge and the menus of its
+    // visible owned windows (the full-screen menu window) where they stand.
+    explicit MenuStrip(WindowId topLevel);
+    ~MenuStrip();
+    MenuStrip(const MenuStrip&) = delete;
+    MenuStrip& operator=(const MenuStrip&) = delete;
+
+    // Draws with the presenter's SDL_Renderer (from its overlay); the
+    // renderer's pixels are taken as the window's own area.
+    void Draw(void* sdlRenderer);
+    // A menu of the strip is open (it takes every click until it closes).
+    bool IsMenuOpen() const;
+
+    // Where the strip last drew a pop-up's title (by position in the menu of
+    // `window`) or a command item (while its menu is open), in the top-level
+    // window's own coordinates. For scripted input.
+    bool PopupTitleRect(WindowId window, size_t index, Rect& rect) const;
+    bool ItemRect(uint32_t commandId, Rect& rect) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace plat

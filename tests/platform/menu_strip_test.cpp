@@ -1,0 +1,153 @@
+// The menu strip drawn over a presented frame on a real (offscreen) window,
+// driven by mouse input through the window layer.
+#include "platform/menu_strip.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/gpu.h"
+#include "platform/input_inject.h"
+#include "platform/presenter.h"
+#include "platform/window.h"
+#include "resources/menus.h"
+
+using namespace plat;
+
+namespace {
+
+std::vector<Msg> g_got;
+
+LResult Proc(WindowId window, uint32_t message, WParam wParam, LParam lParam) {
+    Msg m;
+    m.window = window;
+    m.message = message;
+    m.wParam = wParam;
+    g_got.push_back(m);
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+int Count(uint32_t message, WParam wParam) {
+    int n = 0;
+    for (const Msg& m : g_got) n += m.message == message && m.wParam == wParam;
+    return n;
+}
+int Count(uint32_t message) {
+    int n = 0;
+    for (const Msg& m : g_got) n += m.message == message;
+    return n;
+}
+
+class Strip : public testing::Test {
+protected:
+    void SetUp() override {
+        // The software renderer: no GPU driver is loaded (and leaks) in a test.
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+        ASSERT_TRUE(WindowingStartup());
+        WindowClass cls;
+        cls.name = "StripWindow";
+        cls.proc = Proc;
+        ASSERT_NE(RegisterWindowClass(cls), 0);
+        resources::MenuResource res;
+        ASSERT_TRUE(resources::FindMenu(108, res));
+        menu = CreateMenuFromTemplate(res.items, res.count);
+        window =
+            CreateWindowEx(0, "StripWindow", "strip", WS_POPUP, 0, 0, 640, 480, 0, menu, nullptr);
+        ASSERT_NE(window, 0u);
+        ShowWindow(window, SW_SHOW);
+        presenter = Presenter::Create(NativeWindow(window));
+        ASSERT_NE(presenter, nullptr);
+        chain = std::make_unique<SwapChain>(640, 480);
+        chain->SetViewport({0, 0, 640, 480});
+        chain->Present();
+        strip = std::make_unique<MenuStrip>(window);
+        presenter->SetOverlay([this](void* renderer) { strip->Draw(renderer); });
+        ASSERT_TRUE(presenter->Present(*chain));
+        Pump();
+        g_got.clear();
+    }
+    void TearDown() override {
+        presenter.reset();
+        strip.reset();
+        chain.reset();
+        WindowingShutdown();
+    }
+    void Pump() {
+        Msg m;
+        for (int i = 0; i < 1000 && PeekMessage(m, PM_REMOVE); ++i) DispatchMessage(m);
+    }
+    // One press and release, each followed by a presented frame.
+    void Click(const Rect& r) {
+        int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+        InjectMouseMove(window, x, y);
+        Pump();
+        presenter->Present(*chain, true);
+        InjectMouseButton(window, 1, true, x, y);
+        Pump();
+        presenter->Present(*chain, true);
+        InjectMouseButton(window, 1, false, x, y);
+        Pump();
+        presenter->Present(*chain, true);
+        presenter->Present(*chain, true);
+        Pump();
+    }
+
+    MenuId menu = 0;
+    WindowId window = 0;
+    std::unique_ptr<Presenter> presenter;
+    std::unique_ptr<SwapChain> chain;
+    std::unique_ptr<MenuStrip> strip;
+};
+
+TEST_F(Strip, IsDrawnAlongTheTopOverTheFrame) {
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(presenter->ReadPixels(&pixels, &w, &h));
+    ASSERT_EQ(w, 640);
+    int stripLit = 0, belowLit = 0;
+    for (int x = 0; x < w; ++x) {
+        stripLit += (pixels[2 * w + x] & 0xFFFFFF) != 0;
+        belowLit += (pixels[200 * w + x] & 0xFFFFFF) != 0;
+    }
+    EXPECT_GT(stripLit, 600);  // the strip's background runs across the top
+    EXPECT_EQ(belowLit, 0);    // the frame (black) below it is untouched
+    Rect title;
+    ASSERT_TRUE(strip->PopupTitleRect(window, 0, title));
+    EXPECT_LT(title.bottom, GetSystemMetrics(SM_CYMENU) + 1);
+    ASSERT_TRUE(strip->PopupTitleRect(window, 3, title));
+    EXPECT_FALSE(strip->PopupTitleRect(window, 4, title));
+}
+
+TEST_F(Strip, ChoosingAnItemPostsItsCommandAndTakesTheClicks) {
+    Rect title;
+    ASSERT_TRUE(strip->PopupTitleRect(window, 0, title));
+    Click(title);
+    EXPECT_TRUE(strip->IsMenuOpen());
+    EXPECT_EQ(Count(WM_LBUTTONDOWN) + Count(WM_NCLBUTTONDOWN) + Count(WM_LBUTTONUP), 0);
+    Rect item;
+    ASSERT_TRUE(strip->ItemRect(40001, item));
+    EXPECT_GE(item.top, GetSystemMetrics(SM_CYMENU));  // the drop-down hangs below the strip
+    Click(item);
+    EXPECT_EQ(Count(WM_COMMAND, 40001), 1);
+    EXPECT_FALSE(strip->IsMenuOpen());
+    EXPECT_EQ(Count(WM_LBUTTONDOWN) + Count(WM_LBUTTONUP), 0);
+
+    // A greyed item sends nothing.
+    EnableMenuItem(menu, 40002, MF_GRAYED);
+    Click(title);
+    ASSERT_TRUE(strip->ItemRect(40002, item));
+    Click(item);
+    EXPECT_EQ(Count(WM_COMMAND, 40002), 0);
+
+    // Below the strip with no menu open, clicks belong to the game.
+    if (strip->IsMenuOpen()) Click(Rect{600, 400, 602, 402});  // closes the menu
+    g_got.clear();
+    Click(Rect{300, 300, 302, 302});
+    EXPECT_EQ(Count(WM_LBUTTONDOWN), 1);
+    EXPECT_EQ(Count(WM_LBUTTONUP), 1);
+}
+
+}  // namespace
