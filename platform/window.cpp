@@ -1367,6 +1367,18 @@ bool CloseTouchInputHandle(LParam handle) {
     return g.touches.erase(handle) != 0;
 }
 
+bool GetScreenSaverActive() {
+    return g.started && SDL_IsScreenSaverEnabled() == SDL_TRUE;
+}
+
+void SetScreenSaverActive(bool active) {
+    if (!g.started) return;
+    if (active)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
+}
+
 int16_t GetKeyState(uint32_t vk) {
     if (vk > 0xFF) return 0;
     uint8_t v = g_keyState[vk].load();

@@ -164,6 +164,11 @@ bool RegisterTouchWindow(WindowId window, uint32_t flags);
 bool GetTouchInputInfo(LParam handle, uint32_t count, TouchInput* inputs);
 bool CloseTouchInputHandle(LParam handle);
 
+// The desktop's screen saver (SPI_GETSCREENSAVEACTIVE / SPI_SETSCREENSAVEACTIVE):
+// whether it may start while the program runs. Needs WindowingStartup.
+bool GetScreenSaverActive();
+void SetScreenSaverActive(bool active);
+
 // Key state. GetKeyState follows the key messages as they are taken from the
 // queue; GetAsyncKeyState follows the keyboard as SDL reports it. Both set
 // bit 15 (0x8000) while the key is down. Left and right modifier keys have

@@ -448,6 +448,15 @@ TEST_F(Windowing, CursorPositionAndVisibility) {
     EXPECT_EQ(SetCursor(12345), static_cast<uint32_t>(IDC_SIZEWE));
 }
 
+TEST_F(Windowing, ScreenSaverSwitch) {
+    bool before = GetScreenSaverActive();
+    SetScreenSaverActive(false);
+    EXPECT_FALSE(GetScreenSaverActive());
+    SetScreenSaverActive(true);
+    EXPECT_TRUE(GetScreenSaverActive());
+    SetScreenSaverActive(before);
+}
+
 TEST_F(Windowing, MessageBoxesAnswerAtOnceWithoutADisplay) {
     // Even with the headless switch off, the offscreen driver has nowhere to
     // show a box: it is logged and answered with its default.
