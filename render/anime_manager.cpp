@@ -38,7 +38,15 @@ CAnimeBase::CAnimeBase(IAnimeDocument* document) : document_(document) {
     interval = 20;
 }
 
-CAnimeBase::~CAnimeBase() = default;
+CAnimeBase::~CAnimeBase() {
+    if (tasks_ != nullptr) tasks_->Remove(this);
+}
+
+void CAnimeBase::AddToTaskList(CAppTask* tasks) {
+    if (tasks_ != nullptr) tasks_->Remove(this);
+    tasks_ = tasks;
+    if (tasks_ != nullptr) tasks_->Add(this);
+}
 
 ANIME_ENTRY* CAnimeBase::Entry(int32_t g, int32_t i) {
     if (g < 0 || g >= kGroups || i < 0 || i >= kEntries) return nullptr;
@@ -49,6 +57,23 @@ ANIME_ENTRY CAnimeBase::GetEntry(int32_t g, int32_t i) {
     CLockGuard guard(lock_);
     ANIME_ENTRY* e = Entry(g, i);
     return e ? *e : ANIME_ENTRY{};
+}
+
+bool CAnimeBase::HasProgram(int32_t g, int32_t i) {
+    CLockGuard guard(lock_);
+    ANIME_ENTRY* e = Entry(g, i);
+    return e != nullptr && e->program != 0;
+}
+
+uint32_t CAnimeBase::GetState(int32_t g, int32_t i) {
+    CLockGuard guard(lock_);
+    ANIME_ENTRY* e = Entry(g, i);
+    return e != nullptr ? e->state : kAnimeIdle;
+}
+
+void CAnimeBase::SetState(int32_t g, int32_t i, uint32_t state) {
+    CLockGuard guard(lock_);
+    if (ANIME_ENTRY* e = Entry(g, i)) e->state = state;
 }
 
 void CAnimeBase::Clear() {

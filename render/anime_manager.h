@@ -111,6 +111,9 @@ public:
     CAnimeBase(const CAnimeBase&) = delete;
     CAnimeBase& operator=(const CAnimeBase&) = delete;
 
+    // Puts the manager on the task list, which it leaves when destroyed.
+    void AddToTaskList(CAppTask* tasks);
+
     // Steps every live entry, when there is data and the document's running
     // script lets the animations run.
     void Tick() override;
@@ -149,6 +152,12 @@ public:
     virtual void CommandNone(const ANIME_COMMAND& command) = 0;
     virtual void CommandOther(const ANIME_COMMAND& command) = 0;
 
+    // The script library's direct view of one entry; entries outside the
+    // table have no program and read as idle.
+    bool HasProgram(int32_t g, int32_t i);
+    uint32_t GetState(int32_t g, int32_t i);
+    void SetState(int32_t g, int32_t i, uint32_t state);
+
     ANIME_ENTRY GetEntry(int32_t g, int32_t i);
     const CStringUTF8& GetDataName() const { return name_; }
     bool HasData() const { return block_ != nullptr; }
@@ -165,6 +174,7 @@ private:
     bool ReadCommand(int32_t index, ANIME_COMMAND* command) const;
     void RunCommand(const ANIME_COMMAND& command);
 
+    CAppTask* tasks_ = nullptr;
     CCriticalSection lock_;  // the entry table and the block
     CStringUTF8 name_;
     std::vector<uint8_t> owned_;

@@ -2,11 +2,13 @@
 // finish poll, and malformed blocks refused without reading outside them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
+#include "platform/sync.h"
 #include "render/anime_manager.h"
 #include "render/dib.h"
 #include "render/sprite_layer.h"
@@ -204,7 +206,14 @@ TEST(AnimeManagerTest, EntryOperationsAndTheirBounds) {
         rig.anime.RunEntryToHold(g, i);
         rig.anime.StepEntry(g, i);
         rig.anime.DisableEntry(g, i);
+        rig.anime.SetState(g, i, kAnimeRunning);
+        EXPECT_FALSE(rig.anime.HasProgram(g, i));
+        EXPECT_EQ(rig.anime.GetState(g, i), kAnimeIdle);
     }
+    rig.anime.LoadEntry(2, 5);
+    EXPECT_TRUE(rig.anime.HasProgram(2, 5));
+    rig.anime.SetState(2, 5, kAnimeEndedAtHold);
+    EXPECT_EQ(rig.anime.GetState(2, 5), kAnimeEndedAtHold);
     rig.anime.DisableGroup(10);
     // An entry without a program is left as it is.
     rig.Start(9, 9);
@@ -325,6 +334,46 @@ TEST(AnimeManagerTest, CommandsCopyCelsBetweenTheDocumentLayers) {
     manager.RunEntry(0, 0);
     for (int n = 0; n < 4; ++n) manager.Tick();
     EXPECT_EQ(manager.GetEntry(0, 0).state, kAnimeIdle);
+}
+
+// Counts its commands, read from another thread.
+class CountingAnime : public CAnimeBase {
+public:
+    explicit CountingAnime(IAnimeDocument* document) : CAnimeBase(document) {}
+    void CommandCopy(const ANIME_COMMAND&) override { ++count; }
+    void CommandColorKey(const ANIME_COMMAND&) override { ++count; }
+    void CommandNone(const ANIME_COMMAND&) override { ++count; }
+    void CommandOther(const ANIME_COMMAND&) override { ++count; }
+    std::atomic<int> count{0};
+};
+
+TEST(AnimeManagerTest, ThreadedTicksOnTheTaskListUntilDestroyed) {
+    AnimeDataWriter w;
+    const int32_t cmd = w.AddCommand(2, 0, 0, 0, 0, 0, 0);
+    w.SetProgram(0, 0, Program().Op(0x20, cmd).Op(0x01, 1).Op(0x03));
+    const std::vector<uint8_t> block = w.Build();
+    FakeDocument document;
+    CAppTask tasks;
+    CAppTaskWorker worker(tasks);
+    worker.Start();
+    {
+        CountingAnime anime(&document);
+        EXPECT_EQ(anime.interval, 20u);
+        anime.SetData(block.data(), block.size());
+        anime.LoadEntry(0, 0);
+        anime.RunEntry(0, 0);
+        anime.AddToTaskList(&tasks);
+        EXPECT_TRUE(tasks.Contains(&anime));
+        for (int n = 0; n < 400 && anime.count.load() < 3; ++n) plat::Sleep(5);
+        EXPECT_GE(anime.count.load(), 3);
+        // The main thread's calls meet the worker's ticks safely.
+        anime.PlayAll();
+        for (int n = 0; n < 400 && anime.GetState(0, 0) != kAnimeIdle; ++n) plat::Sleep(5);
+        EXPECT_EQ(anime.GetState(0, 0), kAnimeIdle);
+    }
+    // The destroyed manager has left the list that the worker still runs.
+    plat::Sleep(60);
+    worker.Stop();
 }
 
 }  // namespace
