@@ -39,13 +39,18 @@ CAnimeBase::CAnimeBase(IAnimeDocument* document) : document_(document) {
 }
 
 CAnimeBase::~CAnimeBase() {
-    if (tasks_ != nullptr) tasks_->Remove(this);
+    RemoveFromTaskList();
 }
 
 void CAnimeBase::AddToTaskList(CAppTask* tasks) {
-    if (tasks_ != nullptr) tasks_->Remove(this);
+    RemoveFromTaskList();
     tasks_ = tasks;
     if (tasks_ != nullptr) tasks_->Add(this);
+}
+
+void CAnimeBase::RemoveFromTaskList() {
+    if (tasks_ != nullptr) tasks_->Remove(this);
+    tasks_ = nullptr;
 }
 
 ANIME_ENTRY* CAnimeBase::Entry(int32_t g, int32_t i) {
@@ -304,6 +309,10 @@ void CAnimeBase::RunCommand(const ANIME_COMMAND& command) {
 }
 
 CAnimeManager::CAnimeManager(IAnimeDocument* document) : CAnimeBase(document) {}
+
+CAnimeManager::~CAnimeManager() {
+    RemoveFromTaskList();
+}
 
 namespace {
 

@@ -111,8 +111,11 @@ public:
     CAnimeBase(const CAnimeBase&) = delete;
     CAnimeBase& operator=(const CAnimeBase&) = delete;
 
-    // Puts the manager on the task list, which it leaves when destroyed.
+    // Puts the manager on the task list. Every class that fills in the
+    // command kinds leaves it in its own destructor (RemoveFromTaskList), so
+    // the worker never ticks a half-destroyed manager.
     void AddToTaskList(CAppTask* tasks);
+    void RemoveFromTaskList();
 
     // Steps every live entry, when there is data and the document's running
     // script lets the animations run.
@@ -190,6 +193,7 @@ public:
     static constexpr uint32_t kColorKey = 0x00FF00;  // pure green is transparent
 
     explicit CAnimeManager(IAnimeDocument* document);
+    ~CAnimeManager() override;
 
     void CommandCopy(const ANIME_COMMAND& command) override;
     void CommandColorKey(const ANIME_COMMAND& command) override;

@@ -340,6 +340,7 @@ TEST(AnimeManagerTest, CommandsCopyCelsBetweenTheDocumentLayers) {
 class CountingAnime : public CAnimeBase {
 public:
     explicit CountingAnime(IAnimeDocument* document) : CAnimeBase(document) {}
+    ~CountingAnime() override { RemoveFromTaskList(); }
     void CommandCopy(const ANIME_COMMAND&) override { ++count; }
     void CommandColorKey(const ANIME_COMMAND&) override { ++count; }
     void CommandNone(const ANIME_COMMAND&) override { ++count; }
