@@ -96,9 +96,14 @@ int32_t CFontDIB::SetFont(int32_t width, int32_t height) {
     struct Shape {
         int32_t width, height, weight;
     };
+    // Sizes come from scripts: the smaller weights wrap like the 32-bit
+    // values they are instead of overflowing.
+    auto less = [](int32_t v, int32_t d) {
+        return static_cast<int32_t>(static_cast<uint32_t>(v) - static_cast<uint32_t>(d));
+    };
     const Shape shapes[3] = {{width / 2, height, plat::kFwNormal},
-                             {width / 2 - 2, height - 2, plat::kFwBold},
-                             {width / 2 - 4, height - 4, plat::kFwHeavy}};
+                             {width / 2 - 2, less(height, 2), plat::kFwBold},
+                             {width / 2 - 4, less(height, 4), plat::kFwHeavy}};
     const std::u16string face = faceName_.ToWideString().substr(0, kMaxFaceUnits);
     for (int i = 0; i < 3; ++i) {
         plat::LogFont lf;

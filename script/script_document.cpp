@@ -7,6 +7,7 @@
 #include "script/document_code.h"
 #include "script/func.h"
 #include "script/func_backlog.h"
+#include "script/func_string.h"
 #include "script/script_archive.h"
 
 CScriptDocument::CScriptDocument() : manager_(std::make_unique<CScriptManager>(*this)) {
@@ -203,4 +204,10 @@ int CScriptDocument::ScriptFrame() {
     } catch (tagDOCUMENT_CODE code) {
         return HandleDocumentCode(code);
     }
+}
+
+void CScriptDocument::DrawScriptText(tagDRAW_TEXT_PARAM& record, bool rubyFont) {
+    CFuncString drawer({TextFont(0), TextFont(1), TextFont(2)}, FontSelector(), Manager().lineStart,
+                       IsSceneSkip());
+    drawer.DrawText(record, TextLayer(record.layer), rubyFont ? TextFont(4) : nullptr);
 }

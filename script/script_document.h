@@ -16,6 +16,8 @@
 #include "script/select_buffer.h"
 #include "script/value_table.h"
 
+class CFontDIB;
+class ILayer;
 class IWaitDocument;
 class IWaitInput;
 
@@ -102,11 +104,21 @@ public:
     virtual void RecordMessageEntry();
     // A choice checkpoint makes a record in the choice history.
     virtual void AddChoiceRecord();
-    // Draws the record's text into the sprite layer it names and advances its
-    // pen; the ruby font when asked. Without a drawer the pen stays.
-    virtual void DrawScriptText(tagDRAW_TEXT_PARAM& record, bool rubyFont) {
-        (void)record;
-        (void)rubyFont;
+    // Draws the record's text with CFuncString into TextLayer(record.layer)
+    // and advances its pen: with the fifth font when asked, else with the
+    // current one of the first three. Without a layer the pen stays.
+    virtual void DrawScriptText(tagDRAW_TEXT_PARAM& record, bool rubyFont);
+    // Font 0 to 4 (first to fifth); null when the document has none.
+    virtual CFontDIB* TextFont(int32_t index) {
+        (void)index;
+        return nullptr;
+    }
+    // Which of the first three fonts is current (the document's language).
+    virtual int32_t FontSelector() const { return 0; }
+    // The layer of the sprite registered under the number; null when none is.
+    virtual ILayer* TextLayer(int32_t number) {
+        (void)number;
+        return nullptr;
     }
 
     // Services the libraries call. The defaults serve a headless document:
