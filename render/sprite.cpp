@@ -76,9 +76,14 @@ void CSprite::SetPositionPt(POINT pt) {
 }
 
 void CSprite::SetPosition(int32_t x, int32_t y) {
-    const int32_t w = rect_.right - rect_.left;
-    const int32_t h = rect_.bottom - rect_.top;
-    rect_ = RECT{x, y, x + w, y + h};
+    // A far-off position keeps the rectangle's far edge at the end of the
+    // integer range rather than wrapping it round.
+    auto edge = [](int32_t from, int64_t size) {
+        return static_cast<int32_t>(std::clamp<int64_t>(from + size, INT32_MIN, INT32_MAX));
+    };
+    const int64_t w = static_cast<int64_t>(rect_.right) - rect_.left;
+    const int64_t h = static_cast<int64_t>(rect_.bottom) - rect_.top;
+    rect_ = RECT{x, y, edge(x, w), edge(y, h)};
 }
 
 POINT CSprite::GetPosition() {

@@ -30,6 +30,17 @@ void CSpriteAnime::AddSprite(CSprite* sprite) {
         sprites_.push_back(sprite);
 }
 
+void CSpriteAnime::RemoveSprite(CSprite* sprite) {
+    CLockGuard render(RenderLock);
+    auto it = std::find(sprites_.begin(), sprites_.end(), sprite);
+    if (it == sprites_.end()) return;
+    {
+        CLockGuard guard(sprite->GetSpriteLock());
+        if (sprite->document_ == document) sprite->document_ = nullptr;
+    }
+    sprites_.erase(it);
+}
+
 void CSpriteAnime::FlushAll() {
     CLockGuard render(RenderLock);
     for (CSprite* sprite : sprites_) sprite->FlushAnimeSteps();

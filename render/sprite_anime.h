@@ -24,6 +24,9 @@ public:
 
     // Lists the sprite unless it is listed already. Not owned.
     void AddSprite(CSprite* sprite);
+    // Forgets the sprite (which is about to go): the animation neither ticks
+    // nor flushes it any more. Its step state is left as it is.
+    void RemoveSprite(CSprite* sprite);
     // Starts every listed sprite's queue and puts the task on the task list.
     // wait 0 returns 0 at once and the steps run on the worker. wait 1 blocks,
     // pumping messages and serving system requests, until the steps end or
