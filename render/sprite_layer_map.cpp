@@ -1,6 +1,7 @@
 #include "render/sprite_layer_map.h"
 
 #include "platform/sync.h"
+#include "render/layer_snapshot.h"
 #include "render/sprite_anime.h"
 #include "render/sprite_layer.h"
 #include "render/sprite_manager.h"
@@ -26,6 +27,10 @@ bool CSpriteLayerMap::Register(int32_t number, std::shared_ptr<CSpriteLayer> spr
                 // no frame may draw it.
                 for (auto& [n, anime] : animations_) anime->RemoveSprite(old.get());
                 UpdateDisplayList(1, old.get());
+                // The picture steps keep layer 2 once looked up: they go on
+                // with the sprite that now has the number.
+                LAYER_SNAPSHOT& snapshot = GetLayerSnapshot();
+                if (snapshot.layerTwo == old.get()) snapshot.layerTwo = it->second.get();
             }
         }
         // The old sprite goes here, while the worker cannot be drawing it,

@@ -26,8 +26,9 @@ public:
 
     // Enters the sprite under the number; true when the number was free.
     // A number that is taken goes to the new sprite: the old one is first
-    // taken out of the display list and out of every animation of the map,
-    // and is deleted once nobody else shares it. Returns false then.
+    // taken out of the display list and out of every animation of the map
+    // (and the picture steps' cached layer 2 moves to the new sprite), and
+    // is deleted once nobody else shares it. Returns false then.
     bool Register(int32_t number, std::shared_ptr<CSpriteLayer> sprite);
     // The sprite of the number, or null.
     CSpriteLayer* Find(int32_t number) const;

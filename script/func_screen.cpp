@@ -10,7 +10,7 @@
 #include "render/sprite_layer.h"
 #include "render/sprite_layer_map.h"
 #include "render/sprite_manager.h"
-#include "render/step_builders.h"
+#include "render/user_anime.h"
 #include "script/draw_text.h"
 #include "script/func_sprite.h"
 #include "script/screen_services.h"
@@ -31,10 +31,6 @@ int32_t RoundToInt(double v) {
     v += 0.5;
     if (!std::isfinite(v)) return v > 0 ? INT32_MAX : (v < 0 ? INT32_MIN : 0);
     return static_cast<int32_t>(std::clamp(std::trunc(v), double(INT32_MIN), double(INT32_MAX)));
-}
-
-STEP_RUNNER Runner(CScriptDocument& doc, IScriptScreen& screen) {
-    return STEP_RUNNER{screen.TaskList(), doc.WaitDocument(), doc.ViewInput()};
 }
 
 }  // namespace
@@ -132,13 +128,13 @@ void CFuncScreen::Execute(CScript&) {
     }
     switch (sub) {
         case 0:
-            ShowSpriteFadeIn(Runner(doc_, screen_), *fade, a[0], std::max(a[1], 0));
+            ShowSpriteFadeIn(fade, a[0], std::max(a[1], 0));
             break;
         case 1:
             FadeOutFadeSprite(std::max(a[0], 0));
             break;
         case 2:
-            ShowSpriteEffect(Runner(doc_, screen_), *fade, a[0], a[1], a[2]);
+            ShowSpriteEffect(fade, a[0], a[1], a[2]);
             break;
         case 3:
             TransitionFadeSprite(a[0], a[1]);
@@ -159,7 +155,7 @@ void CFuncScreen::FadeOutFadeSprite(int32_t frames) {
     step.flags = kStepFade;
     step.fadeStart = 255;
     step.fadeEnd = 0;
-    RunSpriteStep(Runner(doc_, screen_), fade, step);
+    RunSpriteStep(&fade, step);
     CLockGuard render(RenderLock);
     fade.SetVisibleFlag(0);
 }
@@ -177,7 +173,7 @@ void CFuncScreen::TransitionFadeSprite(int32_t effect, int32_t frames) {
     step.flags = kStepMask;
     step.maskVisibleAtEnd = 0;
     step.maskFrame = effect;
-    RunSpriteStep(Runner(doc_, screen_), fade, step);
+    RunSpriteStep(&fade, step);
     CLockGuard render(RenderLock);
     fade.SetVisibleFlag(0);
 }

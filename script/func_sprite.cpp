@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/sync.h"
+#include "render/create_part.h"
 #include "render/layer_file.h"
 #include "render/sprite_anime.h"
 #include "render/sprite_layer.h"
@@ -126,26 +127,19 @@ CSpriteLayer* CFuncSprite::Sprite(int32_t number) {
 
 void CFuncSprite::CreateSprite(int32_t number, int32_t width, int32_t height, int32_t priority,
                                int32_t kind) {
+    // Kind 1 is a texture sprite with a texture of its own, any other kind a
+    // sprite over a software layer; both at 0, 0 and not render targets.
+    const int32_t layerKind = kind == 1 ? kLayerTexture : kLayerDIB;
     std::shared_ptr<CSpriteLayer> sprite;
-    if (kind == 1) {
-        sprite = screen_.CreateTextureSprite(width, height, priority);
-        if (!sprite) {
-            ReportError(MakeFormattedString("Texture sprite %d (%d x %d) could not be made", number,
-                                            width, height));
-            return;
-        }
-    } else {
-        try {
-            sprite = std::make_shared<CSpriteLayer>(kLayerDIB);
-            CLockGuard render(RenderLock);
-            sprite->Create(0, 0, width, height, priority);
-        } catch (const CStringUTF8& e) {
-            ReportError(e);
-            return;
-        } catch (const std::bad_alloc&) {
-            ReportError(MakeFormattedString("Sprite layer %d could not be made", number));
-            return;
-        }
+    {
+        CLockGuard render(RenderLock);
+        sprite.reset(
+            static_cast<CSpriteLayer*>(CreatePart(0, 0, width, height, priority, layerKind, 0)));
+    }
+    if (!sprite) {
+        ReportError(MakeFormattedString("Sprite layer %d (%d x %d) could not be made", number,
+                                        width, height));
+        return;
     }
     if (!screen_.SpriteLayers().Register(number, std::move(sprite)))
         ReportError(MakeFormattedString("既に%u番のスプライトレイヤーは登録されています。",

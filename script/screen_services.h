@@ -6,7 +6,6 @@
 // libraries then report that the object is not available.
 #pragma once
 #include <cstdint>
-#include <memory>
 
 class CAppTask;
 class CFontDIB;
@@ -51,8 +50,4 @@ public:
     virtual CSpriteLayer* FadeSprite() = 0;
     virtual IScriptMouse* Mouse() = 0;
     virtual SCREEN_PLACEMENT ScreenPlacement() = 0;
-    // A texture sprite of width × height at 0,0 with a texture of its own,
-    // listed unless the priority is -1; null when the device cannot make one.
-    virtual std::shared_ptr<CSpriteLayer> CreateTextureSprite(int32_t width, int32_t height,
-                                                              int32_t priority) = 0;
 };

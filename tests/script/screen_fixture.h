@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "render/anime_manager.h"
 #include "render/dib.h"
 #include "render/font_dib.h"
 #include "render/layer_file.h"
@@ -63,14 +64,24 @@ public:
     int32_t x = 0, y = 0, wheel = 0;
 };
 
-class ScreenHost : public IScriptScreen {
+// The document's screen objects, also as the picture steps see them.
+class ScreenHost : public IScriptScreen, public IAnimeDocument {
 public:
     ScreenHost() {
         fade.Create(0, 0, kScreenW, kScreenH, 15);
         fade.SetVisibleFlag(0);
         for (auto& f : fonts) f = std::make_unique<CFontDIB>();
+        SetAnimeDocument(this);
     }
-    ~ScreenHost() override { map.Clear(); }
+    ~ScreenHost() override {
+        SetAnimeDocument(nullptr);
+        map.Clear();
+    }
+    CSpriteLayer* FindSpriteLayer(int32_t number) override { return map.Find(number); }
+    bool IsScriptAnimating() override { return false; }
+    CArchiveManager* GetDataArchive() override { return nullptr; }
+    CLayerFile* GetLayerArchive() override { return pictures.get(); }
+    CAppTask* GetTaskList() override { return tasks; }
     CSpriteLayerMap& SpriteLayers() override { return map; }
     CLayerFile* LayerFile() override { return pictures.get(); }
     CAppTask* TaskList() override { return tasks; }
@@ -78,9 +89,6 @@ public:
     CSpriteLayer* FadeSprite() override { return &fade; }
     IScriptMouse* Mouse() override { return &mouse; }
     SCREEN_PLACEMENT ScreenPlacement() override { return placement; }
-    std::shared_ptr<CSpriteLayer> CreateTextureSprite(int32_t, int32_t, int32_t) override {
-        return nullptr;
-    }
     // Writes the archive of pictures and opens it.
     void OpenPictures(const ArchiveWriter& writer) {
         const std::string path = dir.File("layer.arc");

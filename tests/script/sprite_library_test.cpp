@@ -5,6 +5,7 @@
 #include <climits>
 #include <thread>
 
+#include "render/layer_snapshot.h"
 #include "render/sprite_anime.h"
 #include "script/func_screen.h"
 #include "screen_fixture.h"
@@ -371,6 +372,18 @@ TEST_F(SpriteLibraryTest, ANumberRegisteredTwiceKeepsEveryHolderValid) {
     held.reset();
     Run(Sprite(28, {0}));
     tasks.SetFrameTarget(nullptr);
+
+    // The picture steps' cached layer 2 follows the number to its new sprite.
+    LAYER_SNAPSHOT& snapshot = GetLayerSnapshot();
+    const LAYER_SNAPSHOT saved = snapshot;
+    snapshot.layerTwoCached = false;
+    Run(Sprite(0, {2, 8, 8, -1, 0}));
+    CacheLayerTwo();
+    EXPECT_EQ(snapshot.layerTwo, host.map.Find(2));
+    Run(Sprite(0, {2, 4, 4, -1, 0}));
+    EXPECT_EQ(snapshot.layerTwo, host.map.Find(2));
+    EXPECT_EQ(snapshot.layerTwo->GetWidth(), 4);
+    snapshot = saved;
 }
 
 TEST_F(SpriteLibraryTest, ThreadedStepCommandsAndReRegistrationWhileTheWorkerTicks) {
