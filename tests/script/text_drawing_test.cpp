@@ -1,7 +1,11 @@
 // Script text drawn with glyphs into a sprite layer by the script document.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <thread>
+
+#include "core/file.h"
 
 #include "glyph_fixture.h"
 #include "script/func_string.h"
@@ -137,6 +141,35 @@ TEST(TextDrawing, ARecordedPageReplaysToTheSameTextAndPlaces) {
     EXPECT_TRUE(doc.errors.empty()) << doc.errors[0];
     EXPECT_EQ(doc.runs, runs);
     EXPECT_EQ(doc.Pixels(), shown);
+}
+
+// The task worker composes frames from the text's layer under RenderLock
+// while the script draws into it.
+TEST(TextDrawingThreaded, TextIsDrawnUnderTheRenderLock) {
+    GlyphDocument doc(kWidth, kHeight);
+    SetPage(doc);
+    ILayer& layer = *doc.sprite.GetLayer();
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::atomic<uint32_t> seen{0};
+    std::thread composer([&] {
+        while (!stop.load() || reads.load() == 0) {
+            CLockGuard render(RenderLock);
+            uint32_t sum = 0;
+            for (int32_t y = 40; y < 160; y += 4) sum += layer.GetPixelPtr(60, y)[3];
+            seen.store(sum);
+            reads.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 5; ++i) {
+        SetPage(doc);
+        doc.runs.clear();
+        doc.RunSource(kPage + "end\n", "page" + std::to_string(i) + ".mes");
+        EXPECT_EQ(doc.runs, kPageRuns);
+    }
+    stop = true;
+    composer.join();
+    EXPECT_EQ(CoverageDiff(doc.Coverage(), ExpectedCoverage(kPageGlyphs)), "");
 }
 
 // The drawer's own walk: line feeds, the right and bottom limits, the
