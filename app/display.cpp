@@ -1,0 +1,157 @@
+#include "app/display.h"
+
+#include "core/config.h"
+#include "core/string.h"
+#include "platform/window.h"
+
+void CDisplay::Init(plat::WindowId window) {
+    window_ = window;
+    const int32_t depth = ctx_.colorDepth ? ctx_.colorDepth() : 32;
+    if (depth <= 23) throw CExecException("Display Setting Full Color or True Color");
+    const uint32_t style =
+        window != 0 ? static_cast<uint32_t>(plat::GetWindowLongPtr(window, plat::GWL_STYLE)) : 0;
+    const bool menu = window != 0 && plat::GetMenu(window) != 0;
+    const auto original = GetScreenOriginalSize(true);
+    maxRect_ = plat::Rect{0, 0, original.first * 2, original.second * 2};
+    plat::AdjustWindowRect(maxRect_, style, menu);
+    minRect_ = plat::Rect{0, 0, original.first / 2, original.second / 2};
+    plat::AdjustWindowRect(minRect_, style, menu);
+    if (GetConfigInt("/Screen/Status", 1) == kModeFullScreen && window != 0)
+        plat::PostMessage(window, plat::WM_COMMAND, kFullScreenCommand, 0);
+}
+
+void CDisplay::PumpMessages() {
+    plat::Msg msg;
+    for (int i = 0; i < 1000 && plat::PeekMessage(msg, plat::PM_REMOVE); ++i) {
+        plat::TranslateMessage(msg);
+        plat::DispatchMessage(msg);
+    }
+}
+
+void CDisplay::ClosePopup() {
+    if (ctx_.closePopupMenu) ctx_.closePopupMenu();
+}
+
+void CDisplay::Redraw() {
+    if (ctx_.redraw) ctx_.redraw();
+}
+
+void CDisplay::EnterFullScreen() {
+    ClosePopup();
+    if (mode_ == kModeFullScreen) return;
+    if (mode_ == kModeMinimized) Restore(true);
+    wasFullScreen_ = 0;
+    // The mode is taken only once the switch has worked: a failed switch
+    // leaves the window, and the mode, as they were.
+    if (!ctx_.toggleFullScreen || !ctx_.toggleFullScreen(true)) return;
+    mode_ = kModeFullScreen;
+    if (ctx_.isRealFullScreen && ctx_.isRealFullScreen()) {
+        if (ctx_.sleep) ctx_.sleep(1000);
+        plat::ShowWindow(window_, plat::SW_MAXIMIZE);
+        PumpMessages();
+    } else {
+        plat::ShowWindow(window_, plat::SW_MAXIMIZE);
+    }
+    Redraw();
+    SetScreenStatus(kModeFullScreen);
+}
+
+void CDisplay::EnterWindow() {
+    ClosePopup();
+    if (mode_ != kModeFullScreen) {
+        plat::ShowWindow(window_, plat::SW_RESTORE);
+    } else if (!ctx_.toggleFullScreen || !ctx_.toggleFullScreen(true)) {
+        // Still in full screen: the mode stays what the display shows.
+        return;
+    }
+    mode_ = kModeWindow;
+    SetScreenStatus(kModeWindow);
+    PumpMessages();
+    Redraw();
+}
+
+void CDisplay::Minimize() {
+    ClosePopup();
+    if (mode_ != kModeMinimized) {
+        if (mode_ == kModeFullScreen) {
+            EnterWindow();
+            wasFullScreen_ = 1;
+        }
+        mode_ = kModeMinimized;
+        plat::ShowWindow(window_, plat::SW_MINIMIZE);
+        SetScreenStatus(kModeMinimized);
+    }
+    guard_ = 0;
+    if (ctx_.disableKeyboard) ctx_.disableKeyboard();
+}
+
+void CDisplay::Restore(bool toWindow) {
+    if (guard_ != 0) return;
+    guard_ = 1;
+    if (wasFullScreen_ != 0 && mode_ == kModeMinimized) {
+        EnterWindow();
+        EnterFullScreen();
+    } else if (mode_ == kModeWindow) {
+        // nothing to do
+    } else if (mode_ == kModeFullScreen && !toWindow) {
+        EnterWindow();
+        EnterFullScreen();
+    } else {
+        EnterWindow();
+    }
+    guard_ = 0;
+}
+
+void CDisplay::Maximize() {
+    if (guard_ != 0) return;
+    guard_ = 1;
+    EnterFullScreen();
+    guard_ = 0;
+}
+
+void CDisplay::RestoreRule() {
+    if (guard_ != 0) return;
+    guard_ = 1;
+    if ((wasFullScreen_ != 0 && mode_ == kModeMinimized) || mode_ == kModeFullScreen) {
+        EnterWindow();
+        EnterFullScreen();
+    } else if (mode_ == kModeMinimized) {
+        EnterWindow();
+    }
+    guard_ = 0;
+}
+
+uint32_t CDisplay::Hook(plat::WindowId, uint32_t message, plat::WParam wParam, plat::LParam) {
+    switch (message) {
+        case plat::WM_SYSCOMMAND:
+            switch (wParam & 0xFFF0) {
+                case plat::SC_MINIMIZE:
+                    Minimize();
+                    return 1;
+                case plat::SC_MAXIMIZE:
+                    Maximize();
+                    return 1;
+                case plat::SC_RESTORE:
+                    RestoreRule();
+                    return 1;
+                default:
+                    return 0;
+            }
+        case plat::WM_SIZE:
+            switch (wParam) {
+                case plat::SIZE_MINIMIZED:
+                    Minimize();
+                    return 1;
+                case plat::SIZE_MAXIMIZED:
+                    Maximize();
+                    return 1;
+                case plat::SIZE_RESTORED:
+                    if (wasFullScreen_ != 0 && mode_ == kModeMinimized) RestoreRule();
+                    return 1;
+                default:
+                    return 0;
+            }
+        default:
+            return 0;
+    }
+}

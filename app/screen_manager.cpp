@@ -1,0 +1,373 @@
+#include "app/screen_manager.h"
+
+#include <cstdio>
+#include <new>
+
+#include "core/config.h"
+#include "script/document_code.h"
+
+namespace {
+
+CScreenManager* g_manager = nullptr;
+
+// Depth of the confirmation dialogs over the screens.
+constexpr int32_t kConfirmDepth = 200;
+// The exit confirmation's dialog number.
+constexpr uint32_t kExitDialog = 1;
+// Dialogs numbered from here on cannot be switched off in the settings.
+constexpr uint32_t kSwitchableDialogs = 9;
+
+struct TitleRow {
+    uint32_t dialog;
+    const char* script;
+    const char* place;
+};
+constexpr TitleRow kTitleRows[2] = {
+    {0, "main.mes", "タイトル"},
+    {2, "omake.mes", "シーン回想選択"},
+};
+
+// System value of the variable store that a confirmed return to the title resets.
+constexpr uint32_t kReturnValue = 2;
+
+}  // namespace
+
+CScreenManager* CScreenManager::GetInstance() {
+    if (g_manager == nullptr) {
+        g_manager = new (std::nothrow) CScreenManager();
+        if (g_manager == nullptr) throw CExecException("Failed to create the Document Object");
+    }
+    return g_manager;
+}
+
+void CScreenManager::DeleteInstance() {
+    delete g_manager;
+    g_manager = nullptr;
+}
+
+void CScreenManager::CreateScreens() {
+    status_.reset(new (std::nothrow) uint32_t(0));
+    if (!status_) throw CExecException("Status Object Create Failed");
+    lockStatus_.reset(new (std::nothrow) uint32_t(0));
+    if (!lockStatus_) throw CExecException("Lock Status Object Create Failed");
+    if (screens_ == nullptr && !notedNoScreens_) {
+        notedNoScreens_ = true;
+        std::fprintf(stderr,
+                     "screen manager: the system screens (settings, sound settings, save, load, "
+                     "backlog, confirmations) are not part of this build; their requests end "
+                     "at once\n");
+    }
+}
+
+void CScreenManager::ReleaseScreens() {
+    screens_ = nullptr;
+    lockStatus_.reset();
+    status_.reset();
+    menuCounter_ = 0;
+}
+
+uint32_t* CScreenManager::Requests() const {
+    return ctx_.requestWord ? ctx_.requestWord() : nullptr;
+}
+
+void CScreenManager::ClearRequest(uint32_t bits) {
+    if (uint32_t* word = Requests()) *word &= ~bits;
+}
+
+bool CScreenManager::TestRequestMask(uint32_t bits) const {
+    return lockStatus_ && (*lockStatus_ & bits) != 0;
+}
+
+void CScreenManager::Lock(uint32_t bits) {
+    if (lockStatus_) *lockStatus_ |= bits;
+}
+
+void CScreenManager::Unlock(uint32_t bits) {
+    if (lockStatus_) *lockStatus_ &= ~bits;
+}
+
+bool CScreenManager::SystemValues() const {
+    return ctx_.hasSystemValues && ctx_.hasSystemValues();
+}
+
+uint32_t CScreenManager::Flags() const {
+    return SystemValues() && ctx_.getSystemFlags ? ctx_.getSystemFlags() : 0;
+}
+
+void CScreenManager::SetFlags(uint32_t flags) {
+    if (SystemValues() && ctx_.setSystemFlags) ctx_.setSystemFlags(flags);
+}
+
+void CScreenManager::ClosePopup() {
+    if (ctx_.closePopupMenu) ctx_.closePopupMenu();
+}
+
+void CScreenManager::EnableClose(bool enabled) {
+    if (ctx_.enableCloseCommand) ctx_.enableCloseCommand(enabled);
+}
+
+void CScreenManager::ResetWheel() {
+    if (ctx_.resetWheel) ctx_.resetWheel();
+}
+
+void CScreenManager::Redraw() {
+    if (ctx_.redrawFrame) ctx_.redrawFrame();
+}
+
+void CScreenManager::SetMenuEnabled(int32_t delta) {
+    menuCounter_ += delta;
+    if (SystemValues()) {
+        uint32_t flags = Flags();
+        SetFlags(menuCounter_ < 0 ? flags & ~kSysSettingsEnabled : flags | kSysSettingsEnabled);
+    }
+    if (ctx_.drawMenuBar) ctx_.drawMenuBar();
+}
+
+void CScreenManager::CaptureScreenOnce() {
+    if (!status_) return;
+    if ((*status_ & kStatusCaptureWanted) && !(*status_ & kStatusCaptured)) {
+        if (ctx_.captureScreen) ctx_.captureScreen();
+        *status_ |= kStatusCaptured;
+    }
+}
+
+void CScreenManager::ClearCaptured() {
+    if (status_) *status_ &= ~kStatusCaptured;
+}
+
+// ---- the dispatcher --------------------------------------------------------------------
+
+void CScreenManager::DispatchSystemRequests() {
+    // In priority order.
+    static constexpr uint32_t kOrder[] = {kRequestQuit, kRequestTitle, kRequestSettings,
+                                          kRequestSoundSettings, kRequestWindowSettings};
+    bool heldBack = false;  // a locked request holds back the rest for this call
+    for (;;) {
+        uint32_t* window = ctx_.windowStatus ? ctx_.windowStatus() : nullptr;
+        if (window == nullptr || (*window & kWindowDestroyed)) return;
+        uint32_t* requests = Requests();
+        if ((*window & kWindowActive) && requests != nullptr && !heldBack) {
+            uint32_t pending = 0;
+            for (uint32_t bit : kOrder) {
+                if (*requests & bit) {
+                    pending = bit;
+                    break;
+                }
+            }
+            if (pending != 0) {
+                ClosePopup();
+                if (!TestRequestMask(pending)) {
+                    switch (pending) {
+                        case kRequestQuit:
+                            ConfirmExit();
+                            break;
+                        case kRequestTitle:
+                            ConfirmReturnToTitle(0, 1);
+                            break;
+                        case kRequestSettings:
+                            RunSettings(0);
+                            break;
+                        case kRequestSoundSettings:
+                            RunSettings(1);
+                            break;
+                        default:
+                            RunWindowSettings();
+                            break;
+                    }
+                    continue;
+                }
+                heldBack = true;
+            }
+        }
+        if ((*window & kWindowOpenPopup) && !TestRequestMask(kRequestWindowSettings) &&
+            SystemValues() && (Flags() & kSysPopupAllowed)) {
+            *window &= ~kWindowOpenPopup;
+            if (!(ctx_.popupVisible && ctx_.popupVisible()) && ctx_.showPopupMenu)
+                ctx_.showPopupMenu();
+        } else if (*window & kWindowClosePopup) {
+            ClosePopup();
+            *window &= ~kWindowClosePopup;
+        } else {
+            return;
+        }
+    }
+}
+
+// ---- confirmations ----------------------------------------------------------------------
+
+bool CScreenManager::Confirm(uint32_t number, const CStringUTF8& failureText) {
+    if (number < kSwitchableDialogs && !GetConfigDialogEnable(number)) return true;
+    int32_t answer = 0;
+    int32_t made =
+        screens_ != nullptr ? screens_->RunConfirmation(number, kConfirmDepth, &answer) : -1;
+    if (made < 0) {
+        if (ctx_.showMessage) ctx_.showMessage(failureText, 0);
+        return true;
+    }
+    return answer == 0;
+}
+
+void CScreenManager::ConfirmExit() {
+    Lock(kRequestQuit);
+    ClearRequest(kRequestQuit);
+    ClosePopup();
+    const bool values = SystemValues();
+    const uint32_t before = Flags();
+    if (values) SetFlags(before & ~kSysTitleAllowed);
+    SetMenuEnabled(-1);
+    EnableClose(false);
+
+    bool yes = Confirm(kExitDialog, "終了ダイアログの作成に失敗しました。\n強制的に終了します。");
+
+    EnableClose(true);
+    if (values && (before & kSysTitleAllowed)) SetFlags(Flags() | kSysTitleAllowed);
+    SetMenuEnabled(+1);
+    if (values && !(before & kSysSettingsEnabled)) {
+        SetFlags(Flags() & ~kSysSettingsEnabled);
+        if (ctx_.drawMenuBar) ctx_.drawMenuBar();
+    }
+    ResetWheel();
+    Unlock(kRequestQuit);
+    if (!yes) return;
+    if (ctx_.savePersistentState) ctx_.savePersistentState();
+    throw kDocEndProgram;
+}
+
+void CScreenManager::ConfirmReturnToTitle(int32_t target, int32_t reload) {
+    const TitleRow& row = kTitleRows[target == 1 ? 1 : 0];
+    Lock(kRequestTitle);
+    ClearRequest(kRequestTitle);
+    ClosePopup();
+    const bool values = SystemValues();
+    const uint32_t before = Flags();
+    SetMenuEnabled(-1);
+    if (values) SetFlags(Flags() & ~kSysTitleAllowed);
+    EnableClose(false);
+
+    CStringUTF8 failure;
+    failure.Format("ダイアログの作成に失敗しました。\n強制的に%sに戻ります。", row.place);
+    bool yes = Confirm(row.dialog, failure);
+
+    EnableClose(true);
+    if (values) SetFlags(Flags() | kSysTitleAllowed);
+    SetMenuEnabled(+1);
+    if (values && !(before & kSysSettingsEnabled)) {
+        SetFlags(Flags() & ~kSysSettingsEnabled);
+        if (ctx_.drawMenuBar) ctx_.drawMenuBar();
+    }
+    ResetWheel();
+    Unlock(kRequestTitle);
+    if (!yes) return;
+    if (reload != 0) {
+        SetFlags(Flags() | kSysSettingsEnabled);
+        if (ctx_.savePersistentState) ctx_.savePersistentState();
+        if (values && ctx_.setSystemValue) ctx_.setSystemValue(kReturnValue, 0);
+        if (ctx_.loadScript) ctx_.loadScript(row.script);
+    }
+    throw kDocBackToTitle;
+}
+
+// ---- the settings screens -----------------------------------------------------------------
+
+int32_t CScreenManager::RunPages(int32_t page, bool saveLoadOnly) {
+    if (screens_ == nullptr) return -1;
+    for (;;) {
+        switch (page) {
+            case 0:
+                if (saveLoadOnly) return page;
+                page = screens_->RunScreen(0);
+                screens_->RefreshMessageWindow();
+                break;
+            case 1:
+                if (saveLoadOnly) return page;
+                page = screens_->RunScreen(1);
+                break;
+            case 2:
+            case 3:
+                page = screens_->RunScreen(page);
+                break;
+            case 4:
+                if (saveLoadOnly) return page;
+                do {
+                    page = screens_->RunScreen(4);
+                } while (page == 100 || page == 101);
+                break;
+            default:
+                return page;
+        }
+    }
+}
+
+void CScreenManager::RunSettings(int32_t page) {
+    CaptureScreenOnce();
+    const uint32_t bits = kRequestSettings | kRequestSoundSettings;
+    Lock(bits);
+    ClearRequest(bits);
+    const uint32_t hidden = screens_ != nullptr ? screens_->HideWindows() : 0;
+    ClosePopup();
+    SetMenuEnabled(-1);
+
+    int32_t last;
+    try {
+        last = RunPages(page, false);
+    } catch (tagDOCUMENT_CODE) {
+        // A load or a resume from the backlog leaves through here: the same
+        // clean-up as after the screens, so that the requests and the menu
+        // items work again.
+        SetMenuEnabled(+1);
+        ResetWheel();
+        Unlock(bits);
+        if (screens_ != nullptr) screens_->ShowWindows(hidden);
+        ClearCaptured();
+        throw;
+    }
+
+    SetMenuEnabled(+1);
+    ResetWheel();
+    Unlock(bits);
+    if (last == 5) ConfirmReturnToTitle(0, 1);
+    if (last == 6) ConfirmExit();
+    if (screens_ != nullptr) screens_->ShowWindows(hidden);
+    ClearCaptured();
+    Redraw();
+}
+
+void CScreenManager::OpenSettingsAtTopPage() {
+    RunSettings(ctx_.topPage ? ctx_.topPage() : 0);
+}
+
+void CScreenManager::RunSaveLoad(int32_t page) {
+    const uint32_t bits = kRequestSettings | kRequestSoundSettings;
+    Lock(bits);
+    ClearRequest(bits);
+    ClosePopup();
+    SetMenuEnabled(-1);
+    try {
+        RunPages(page == 2 || page == 3 ? page : -1, true);
+    } catch (tagDOCUMENT_CODE) {
+        SetMenuEnabled(+1);
+        Unlock(bits);
+        ResetWheel();
+        ClearCaptured();
+        throw;
+    }
+    SetMenuEnabled(+1);
+    Unlock(bits);
+    ResetWheel();
+    Redraw();
+}
+
+void CScreenManager::RunWindowSettings() {
+    ClosePopup();
+    Lock(kRequestWindowSettings);
+    ClearRequest(kRequestWindowSettings);
+    try {
+        if (ctx_.runWindowSettings) ctx_.runWindowSettings();
+    } catch (...) {
+        ResetWheel();
+        Unlock(kRequestWindowSettings);
+        throw;
+    }
+    ResetWheel();
+    Unlock(kRequestWindowSettings);
+}

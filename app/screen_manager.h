@@ -1,0 +1,168 @@
+// The screen manager: serves the system requests that menu commands and keys
+// leave in the request word (quit, back to title, the settings screens, the
+// window settings) at safe points, runs the confirmations around them, and
+// keeps the status word, the lock-status word and the menu nesting counter.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "core/string.h"
+
+// The system screens the manager runs: settings, sound settings, save, load,
+// backlog, the confirmation dialogs, and the message and choice windows it
+// hides while they run. The game's screen subsystem implements it; without
+// one the manager runs on its own (no screens, confirmations counted as made
+// impossible, see ConfirmExit).
+class ISystemScreens {
+public:
+    virtual ~ISystemScreens() = default;
+    // Runs the screen of a page (0 settings, 1 sound settings, 2 save, 3 load,
+    // 4 backlog) modally and returns the next page it asks for.
+    virtual int32_t RunScreen(int32_t page) = 0;
+    // After the settings screen: the message window re-reads its settings.
+    virtual void RefreshMessageWindow() = 0;
+    // Hides the message window and the choice window when they are open and
+    // tells which were hidden (bit 0 message window, bit 1 choices).
+    virtual uint32_t HideWindows() = 0;
+    virtual void ShowWindows(uint32_t hidden) = 0;
+    // A confirmation dialog of a number at a depth: -1 when it cannot be
+    // made, else 1 with the answer (0 yes) in `answer`. The switch of the
+    // settings is the manager's.
+    virtual int32_t RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) = 0;
+};
+
+// What the manager needs of the objects around it. A part left empty is
+// skipped (the operation that needs it does nothing).
+struct SCREEN_MANAGER_CONTEXT {
+    std::function<uint32_t*()> requestWord;   // the document's system-request word
+    std::function<uint32_t*()> windowStatus;  // the main window's status word
+    // System value 55 of the variable store; hasSystemValues is false while
+    // the store has none.
+    std::function<bool()> hasSystemValues;
+    std::function<uint32_t()> getSystemFlags;
+    std::function<void(uint32_t)> setSystemFlags;
+    std::function<void(uint32_t index, int32_t value)> setSystemValue;
+    // The full-screen menu window.
+    std::function<void()> closePopupMenu;
+    std::function<bool()> popupVisible;
+    std::function<void()> showPopupMenu;
+    // The window menu's close command greyed (false) or enabled again, and
+    // the menu strip redrawn.
+    std::function<void(bool enabled)> enableCloseCommand;
+    std::function<void()> drawMenuBar;
+    std::function<void()> resetWheel;  // the mouse wheel count to 0
+    std::function<int(const CStringUTF8& text, uint32_t type)> showMessage;
+    // Before the game ends or returns to the title: the read-text record is
+    // written and the persistent flags merged and written back.
+    std::function<void()> savePersistentState;
+    // Opens and loads a script of the script archive as the current one.
+    std::function<void(const char* name)> loadScript;
+    // Copies the current screen into the document's Stack Layer.
+    std::function<void()> captureScreen;
+    // Draws and presents the frame under the RenderLock when the device is
+    // ready.
+    std::function<void()> redrawFrame;
+    // The window-settings dialog, modal.
+    std::function<void()> runWindowSettings;
+    // "/Config/TopPage".
+    std::function<int32_t()> topPage;
+};
+
+class CScreenManager {
+public:
+    // System-request bits of the application-event word; the lock-status
+    // word uses the same values.
+    enum : uint32_t {
+        kRequestQuit = 0x01,
+        kRequestSettings = 0x02,
+        kRequestTitle = 0x04,
+        kRequestWindowSettings = 0x08,
+        kRequestSoundSettings = 0x10,
+    };
+    // Window-status bits read by the dispatcher.
+    enum : uint32_t {
+        kWindowActive = 0x1,
+        kWindowDestroyed = 0x2,
+        kWindowOpenPopup = 0x4,
+        kWindowClosePopup = 0x8,
+    };
+    // Status-word bits.
+    enum : uint32_t {
+        kStatusCaptureWanted = 0x1,
+        kStatusCaptured = 0x2,
+        kStatusLoaded = 0x4,
+    };
+    // Bits of system value 55 that the manager reads and writes.
+    enum : uint32_t {
+        kSysPopupAllowed = 0x1,
+        kSysTitleAllowed = 0x4,
+        kSysSettingsEnabled = 0x8,
+    };
+
+    // The manager, made on first use ("Failed to create the Document Object").
+    static CScreenManager* GetInstance();
+    static void DeleteInstance();
+
+    void SetContext(SCREEN_MANAGER_CONTEXT context) { ctx_ = std::move(context); }
+    // The system screens; null runs without them.
+    void SetScreens(ISystemScreens* screens) { screens_ = screens; }
+    ISystemScreens* GetScreens() const { return screens_; }
+
+    // Makes the status and lock-status words ("Status Object Create Failed",
+    // "Lock Status Object Create Failed"). The screens come from the screen
+    // subsystem through SetScreens; without them a note is written once.
+    void CreateScreens();
+    void ReleaseScreens();
+
+    void ClearRequest(uint32_t bits);
+    // Any of the bits set in the lock-status word (false without one).
+    bool TestRequestMask(uint32_t bits) const;
+    // Serves the pending requests; called by the frame step and every modal loop.
+    void DispatchSystemRequests();
+
+    // The system dialogs. A yes to the exit throws document code 0, a yes to
+    // the return to the title document code 4.
+    void ConfirmExit();
+    void ConfirmReturnToTitle(int32_t target, int32_t reload);
+    void RunSettings(int32_t page);
+    void OpenSettingsAtTopPage();
+    void RunSaveLoad(int32_t page);
+    void RunWindowSettings();
+    // Adds delta to the nesting counter; system value 55 bit 3 follows its
+    // sign (set while it is 0 or more).
+    void SetMenuEnabled(int32_t delta);
+    // When a capture is wanted and none was taken yet: capture and remember.
+    void CaptureScreenOnce();
+    void ClearCaptured();
+
+    uint32_t* GetStatus() { return status_.get(); }
+    uint32_t* GetLockStatus() { return lockStatus_.get(); }
+    int32_t GetMenuCounter() const { return menuCounter_; }
+
+private:
+    CScreenManager() = default;
+    uint32_t* Requests() const;
+    void Lock(uint32_t bits);
+    void Unlock(uint32_t bits);
+    bool SystemValues() const;
+    uint32_t Flags() const;
+    void SetFlags(uint32_t flags);
+    void ClosePopup();
+    void EnableClose(bool enabled);
+    void ResetWheel();
+    void Redraw();
+    // Runs the confirmation of a number; true for yes. With the dialog
+    // switched off the answer is yes without asking; when it cannot be made
+    // the failure text is shown and the answer is yes.
+    bool Confirm(uint32_t number, const CStringUTF8& failureText);
+    // The page loop of the settings screens; returns the page that ended it.
+    int32_t RunPages(int32_t page, bool saveLoadOnly);
+
+    int32_t menuCounter_ = 0;
+    std::unique_ptr<uint32_t> lockStatus_;
+    std::unique_ptr<uint32_t> status_;
+    ISystemScreens* screens_ = nullptr;
+    bool notedNoScreens_ = false;
+    SCREEN_MANAGER_CONTEXT ctx_;
+};
