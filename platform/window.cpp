@@ -1042,14 +1042,33 @@ bool ShowWindow(WindowId id, int command) {
             }
             if (command == SW_MINIMIZE && g.active == id) DeactivateApp();
             return wasVisible;
-        case SW_MAXIMIZE:
+        case SW_MAXIMIZE: {
             if (w->sdl != nullptr) SDL_MaximizeWindow(w->sdl);
-            if (!w->maximized || w->minimized) {
+            bool resized = false;
+            // A window without a caption covers its whole display when
+            // maximised (window managers, and a display without one, would
+            // leave it as it is).
+            SDL_Rect bounds{};
+            if (w->sdl != nullptr && (w->style & WS_CAPTION) != WS_CAPTION &&
+                SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w->sdl)), &bounds) ==
+                    0) {
+                Rect cover{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+                if (cover.left != w->rect.left || cover.top != w->rect.top ||
+                    cover.right != w->rect.right || cover.bottom != w->rect.bottom) {
+                    SDL_SetWindowPosition(w->sdl, bounds.x, bounds.y);
+                    SDL_SetWindowSize(w->sdl, bounds.w, bounds.h);
+                    w->rect = cover;
+                    resized = true;
+                }
+            }
+            if (!w->maximized || w->minimized || resized) {
                 w->maximized = true;
                 w->minimized = false;
+                if (resized) SendMove(id);
                 SendSize(id);
             }
             break;
+        }
         case SW_RESTORE:
         case SW_SHOWNORMAL:
             if (w->minimized || w->maximized) {
