@@ -57,6 +57,13 @@ ControlState* FindControl(WindowId dialog, uint32_t id) {
     return nullptr;
 }
 
+// The dialog's look changed: its top-level window is drawn again.
+void Touch(WindowId dialog) {
+    WindowId top = dialog;
+    for (WindowId owner = GetParent(top); owner != 0; owner = GetParent(top)) top = owner;
+    InvalidateRect(top);
+}
+
 LResult DialogWndProc(WindowId window, uint32_t message, WParam wParam, LParam lParam) {
     if (message == WM_NCCREATE && g_creating) g_dialogs[window] = std::move(g_creating);
     DialogState* d = FindDialog(window);
@@ -146,6 +153,7 @@ intptr_t DialogBoxParam(const DialogTemplate& tpl, WindowId owner, DlgProc proc,
     SendMessage(dialog, WM_INITDIALOG, 0, param);
     DialogState* d = FindDialog(dialog);
     if (d != nullptr && !d->ended) ShowWindow(dialog, SW_SHOW);
+    Touch(dialog);
     for (;;) {
         d = FindDialog(dialog);
         if (d == nullptr || d->ended) break;
@@ -177,6 +185,7 @@ intptr_t DialogBoxParam(const DialogTemplate& tpl, WindowId owner, DlgProc proc,
     if (d != nullptr && d->ended) result = d->result;
     g_modalStack.erase(std::remove(g_modalStack.begin(), g_modalStack.end(), dialog),
                        g_modalStack.end());
+    if (owner != 0) Touch(owner);
     DestroyWindow(dialog);
     return result;
 }
@@ -194,6 +203,7 @@ bool EndDialog(WindowId dialog, intptr_t result) {
     if (d == nullptr) return false;
     d->ended = true;
     d->result = result;
+    Touch(dialog);
     return true;
 }
 
@@ -210,7 +220,7 @@ bool SetDlgItemText(WindowId dialog, uint32_t id, const std::string& text) {
     ControlState* c = FindControl(dialog, id);
     if (c == nullptr) return false;
     c->control.text = text;
-    InvalidateRect(dialog);
+    Touch(dialog);
     return true;
 }
 
@@ -223,6 +233,7 @@ bool CheckDlgButton(WindowId dialog, uint32_t id, bool checked) {
     ControlState* c = FindControl(dialog, id);
     if (c == nullptr) return false;
     c->checked = checked;
+    Touch(dialog);
     return true;
 }
 
@@ -237,6 +248,7 @@ bool CheckRadioButton(WindowId dialog, uint32_t first, uint32_t last, uint32_t c
     for (ControlState& c : d->controls) {
         if (c.control.id >= first && c.control.id <= last) c.checked = c.control.id == check;
     }
+    Touch(dialog);
     return true;
 }
 
@@ -244,6 +256,8 @@ LResult SendDlgItemMessage(WindowId dialog, uint32_t id, uint32_t message, WPara
                            LParam lParam) {
     ControlState* c = FindControl(dialog, id);
     if (c == nullptr) return 0;
+    if (message != TBM_GETPOS && message != TCM_GETCURSEL && message != TCM_GETITEMCOUNT)
+        Touch(dialog);
     const auto lo = static_cast<int32_t>(LoWord(static_cast<uintptr_t>(lParam)));
     const auto hi = static_cast<int32_t>(HiWord(static_cast<uintptr_t>(lParam)));
     switch (message) {

@@ -1,5 +1,5 @@
 // Dialog boxes inside the main window: a dialog is a window owned by another
-// (drawn over the owner's picture, see dialog_draw.h), built from a template
+// (drawn over the owner's picture by its menu strip, menu_strip.h), built from a template
 // of controls whose state (texts, checks, trackbar and progress positions,
 // tabs) the host keeps. The dialog procedure gets the usual messages:
 // WM_INITDIALOG, WM_COMMAND from buttons, radios and links, WM_HSCROLL from
@@ -83,7 +83,8 @@ WindowId CreateDialogParam(const DialogTemplate& tpl, WindowId parent, int32_t x
 // ends). False for a window that is not a dialog.
 bool EndDialog(WindowId dialog, intptr_t result);
 bool IsDialog(WindowId window);
-// The template id recorded for drawing and scripted input; 0 when none.
+// The template the dialog was made from (for drawing and scripted input);
+// null for other windows.
 const DialogTemplate* GetDialogTemplate(WindowId dialog);
 
 bool SetDlgItemText(WindowId dialog, uint32_t id, const std::string& text);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/dialog.h"
 #include "platform/window.h"
 #include "platform/window_events.h"
 
@@ -49,6 +50,24 @@ struct Strip {
     MenuId menu;
     Rect rect;  // in the top-level window's own coordinates
 };
+
+void CollectString(const std::string& text, std::set<char32_t>& out) {
+    std::u16string wide = Utf8ToUtf16(text);
+    for (size_t i = 0; i < wide.size(); ++i) {
+        char32_t c = wide[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size()) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+            ++i;
+        }
+        out.insert(c);
+    }
+}
+
+// The top-level window of a dialog (its outermost owner).
+WindowId TopOf(WindowId window) {
+    for (WindowId owner = GetParent(window); owner != 0; owner = GetParent(window)) window = owner;
+    return window;
+}
 
 void CollectText(const std::vector<MenuItem>& items, std::set<char32_t>& out) {
     for (const MenuItem& item : items) {
@@ -126,17 +145,32 @@ struct MenuStrip::State {
                       y * static_cast<float>(oh) / r.Height());
     }
 
+    // The modal dialogs shown over this window, innermost last.
+    std::vector<WindowId> Dialogs() const {
+        std::vector<WindowId> out;
+        for (WindowId d : GetOpenDialogs()) {
+            if (d == top || TopOf(d) != top || !IsWindowVisible(d)) continue;
+            if (GetParent(d) != 0 && IsDialog(GetParent(d))) continue;  // a page
+            out.push_back(d);
+        }
+        return out;
+    }
+    bool DialogOpen() const {
+        WindowId d = GetActiveModalDialog();
+        return d != 0 && TopOf(d) == top;
+    }
+
     bool OnEvent(const SDL_Event& e) {
         bool take = false;
         switch (e.type) {
             case SDL_MOUSEMOTION:
                 mouse = ToRenderer(e.motion.x, e.motion.y);
-                take = menuOpen ||
+                take = menuOpen || DialogOpen() ||
                        OverStrip(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 mouse = ToRenderer(e.button.x, e.button.y);
-                take = menuOpen ||
+                take = menuOpen || DialogOpen() ||
                        OverStrip(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 if (take && e.button.button == SDL_BUTTON_LEFT) {
                     pressed = true;
@@ -145,7 +179,7 @@ struct MenuStrip::State {
                 break;
             case SDL_MOUSEBUTTONUP:
                 mouse = ToRenderer(e.button.x, e.button.y);
-                take = menuOpen || pressed ||
+                take = menuOpen || DialogOpen() || pressed ||
                        OverStrip(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 if (e.button.button == SDL_BUTTON_LEFT && pressed) {
                     if (fresh)
@@ -155,7 +189,7 @@ struct MenuStrip::State {
                 }
                 break;
             case SDL_MOUSEWHEEL:
-                take = menuOpen;
+                take = menuOpen || DialogOpen();
                 if (take) wheel += static_cast<float>(e.wheel.y);
                 break;
             default:
@@ -168,6 +202,16 @@ struct MenuStrip::State {
     void BuildFont(const std::vector<Strip>& current) {
         std::set<char32_t> wanted = glyphs;
         for (const Strip& s : current) CollectText(GetMenuItems(s.menu), wanted);
+        for (WindowId d : GetOpenDialogs()) {
+            const DialogTemplate* tpl = GetDialogTemplate(d);
+            if (tpl == nullptr) continue;
+            CollectString(GetWindowText(d), wanted);
+            for (const DialogControl& c : tpl->controls) {
+                CollectString(c.text, wanted);
+                CollectString(GetDlgItemText(d, c.id), wanted);
+                for (const std::string& tab : GetTabItems(d, c.id)) CollectString(tab, wanted);
+            }
+        }
         if (fontBuilt && wanted == glyphs) return;
         glyphs = wanted;
         ImGuiIO& io = ImGui::GetIO();
@@ -256,6 +300,101 @@ struct MenuStrip::State {
         ImGui::End();
     }
 
+    // One control of a dialog at its place in the current ImGui window.
+    void DrawControl(WindowId d, const DialogControl& c, ImVec2 origin) {
+        ImGui::SetCursorPos(ImVec2(origin.x + c.rect.left, origin.y + c.rect.top));
+        const ImVec2 size(static_cast<float>(c.rect.Width()), static_cast<float>(c.rect.Height()));
+        // Labels nobody addresses share an id: their text is the template's.
+        const std::string text =
+            c.kind == DialogControlKind::Text && c.id == 0xFFFF ? c.text : GetDlgItemText(d, c.id);
+        ImGui::PushID(static_cast<int>(c.id));
+        switch (c.kind) {
+            case DialogControlKind::Text:
+                ImGui::TextUnformatted(text.c_str());
+                break;
+            case DialogControlKind::Button:
+            case DialogControlKind::DefaultButton:
+                if (ImGui::Button(text.c_str(), size)) ClickDlgItem(d, c.id);
+                break;
+            case DialogControlKind::Radio:
+                if (ImGui::RadioButton(text.c_str(), IsDlgButtonChecked(d, c.id)))
+                    ClickDlgItem(d, c.id);
+                break;
+            case DialogControlKind::Trackbar: {
+                int32_t lo = 0, hi = 100;
+                GetTrackbarRange(d, c.id, &lo, &hi);
+                int v = static_cast<int>(SendDlgItemMessage(d, c.id, TBM_GETPOS, 0, 0));
+                ImGui::SetNextItemWidth(size.x);
+                if (ImGui::SliderInt("##track", &v, lo, hi)) MoveTrackbar(d, c.id, v);
+                break;
+            }
+            case DialogControlKind::Tab: {
+                const auto current =
+                    static_cast<int32_t>(SendDlgItemMessage(d, c.id, TCM_GETCURSEL, 0, 0));
+                if (ImGui::BeginTabBar("##tabs")) {
+                    std::vector<std::string> tabs = GetTabItems(d, c.id);
+                    for (size_t i = 0; i < tabs.size(); ++i) {
+                        if (ImGui::BeginTabItem(tabs[i].c_str())) {
+                            if (static_cast<int32_t>(i) != current)
+                                SelectTab(d, c.id, static_cast<int32_t>(i));
+                            ImGui::EndTabItem();
+                        }
+                    }
+                    ImGui::EndTabBar();
+                }
+                break;
+            }
+            case DialogControlKind::Progress: {
+                int32_t lo = 0, hi = 100;
+                GetTrackbarRange(d, c.id, &lo, &hi);
+                const auto pos = static_cast<float>(SendDlgItemMessage(d, c.id, TBM_GETPOS, 0, 0));
+                ImGui::ProgressBar(hi > lo ? (pos - lo) / static_cast<float>(hi - lo) : 0.0f, size,
+                                   "");
+                break;
+            }
+            case DialogControlKind::Link:
+                ImGui::TextColored(ImVec4(0.0f, 0.0f, 1.0f, 1.0f), "%s", text.c_str());
+                if (ImGui::IsItemClicked()) ClickDlgItem(d, c.id);
+                break;
+        }
+        ImGui::PopID();
+    }
+
+    // A modal dialog with its visible pages, where its window stands in the
+    // owner's client area.
+    void DrawDialog(WindowId d) {
+        const DialogTemplate* tpl = GetDialogTemplate(d);
+        Rect r;
+        if (tpl == nullptr || !GetWindowRect(d, r)) return;
+        const float strip = GetMenu(top) != 0 ? static_cast<float>(GetSystemMetrics(SM_CYMENU)) : 0;
+        const float title = ImGui::GetFrameHeight();
+        const ImVec2 at = ToRenderer(r.left, r.top);
+        ImGui::SetNextWindowPos(ImVec2(at.x, at.y + strip));
+        ImGui::SetNextWindowSize(
+            ImVec2(static_cast<float>(tpl->width), static_cast<float>(tpl->height) + title));
+        ImGui::SetNextWindowFocus();
+        std::string name = GetWindowText(d) + "##dialog" + std::to_string(d);
+        ImGui::Begin(name.c_str(), nullptr,
+                     ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                         ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+                         ImGuiWindowFlags_NoScrollbar);
+        ImGui::PushID(static_cast<int>(d));
+        for (const DialogControl& c : tpl->controls) DrawControl(d, c, ImVec2(0.0f, title));
+        for (WindowId page : GetOpenDialogs()) {
+            Rect pr;
+            const DialogTemplate* ptpl = GetDialogTemplate(page);
+            if (GetParent(page) != d || !IsWindowVisible(page) || ptpl == nullptr ||
+                !GetWindowRect(page, pr))
+                continue;
+            ImGui::PushID(static_cast<int>(page));
+            const ImVec2 origin(static_cast<float>(pr.left), title + static_cast<float>(pr.top));
+            for (const DialogControl& c : ptpl->controls) DrawControl(page, c, origin);
+            ImGui::PopID();
+        }
+        ImGui::PopID();
+        ImGui::End();
+    }
+
     void Draw(SDL_Renderer* r) {
         ImGui::SetCurrentContext(context);
         if (r != renderer) {
@@ -268,7 +407,8 @@ struct MenuStrip::State {
             fontBuilt = false;
         }
         strips = CurrentStrips();
-        if (strips.empty()) {
+        std::vector<WindowId> dialogs = Dialogs();
+        if (strips.empty() && dialogs.empty()) {
             menuOpen = false;
             return;
         }
@@ -295,6 +435,7 @@ struct MenuStrip::State {
         itemRects.clear();
         bool anyOpen = false;
         for (size_t i = 0; i < strips.size(); ++i) DrawStrip(strips[i], i, anyOpen);
+        for (WindowId d : dialogs) DrawDialog(d);
         menuOpen = anyOpen;
         ImGui::Render();
         ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());

@@ -14,8 +14,10 @@ namespace plat {
 
 class MenuStrip {
 public:
-    // Draws the menu of `topLevel` along its top edge and the menus of its
-    // visible owned windows (the full-screen menu window) where they stand.
+    // Draws the menu of `topLevel` along its top edge, the menus of its
+    // visible owned windows (the full-screen menu window) where they stand,
+    // and the modal dialogs shown over it (dialog.h) with their pages; while
+    // a modal dialog runs, the mouse belongs to it.
     explicit MenuStrip(WindowId topLevel);
     ~MenuStrip();
     MenuStrip(const MenuStrip&) = delete;

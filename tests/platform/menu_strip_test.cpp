@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gpu.h"
+#include "platform/dialog.h"
 #include "platform/input_inject.h"
 #include "platform/presenter.h"
 #include "platform/window.h"
@@ -151,3 +152,76 @@ TEST_F(Strip, ChoosingAnItemPostsItsCommandAndTakesTheClicks) {
 }
 
 }  // namespace
+
+namespace {
+
+intptr_t OkProc(WindowId dialog, uint32_t message, WParam wParam, LParam) {
+    if (message == WM_COMMAND && LoWord(wParam) == IDOK) {
+        EndDialog(dialog, 1);
+        return 1;
+    }
+    return message == WM_INITDIALOG ? 1 : 0;
+}
+
+}  // namespace
+
+// A modal dialog is drawn over the frame inside the window and its button
+// answers a click.
+TEST_F(Strip, DrawsAModalDialogAndTakesItsClicks) {
+    DialogTemplate tpl;
+    tpl.title = "確認";
+    tpl.width = 240;
+    tpl.height = 100;
+    DialogControl text;
+    text.id = 10;
+    text.text = "テスト";
+    text.rect = {12, 8, 200, 28};
+    DialogControl ok;
+    ok.id = IDOK;
+    ok.kind = DialogControlKind::DefaultButton;
+    ok.text = "OK";
+    ok.rect = {20, 40, 140, 68};
+    tpl.controls = {text, ok};
+
+    int pass = 0;
+    int lit = -1;
+    SetDialogPassHook([&](WindowId dialog) {
+        Rect r;
+        GetWindowRect(dialog, r);
+        const int strip = GetSystemMetrics(SM_CYMENU);
+        const int x = r.left + 80, y = r.top + strip + 20 + 54;  // the button's middle
+        switch (pass++) {
+            case 0: {
+                presenter->Present(*chain, true);
+                std::vector<uint32_t> pixels;
+                int w = 0, h = 0;
+                presenter->ReadPixels(&pixels, &w, &h);
+                lit = 0;
+                for (int i = r.left + 4; i < r.left + 236; ++i)
+                    lit +=
+                        (pixels[static_cast<size_t>(r.top + strip + 60) * w + i] & 0xFFFFFF) != 0;
+                break;
+            }
+            case 1:
+                InjectMouseMove(window, x, y);
+                break;
+            case 3:
+                InjectMouseButton(window, 1, true, x, y);
+                break;
+            case 5:
+                InjectMouseButton(window, 1, false, x, y);
+                break;
+            case 40:
+                EndDialog(dialog, 0);  // the click never arrived
+                break;
+            default:
+                presenter->Present(*chain, true);
+                break;
+        }
+    });
+    EXPECT_EQ(DialogBoxParam(tpl, window, OkProc, 0), 1);
+    SetDialogPassHook(nullptr);
+    EXPECT_GT(lit, 200);  // the dialog's body covers the black frame
+    // The clicks went to the dialog, not to the window.
+    EXPECT_EQ(Count(WM_LBUTTONDOWN) + Count(WM_LBUTTONUP), 0);
+}
