@@ -422,7 +422,16 @@ bool IsWindowsVersionAtLeast(uint32_t major, uint32_t minor) {
     return kMajor > major || (kMajor == major && kMinor >= minor);
 }
 
+namespace {
+MessageBoxRoute g_messageBoxRoute = nullptr;
+}  // namespace
+
+void SetMessageBoxRoute(MessageBoxRoute route) {
+    g_messageBoxRoute = route;
+}
+
 int ShowMessageBox(uint32_t type, CStringUTF8 text) {
+    if (g_messageBoxRoute != nullptr) return g_messageBoxRoute(type, text);
     std::string exe = plat::ExecutablePath();
     return plat::MessageBox(exe, text.Str(), type);
 }

@@ -202,3 +202,7 @@ CStringUTF8 EnsureTrailingBackslash(CStringUTF8& path);
 
 // Shows a message box through the application (type is a Win32 box type).
 int ShowMessageBox(uint32_t type, CStringUTF8 text);
+// The application's message box that ShowMessageBox reaches; without one the
+// box is captioned with the program's path. Set before other threads run.
+using MessageBoxRoute = int (*)(uint32_t type, const CStringUTF8& text);
+void SetMessageBoxRoute(MessageBoxRoute route);

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/app.h"
 #include "app/version.h"
 
 int main(int argc, char** argv) {
@@ -8,9 +9,18 @@ int main(int argc, char** argv) {
         std::printf("%s %s\n", kProgramName, kProgramVersion);
         return 0;
     }
-    std::printf(
-        "%s %s: the core library (strings, files, archives, JSON) is built; the window,\n"
-        "the script interpreter and the sample game are not yet part of this build.\n",
-        kProgramName, kProgramVersion);
-    return 0;
+    // The command line as one text: the arguments joined by single blanks.
+    CStringUTF8 commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) commandLine += " ";
+        commandLine += argv[i];
+    }
+    int code;
+    {
+        // The application object lives for the whole run; its end writes
+        // the settings back.
+        CVelmorApp app;
+        code = VelmorMain(nullptr, commandLine, 1);
+    }
+    return code;
 }

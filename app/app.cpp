@@ -1,0 +1,390 @@
+#include "app/app.h"
+
+#include <cstdio>
+#include <exception>
+#include <new>
+
+#include "app/document.h"
+#include "app/frame_output.h"
+#include "app/input.h"
+#include "app/menu_event.h"
+#include "app/message_pump.h"
+#include "app/view.h"
+#include "app/view_object.h"
+#include "core/effect_wait.h"
+#include "core/xml.h"
+#include "platform/shell.h"
+#include "platform/sync.h"
+#include "platform/system.h"
+#include "platform/window.h"
+#include "resources/string_table.h"
+
+namespace {
+
+CVelmorApp* g_app = nullptr;
+
+const char* const kArchiveKinds[7] = {"Script", "Layer",  "Data", "Movie",
+                                      "Music",  "Effect", "Voice"};
+
+int RouteMessageBox(uint32_t type, const CStringUTF8& text) {
+    return g_app != nullptr ? g_app->ShowMessage(text, type)
+                            : plat::MessageBox(plat::ExecutablePath(), text.Str(), type);
+}
+
+// The text of any error that leaves a step: the engine's own messages, the
+// standard library's and anything else.
+CStringUTF8 DescribeCurrentException() {
+    try {
+        throw;
+    } catch (const CStringUTF8& message) {  // CExecException, CString
+        return message;
+    } catch (const std::bad_alloc&) {
+        return CStringUTF8("Out of memory");
+    } catch (const std::exception& e) {
+        return CStringUTF8(e.what());
+    } catch (tagDOCUMENT_CODE code) {
+        return MakeFormattedString("Unexpected document code %u", static_cast<uint32_t>(code));
+    } catch (...) {
+        return CStringUTF8("Unknown error");
+    }
+}
+
+}  // namespace
+
+// ---- CWinApp ----------------------------------------------------------------------
+
+int CWinApp::RunOnce() {
+    if (PumpMessages() == 0) return 0;
+    plat::Sleep(0);
+    return 1;
+}
+
+int CWinApp::ShowMessage(const CStringUTF8& text, uint32_t type) {
+    return plat::MessageBox(title.Str(), text.Str(), type);
+}
+
+int CWinApp::CheckSingleInstance(const CStringUTF8& name) {
+    return instanceLock_.Acquire(name.Str()) ? 1 : 0;
+}
+
+void CWinApp::ReleaseSingleInstance() {
+    instanceLock_.Release();
+}
+
+void CWinApp::DisableScreenSaver() {
+    if (!plat::IsWindowingStarted()) return;
+    screenSaverState = plat::GetScreenSaverActive() ? 1 : 0;
+    plat::SetScreenSaverActive(false);
+}
+
+void CWinApp::RestoreScreenSaver() {
+    if (plat::IsWindowingStarted()) plat::SetScreenSaverActive(screenSaverState != 0);
+}
+
+int CWinApp::PumpMessages() {
+    plat::Msg msg;
+    while (plat::PeekMessage(msg, plat::PM_REMOVE)) {
+        plat::TranslateMessage(msg);
+        plat::DispatchMessage(msg);
+    }
+    return 1;
+}
+
+int CWinApp::LoadStartupData() {
+    executableFolder = plat::ExecutableFolder();
+
+    CStringUTF8 systemInfo = executableFolder + "SystemInfo.xml";
+    xml[4] = std::make_unique<CXMLDocument>(systemInfo);
+    if (xml[4]->Load() == 0)
+        ShowMessage(MakeFormattedString("Load Error:\n%s", systemInfo.c_str()), 0);
+    title = xml[4]->GetString("/GameTitle", "ostrel_system");
+
+    CStringUTF8 current = plat::CurrentFolder();
+    saveFolder = current + "Save/";
+    altSaveFolder = current + "Save_b/";
+
+    CStringUTF8 configName;
+    configName.LoadString(115);
+    xml[1] = std::make_unique<CXMLDocument>(saveFolder + configName);
+    if (xml[1]->Load() == 0) {
+        ShowMessage(saveFolder, 0);
+        ShowMessage("config.xml load error.", 0);
+    }
+
+    CStringUTF8 fileInfo = executableFolder + "FileInfo.xml";
+    xml[3] = std::make_unique<CXMLDocument>(fileInfo);
+    if (xml[3]->Load() == 0)
+        ShowMessage(MakeFormattedString("Load Error:\n%s", fileInfo.c_str()), 0);
+
+    LoadArchiveHashes();
+    rotate = commandLine == "rotate" ? 1 : 0;
+    return 1;
+}
+
+void CWinApp::LoadArchiveHashes() {
+    dataVersion = xml[3] ? xml[3]->GetInt("/GameFile/XmlVersion", 0) : 0;
+    for (int kind = 0; kind < 7; ++kind) {
+        for (int i = 0; i < 5; ++i) {
+            CStringUTF8 key =
+                MakeFormattedString("/GameFile/%sArchive/Hash%02d", kArchiveKinds[kind], i);
+            archiveHashes[kind][i] = xml[3] ? xml[3]->GetString(key, CStringUTF8()) : CStringUTF8();
+        }
+    }
+}
+
+// ---- CVelmorApp ---------------------------------------------------------------------
+
+CVelmorApp::CVelmorApp() {
+    g_app = this;
+}
+
+CVelmorApp::~CVelmorApp() {
+    SaveConfig();
+    if (GetSettingsHost() == this) SetSettingsHost(nullptr);
+    SetMessageBoxRoute(nullptr);
+    if (g_app == this) g_app = nullptr;
+}
+
+CVelmorApp& GetApp() {
+    return *g_app;
+}
+
+bool CVelmorApp::SaveConfig() {
+    // Only the instance that ran writes the settings back: a second start
+    // that quits at once must not overwrite what the running one will save.
+    if (saved_ || !xml[1] || !instanceLock_.Held()) return false;
+    saved_ = true;
+    return xml[1]->Save();
+}
+
+CXMLDocument* CVelmorApp::GetSettingsDocument(int selector) {
+    return selector == 0 ? xml[1].get() : selector == 1 ? xml[2].get() : nullptr;
+}
+
+CXMLDocument* CVelmorApp::GetGameFileDocument() {
+    return xml[3].get();
+}
+
+CStringUTF8 CVelmorApp::GetSaveFolderPath() {
+    return GetConfigInt("/R18", 0) == 1 ? altSaveFolder : saveFolder;
+}
+
+int CVelmorApp::ShowMessage(const CStringUTF8& text, uint32_t type) {
+    CVelmorView* view = GetApp().View();
+    plat::WindowId owner = view != nullptr ? view->GetHandle() : 0;
+    if ((type & 0xF0) == 0) {
+        uint32_t buttons = type & 0xF;
+        if (buttons == plat::kMbOk || buttons == plat::kMbOkCancel ||
+            buttons == plat::kMbYesNoCancel || buttons == plat::kMbYesNo)
+            type |= plat::kMbIconWarning;
+    }
+    CStringUTF8 caption;
+    if (owner != 0 && plat::IsWindow(owner)) {
+        plat::SetForegroundWindow(owner);
+        plat::SetFocus(owner);
+        caption = plat::GetWindowText(owner);
+    }
+    if (caption.IsEmpty()) caption = plat::ExecutablePath();
+    return plat::MessageBox(caption.Str(), text.Str(), type);
+}
+
+void CVelmorApp::InitInput() {
+    CVelmorView* view = CVelmorView::GetInstance();
+    CViewObject* viewObject = GetViewObject();
+    if (viewObject->mouse == nullptr) {
+        auto* mouse = new CApiMouse();
+        mouse->Attach(instance, view->GetHandle());
+        mouse->SetRotation(rotate != 0, [this] {
+            return output_ ? output_->Chain().CurrentInfo().bufferHeight : 0;
+        });
+        viewObject->mouse = mouse;
+        mouse_ = mouse;
+        view->HookList().Add(mouse);
+    }
+    if (viewObject->keyboard == nullptr) {
+        auto* keyboard = new CApiKeyboard();
+        keyboard->Enable();
+        viewObject->keyboard = keyboard;
+        keyboard_ = keyboard;
+        view->HookList().Add(keyboard);
+    }
+    viewObject->SetSystemFlagsSource([] {
+        CVelmorDoc* doc = CVelmorDoc::Peek();
+        return doc != nullptr ? doc->variables.SystemFlags() : 0u;
+    });
+}
+
+void CVelmorApp::DeleteInput() {
+    CVelmorView* view = GetApp().View();
+    if (view != nullptr) {
+        if (mouse_ != nullptr) view->HookList().Remove(mouse_);
+        if (keyboard_ != nullptr) view->HookList().Remove(keyboard_);
+    }
+    delete mouse_;
+    delete keyboard_;
+    mouse_ = nullptr;
+    keyboard_ = nullptr;
+    DeleteViewObject();
+}
+
+int CVelmorApp::InitInstance() {
+    try {
+        CStringUTF8 mutexName =
+            xml[4] ? xml[4]->GetString("/MUTEX_NAME", "__X_M_P_P_E_Y_T__") : "__X_M_P_P_E_Y_T__";
+        if (CheckSingleInstance(mutexName) == 0) return 0;
+        DisableScreenSaver();
+        // The platform's clock already has millisecond resolution: nothing
+        // to raise, so nothing to restore.
+        timerFlag = 1;
+
+        try {
+            tasks = std::make_unique<CAppTask>();
+        } catch (const std::bad_alloc&) {
+            throw CExecException("Failed to create the App Task Object");
+        }
+
+        if (!plat::IsWindowingStarted() && !plat::WindowingStartup())
+            throw CExecException("Failed to create the View Object");
+        CVelmorView* view = CVelmorView::GetInstance();
+        view_ = view;
+        auto [width, height] = GetScreenWindowSize();
+        view->Create(title, width, height);
+
+        MENU_EVENT_CONTEXT ctx;
+        ctx.getMenu = [] {
+            CVelmorView* v = GetApp().View();
+            return v != nullptr ? v->GetMenu() : plat::MenuId(0);
+        };
+        ctx.requestWord = [] {
+            CVelmorDoc* doc = CVelmorDoc::Peek();
+            return doc != nullptr ? doc->RequestWord() : nullptr;
+        };
+        ctx.systemFlags = [] {
+            CVelmorDoc* doc = CVelmorDoc::Peek();
+            return doc != nullptr ? doc->variables.SystemFlags() : 0u;
+        };
+        ctx.closePopupMenu = [] {
+            if (CVelmorView* v = GetApp().View()) v->ClosePopupMenu();
+        };
+        ctx.minimize = [] {
+            if (CVelmorView* v = GetApp().View()) v->Show(plat::SW_MINIMIZE);
+        };
+        ctx.restoreWindow = [] {
+            if (CVelmorView* v = GetApp().View()) v->Show(plat::SW_RESTORE);
+        };
+        ctx.enableKeyboard = [] {
+            if (IKeyboard* k = GetViewObject()->keyboard) k->Enable();
+        };
+        ctx.openManual = [] { plat::OpenUrl(CVelmorView::GetManualPath().Str()); };
+        ctx.closeItemNormal = [] {
+            CVelmorView* v = GetApp().View();
+            if (v == nullptr) return true;
+            plat::MenuId sys = plat::GetSystemMenu(v->GetHandle(), false);
+            return sys == 0 || (plat::GetMenuState(sys, plat::SC_CLOSE, plat::MF_BYCOMMAND) &
+                                (plat::MF_GRAYED | plat::MF_DISABLED)) == 0;
+        };
+        ctx.windowStatus = [] {
+            CVelmorView* v = GetApp().View();
+            return v != nullptr ? v->GetStatus() : nullptr;
+        };
+        try {
+            menuEvent_ = std::make_unique<CVelmorMenuEvent>(std::move(ctx));
+        } catch (const std::bad_alloc&) {
+            throw CExecException("Failed to create the Menu Event");
+        }
+        view->HookList().Add(menuEvent_.get());
+
+        auto [originalWidth, originalHeight] = GetScreenOriginalSize(rotate != 0);
+        output_ = std::make_unique<CFrameOutput>(view->GetHandle(), originalWidth, originalHeight);
+        view->SetFrameRedraw([this] {
+            if (output_) output_->DrawFrame();
+        });
+        tasks->SetFrameTarget(output_.get());
+
+        InitInput();
+
+        CVelmorDoc* doc = CVelmorDoc::GetInstance();
+        doc->Create();
+
+        try {
+            worker = std::make_unique<CAppTaskWorker>(*tasks);
+            worker->Start();
+        } catch (const std::system_error&) {
+            throw CExecException("Failed to create the App Task Thread");
+        }
+        return 1;
+    } catch (...) {
+        ShowMessage(DescribeCurrentException(), 0);
+        return 0;
+    }
+}
+
+int CVelmorApp::Run() {
+    try {
+        CVelmorDoc* doc = CVelmorDoc::GetInstance();
+        while (RunOnce() != 0 && doc->Frame() != 0) {
+        }
+        return 1;
+    } catch (...) {
+        ShowMessage(DescribeCurrentException(), 0);
+        return 0;
+    }
+}
+
+int CVelmorApp::PumpMessages() {
+    CVelmorView* view = GetApp().View();
+    if (view == nullptr || view->GetStatus() == nullptr) return CWinApp::PumpMessages();
+    PumpMessagePass(view->GetHandle(), view->GetAccelerators());
+    if (output_ && plat::IsWindowVisible(view->GetHandle())) {
+        if (output_->Present(false) && firstFrameTime == 0) {
+            firstFrameTime = plat::TimeGetTime() - startTime;
+            if (firstFrameTime == 0) firstFrameTime = 1;
+            std::fprintf(stderr, "start-up: first frame shown after %u ms\n", firstFrameTime);
+        }
+    }
+    return (*view->GetStatus() & CVelmorView::kStatusDestroyed) != 0 ? 0 : 1;
+}
+
+int CVelmorApp::ExitInstance() {
+    CVelmorView* view = GetApp().View();
+    if (view != nullptr && view->GetHandle() != 0) view->Show(plat::SW_HIDE);
+    if (worker) {
+        worker->Stop();
+        worker.reset();
+    }
+    CVelmorDoc::DeleteInstance();
+    DeleteInput();
+    if (view != nullptr && menuEvent_) view->HookList().Remove(menuEvent_.get());
+    menuEvent_.reset();
+    if (view != nullptr) view->SetFrameRedraw(nullptr);
+    CVelmorView::DeleteInstance();
+    view_ = nullptr;
+    if (tasks) tasks->SetFrameTarget(nullptr);
+    output_.reset();
+    tasks.reset();
+    RestoreScreenSaver();
+    ReleaseSingleInstance();
+    return 1;
+}
+
+int VelmorMain(void* instance, const CStringUTF8& commandLine, int32_t showCommand) {
+    CVelmorApp& app = GetApp();
+    app.startTime = plat::TimeGetTime();
+    SetSettingsHost(&app);
+    SetMessageBoxRoute(&RouteMessageBox);
+    SetMessagePumpHook([] { return GetApp().RunOnce() != 0; });
+    // Message boxes of the start-up files go through the window layer's
+    // boxes; a desktop that cannot be reached shows up at the view.
+    plat::WindowingStartup();
+
+    app.instance = instance;
+    app.commandLine = commandLine;
+    app.showCommand = showCommand;
+    app.LoadStartupData();
+    if (app.InitInstance() == 1) app.Run();
+    app.ExitInstance();
+
+    SetMessagePumpHook(nullptr);
+    plat::WindowingShutdown();
+    return 0;
+}

@@ -1,0 +1,119 @@
+// The application object: the start-up files, the single-instance lock, the
+// task list and its worker, and the main loop of message pump and frame step.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "core/config.h"
+#include "core/string.h"
+#include "core/task.h"
+#include "platform/instance_lock.h"
+
+class CXMLDocument;
+class CApiMouse;
+class CApiKeyboard;
+class CVelmorMenuEvent;
+class CFrameOutput;
+class CVelmorView;
+
+class CWinApp {
+public:
+    CWinApp() = default;
+    virtual ~CWinApp() = default;
+    CWinApp(const CWinApp&) = delete;
+    CWinApp& operator=(const CWinApp&) = delete;
+
+    // One pass of the pump, then a yield; 0 once the window is gone.
+    virtual int RunOnce();
+    // The application's message box; returns the answer.
+    virtual int ShowMessage(const CStringUTF8& text, uint32_t type);
+    virtual CStringUTF8 GetSaveFolderPath() { return saveFolder; }
+    virtual CStringUTF8 GetAltSaveFolder() { return altSaveFolder; }
+    virtual int InitInstance() = 0;
+    virtual int Run() = 0;
+    virtual int ExitInstance() = 0;
+    // 1 when this process now holds the instance name, 0 when another does.
+    virtual int CheckSingleInstance(const CStringUTF8& name);
+    virtual void ReleaseSingleInstance();
+    virtual void DisableScreenSaver();
+    virtual void RestoreScreenSaver();
+    virtual int PumpMessages();
+    // SystemInfo.xml, the save folders, config.xml, FileInfo.xml and the
+    // command line; each failure is reported and start-up goes on.
+    virtual int LoadStartupData();
+    virtual void LoadArchiveHashes();
+
+    // Entry data.
+    void* instance = nullptr;
+    CStringUTF8 commandLine;
+    int32_t showCommand = 0;
+
+    CStringUTF8 title;
+    CStringUTF8 executableFolder;
+    CStringUTF8 saveFolder;
+    CStringUTF8 altSaveFolder;
+    uint32_t timerFlag = 1;
+    uint32_t timerPeriod = 0;
+    uint32_t screenSaverState = 0;
+    // In order: unused, config.xml, second settings document, FileInfo.xml,
+    // SystemInfo.xml.
+    std::unique_ptr<CXMLDocument> xml[5];
+    int32_t dataVersion = 0;
+    CStringUTF8 archiveHashes[7][5];
+    uint32_t rotate = 0;
+    std::unique_ptr<CAppTask> tasks;
+    std::unique_ptr<CAppTaskWorker> worker;
+
+protected:
+    plat::InstanceLock instanceLock_;
+};
+
+class CVelmorApp : public CWinApp, public ISettingsHost {
+public:
+    CVelmorApp();
+    // Writes config.xml back when it was made.
+    ~CVelmorApp() override;
+
+    int ShowMessage(const CStringUTF8& text, uint32_t type) override;
+    CStringUTF8 GetSaveFolderPath() override;
+    int InitInstance() override;
+    int Run() override;
+    int ExitInstance() override;
+    int PumpMessages() override;
+
+    // ISettingsHost
+    CXMLDocument* GetSettingsDocument(int selector) override;
+    CXMLDocument* GetGameFileDocument() override;
+    CStringUTF8 GetSaveFolder() override { return GetSaveFolderPath(); }
+    bool IsRotated() override { return rotate != 0; }
+
+    // Writes config.xml now (the destructor's work); false when it failed.
+    bool SaveConfig();
+
+    // The main window while it exists.
+    CVelmorView* View() { return view_; }
+
+    // Milliseconds from the start of the entry function to the first frame
+    // shown in the window; 0 until then.
+    uint32_t startTime = 0;
+    uint32_t firstFrameTime = 0;
+
+private:
+    void InitInput();
+    void DeleteInput();
+
+    CVelmorView* view_ = nullptr;
+    std::unique_ptr<CVelmorMenuEvent> menuEvent_;
+    std::unique_ptr<CFrameOutput> output_;
+    CApiMouse* mouse_ = nullptr;
+    CApiKeyboard* keyboard_ = nullptr;
+    bool saved_ = false;
+};
+
+// The one application object.
+CVelmorApp& GetApp();
+
+// The entry function: start-up data, start step, run step, stop step.
+// Returns the process's exit code (0).
+int VelmorMain(void* instance, const CStringUTF8& commandLine, int32_t showCommand);

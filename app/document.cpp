@@ -1,0 +1,172 @@
+#include "app/document.h"
+
+#include <new>
+
+#include "core/config.h"
+#include "core/string.h"
+
+namespace {
+CVelmorDoc* g_document = nullptr;
+
+constexpr uint32_t kSkipForbidden = 0x4000;
+
+// Makes one object of the creation step, turning an allocation failure into
+// the step's message.
+template <class T, class... Args>
+std::unique_ptr<T> MakeOrThrow(const char* message, Args&&... args) {
+    try {
+        return std::make_unique<T>(std::forward<Args>(args)...);
+    } catch (const std::bad_alloc&) {
+        throw CExecException(message);
+    }
+}
+}  // namespace
+
+CVelmorDoc::CVelmorDoc() = default;
+
+CVelmorDoc* CVelmorDoc::GetInstance() {
+    if (g_document == nullptr) {
+        g_document = new (std::nothrow) CVelmorDoc();
+        if (g_document == nullptr) throw CExecException("Failed to create the Document Object");
+    }
+    return g_document;
+}
+
+CVelmorDoc* CVelmorDoc::Peek() {
+    return g_document;
+}
+
+void CVelmorDoc::DeleteInstance() {
+    delete g_document;
+    g_document = nullptr;
+}
+
+CVelmorDoc::~CVelmorDoc() {
+    // The interpreter's state first, then the layers, the archives and the
+    // update archive that every archive lookup may still consult.
+    currentScript.reset();
+    runningScripts.clear();
+    residentScripts.clear();
+    returnStack.clear();
+    localFrames.clear();
+    SetSharedScriptArchive(nullptr);
+    spriteLayers_.clear();
+    stackLayer.reset();
+    workLayer.reset();
+    dataArchive.reset();
+    layerArchive.reset();
+    if (CArchiveManager::UpdateArchive() == updateArchive.get())
+        CArchiveManager::SetUpdateArchive(nullptr);
+    updateArchive.reset();
+    requestWord_.reset();
+    eventManager_.reset();
+}
+
+void CVelmorDoc::Create() {
+    // The language of the texts and fonts.
+    language = GetConfigLanguage();
+
+    // The variable store and the two script-state tables are members of the
+    // script side; the request word is the event manager's.
+    eventManager_ = MakeOrThrow<uint32_t>("Failed to create the Event Manager", 0u);
+    requestWord_ = MakeOrThrow<uint32_t>("Failed to create the App Event Object", 0u);
+
+    // The update archive is optional: searched before every other archive
+    // when it opens, silently left out when it does not.
+    CStringUTF8 updateName = GetGameFileString("/GameFile/UpdateArchive/File", "update.arc");
+    auto update = MakeOrThrow<CArchiveFile>("Failed to create the Data Archive");
+    try {
+        update->OpenArchive(updateName, false, true);
+        updateArchive = std::move(update);
+        updateArchiveFlag = 1;
+        CArchiveManager::SetUpdateArchive(updateArchive.get());
+    } catch (const CStringUTF8&) {
+        updateArchiveFlag = 0;
+    }
+
+    layerArchive = MakeOrThrow<CArchiveManager>(
+        "Failed to create the Sprite Archive",
+        GetGameFileString("/GameFile/LayerArchive/File", "layer.arc"), false, true);
+
+    auto [width, height] =
+        GetScreenOriginalSize(GetSettingsHost() != nullptr && GetSettingsHost()->IsRotated());
+    try {
+        workLayer = std::make_unique<CDIB>();
+        workLayer->Create(width, height);
+    } catch (...) {
+        throw CExecException("Failed to create the Work Layer");
+    }
+    try {
+        stackLayer = std::make_unique<CDIB>();
+        stackLayer->Create(2048, 2048);
+    } catch (...) {
+        throw CExecException("Failed to create the Stack Layer");
+    }
+
+    // The system values the scripts expect at start.
+    variables.systemValues[55] = SCRIPT_VALUE(0x53);
+    variables.systemValues[35] = SCRIPT_VALUE(0xFFFFFF);
+    variables.systemValues[32] = SCRIPT_VALUE(0);
+    variables.systemValues[40] = SCRIPT_VALUE(1);
+
+    bool dataCompressed = GetGameFileString("/GameFile/DataArchive/Encode", "0") == "1";
+    dataArchive = MakeOrThrow<CArchiveManager>(
+        "Failed to create the Data Archive",
+        GetGameFileString("/GameFile/DataArchive/File", "data.arc"), dataCompressed, true);
+
+    // The interpreter reads scripts from the script archive list.
+    scriptArchiveList = GetGameFileString("/GameFile/ScriptArchive/File", "script.arc");
+    scriptArchiveCompressed = GetGameFileString("/GameFile/ScriptArchive/Encode", "0") == "1";
+
+    // The start script.
+    CStringUTF8 start = GetSettingString("/GameFile/Script/StartUp", "start.mes");
+    StartScript(OpenScriptArchive(start));
+}
+
+int CVelmorDoc::Frame() {
+    return ScriptFrame();
+}
+
+void CVelmorDoc::DispatchSystemRequests() {
+    if (!requestWord_) return;
+    uint32_t& word = *requestWord_;
+    if (word == 0) return;
+    // Without the exit confirmation screen a quit request ends the program at
+    // once; the requests for the other system screens are dropped.
+    if (word & kRequestQuit) {
+        word &= ~kRequestQuit;
+        throw kDocEndProgram;
+    }
+    word &= ~(kRequestSettings | kRequestTitle | kRequestWindowSettings | kRequestSoundSettings);
+}
+
+bool CVelmorDoc::PumpMessages() {
+    return PumpApplicationMessages();
+}
+
+bool CVelmorDoc::IsSceneSkip() const {
+    return GetConfigSceneSkip();
+}
+
+bool CVelmorDoc::IsSkipForbidden() {
+    return (variables.SystemFlags() & kSkipForbidden) != 0;
+}
+
+void CVelmorDoc::RegisterSpriteLayer(int32_t number, std::unique_ptr<ILayer> layer) {
+    auto it = spriteLayers_.find(number);
+    if (it == spriteLayers_.end()) {
+        spriteLayers_.emplace(number, std::move(layer));
+        return;
+    }
+    // The old layer goes; the new one takes the number, so the map never
+    // keeps a deleted layer.
+    it->second = std::move(layer);
+    ShowMessageBox(
+        0, ShowScriptError(MakeFormattedString("既に%u番のスプライトレイヤーは登録されています。",
+                                               static_cast<uint32_t>(number))));
+}
+
+ILayer* CVelmorDoc::FindSpriteLayer(int32_t number) {
+    auto it = spriteLayers_.find(number);
+    return it != spriteLayers_.end() ? it->second.get() : nullptr;
+}

@@ -1,0 +1,79 @@
+// The game document: everything a running game owns (the variable store and
+// script state of its base, the archives, the work layers, the request word)
+// and the frame step of the main loop.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "core/archive.h"
+#include "core/effect_wait.h"
+#include "render/dib.h"
+#include "script/document_code.h"
+#include "script/script_document.h"
+
+class CDocument {
+public:
+    virtual ~CDocument() = default;
+    virtual void Create() = 0;
+    virtual int Frame() = 0;
+};
+
+// System-request bits of the application-event word, set by menu commands.
+enum : uint32_t {
+    kRequestQuit = 0x01,
+    kRequestSettings = 0x02,
+    kRequestTitle = 0x04,
+    kRequestWindowSettings = 0x08,
+    kRequestSoundSettings = 0x10,
+};
+
+class CVelmorDoc : public CDocument, public CScriptDocument, public IWaitDocument {
+public:
+    // The document, made on first use ("Failed to create the Document Object").
+    static CVelmorDoc* GetInstance();
+    // The document when it exists, else null.
+    static CVelmorDoc* Peek();
+    // Deletes the document (the stop step); its teardown runs.
+    static void DeleteInstance();
+
+    ~CVelmorDoc() override;
+
+    // The creation step; failures throw CExecException with their message.
+    void Create() override;
+    // Serves the system requests, runs one instruction and acts on a thrown
+    // document code. 1 go on, 0 stop.
+    int Frame() override;
+
+    // The application-event word (the system requests); null before Create.
+    uint32_t* RequestWord() { return requestWord_.get(); }
+    void DispatchSystemRequests() override;
+    bool PumpMessages() override;
+    bool IsSceneSkip() const override;
+
+    // IWaitDocument
+    bool HasRequestWord() override { return requestWord_ != nullptr; }
+    uint32_t GetRequestWord() override { return requestWord_ ? *requestWord_ : 0; }
+    void ServeRequests() override { DispatchSystemRequests(); }
+    bool IsSkipForbidden() override;
+
+    // Enters a software layer under a number; a number already taken has its
+    // old layer deleted and the fact reported.
+    void RegisterSpriteLayer(int32_t number, std::unique_ptr<ILayer> layer);
+    ILayer* FindSpriteLayer(int32_t number);
+
+    int32_t language = 0;
+    uint32_t updateArchiveFlag = 0;
+    std::unique_ptr<CArchiveFile> updateArchive;
+    std::unique_ptr<CArchiveManager> layerArchive;
+    std::unique_ptr<CArchiveManager> dataArchive;
+    std::unique_ptr<CDIB> workLayer;   // "Work Layer"
+    std::unique_ptr<CDIB> stackLayer;  // "Stack Layer"
+
+private:
+    CVelmorDoc();
+
+    std::unique_ptr<uint32_t> eventManager_;  // holds the request word's place
+    std::unique_ptr<uint32_t> requestWord_;
+    std::map<int32_t, std::unique_ptr<ILayer>> spriteLayers_;
+};
