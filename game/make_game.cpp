@@ -1,0 +1,76 @@
+// Assembles the sample game's archives from the readable sources of this
+// folder: every scripts/<name>.txt becomes the entry <name> of script.arc,
+// every data/<file> an entry of data.arc, and layer.arc holds the pictures.
+//
+//   make_sample_game <source folder> <output folder>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "tests/tools/archive_writer.h"
+#include "tests/tools/script_assembler.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Entries are looked up by their upper-case names.
+std::string Upper(std::string name) {
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return name;
+}
+
+void Save(const ArchiveWriter& archive, const fs::path& path) {
+    if (!archive.Save(path.string())) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <source folder> <output folder>\n", argv[0]);
+        return 2;
+    }
+    try {
+        fs::path source = argv[1], out = argv[2];
+        fs::create_directories(out / "Save");
+
+        ArchiveWriter scripts(true);
+        for (const auto& entry : fs::directory_iterator(source / "scripts")) {
+            if (entry.path().extension() != ".txt") continue;
+            std::string name = Upper(entry.path().stem().string());  // "start.mes"
+            std::vector<uint8_t> bytes = AssembleScriptFile(ReadText(entry.path()));
+            scripts.Add(name, std::string(bytes.begin(), bytes.end()));
+        }
+        Save(scripts, out / "script.arc");
+
+        ArchiveWriter data(true);
+        if (fs::is_directory(source / "data")) {
+            for (const auto& entry : fs::directory_iterator(source / "data"))
+                data.Add(Upper(entry.path().filename().string()), ReadText(entry.path()));
+        }
+        Save(data, out / "data.arc");
+
+        ArchiveWriter layers(false);
+        Save(layers, out / "layer.arc");
+
+        for (const char* name : {"SystemInfo.xml", "FileInfo.xml", "Save/config.xml"})
+            fs::copy_file(source / name, out / name, fs::copy_options::overwrite_existing);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "make_sample_game: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
