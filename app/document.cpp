@@ -53,6 +53,7 @@ CVelmorDoc::~CVelmorDoc() {
     spriteLayers_.clear();
     stackLayer.reset();
     workLayer.reset();
+    for (auto& font : fonts) font.reset();
     dataArchive.reset();
     layerArchive.reset();
     if (CArchiveManager::UpdateArchive() == updateArchive.get())
@@ -83,6 +84,19 @@ void CVelmorDoc::Create() {
     } catch (const CStringUTF8&) {
         updateArchiveFlag = 0;
     }
+
+    // The five fonts: each object made in turn, then the faces set.
+    fonts[0] = MakeOrThrow<CFontDIB>("Failed to create the Font Object");
+    fonts[2] = MakeOrThrow<CFontDIB>("Failed to create the Font Object");
+    fonts[1] = MakeOrThrow<CFontDIB>("Failed to create the Font Object");
+    CStringUTF8 face = GetFontFaceName(language);
+    fonts[0]->Create(face);
+    fonts[1]->Create("SimHei");
+    fonts[2]->Create("SimHei");
+    fonts[3] = MakeOrThrow<CFontDIB>("Failed to create the Font Object");
+    fonts[3]->Create(CStringUTF8("@") + face);
+    fonts[4] = MakeOrThrow<CFontDIB>("Failed to create the Font Object");
+    fonts[4]->Create(face);
 
     layerArchive = MakeOrThrow<CArchiveManager>(
         "Failed to create the Sprite Archive",

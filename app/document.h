@@ -9,6 +9,7 @@
 #include "core/archive.h"
 #include "core/effect_wait.h"
 #include "render/dib.h"
+#include "render/font_dib.h"
 #include "script/document_code.h"
 #include "script/script_document.h"
 
@@ -65,6 +66,9 @@ public:
     int32_t language = 0;
     uint32_t updateArchiveFlag = 0;
     std::unique_ptr<CArchiveFile> updateArchive;
+    // [0] the language's face, [1] and [2] "SimHei", [3] the vertical form
+    // of the language's face, [4] the language's face.
+    std::unique_ptr<CFontDIB> fonts[5];
     std::unique_ptr<CArchiveManager> layerArchive;
     std::unique_ptr<CArchiveManager> dataArchive;
     std::unique_ptr<CDIB> workLayer;   // "Work Layer"

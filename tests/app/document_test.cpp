@@ -1,0 +1,141 @@
+// The game document's creation step over a small game folder and the frame
+// step's handling of the codes that end a script, the program or a function.
+#include "app/document.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/config.h"
+#include "core/xml.h"
+#include "tests/tools/archive_writer.h"
+#include "tests/tools/script_assembler.h"
+#include "tests/tools/temp_dir.h"
+
+namespace {
+
+class GameFolder : public ISettingsHost {
+public:
+    GameFolder() : config(dir.File("config.xml")), fileInfo(dir.File("FileInfo.xml")) {
+        config.LoadFromBytes("<?xml version=\"1.0\"?>\n<Config>\n</Config>\n");
+        fileInfo.LoadFromBytes(
+            "<?xml version=\"1.0\"?>\n<GameFile>\n<ScriptArchive><File>" + dir.File("script.arc") +
+            "</File></ScriptArchive>\n<LayerArchive><File>" + dir.File("layer.arc") +
+            "</File></LayerArchive>\n<DataArchive><File>" + dir.File("data.arc") +
+            "</File></DataArchive>\n<UpdateArchive><File>" + dir.File("update.arc") +
+            "</File></UpdateArchive>\n</GameFile>\n");
+        ArchiveWriter().Save(dir.File("layer.arc"));
+        ArchiveWriter().Save(dir.File("data.arc"));
+        SetSettingsHost(this);
+    }
+    ~GameFolder() override {
+        CVelmorDoc::DeleteInstance();
+        SetSettingsHost(nullptr);
+    }
+    void StartScript(const std::string& source) {
+        ArchiveWriter scripts;
+        std::vector<uint8_t> file = AssembleScriptFile(source);
+        scripts.Add("START.MES", std::string(file.begin(), file.end()));
+        ASSERT_TRUE(scripts.Save(dir.File("script.arc")));
+    }
+    CXMLDocument* GetSettingsDocument(int selector) override {
+        return selector == 0 ? &config : nullptr;
+    }
+    CXMLDocument* GetGameFileDocument() override { return &fileInfo; }
+    CStringUTF8 GetSaveFolder() override { return dir.Path(); }
+    bool IsRotated() override { return false; }
+
+    TempDir dir;
+    CXMLDocument config;
+    CXMLDocument fileInfo;
+};
+
+CVelmorDoc* MakeDocument() {
+    CVelmorDoc* doc = CVelmorDoc::GetInstance();
+    doc->Create();
+    return doc;
+}
+
+TEST(Document, CreationMakesItsObjectsAndStartsTheStartScript) {
+    GameFolder game;
+    game.StartScript("push 1\ndiscard\nend\n");
+    CVelmorDoc* doc = MakeDocument();
+    EXPECT_EQ(doc->updateArchiveFlag, 0u);  // no update.arc: silently none
+    EXPECT_EQ(doc->updateArchive, nullptr);
+    ASSERT_NE(doc->RequestWord(), nullptr);
+    EXPECT_EQ(doc->variables.systemValues[55].integer, 0x53);
+    EXPECT_EQ(doc->variables.systemValues[35].integer, 0xFFFFFF);
+    EXPECT_EQ(doc->variables.systemValues[40].integer, 1);
+    ASSERT_NE(doc->workLayer, nullptr);
+    EXPECT_EQ(doc->workLayer->GetWidth(), 1920);
+    EXPECT_EQ(doc->stackLayer->GetHeight(), 2048);
+    for (const auto& font : doc->fonts) EXPECT_NE(font, nullptr);
+    ASSERT_NE(doc->currentScript, nullptr);
+    EXPECT_EQ(doc->currentScript->Name(), "start.mes");
+    // Two instructions, then the end of the only script ends the program.
+    EXPECT_EQ(doc->Frame(), 1);
+    EXPECT_EQ(doc->Frame(), 1);
+    EXPECT_EQ(doc->Frame(), 0);
+}
+
+TEST(Document, AnUpdateArchiveIsOpenedWhenPresent) {
+    GameFolder game;
+    game.StartScript("end\n");
+    ArchiveWriter().Save(game.dir.File("update.arc"));
+    CVelmorDoc* doc = MakeDocument();
+    EXPECT_EQ(doc->updateArchiveFlag, 1u);
+    EXPECT_EQ(CArchiveManager::UpdateArchive(), doc->updateArchive.get());
+    CVelmorDoc::DeleteInstance();
+    EXPECT_EQ(CArchiveManager::UpdateArchive(), nullptr);
+}
+
+TEST(Document, AStrayReturnWithNoFunctionFrameEndsTheScriptSafely) {
+    GameFolder game;
+    game.StartScript("return\n");
+    CVelmorDoc* doc = MakeDocument();
+    ASSERT_TRUE(doc->localFrames.empty());
+    EXPECT_EQ(doc->Frame(), 0);
+    EXPECT_TRUE(doc->localFrames.empty());
+}
+
+TEST(Document, AQuitRequestEndsTheProgramAtTheNextFrame) {
+    GameFolder game;
+    game.StartScript("loop:\njmp loop\n");
+    CVelmorDoc* doc = MakeDocument();
+    EXPECT_EQ(doc->Frame(), 1);
+    *doc->RequestWord() |= kRequestSettings | kRequestWindowSettings;
+    EXPECT_EQ(doc->Frame(), 1);  // requests without their screens are dropped
+    EXPECT_EQ(*doc->RequestWord(), 0u);
+    *doc->RequestWord() |= kRequestQuit;
+    EXPECT_EQ(doc->Frame(), 0);
+    EXPECT_EQ(*doc->RequestWord(), 0u);
+}
+
+TEST(Document, AMissingStartScriptFailsTheCreationWithTheFileName) {
+    GameFolder game;
+    ArchiveWriter().Save(game.dir.File("script.arc"));
+    CVelmorDoc* doc = CVelmorDoc::GetInstance();
+    try {
+        doc->Create();
+        FAIL() << "no error";
+    } catch (const CStringUTF8& message) {
+        EXPECT_NE(message.Str().find("start.mes"), std::string::npos) << message.Str();
+    }
+}
+
+TEST(Document, ARegisteredLayerNumberTakenAgainReplacesTheOldLayer) {
+    GameFolder game;
+    game.StartScript("end\n");
+    CVelmorDoc* doc = MakeDocument();
+    auto first = std::make_unique<CDIB>();
+    first->Create(4, 4);
+    auto second = std::make_unique<CDIB>();
+    second->Create(8, 8);
+    ILayer* secondLayer = second.get();
+    doc->RegisterSpriteLayer(3, std::move(first));
+    doc->RegisterSpriteLayer(3, std::move(second));  // reported, old layer deleted
+    EXPECT_EQ(doc->FindSpriteLayer(3), secondLayer);
+    EXPECT_EQ(doc->FindSpriteLayer(4), nullptr);
+}
+
+}  // namespace
