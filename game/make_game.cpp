@@ -1,8 +1,10 @@
 // Assembles the sample game's archives from the readable sources of this
 // folder: every scripts/<name>.txt becomes the entry <name> of script.arc,
-// every data/<file> an entry of data.arc, and layer.arc holds the pictures.
+// every data/<file> an entry of data.arc, and every pictures/<name>.txt (a
+// size and a vertical gradient) the picture <name> of layer.arc.
 //
 //   make_sample_game <source folder> <output folder>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/tools/akb_writer.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/script_assembler.h"
 
@@ -30,6 +33,44 @@ std::string Upper(std::string name) {
     for (char& c : name)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return name;
+}
+
+// "size W H" and "gradient TOP BOTTOM" (0xAARRGGBB); ";" starts a comment.
+std::string MakePicture(const std::string& source) {
+    std::istringstream lines(source);
+    std::string line;
+    unsigned width = 0, height = 0;
+    uint32_t top = 0, bottom = 0;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line.substr(0, line.find(';')));
+        std::string word;
+        if (!(words >> word)) continue;
+        if (word == "size") {
+            words >> width >> height;
+        } else if (word == "gradient") {
+            std::string a, b;
+            words >> a >> b;
+            top = static_cast<uint32_t>(std::stoul(a, nullptr, 0));
+            bottom = static_cast<uint32_t>(std::stoul(b, nullptr, 0));
+        } else {
+            throw std::runtime_error("unknown picture line: " + line);
+        }
+    }
+    if (width == 0 || height == 0 || width > 4096 || height > 4096)
+        throw std::runtime_error("a picture needs a size");
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    for (unsigned y = 0; y < height; ++y) {
+        uint32_t colour = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            uint32_t from = (top >> shift) & 0xFF, to = (bottom >> shift) & 0xFF;
+            uint32_t c = (from * (height - 1 - y) + to * y) / (height > 1 ? height - 1 : 1);
+            colour |= c << shift;
+        }
+        std::fill_n(pixels.begin() + static_cast<size_t>(y) * width, width, colour);
+    }
+    return AkbPicture::Full(static_cast<uint16_t>(width), static_cast<uint16_t>(height),
+                            std::move(pixels))
+        .Build();
 }
 
 void Save(const ArchiveWriter& archive, const fs::path& path) {
@@ -64,6 +105,12 @@ int main(int argc, char** argv) {
         Save(data, out / "data.arc");
 
         ArchiveWriter layers(false);
+        if (fs::is_directory(source / "pictures")) {
+            for (const auto& entry : fs::directory_iterator(source / "pictures")) {
+                if (entry.path().extension() != ".txt") continue;
+                layers.Add(Upper(entry.path().stem().string()), MakePicture(ReadText(entry.path())));
+            }
+        }
         Save(layers, out / "layer.arc");
 
         for (const char* name : {"SystemInfo.xml", "FileInfo.xml", "Save/config.xml"})

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Runs the real program in a temporary copy of the sample game on a virtual
+# X display and checks what a player would see and what it leaves behind.
+#
+#   run_game.sh CASE PROGRAM SAMPLE_GAME_FOLDER
+#
+# Exit 0 when the case holds, 77 when no virtual display can be started,
+# anything else on a failure. Message boxes are logged (TAVROSEL_HEADLESS),
+# never shown, so nothing waits for a click.
+set -uo pipefail
+
+case_name=$1
+program=$(readlink -f "$2")
+game=$(readlink -f "$3")
+
+if [[ -z "${E2E_INSIDE_X:-}" ]]; then
+    for tool in xvfb-run Xvfb xdotool xwd; do
+        if ! command -v "$tool" >/dev/null; then
+            echo "SKIP: $tool is not installed"
+            exit 77
+        fi
+    done
+    if ! xvfb-run -a -s "-screen 0 2048x1536x24" true 2>/dev/null; then
+        echo "SKIP: the virtual X display (Xvfb) cannot start here"
+        exit 77
+    fi
+    export E2E_INSIDE_X=1
+    exec xvfb-run -a -s "-screen 0 2048x1536x24" bash "$0" "$@"
+fi
+
+export TAVROSEL_HEADLESS=1
+# X11 and fontconfig keep allocations until exit; our leaks are the unit tests' concern.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+unset SDL_VIDEODRIVER
+
+work=$(mktemp -d)
+trap 'kill -9 ${pid:-} 2>/dev/null; rm -rf "$work"' EXIT
+title="tavrosel_re sample"
+
+fail() {
+    echo "FAIL: $*"
+    for log in "$work"/*.log; do
+        [[ -f "$log" ]] && { echo "--- $log"; cat "$log"; }
+    done
+    exit 1
+}
+
+# A fresh copy of the game with the program under test in it.
+make_game() {
+    local dir=$work/$1
+    cp -r "$game" "$dir"
+    cp "$program" "$dir/tavrosel_re"
+    echo "$dir"
+}
+
+# Starts the program in a game folder; sets pid.
+start() {
+    local dir=$1 log=$2
+    (cd "$dir" && exec ./tavrosel_re) >"$log" 2>&1 &
+    pid=$!
+}
+
+# Waits for the visible main window; prints its id.
+wait_window() {
+    local id
+    id=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
+    [[ -n "$id" ]] || return 1
+    echo "$id"
+}
+
+# Waits up to $2 seconds for the process to end; its exit code in $status.
+wait_exit() {
+    local deadline=$((SECONDS + $1))
+    while kill -0 "$pid" 2>/dev/null; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+    wait "$pid"
+    status=$?
+    return 0
+}
+
+count_windows() {
+    xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | wc -l
+}
+
+xml_value() {  # file key: the text of the first <key> element
+    sed -n "s:.*<$2>\(.*\)</$2>.*:\1:p" "$1" | head -1
+}
+
+case "$case_name" in
+startup_single_instance)
+    dir=$(make_game one)
+    start "$dir" "$work/first.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    # The client area of the configured window size, with the menu strip above it.
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    [[ "$WIDTH" == 960 && "$HEIGHT" == 560 ]] || fail "window is ${WIDTH}x${HEIGHT}, not 960x560"
+    xwd -silent -id "$wid" >"$work/shot.xwd" || fail "no screenshot"
+    [[ -s "$work/shot.xwd" ]] || fail "empty screenshot"
+    # A second start in the same game ends at once, silently, with no window.
+    (cd "$dir" && timeout 20 ./tavrosel_re) >"$work/second.log" 2>&1
+    second=$?
+    [[ $second == 0 ]] || fail "the second instance ended with $second"
+    grep -q "message box" "$work/second.log" && fail "the second instance showed a message"
+    [[ $(count_windows) == 1 ]] || fail "more than one main window"
+    kill -0 "$pid" 2>/dev/null || fail "the first instance ended"
+    first_frame=$(sed -n 's/.*first frame shown after \([0-9]*\) ms.*/\1/p' "$work/first.log")
+    [[ -n "$first_frame" ]] || fail "no frame was shown"
+    echo "start-up of the sample game to its first shown frame: $first_frame ms"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status after SIGTERM"
+    [[ -s "$dir/Save/config.xml" ]] || fail "config.xml was not written"
+    ;;
+accelerator_and_quit)
+    dir=$(make_game acc)
+    before=$(xml_value "$dir/Save/config.xml" AutoRead)
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    sleep 0.3
+    # F1 toggles the automatic reading; Alt+F4 asks to quit.
+    xdotool key --clearmodifiers F1
+    sleep 0.5
+    xdotool key alt+F4
+    wait_exit 20 || fail "Alt+F4 did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status"
+    after=$(xml_value "$dir/Save/config.xml" AutoRead)
+    [[ "$before" == 0 && "$after" == 1 ]] || fail "AutoRead went from '$before' to '$after'"
+    ;;
+missing_config)
+    dir=$(make_game noconfig)
+    rm "$dir/Save/config.xml"
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    grep -q "message box.*: $dir/Save/ " "$work/run.log" || fail "no message with the save folder"
+    grep -q "config.xml load error." "$work/run.log" || fail "no config.xml load error message"
+    # The defaults: the window of the original screen size (1920 x 1080).
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    [[ "$WIDTH" == 1920 ]] || fail "window width $WIDTH is not the default 1920"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ -s "$dir/Save/config.xml" ]] || fail "config.xml was not written anew"
+    ;;
+failed_object)
+    dir=$(make_game broken)
+    rm "$dir/script.arc"
+    start "$dir" "$work/run.log"
+    wait_exit 30 || fail "the program did not end by itself"
+    [[ $status == 0 ]] || fail "exit code $status"
+    grep -q "ファイルオープンエラー" "$work/run.log" || fail "no message naming the failure"
+    grep -q "start.mes" "$work/run.log" || fail "the message does not name the script"
+    grep -qi "terminate" "$work/run.log" && fail "the program was terminated"
+    [[ -s "$dir/Save/config.xml" ]] || fail "config.xml was not written"
+    ;;
+*)
+    echo "unknown case $case_name"
+    exit 2
+    ;;
+esac
+echo "PASS: $case_name"
+exit 0
