@@ -304,6 +304,7 @@ int CVelmorApp::InitInstance() {
         InitInput();
 
         CVelmorDoc* doc = CVelmorDoc::GetInstance();
+        doc->taskList = tasks.get();
         doc->Create();
 
         try {

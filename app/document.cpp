@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/config.h"
+#include "app/view_object.h"
 #include "core/string.h"
 
 namespace {
@@ -50,6 +51,8 @@ CVelmorDoc::~CVelmorDoc() {
     returnStack.clear();
     localFrames.clear();
     SetSharedScriptArchive(nullptr);
+    animations.clear();
+    spriteAnime.reset();
     spriteLayers_.clear();
     stackLayer.reset();
     workLayer.reset();
@@ -132,6 +135,10 @@ void CVelmorDoc::Create() {
     scriptArchiveList = GetGameFileString("/GameFile/ScriptArchive/File", "script.arc");
     scriptArchiveCompressed = GetGameFileString("/GameFile/ScriptArchive/Encode", "0") == "1";
 
+    // The sprite animator of the script libraries.
+    spriteAnime = MakeOrThrow<CSpriteAnime>("Failed to create the Sprite Anime", taskList,
+                                            static_cast<IWaitDocument*>(this), GetViewObject());
+
     // The start script.
     CStringUTF8 start = GetSettingString("/GameFile/Script/StartUp", "start.mes");
     StartScript(OpenScriptArchive(start));
@@ -166,7 +173,7 @@ bool CVelmorDoc::IsSkipForbidden() {
     return (variables.SystemFlags() & kSkipForbidden) != 0;
 }
 
-void CVelmorDoc::RegisterSpriteLayer(int32_t number, std::unique_ptr<ILayer> layer) {
+void CVelmorDoc::RegisterSpriteLayer(int32_t number, std::unique_ptr<CSpriteLayer> layer) {
     auto it = spriteLayers_.find(number);
     if (it == spriteLayers_.end()) {
         spriteLayers_.emplace(number, std::move(layer));
@@ -180,7 +187,12 @@ void CVelmorDoc::RegisterSpriteLayer(int32_t number, std::unique_ptr<ILayer> lay
                                                static_cast<uint32_t>(number))));
 }
 
-ILayer* CVelmorDoc::FindSpriteLayer(int32_t number) {
+CSpriteLayer* CVelmorDoc::FindSpriteLayer(int32_t number) {
     auto it = spriteLayers_.find(number);
     return it != spriteLayers_.end() ? it->second.get() : nullptr;
+}
+
+CSpriteAnime* CVelmorDoc::FindSpriteAnime(int32_t number) {
+    auto it = animations.find(number);
+    return it != animations.end() ? it->second.get() : nullptr;
 }

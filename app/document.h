@@ -10,6 +10,8 @@
 #include "core/effect_wait.h"
 #include "render/dib.h"
 #include "render/font_dib.h"
+#include "render/sprite_anime.h"
+#include "render/sprite_layer.h"
 #include "script/document_code.h"
 #include "script/script_document.h"
 
@@ -58,10 +60,15 @@ public:
     void ServeRequests() override { DispatchSystemRequests(); }
     bool IsSkipForbidden() override;
 
-    // Enters a software layer under a number; a number already taken has its
+    // Enters a sprite layer under a number; a number already taken has its
     // old layer deleted and the fact reported.
-    void RegisterSpriteLayer(int32_t number, std::unique_ptr<ILayer> layer);
-    ILayer* FindSpriteLayer(int32_t number);
+    void RegisterSpriteLayer(int32_t number, std::unique_ptr<CSpriteLayer> layer);
+    CSpriteLayer* FindSpriteLayer(int32_t number);
+    // The animation of a number, or null.
+    CSpriteAnime* FindSpriteAnime(int32_t number);
+
+    // The application's task list, which the animations run on; set before Create.
+    CAppTask* taskList = nullptr;
 
     int32_t language = 0;
     uint32_t updateArchiveFlag = 0;
@@ -73,11 +80,13 @@ public:
     std::unique_ptr<CArchiveManager> dataArchive;
     std::unique_ptr<CDIB> workLayer;   // "Work Layer"
     std::unique_ptr<CDIB> stackLayer;  // "Stack Layer"
+    std::unique_ptr<CSpriteAnime> spriteAnime;
+    std::map<int32_t, std::unique_ptr<CSpriteAnime>> animations;
 
 private:
     CVelmorDoc();
 
     std::unique_ptr<uint32_t> eventManager_;  // holds the request word's place
     std::unique_ptr<uint32_t> requestWord_;
-    std::map<int32_t, std::unique_ptr<ILayer>> spriteLayers_;
+    std::map<int32_t, std::unique_ptr<CSpriteLayer>> spriteLayers_;
 };

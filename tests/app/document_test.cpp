@@ -127,11 +127,9 @@ TEST(Document, ARegisteredLayerNumberTakenAgainReplacesTheOldLayer) {
     GameFolder game;
     game.StartScript("end\n");
     CVelmorDoc* doc = MakeDocument();
-    auto first = std::make_unique<CDIB>();
-    first->Create(4, 4);
-    auto second = std::make_unique<CDIB>();
-    second->Create(8, 8);
-    ILayer* secondLayer = second.get();
+    auto first = std::make_unique<CSpriteLayer>();
+    auto second = std::make_unique<CSpriteLayer>();
+    CSpriteLayer* secondLayer = second.get();
     doc->RegisterSpriteLayer(3, std::move(first));
     doc->RegisterSpriteLayer(3, std::move(second));  // reported, old layer deleted
     EXPECT_EQ(doc->FindSpriteLayer(3), secondLayer);
