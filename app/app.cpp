@@ -152,7 +152,7 @@ CVelmorApp& GetApp() {
 bool CVelmorApp::SaveConfig() {
     // Only the instance that ran writes the settings back: a second start
     // that quits at once must not overwrite what the running one will save.
-    if (saved_ || !xml[1] || !instanceLock_.Held()) return false;
+    if (saved_ || !xml[1] || !heldInstance_) return false;
     saved_ = true;
     return xml[1]->Save();
 }
@@ -232,6 +232,7 @@ int CVelmorApp::InitInstance() {
         CStringUTF8 mutexName =
             xml[4] ? xml[4]->GetString("/MUTEX_NAME", "__X_M_P_P_E_Y_T__") : "__X_M_P_P_E_Y_T__";
         if (CheckSingleInstance(mutexName) == 0) return 0;
+        heldInstance_ = true;
         DisableScreenSaver();
         // The platform's clock already has millisecond resolution: nothing
         // to raise, so nothing to restore.
@@ -305,6 +306,7 @@ int CVelmorApp::InitInstance() {
 
         CVelmorDoc* doc = CVelmorDoc::GetInstance();
         doc->taskList = tasks.get();
+        doc->mainWindow = view;
         doc->Create();
 
         try {

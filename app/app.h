@@ -109,6 +109,7 @@ private:
     CApiMouse* mouse_ = nullptr;
     CApiKeyboard* keyboard_ = nullptr;
     bool saved_ = false;
+    bool heldInstance_ = false;
 };
 
 // The one application object.

@@ -139,6 +139,9 @@ void CVelmorDoc::Create() {
     spriteAnime = MakeOrThrow<CSpriteAnime>("Failed to create the Sprite Anime", taskList,
                                             static_cast<IWaitDocument*>(this), GetViewObject());
 
+    ISettingsHost* host = GetSettingsHost();
+    saveFolder = host != nullptr ? host->GetSaveFolder() : CStringUTF8();
+
     // The start script.
     CStringUTF8 start = GetSettingString("/GameFile/Script/StartUp", "start.mes");
     StartScript(OpenScriptArchive(start));
@@ -167,6 +170,28 @@ bool CVelmorDoc::PumpMessages() {
 
 bool CVelmorDoc::IsSceneSkip() const {
     return GetConfigSceneSkip();
+}
+
+IWaitInput* CVelmorDoc::ViewInput() {
+    return GetViewObject();
+}
+
+int32_t CVelmorDoc::TestInputCode(uint32_t code) {
+    return static_cast<int32_t>(GetViewObject()->IsInputCode(code, 0));
+}
+
+void CVelmorDoc::SetExtraInputs(uint32_t value) {
+    CViewObject* view = GetViewObject();
+    view->extraInput[0] = view->extraInput[1] = value != 0 ? 1 : 0;
+}
+
+void CVelmorDoc::ShowMainWindow() {
+    if (mainWindow != nullptr) mainWindow->Show(plat::SW_SHOW);
+}
+
+CXMLDocument* CVelmorDoc::ConfigDocument() {
+    ISettingsHost* host = GetSettingsHost();
+    return host != nullptr ? host->GetSettingsDocument(0) : nullptr;
 }
 
 bool CVelmorDoc::IsSkipForbidden() {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "app/window.h"
 #include "core/archive.h"
 #include "core/effect_wait.h"
 #include "render/dib.h"
@@ -54,6 +55,14 @@ public:
     bool PumpMessages() override;
     bool IsSceneSkip() const override;
 
+    // What the script libraries ask of the application.
+    IWaitDocument* WaitDocument() override { return this; }
+    IWaitInput* ViewInput() override;
+    int32_t TestInputCode(uint32_t code) override;
+    void SetExtraInputs(uint32_t value) override;
+    void ShowMainWindow() override;
+    CXMLDocument* ConfigDocument() override;
+
     // IWaitDocument
     bool HasRequestWord() override { return requestWord_ != nullptr; }
     uint32_t GetRequestWord() override { return requestWord_ ? *requestWord_ : 0; }
@@ -69,6 +78,8 @@ public:
 
     // The application's task list, which the animations run on; set before Create.
     CAppTask* taskList = nullptr;
+    // The main window, which the scripts show; set before Create.
+    CWindow* mainWindow = nullptr;
 
     int32_t language = 0;
     uint32_t updateArchiveFlag = 0;

@@ -1,6 +1,7 @@
 #include "platform/presenter.h"
 
 #include <SDL.h>
+#include <glob.h>
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +54,17 @@ private:
     bool started_ = false;
 };
 
+// Whether the machine has a graphics device node. Without one, SDL's
+// accelerated renderers run on a software GL rasteriser, which takes far
+// longer to start (and no less time to draw a scaled picture) than SDL's own
+// software renderer.
+bool HasGraphicsDevice() {
+    glob_t found{};
+    bool any = ::glob("/dev/dri/renderD*", 0, nullptr, &found) == 0 && found.gl_pathc > 0;
+    globfree(&found);
+    return any;
+}
+
 }  // namespace
 
 std::unique_ptr<Presenter> Presenter::Create(void* sdlWindow) {
@@ -61,7 +73,14 @@ std::unique_ptr<Presenter> Presenter::Create(void* sdlWindow) {
     std::unique_ptr<Presenter> p(new Presenter());
     p->window_ = window;
     // No SDL_RENDERER_PRESENTVSYNC: frames are shown as soon as they are ready.
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    // A renderer asked for by name (SDL_RENDER_DRIVER) is left to SDL.
+    SDL_Renderer* renderer = nullptr;
+    if (!std::getenv("SDL_RENDER_DRIVER") && !HasGraphicsDevice()) {
+        // The window's own framebuffer, not one kept in a GL texture.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) return nullptr;
     SDL_RendererInfo info;

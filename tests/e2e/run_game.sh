@@ -121,7 +121,7 @@ accelerator_and_quit)
     xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
     sleep 0.3
     # F1 toggles the automatic reading; Alt+F4 asks to quit.
-    xdotool key --clearmodifiers F1
+    xdotool key F1
     sleep 0.5
     xdotool key alt+F4
     wait_exit 20 || fail "Alt+F4 did not end the program"
