@@ -189,11 +189,6 @@ void CVelmorDoc::ShowMainWindow() {
     if (mainWindow != nullptr) mainWindow->Show(plat::SW_SHOW);
 }
 
-CXMLDocument* CVelmorDoc::ConfigDocument() {
-    ISettingsHost* host = GetSettingsHost();
-    return host != nullptr ? host->GetSettingsDocument(0) : nullptr;
-}
-
 bool CVelmorDoc::IsSkipForbidden() {
     return (variables.SystemFlags() & kSkipForbidden) != 0;
 }

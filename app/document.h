@@ -61,7 +61,6 @@ public:
     int32_t TestInputCode(uint32_t code) override;
     void SetExtraInputs(uint32_t value) override;
     void ShowMainWindow() override;
-    CXMLDocument* ConfigDocument() override;
 
     // IWaitDocument
     bool HasRequestWord() override { return requestWord_ != nullptr; }

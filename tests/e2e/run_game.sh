@@ -36,6 +36,10 @@ unset SDL_VIDEODRIVER
 work=$(mktemp -d)
 trap 'kill -9 ${pid:-} 2>/dev/null; rm -rf "$work"' EXIT
 title="tavrosel_re sample"
+# Each run has its own lock folder, so runs in parallel do not see each other
+# as a running instance.
+export XDG_RUNTIME_DIR=$work/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 fail() {
     echo "FAIL: $*"
