@@ -4,6 +4,8 @@
 
 #include "core/config.h"
 #include "app/view_object.h"
+#include "render/direct3d.h"
+#include "script/func_screen.h"
 #include "core/string.h"
 
 namespace {
@@ -51,9 +53,8 @@ CVelmorDoc::~CVelmorDoc() {
     returnStack.clear();
     localFrames.clear();
     SetSharedScriptArchive(nullptr);
-    animations.clear();
+    spriteLayers_.Clear();
     spriteAnime.reset();
-    spriteLayers_.clear();
     stackLayer.reset();
     workLayer.reset();
     for (auto& font : fonts) font.reset();
@@ -101,7 +102,7 @@ void CVelmorDoc::Create() {
     fonts[4] = MakeOrThrow<CFontDIB>("Failed to create the Font Object");
     fonts[4]->Create(face);
 
-    layerArchive = MakeOrThrow<CArchiveManager>(
+    layerArchive = MakeOrThrow<CSpriteLayerFile>(
         "Failed to create the Sprite Archive",
         GetGameFileString("/GameFile/LayerArchive/File", "layer.arc"), false, true);
 
@@ -141,6 +142,9 @@ void CVelmorDoc::Create() {
 
     ISettingsHost* host = GetSettingsHost();
     saveFolder = host != nullptr ? host->GetSaveFolder() : CStringUTF8();
+
+    // The libraries that draw: sprites, the screen, shakes, fonts, the mouse.
+    RegisterScreenLibraries(*this, *this);
 
     // The start script.
     CStringUTF8 start = GetSettingString("/GameFile/Script/StartUp", "start.mes");
@@ -194,25 +198,73 @@ bool CVelmorDoc::IsSkipForbidden() {
 }
 
 void CVelmorDoc::RegisterSpriteLayer(int32_t number, std::unique_ptr<CSpriteLayer> layer) {
-    auto it = spriteLayers_.find(number);
-    if (it == spriteLayers_.end()) {
-        spriteLayers_.emplace(number, std::move(layer));
-        return;
-    }
-    // The old layer goes; the new one takes the number, so the map never
-    // keeps a deleted layer.
-    it->second = std::move(layer);
+    if (spriteLayers_.Register(number, std::shared_ptr<CSpriteLayer>(std::move(layer)))) return;
     ShowMessageBox(
         0, ShowScriptError(MakeFormattedString("既に%u番のスプライトレイヤーは登録されています。",
                                                static_cast<uint32_t>(number))));
 }
 
 CSpriteLayer* CVelmorDoc::FindSpriteLayer(int32_t number) {
-    auto it = spriteLayers_.find(number);
-    return it != spriteLayers_.end() ? it->second.get() : nullptr;
+    return spriteLayers_.Find(number);
 }
 
 CSpriteAnime* CVelmorDoc::FindSpriteAnime(int32_t number) {
-    auto it = animations.find(number);
-    return it != animations.end() ? it->second.get() : nullptr;
+    return spriteLayers_.FindAnime(number);
+}
+
+CFontDIB* CVelmorDoc::Font(int32_t index) {
+    return index >= 0 && index < 5 ? fonts[index].get() : nullptr;
+}
+
+namespace {
+// The view object's mouse as the mouse library drives it; nothing happens
+// while the view object has none.
+class ViewMouse : public IScriptMouse {
+public:
+    void ShowCursor() override {
+        if (IMouse* m = Get()) m->ShowCursor(true);
+    }
+    void HideCursor() override {
+        if (IMouse* m = Get()) m->ShowCursor(false);
+    }
+    void GetCursorPos(int32_t& x, int32_t& y) override {
+        plat::Point pt{};
+        if (IMouse* m = Get()) m->GetCursorPos(pt);
+        x = pt.x;
+        y = pt.y;
+    }
+    void SetCursorPos(int32_t x, int32_t y) override {
+        if (IMouse* m = Get()) m->SetCursorPos(x, y);
+    }
+    int32_t GetWheel() override {
+        IMouse* m = Get();
+        return m != nullptr ? m->GetWheel() : 0;
+    }
+    void SetWheel(int32_t value) override {
+        if (IMouse* m = Get()) m->SetWheel(value);
+    }
+
+private:
+    static IMouse* Get() {
+        CViewObject* view = GetViewObject();
+        return view != nullptr ? view->mouse : nullptr;
+    }
+};
+}  // namespace
+
+IScriptMouse* CVelmorDoc::Mouse() {
+    if (!mouse_) mouse_ = std::make_unique<ViewMouse>();
+    return mouse_.get();
+}
+
+SCREEN_PLACEMENT CVelmorDoc::ScreenPlacement() {
+    SCREEN_PLACEMENT placement;
+    if (CDirect3DClass* device = GetDirect3DClass()) {
+        const plat::Point offset = device->GetOutputOffset();
+        placement.left = offset.x;
+        placement.top = offset.y;
+        placement.scaleX = device->GetScaleX();
+        placement.scaleY = device->GetScaleY();
+    }
+    return placement;
 }

@@ -12,8 +12,11 @@
 #include "render/dib.h"
 #include "render/font_dib.h"
 #include "render/sprite_anime.h"
+#include "render/layer_file.h"
 #include "render/sprite_layer.h"
+#include "render/sprite_layer_map.h"
 #include "script/document_code.h"
+#include "script/screen_services.h"
 #include "script/script_document.h"
 
 class CDocument {
@@ -32,7 +35,10 @@ enum : uint32_t {
     kRequestSoundSettings = 0x10,
 };
 
-class CVelmorDoc : public CDocument, public CScriptDocument, public IWaitDocument {
+class CVelmorDoc : public CDocument,
+                   public CScriptDocument,
+                   public IWaitDocument,
+                   public IScriptScreen {
 public:
     // The document, made on first use ("Failed to create the Document Object").
     static CVelmorDoc* GetInstance();
@@ -68,12 +74,24 @@ public:
     void ServeRequests() override { DispatchSystemRequests(); }
     bool IsSkipForbidden() override;
 
-    // Enters a sprite layer under a number; a number already taken has its
-    // old layer deleted and the fact reported.
+    // Enters a sprite layer under a number; a number already taken goes to
+    // the new layer (the old one leaves every holder first) and the fact is
+    // reported.
     void RegisterSpriteLayer(int32_t number, std::unique_ptr<CSpriteLayer> layer);
     CSpriteLayer* FindSpriteLayer(int32_t number);
     // The animation of a number, or null.
     CSpriteAnime* FindSpriteAnime(int32_t number);
+
+    // What the sprite, screen, shake, font and mouse libraries ask of the
+    // document.
+    CSpriteLayerMap& SpriteLayers() override { return spriteLayers_; }
+    CLayerFile* LayerFile() override { return layerArchive.get(); }
+    CAppTask* TaskList() override { return taskList; }
+    CFontDIB* Font(int32_t index) override;
+    // The document has no fade sprite yet.
+    CSpriteLayer* FadeSprite() override { return nullptr; }
+    IScriptMouse* Mouse() override;
+    SCREEN_PLACEMENT ScreenPlacement() override;
 
     // The application's task list, which the animations run on; set before Create.
     CAppTask* taskList = nullptr;
@@ -86,17 +104,18 @@ public:
     // [0] the language's face, [1] and [2] "SimHei", [3] the vertical form
     // of the language's face, [4] the language's face.
     std::unique_ptr<CFontDIB> fonts[5];
-    std::unique_ptr<CArchiveManager> layerArchive;
+    std::unique_ptr<CSpriteLayerFile> layerArchive;
     std::unique_ptr<CArchiveManager> dataArchive;
     std::unique_ptr<CDIB> workLayer;   // "Work Layer"
     std::unique_ptr<CDIB> stackLayer;  // "Stack Layer"
     std::unique_ptr<CSpriteAnime> spriteAnime;
-    std::map<int32_t, std::unique_ptr<CSpriteAnime>> animations;
 
 private:
     CVelmorDoc();
 
     std::unique_ptr<uint32_t> eventManager_;  // holds the request word's place
     std::unique_ptr<uint32_t> requestWord_;
-    std::map<int32_t, std::unique_ptr<CSpriteLayer>> spriteLayers_;
+    // The numbered sprites and step animations of the scripts.
+    CSpriteLayerMap spriteLayers_;
+    std::unique_ptr<IScriptMouse> mouse_;
 };

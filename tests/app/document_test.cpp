@@ -8,6 +8,8 @@
 
 #include "core/config.h"
 #include "core/xml.h"
+#include "script/draw_text.h"
+#include "tests/tools/akb_writer.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/script_assembler.h"
 #include "tests/tools/temp_dir.h"
@@ -134,6 +136,47 @@ TEST(Document, ARegisteredLayerNumberTakenAgainReplacesTheOldLayer) {
     doc->RegisterSpriteLayer(3, std::move(second));  // reported, old layer deleted
     EXPECT_EQ(doc->FindSpriteLayer(3), secondLayer);
     EXPECT_EQ(doc->FindSpriteLayer(4), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Library 19 call lines; the arguments in pop order.
+std::string SpriteCall(int sub, std::initializer_list<int> args) {
+    std::string s;
+    for (auto it = std::rbegin(args); it != std::rend(args); ++it)
+        s += "push " + std::to_string(*it) + "\n";
+    return s + "push " + std::to_string(sub) + "\nlib 19\n";
+}
+
+TEST(Document, ScriptsDriveTheDocumentsNumberedSprites) {
+    GameFolder game;
+    AkbPicture bg = AkbPicture::Full(8, 4, std::vector<uint32_t>(32, 0xFF336699));
+    ArchiveWriter pictures;
+    pictures.Add("BG.AKB", bg.Build());
+    ASSERT_TRUE(pictures.Save(game.dir.File("layer.arc")));
+    game.StartScript(SpriteCall(0, {0, 8, 4, 0, 0}) + SpriteCall(0, {1, 4, 4, 10, 0}) +
+                     "push 0\npush \"bg.akb\"\npush 1\nlib 19\n" + SpriteCall(10, {0}) +
+                     SpriteCall(16, {1}) + SpriteCall(21, {1, 0, 255}) + SpriteCall(17, {1, 4}) +
+                     "push 25\nlib 19\n" + SpriteCall(26, {0, 1}) + SpriteCall(10, {1}) +
+                     SpriteCall(27, {0, 0}) + SpriteCall(14, {1, 3, 2}) +
+                     SpriteCall(0, {1, 2, 2, 20, 0}) + "end\n");
+    CVelmorDoc* doc = MakeDocument();
+    while (doc->Frame() != 0) {
+    }
+    CSpriteLayer* bgSprite = doc->FindSpriteLayer(0);
+    ASSERT_NE(bgSprite, nullptr);
+    EXPECT_EQ(bgSprite->IsVisible(), 1);
+    EXPECT_EQ(SystemInt(doc->variables, 44), 8);  // the picture's right edge
+    uint8_t* px = bgSprite->GetPixelPtr(0, 0);
+    EXPECT_EQ(px[0] | px[1] << 8 | px[2] << 16, 0x336699);
+    // Number 1 went to the second sprite; the animation forgot the first.
+    CSpriteLayer* one = doc->FindSpriteLayer(1);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->GetPriority(), 20);
+    ASSERT_NE(doc->FindSpriteAnime(0), nullptr);
+    EXPECT_TRUE(doc->FindSpriteAnime(0)->GetSprites().empty());
 }
 
 }  // namespace
