@@ -5,7 +5,6 @@
 #include <new>
 
 #include "app/document.h"
-#include "app/frame_output.h"
 #include "app/input.h"
 #include "app/menu_event.h"
 #include "app/message_pump.h"
@@ -13,6 +12,7 @@
 #include "app/view_object.h"
 #include "core/effect_wait.h"
 #include "core/xml.h"
+#include "render/direct3d.h"
 #include "platform/shell.h"
 #include "platform/sync.h"
 #include "platform/system.h"
@@ -195,7 +195,9 @@ void CVelmorApp::InitInput() {
         auto* mouse = new CApiMouse();
         mouse->Attach(instance, view->GetHandle());
         mouse->SetRotation(rotate != 0, [this] {
-            return output_ ? output_->Chain().CurrentInfo().bufferHeight : 0;
+            CDirect3DClass* device = FindDirect3DClass();
+            plat::SwapChain* chain = device != nullptr ? device->GetSwapChain() : nullptr;
+            return chain != nullptr ? chain->CurrentInfo().bufferHeight : 0;
         });
         viewObject->mouse = mouse;
         mouse_ = mouse;
@@ -295,12 +297,13 @@ int CVelmorApp::InitInstance() {
         }
         view->HookList().Add(menuEvent_.get());
 
-        auto [originalWidth, originalHeight] = GetScreenOriginalSize(rotate != 0);
-        output_ = std::make_unique<CFrameOutput>(view->GetHandle(), originalWidth, originalHeight);
-        view->SetFrameRedraw([this] {
-            if (output_) output_->DrawFrame();
+        CDirect3DClass* device = GetDirect3DClass();
+        device->SetMainWindow(view->GetHandle());
+        device->Create();
+        view->SetFrameRedraw([device] {
+            if (device->IsReadyToDraw()) device->DrawFrame();
         });
-        tasks->SetFrameTarget(output_.get());
+        tasks->SetFrameTarget(device);
 
         InitInput();
 
@@ -308,6 +311,7 @@ int CVelmorApp::InitInstance() {
         doc->taskList = tasks.get();
         doc->mainWindow = view;
         doc->Create();
+        device->SetStackLayer(doc->stackLayer.get());
 
         try {
             worker = std::make_unique<CAppTaskWorker>(*tasks);
@@ -338,8 +342,9 @@ int CVelmorApp::PumpMessages() {
     CVelmorView* view = GetApp().View();
     if (view == nullptr || view->GetStatus() == nullptr) return CWinApp::PumpMessages();
     PumpMessagePass(view->GetHandle(), view->GetAccelerators());
-    if (output_ && plat::IsWindowVisible(view->GetHandle())) {
-        if (output_->Present(false) && firstFrameTime == 0) {
+    CDirect3DClass* device = FindDirect3DClass();
+    if (device != nullptr && plat::IsWindowVisible(view->GetHandle())) {
+        if (device->PresentToWindow(false) && firstFrameTime == 0) {
             firstFrameTime = plat::TimeGetTime() - startTime;
             if (firstFrameTime == 0) firstFrameTime = 1;
             std::fprintf(stderr, "start-up: first frame shown after %u ms\n", firstFrameTime);
@@ -355,6 +360,7 @@ int CVelmorApp::ExitInstance() {
         worker->Stop();
         worker.reset();
     }
+    if (CDirect3DClass* device = FindDirect3DClass()) device->SetStackLayer(nullptr);
     CVelmorDoc::DeleteInstance();
     DeleteInput();
     if (view != nullptr && menuEvent_) view->HookList().Remove(menuEvent_.get());
@@ -363,7 +369,7 @@ int CVelmorApp::ExitInstance() {
     CVelmorView::DeleteInstance();
     view_ = nullptr;
     if (tasks) tasks->SetFrameTarget(nullptr);
-    output_.reset();
+    DeleteDirect3DClass();
     tasks.reset();
     RestoreScreenSaver();
     ReleaseSingleInstance();

@@ -14,7 +14,6 @@ class CXMLDocument;
 class CApiMouse;
 class CApiKeyboard;
 class CVelmorMenuEvent;
-class CFrameOutput;
 class CVelmorView;
 
 class CWinApp {
@@ -105,7 +104,6 @@ private:
 
     CVelmorView* view_ = nullptr;
     std::unique_ptr<CVelmorMenuEvent> menuEvent_;
-    std::unique_ptr<CFrameOutput> output_;
     CApiMouse* mouse_ = nullptr;
     CApiKeyboard* keyboard_ = nullptr;
     bool saved_ = false;
