@@ -9,6 +9,31 @@
 #include "core/string.h"
 
 namespace {
+
+// The script library's view of the animation manager.
+class ScriptAnimeAdapter : public IScriptAnime {
+public:
+    explicit ScriptAnimeAdapter(CAnimeManager& manager) : m_(manager) {}
+    void LoadData(const CStringUTF8& name) override { m_.LoadData(name); }
+    void LoadEntry(int32_t g, int32_t i) override { m_.LoadEntry(g, i); }
+    void RunEntry(int32_t g, int32_t i) override { m_.RunEntry(g, i); }
+    void RunEntryToHold(int32_t g, int32_t i) override { m_.RunEntryToHold(g, i); }
+    void DisableEntry(int32_t g, int32_t i) override { m_.DisableEntry(g, i); }
+    void DisableGroup(int32_t g) override { m_.DisableGroup(g); }
+    void PlayAll() override { m_.PlayAll(); }
+    void DisableAll() override { m_.DisableAll(); }
+    int PollAllFinished() override { return m_.PollAllFinished(); }
+    bool HasProgram(int32_t g, int32_t i) override { return m_.HasProgram(g, i); }
+    uint32_t GetState(int32_t g, int32_t i) override { return m_.GetState(g, i); }
+    void SetState(int32_t g, int32_t i, uint32_t state) override { m_.SetState(g, i, state); }
+
+private:
+    CAnimeManager& m_;
+};
+
+}  // namespace
+
+namespace {
 CVelmorDoc* g_document = nullptr;
 
 constexpr uint32_t kSkipForbidden = 0x4000;
@@ -53,7 +78,11 @@ CVelmorDoc::~CVelmorDoc() {
     returnStack.clear();
     localFrames.clear();
     SetSharedScriptArchive(nullptr);
+    scriptAnime_.reset();
+    animeManager.reset();  // leaves the task list first
+    if (GetAnimeDocument() == this) SetAnimeDocument(nullptr);
     spriteLayers_.Clear();
+    fadeSprite.reset();
     spriteAnime.reset();
     stackLayer.reset();
     workLayer.reset();
@@ -106,6 +135,15 @@ void CVelmorDoc::Create() {
         "Failed to create the Sprite Archive",
         GetGameFileString("/GameFile/LayerArchive/File", "layer.arc"), false, true);
 
+    // The fade sprite is a texture of the virtual screen, so it needs the
+    // drawing device; a document made without one (headless) has none.
+    if (FindDirect3DClass() != nullptr) {
+        fadeSprite = MakeOrThrow<CFadeSprite>("Failed to create the Fade Sprite");
+        fadeSprite->Init();
+        if (fadeSprite->GetFadeLayer() == nullptr)
+            throw CExecException("Failed to create the Fade Sprite");
+    }
+
     auto [width, height] =
         GetScreenOriginalSize(GetSettingsHost() != nullptr && GetSettingsHost()->IsRotated());
     try {
@@ -146,9 +184,22 @@ void CVelmorDoc::Create() {
     // The libraries that draw: sprites, the screen, shakes, fonts, the mouse.
     RegisterScreenLibraries(*this, *this);
 
+    // The cel animations, ticked on the task list every 20 ms.
+    animeManager = MakeOrThrow<CAnimeManager>("Failed to create the Anime Manager",
+                                              static_cast<IAnimeDocument*>(this));
+    SetAnimeDocument(this);
+    scriptAnime_ = std::make_unique<ScriptAnimeAdapter>(*animeManager);
+    if (taskList != nullptr) animeManager->AddToTaskList(taskList);
+
     // The start script.
     CStringUTF8 start = GetSettingString("/GameFile/Script/StartUp", "start.mes");
     StartScript(OpenScriptArchive(start));
+}
+
+bool CVelmorDoc::IsScriptAnimating() {
+    // The running script lets the cel animations run while bit 4 of its
+    // state flags (system value 55) is set.
+    return currentScript != nullptr && (variables.SystemFlags() & 0x10) != 0;
 }
 
 int CVelmorDoc::Frame() {

@@ -10,10 +10,12 @@
 #include "core/archive.h"
 #include "core/effect_wait.h"
 #include "render/dib.h"
+#include "render/anime_manager.h"
 #include "render/font_dib.h"
 #include "render/sprite_anime.h"
 #include "render/layer_file.h"
 #include "render/sprite_layer.h"
+#include "render/sprite_container.h"
 #include "render/sprite_layer_map.h"
 #include "script/document_code.h"
 #include "script/screen_services.h"
@@ -38,7 +40,8 @@ enum : uint32_t {
 class CVelmorDoc : public CDocument,
                    public CScriptDocument,
                    public IWaitDocument,
-                   public IScriptScreen {
+                   public IScriptScreen,
+                   public IAnimeDocument {
 public:
     // The document, made on first use ("Failed to create the Document Object").
     static CVelmorDoc* GetInstance();
@@ -78,7 +81,7 @@ public:
     // the new layer (the old one leaves every holder first) and the fact is
     // reported.
     void RegisterSpriteLayer(int32_t number, std::unique_ptr<CSpriteLayer> layer);
-    CSpriteLayer* FindSpriteLayer(int32_t number);
+    CSpriteLayer* FindSpriteLayer(int32_t number) override;
     // The animation of a number, or null.
     CSpriteAnime* FindSpriteAnime(int32_t number);
 
@@ -88,8 +91,18 @@ public:
     CLayerFile* LayerFile() override { return layerArchive.get(); }
     CAppTask* TaskList() override { return taskList; }
     CFontDIB* Font(int32_t index) override;
-    // The document has no fade sprite yet.
-    CSpriteLayer* FadeSprite() override { return nullptr; }
+    // The fade sprite; null while no drawing device exists (headless).
+    CSpriteLayer* FadeSprite() override { return fadeSprite.get(); }
+    IScriptAnime* AnimeManager() override { return scriptAnime_.get(); }
+
+    // IAnimeDocument
+    bool IsScriptAnimating() override;
+    CArchiveManager* GetDataArchive() override { return dataArchive.get(); }
+    CLayerFile* GetLayerArchive() override { return layerArchive.get(); }
+    bool IsFadeSpriteVisible() override { return fadeSprite && fadeSprite->IsVisible(); }
+    CAppTask* GetTaskList() override { return taskList; }
+    IWaitDocument* GetWaitDocument() override { return this; }
+    IWaitInput* GetWaitInput() override { return ViewInput(); }
     IScriptMouse* Mouse() override;
     SCREEN_PLACEMENT ScreenPlacement() override;
 
@@ -109,6 +122,9 @@ public:
     std::unique_ptr<CDIB> workLayer;   // "Work Layer"
     std::unique_ptr<CDIB> stackLayer;  // "Stack Layer"
     std::unique_ptr<CSpriteAnime> spriteAnime;
+    std::unique_ptr<CFadeSprite> fadeSprite;  // "Fade Layer"
+    // The cel animations, ticked every 20 ms on the task list.
+    std::unique_ptr<CAnimeManager> animeManager;
 
 private:
     CVelmorDoc();
@@ -118,4 +134,5 @@ private:
     // The numbered sprites and step animations of the scripts.
     CSpriteLayerMap spriteLayers_;
     std::unique_ptr<IScriptMouse> mouse_;
+    std::unique_ptr<IScriptAnime> scriptAnime_;
 };
