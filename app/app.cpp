@@ -4,8 +4,12 @@
 #include <exception>
 #include <new>
 
+#include "app/display.h"
+#include "app/display_device.h"
 #include "app/document.h"
 #include "app/input.h"
+#include "app/api_dialog.h"
+#include "app/window_mode_dialog.h"
 #include "app/menu_event.h"
 #include "app/message_pump.h"
 #include "app/view.h"
@@ -229,6 +233,48 @@ void CVelmorApp::DeleteInput() {
     DeleteViewObject();
 }
 
+SCREEN_MANAGER_CONTEXT CVelmorApp::ScreenContext() {
+    SCREEN_MANAGER_CONTEXT c;
+    c.windowStatus = [] {
+        CVelmorView* v = GetApp().View();
+        return v != nullptr ? v->GetStatus() : nullptr;
+    };
+    c.closePopupMenu = [] {
+        if (CVelmorView* v = GetApp().View()) v->ClosePopupMenu();
+    };
+    c.enableCloseCommand = [](bool enabled) {
+        CVelmorView* v = GetApp().View();
+        if (v == nullptr) return;
+        if (plat::MenuId sys = plat::GetSystemMenu(v->GetHandle(), false))
+            plat::EnableMenuItem(sys, plat::SC_CLOSE,
+                                 plat::MF_BYCOMMAND | (enabled ? 0u : plat::MF_GRAYED));
+    };
+    c.resetWheel = [] {
+        if (IMouse* m = GetViewObject()->mouse) m->SetWheel(0);
+    };
+    c.showMessage = [this](const CStringUTF8& text, uint32_t type) {
+        return ShowMessage(text, type);
+    };
+    c.redrawFrame = [] { RedrawFrame(FindDirect3DClass()); };
+    c.runWindowSettings = [this] {
+        CVelmorView* v = View();
+        if (v == nullptr) return;
+        WINDOW_DIALOG_CONTEXT dialog;
+        dialog.display = display_.get();
+        dialog.mainWindow = v->GetHandle();
+        dialog.showMessage = [this](const CStringUTF8& text, uint32_t type) {
+            return ShowMessage(text, type);
+        };
+        const plat::WindowId window = v->GetHandle();
+        dialog.resizeWindow = [window](int32_t width, int32_t height) {
+            ResizeMainWindow(FindDirect3DClass(), window, width, height);
+        };
+        CWindowModeDLG(std::move(dialog)).DoModal(window);
+    };
+    c.topPage = [] { return GetConfigInt("/Config/TopPage", 0); };
+    return c;
+}
+
 int CVelmorApp::InitInstance() {
     try {
         CStringUTF8 mutexName =
@@ -253,6 +299,34 @@ int CVelmorApp::InitInstance() {
         auto [width, height] = GetScreenWindowSize();
         view->Create(title, width, height);
 
+        // The display-mode handler comes right after the view in the hook
+        // list. The drawing device is looked up at each call: it is made
+        // after the handler.
+        DISPLAY_CONTEXT display = MakeDisplayContext(
+            nullptr, view->GetHandle(),
+            [] {
+                if (CVelmorView* v = GetApp().View()) v->ClosePopupMenu();
+            },
+            [] {
+                if (IKeyboard* k = GetViewObject()->keyboard) k->Disable();
+            });
+        const plat::WindowId mainWindow = view->GetHandle();
+        display.toggleFullScreen = [mainWindow](bool showWindow) {
+            return MakeDisplayContext(FindDirect3DClass(), mainWindow, nullptr, nullptr)
+                .toggleFullScreen(showWindow);
+        };
+        display.isRealFullScreen = [] {
+            CDirect3DClass* device = FindDirect3DClass();
+            return device != nullptr && device->IsRealFullScreen() != 0;
+        };
+        display.redraw = [] { RedrawFrame(FindDirect3DClass()); };
+        try {
+            display_ = std::make_unique<CDisplay>(std::move(display));
+        } catch (const std::bad_alloc&) {
+            throw CExecException("Failed to create the Display Object");
+        }
+        view->HookList().Add(display_.get());
+
         MENU_EVENT_CONTEXT ctx;
         ctx.getMenu = [] {
             CVelmorView* v = GetApp().View();
@@ -269,11 +343,16 @@ int CVelmorApp::InitInstance() {
         ctx.closePopupMenu = [] {
             if (CVelmorView* v = GetApp().View()) v->ClosePopupMenu();
         };
-        ctx.minimize = [] {
-            if (CVelmorView* v = GetApp().View()) v->Show(plat::SW_MINIMIZE);
+        ctx.lockStatus = [] {
+            uint32_t* lock = CScreenManager::GetInstance()->GetLockStatus();
+            return lock != nullptr ? *lock : 0u;
         };
-        ctx.restoreWindow = [] {
-            if (CVelmorView* v = GetApp().View()) v->Show(plat::SW_RESTORE);
+        ctx.displayMode = [this] { return display_->GetMode(); };
+        ctx.minimize = [this] { display_->Minimize(); };
+        ctx.enterFullScreen = [this] { display_->Maximize(); };
+        ctx.restoreWindow = [this] { display_->Restore(true); };
+        ctx.showVersionDialog = [] {
+            if (CVelmorView* v = GetApp().View()) CVersion().DoModal(v->GetHandle());
         };
         ctx.enableKeyboard = [] {
             if (IKeyboard* k = GetViewObject()->keyboard) k->Enable();
@@ -310,8 +389,10 @@ int CVelmorApp::InitInstance() {
         CVelmorDoc* doc = CVelmorDoc::GetInstance();
         doc->taskList = tasks.get();
         doc->mainWindow = view;
+        doc->screenContext = ScreenContext();
         doc->Create();
         device->SetStackLayer(doc->stackLayer.get());
+        display_->Init(view->GetHandle());
 
         try {
             worker = std::make_unique<CAppTaskWorker>(*tasks);
@@ -365,6 +446,8 @@ int CVelmorApp::ExitInstance() {
     DeleteInput();
     if (view != nullptr && menuEvent_) view->HookList().Remove(menuEvent_.get());
     menuEvent_.reset();
+    if (view != nullptr && display_) view->HookList().Remove(display_.get());
+    display_.reset();
     if (view != nullptr) view->SetFrameRedraw(nullptr);
     CVelmorView::DeleteInstance();
     view_ = nullptr;

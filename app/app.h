@@ -7,6 +7,7 @@
 
 #include "core/config.h"
 #include "core/string.h"
+#include "app/screen_manager.h"
 #include "core/task.h"
 #include "platform/instance_lock.h"
 
@@ -15,6 +16,7 @@ class CApiMouse;
 class CApiKeyboard;
 class CVelmorMenuEvent;
 class CVelmorView;
+class CDisplay;
 
 class CWinApp {
 public:
@@ -100,9 +102,12 @@ public:
 
 private:
     void InitInput();
+    // The window's and the dialogs' parts of the screen manager's context.
+    SCREEN_MANAGER_CONTEXT ScreenContext();
     void DeleteInput();
 
     CVelmorView* view_ = nullptr;
+    std::unique_ptr<CDisplay> display_;
     std::unique_ptr<CVelmorMenuEvent> menuEvent_;
     CApiMouse* mouse_ = nullptr;
     CApiKeyboard* keyboard_ = nullptr;

@@ -92,6 +92,7 @@ CVelmorDoc::~CVelmorDoc() {
     if (CArchiveManager::UpdateArchive() == updateArchive.get())
         CArchiveManager::SetUpdateArchive(nullptr);
     updateArchive.reset();
+    CScreenManager::DeleteInstance();
     requestWord_.reset();
     eventManager_.reset();
 }
@@ -178,6 +179,24 @@ void CVelmorDoc::Create() {
     spriteAnime = MakeOrThrow<CSpriteAnime>("Failed to create the Sprite Anime", taskList,
                                             static_cast<IWaitDocument*>(this), GetViewObject());
 
+    // The screen manager serves the request word from the frame step and the
+    // modal loops.
+    SCREEN_MANAGER_CONTEXT screens = screenContext;
+    screens.requestWord = [this] { return requestWord_.get(); };
+    screens.hasSystemValues = [] { return true; };
+    screens.getSystemFlags = [this] { return variables.SystemFlags(); };
+    screens.setSystemFlags = [this](uint32_t flags) {
+        variables.systemValues[55] = SCRIPT_VALUE(static_cast<int32_t>(flags));
+    };
+    screens.setSystemValue = [this](uint32_t index, int32_t value) {
+        if (index < variables.systemValues.size())
+            variables.systemValues[index] = SCRIPT_VALUE(value);
+    };
+    screens.loadScript = [this](const char* name) { StartScript(OpenScriptArchive(name)); };
+    CScreenManager* manager = CScreenManager::GetInstance();
+    manager->SetContext(std::move(screens));
+    manager->CreateScreens();
+
     ISettingsHost* host = GetSettingsHost();
     saveFolder = host != nullptr ? host->GetSaveFolder() : CStringUTF8();
 
@@ -207,16 +226,7 @@ int CVelmorDoc::Frame() {
 }
 
 void CVelmorDoc::DispatchSystemRequests() {
-    if (!requestWord_) return;
-    uint32_t& word = *requestWord_;
-    if (word == 0) return;
-    // Without the exit confirmation screen a quit request ends the program at
-    // once; the requests for the other system screens are dropped.
-    if (word & kRequestQuit) {
-        word &= ~kRequestQuit;
-        throw kDocEndProgram;
-    }
-    word &= ~(kRequestSettings | kRequestTitle | kRequestWindowSettings | kRequestSoundSettings);
+    if (requestWord_ && *requestWord_ != 0) CScreenManager::GetInstance()->DispatchSystemRequests();
 }
 
 bool CVelmorDoc::PumpMessages() {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "app/screen_manager.h"
 #include "app/window.h"
 #include "core/archive.h"
 #include "core/effect_wait.h"
@@ -26,15 +27,6 @@ public:
     virtual ~CDocument() = default;
     virtual void Create() = 0;
     virtual int Frame() = 0;
-};
-
-// System-request bits of the application-event word, set by menu commands.
-enum : uint32_t {
-    kRequestQuit = 0x01,
-    kRequestSettings = 0x02,
-    kRequestTitle = 0x04,
-    kRequestWindowSettings = 0x08,
-    kRequestSoundSettings = 0x10,
 };
 
 class CVelmorDoc : public CDocument,
@@ -58,7 +50,8 @@ public:
     // document code. 1 go on, 0 stop.
     int Frame() override;
 
-    // The application-event word (the system requests); null before Create.
+    // The application-event word (the system requests, CScreenManager::kRequest*);
+    // null before Create.
     uint32_t* RequestWord() { return requestWord_.get(); }
     void DispatchSystemRequests() override;
     bool PumpMessages() override;
@@ -110,6 +103,9 @@ public:
     CAppTask* taskList = nullptr;
     // The main window, which the scripts show; set before Create.
     CWindow* mainWindow = nullptr;
+    // The window's and the dialogs' parts of the screen manager's context,
+    // set before Create; Create adds the document's own parts.
+    SCREEN_MANAGER_CONTEXT screenContext;
 
     int32_t language = 0;
     uint32_t updateArchiveFlag = 0;

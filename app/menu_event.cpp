@@ -87,11 +87,11 @@ void CVelmorMenuEvent::OnCommand(plat::WindowId, uint32_t id, plat::LParam, uint
             plat::MenuId menu = Call<plat::MenuId>(ctx_.getMenu, 0);
             if (menu == 0 ||
                 (plat::GetMenuState(menu, kQuit, plat::MF_BYCOMMAND) & plat::MF_GRAYED) == 0)
-                Request(kRequestQuit);
+                Request(CScreenManager::kRequestQuit);
             break;
         }
         case kTitle:
-            Request(kRequestTitle);
+            Request(CScreenManager::kRequestTitle);
             break;
         case kMinimize:
             Call(ctx_.minimize);
@@ -108,7 +108,7 @@ void CVelmorMenuEvent::OnCommand(plat::WindowId, uint32_t id, plat::LParam, uint
             break;
         case kWindowSettings:
             Call(ctx_.closePopupMenu);
-            Request(kRequestWindowSettings);
+            Request(CScreenManager::kRequestWindowSettings);
             break;
         case kOneMes:
             SetConfigOneMes(!GetConfigOneMes());
@@ -118,7 +118,7 @@ void CVelmorMenuEvent::OnCommand(plat::WindowId, uint32_t id, plat::LParam, uint
             break;
         case kSettings:
             Call(ctx_.closePopupMenu);
-            Request(kRequestSettings);
+            Request(CScreenManager::kRequestSettings);
             break;
         case kToggleFullScreen: {
             int mode = Call<int>(ctx_.displayMode, 1);
@@ -141,7 +141,7 @@ void CVelmorMenuEvent::OnCommand(plat::WindowId, uint32_t id, plat::LParam, uint
             break;
         case kSoundSettings:
             Call(ctx_.closePopupMenu);
-            Request(kRequestSoundSettings);
+            Request(CScreenManager::kRequestSoundSettings);
             break;
         default:
             break;

@@ -103,12 +103,20 @@ TEST(Document, AStrayReturnWithNoFunctionFrameEndsTheScriptSafely) {
 TEST(Document, AQuitRequestEndsTheProgramAtTheNextFrame) {
     GameFolder game;
     game.StartScript("loop:\njmp loop\n");
-    CVelmorDoc* doc = MakeDocument();
+    // The requests wait for an active main window.
+    uint32_t windowStatus = 0;
+    CVelmorDoc* doc = CVelmorDoc::GetInstance();
+    doc->screenContext.windowStatus = [&] { return &windowStatus; };
+    doc->Create();
     EXPECT_EQ(doc->Frame(), 1);
-    *doc->RequestWord() |= kRequestSettings | kRequestWindowSettings;
-    EXPECT_EQ(doc->Frame(), 1);  // requests without their screens are dropped
+    *doc->RequestWord() |= CScreenManager::kRequestQuit;
+    EXPECT_EQ(doc->Frame(), 1);
+    EXPECT_EQ(*doc->RequestWord(), CScreenManager::kRequestQuit);
+    windowStatus = CScreenManager::kWindowActive;
+    *doc->RequestWord() = CScreenManager::kRequestSettings | CScreenManager::kRequestWindowSettings;
+    EXPECT_EQ(doc->Frame(), 1);  // requests without their screens end at once
     EXPECT_EQ(*doc->RequestWord(), 0u);
-    *doc->RequestWord() |= kRequestQuit;
+    *doc->RequestWord() |= CScreenManager::kRequestQuit;
     EXPECT_EQ(doc->Frame(), 0);
     EXPECT_EQ(*doc->RequestWord(), 0u);
 }

@@ -76,9 +76,11 @@ TEST_F(MenuEvent, CommandsSetTheirRequestBitsAndAreConsumed) {
         uint32_t bit;
         int closesPopup;
     } cases[] = {
-        {40001, kRequestQuit, 0},           {40002, kRequestTitle, 0},
-        {40006, kRequestWindowSettings, 1}, {40009, kRequestSettings, 1},
-        {40049, kRequestSoundSettings, 1},
+        {40001, CScreenManager::kRequestQuit, 0},
+        {40002, CScreenManager::kRequestTitle, 0},
+        {40006, CScreenManager::kRequestWindowSettings, 1},
+        {40009, CScreenManager::kRequestSettings, 1},
+        {40049, CScreenManager::kRequestSoundSettings, 1},
     };
     systemFlags = 0xC;  // keeps back-to-title and the settings enabled
     for (const Case& c : cases) {
@@ -104,7 +106,7 @@ TEST_F(MenuEvent, QuitIsIgnoredWhileTheExitDialogLocksIt) {
     lockStatus = 0;
     Command(40001);
     EXPECT_FALSE(Greyed(40001));
-    EXPECT_EQ(requests, kRequestQuit);
+    EXPECT_EQ(requests, CScreenManager::kRequestQuit);
 }
 
 TEST_F(MenuEvent, TogglesWriteTheSettingsAndShowAsChecks) {
