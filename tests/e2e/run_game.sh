@@ -158,6 +158,53 @@ failed_object)
     grep -qi "terminate" "$work/run.log" && fail "the program was terminated"
     [[ -s "$dir/Save/config.xml" ]] || fail "config.xml was not written"
     ;;
+exit_without_confirmation)
+    dir=$(make_game noconfirm)
+    # The exit confirmation switched off in the settings.
+    sed -i 's:^<Config>$:<Config><Dialog><01><Enable>0</Enable></01></Dialog>:' "$dir/Save/config.xml"
+    grep -q "<01><Enable>0</Enable></01>" "$dir/Save/config.xml" || fail "the setting was not made"
+    touch -d "2000-01-01" "$dir/Save/config.xml"
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    sleep 0.3
+    xdotool key alt+F4
+    wait_exit 20 || fail "Alt+F4 did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status"
+    grep -q "message box" "$work/run.log" && fail "a message was shown on the way out"
+    [[ -n $(find "$dir/Save/config.xml" -newermt "2001-01-01") ]] || fail "config.xml was not written"
+    [[ $(xml_value "$dir/Save/config.xml" Enable) == 0 ]] || fail "the switched-off confirmation was not kept"
+    ;;
+full_screen_toggle)
+    dir=$(make_game full)
+    start "$dir" "$work/first.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    sleep 0.3
+    xdotool key alt+Return
+    sleep 1.5
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    [[ "$X" == 0 && "$Y" == 0 && "$WIDTH" == 2048 && "$HEIGHT" == 1536 ]] ||
+        fail "full screen is ${WIDTH}x${HEIGHT} at $X,$Y, not the screen 2048x1536"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $(xml_value "$dir/Save/config.xml" Status) == 2 ]] || fail "full screen was not recorded"
+    # The next start comes back in full screen; Alt+Enter returns to the window.
+    start "$dir" "$work/second.log"
+    wid=$(wait_window) || fail "the main window did not appear again"
+    sleep 1.5
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    [[ "$WIDTH" == 2048 && "$HEIGHT" == 1536 ]] || fail "the second start is ${WIDTH}x${HEIGHT}, not full screen"
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    sleep 0.3
+    xdotool key alt+Return
+    sleep 1.5
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    [[ "$WIDTH" == 960 && "$HEIGHT" == 560 ]] || fail "back in the window it is ${WIDTH}x${HEIGHT}, not 960x560"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $(xml_value "$dir/Save/config.xml" Status) == 1 ]] || fail "the window was not recorded"
+    ;;
 *)
     echo "unknown case $case_name"
     exit 2
