@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/api_dialog.h"
+#include "app/menu_event.h"
+#include "app/screen_manager.h"
 #include "app/window_mode_dialog.h"
 #include "platform/sync.h"
 #include "platform/window.h"
@@ -250,3 +252,54 @@ TEST_F(DialogTest, VersionAndProgress) {
 }
 
 }  // namespace
+
+// The window-settings command reaches the dialog through the request word and
+// the screen manager; a changed size is kept after OK and dropped after Cancel.
+TEST_F(DialogTest, WindowSettingsCommandRunsTheDialogThroughTheScreenManager) {
+    uint32_t requests = 0, windowStatus = CScreenManager::kWindowActive;
+    MENU_EVENT_CONTEXT menu;
+    menu.requestWord = [&] { return &requests; };
+    CVelmorMenuEvent commands(std::move(menu));
+
+    int opened = 0;
+    SCREEN_MANAGER_CONTEXT screens;
+    screens.requestWord = [&] { return &requests; };
+    screens.windowStatus = [&] { return &windowStatus; };
+    screens.runWindowSettings = [&] {
+        ++opened;
+        WINDOW_DIALOG_CONTEXT ctx;
+        ctx.mainWindow = owner;
+        CWindowModeDLG(std::move(ctx)).DoModal(owner);
+    };
+    CScreenManager* manager = CScreenManager::GetInstance();
+    manager->SetContext(std::move(screens));
+    manager->CreateScreens();
+    settings.Set("/Screen/Window/Width", 1000);
+    settings.Set("/Screen/Window/Height", 563);
+
+    struct Case {
+        uint32_t button;
+        int32_t width, height;
+    } cases[] = {{IDCANCEL, 1000, 563}, {IDOK, 960, 540}};
+    for (const Case& c : cases) {
+        bool lockedWhileOpen = false;
+        Script({
+            [](WindowId d) { SelectTab(d, CWindowModeDLG::kTab, 1); },
+            [&](WindowId) {
+                lockedWhileOpen = manager->TestRequestMask(CScreenManager::kRequestWindowSettings);
+                MoveTrackbar(Page(1), CWindowSizeDLG::kTrackbar, 50);
+            },
+            [&](WindowId d) { ClickDlgItem(d, c.button); },
+        });
+        commands.OnCommand(owner, CVelmorMenuEvent::kWindowSettings, 0, 0);
+        EXPECT_EQ(requests, CScreenManager::kRequestWindowSettings);
+        manager->DispatchSystemRequests();
+        EXPECT_EQ(requests, 0u) << c.button;
+        EXPECT_TRUE(lockedWhileOpen) << c.button;
+        EXPECT_FALSE(manager->TestRequestMask(CScreenManager::kRequestWindowSettings));
+        EXPECT_EQ(settings.Get("/Screen/Window/Width", 0), c.width) << c.button;
+        EXPECT_EQ(settings.Get("/Screen/Window/Height", 0), c.height) << c.button;
+    }
+    EXPECT_EQ(opened, 2);
+    CScreenManager::DeleteInstance();
+}
