@@ -256,6 +256,12 @@ SCREEN_MANAGER_CONTEXT CVelmorApp::ScreenContext() {
         return ShowMessage(text, type);
     };
     c.redrawFrame = [] { RedrawFrame(FindDirect3DClass()); };
+    c.captureScreen = [] {
+        CDirect3DClass* device = FindDirect3DClass();
+        CVelmorDoc* doc = CVelmorDoc::Peek();
+        if (device != nullptr && doc != nullptr && doc->stackLayer)
+            device->CaptureScreen(doc->stackLayer.get());
+    };
     c.runWindowSettings = [this] {
         CVelmorView* v = View();
         if (v == nullptr) return;
