@@ -2,7 +2,7 @@
 # Runs the real program in a temporary copy of the sample game on a virtual
 # X display and checks what a player would see and what it leaves behind.
 #
-#   run_game.sh CASE PROGRAM SAMPLE_GAME_FOLDER
+#   run_game.sh CASE PROGRAM SAMPLE_GAME_FOLDER [REFERENCE_FRAME PICTURES_FOLDER]
 #
 # Exit 0 when the case holds, 77 when no virtual display can be started,
 # anything else on a failure. Message boxes are logged (TAVROSEL_HEADLESS),
@@ -12,9 +12,11 @@ set -uo pipefail
 case_name=$1
 program=$(readlink -f "$2")
 game=$(readlink -f "$3")
+reference=${4:+$(readlink -f "$4")}
+pictures=${5:+$(readlink -f "$5")}
 
 if [[ -z "${E2E_INSIDE_X:-}" ]]; then
-    for tool in xvfb-run Xvfb xdotool xwd; do
+    for tool in xvfb-run Xvfb xdotool xwd ffmpeg; do
         if ! command -v "$tool" >/dev/null; then
             echo "SKIP: $tool is not installed"
             exit 77
@@ -92,7 +94,38 @@ xml_value() {  # file key: the text of the first <key> element
     sed -n "s:.*<$2>\(.*\)</$2>.*:\1:p" "$1" | head -1
 }
 
+# Takes screenshots of window $1 until one equals the reference frame of
+# scene $2, for up to $3 seconds.
+wait_scene() {
+    local wid=$1 scene=$2 deadline=$((SECONDS + $3)) result=""
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    while ((SECONDS < deadline)); do
+        kill -0 "$pid" 2>/dev/null || return 1
+        if xwd -silent -id "$wid" >"$work/shot.xwd" &&
+            ffmpeg -loglevel error -y -i "$work/shot.xwd" -f rawvideo -pix_fmt rgb24 \
+                "$work/shot.rgb"; then
+            result=$("$reference" "$pictures" "$scene" "$work/shot.rgb" "$WIDTH" "$HEIGHT")
+            [[ $? == 0 ]] && { echo "$result"; return 0; }
+        fi
+        sleep 0.2
+    done
+    echo "last $result"
+    return 1
+}
+
 case "$case_name" in
+screenshots)
+    # The first scene once both characters have walked on and faded in, then
+    # the second scene after the cross-fade, each equal to the frame composed
+    # here from the same pictures.
+    dir=$(make_game shots)
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_scene "$wid" first 30 || fail "the first scene was never shown as composed"
+    wait_scene "$wid" second 30 || fail "the second scene was never shown as composed"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
 startup_single_instance)
     dir=$(make_game one)
     start "$dir" "$work/first.log"

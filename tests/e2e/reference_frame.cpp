@@ -1,0 +1,188 @@
+// Computes the frame the sample game should show at one of its resting points,
+// straight from the picture sources, and compares it with a screenshot.
+//
+//   reference_frame PICTURES_FOLDER SCENE SHOT.rgb WIDTH HEIGHT
+//
+// SHOT.rgb holds WIDTH x HEIGHT pixels of 8-bit red, green, blue. The frame is
+// composed at the game's own size (1280 x 720) and scaled to the shot's size
+// with a bilinear filter; pixels whose filter footprint crosses the edge of a
+// picture are left out, since the presenter's filter may weigh them
+// differently. Every other pixel must match within 1 per channel.
+// Exit 0 on a match, 1 on a difference, 2 on bad input.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kFrameWidth = 1280;
+constexpr int kFrameHeight = 720;
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // 0xAARRGGBB
+};
+
+// "size W H" and "gradient TOP BOTTOM": a vertical gradient, each channel
+// running from the top row's value to the bottom row's in whole steps.
+Picture ReadPicture(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    Picture picture;
+    uint32_t top = 0, bottom = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line.substr(0, line.find(';')));
+        std::string word;
+        if (!(words >> word)) continue;
+        if (word == "size") {
+            words >> picture.width >> picture.height;
+        } else if (word == "gradient") {
+            std::string a, b;
+            words >> a >> b;
+            top = static_cast<uint32_t>(std::stoul(a, nullptr, 0));
+            bottom = static_cast<uint32_t>(std::stoul(b, nullptr, 0));
+        }
+    }
+    if (picture.width <= 0 || picture.height <= 0) throw std::runtime_error("no size in " + path);
+    picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
+    const uint32_t last = static_cast<uint32_t>(picture.height > 1 ? picture.height - 1 : 1);
+    for (int y = 0; y < picture.height; ++y) {
+        uint32_t colour = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const uint32_t from = (top >> shift) & 0xFF, to = (bottom >> shift) & 0xFF;
+            const uint32_t below = static_cast<uint32_t>(y), above = last - below;
+            colour |= ((from * above + to * below) / last) << shift;
+        }
+        std::fill_n(picture.pixels.begin() + static_cast<ptrdiff_t>(y) * picture.width,
+                    picture.width, colour);
+    }
+    return picture;
+}
+
+struct Placed {
+    Picture picture;
+    int x, y, opacity;
+};
+
+struct Frame {
+    std::vector<double> rgb = std::vector<double>(size_t{kFrameWidth} * kFrameHeight * 3, 0.0);
+    // Which picture lies on top at each pixel, to find the edges.
+    std::vector<int> top = std::vector<int>(size_t{kFrameWidth} * kFrameHeight, -1);
+};
+
+Frame Compose(const std::vector<Placed>& layers) {
+    Frame frame;
+    for (size_t index = 0; index < layers.size(); ++index) {
+        const Placed& layer = layers[index];
+        if (layer.opacity <= 0) continue;
+        const double alpha = layer.opacity / 255.0;
+        for (int y = 0; y < layer.picture.height; ++y) {
+            const int fy = layer.y + y;
+            if (fy < 0 || fy >= kFrameHeight) continue;
+            for (int x = 0; x < layer.picture.width; ++x) {
+                const int fx = layer.x + x;
+                if (fx < 0 || fx >= kFrameWidth) continue;
+                const uint32_t colour =
+                    layer.picture.pixels[static_cast<size_t>(y) * layer.picture.width + x];
+                const double a = alpha * ((colour >> 24) & 0xFF) / 255.0;
+                const size_t at = static_cast<size_t>(fy) * kFrameWidth + fx;
+                for (int c = 0; c < 3; ++c) {
+                    const double value = (colour >> (16 - 8 * c)) & 0xFF;
+                    frame.rgb[at * 3 + c] = value * a + frame.rgb[at * 3 + c] * (1.0 - a);
+                }
+                frame.top[at] = static_cast<int>(index);
+            }
+        }
+    }
+    return frame;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 6) {
+        std::cerr << "usage: reference_frame PICTURES SCENE SHOT.rgb WIDTH HEIGHT\n";
+        return 2;
+    }
+    const std::string folder = argv[1], scene = argv[2];
+    const int width = std::atoi(argv[4]), height = std::atoi(argv[5]);
+    if (width <= 0 || height <= 0) return 2;
+
+    std::vector<Placed> layers;
+    try {
+        if (scene == "first") {
+            // The background, and both characters faded in at the end of their walk.
+            layers.push_back({ReadPicture(folder + "/bg.akb.txt"), 0, 0, 255});
+            layers.push_back({ReadPicture(folder + "/chara_a.akb.txt"), 300, 300, 255});
+            layers.push_back({ReadPicture(folder + "/chara_b.akb.txt"), 740, 300, 255});
+        } else if (scene == "second") {
+            // The second background fully in; the characters faded out.
+            layers.push_back({ReadPicture(folder + "/bg.akb.txt"), 0, 0, 255});
+            layers.push_back({ReadPicture(folder + "/chara_a.akb.txt"), 300, 300, 0});
+            layers.push_back({ReadPicture(folder + "/chara_b.akb.txt"), 740, 300, 0});
+            layers.push_back({ReadPicture(folder + "/bg2.akb.txt"), 0, 0, 255});
+        } else {
+            std::cerr << "unknown scene " << scene << "\n";
+            return 2;
+        }
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << "\n";
+        return 2;
+    }
+    const Frame frame = Compose(layers);
+
+    std::ifstream in(argv[3], std::ios::binary);
+    std::vector<unsigned char> shot(static_cast<size_t>(width) * height * 3);
+    if (!in.read(reinterpret_cast<char*>(shot.data()), static_cast<std::streamsize>(shot.size()))) {
+        std::cerr << "the shot is not " << width << "x" << height << " RGB\n";
+        return 2;
+    }
+
+    const double sx = double{kFrameWidth} / width, sy = double{kFrameHeight} / height;
+    int worst = 0, differing = 0, compared = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < height; ++y) {
+        const double fy = std::clamp((y + 0.5) * sy - 0.5, 0.0, kFrameHeight - 1.0);
+        const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, kFrameHeight - 1);
+        for (int x = 0; x < width; ++x) {
+            const double fx = std::clamp((x + 0.5) * sx - 0.5, 0.0, kFrameWidth - 1.0);
+            const int x0 = static_cast<int>(fx), x1 = std::min(x0 + 1, kFrameWidth - 1);
+            // Leave out pixels whose footprint (one source pixel around the
+            // filter's reach) covers more than one picture.
+            bool edge = false;
+            const int owner = frame.top[static_cast<size_t>(y0) * kFrameWidth + x0];
+            for (int ny = std::max(y0 - 1, 0); ny <= std::min(y1 + 1, kFrameHeight - 1) && !edge;
+                 ++ny)
+                for (int nx = std::max(x0 - 1, 0); nx <= std::min(x1 + 1, kFrameWidth - 1); ++nx)
+                    if (frame.top[static_cast<size_t>(ny) * kFrameWidth + nx] != owner) edge = true;
+            if (edge) continue;
+            ++compared;
+            const double wx = fx - x0, wy = fy - y0;
+            for (int c = 0; c < 3; ++c) {
+                auto at = [&](int px, int py) {
+                    return frame.rgb[(static_cast<size_t>(py) * kFrameWidth + px) * 3 + c];
+                };
+                const double expected = (at(x0, y0) * (1 - wx) + at(x1, y0) * wx) * (1 - wy) +
+                                        (at(x0, y1) * (1 - wx) + at(x1, y1) * wx) * wy;
+                const int seen = shot[(static_cast<size_t>(y) * width + x) * 3 + c];
+                const int diff = static_cast<int>(std::lround(std::fabs(seen - expected)));
+                if (diff > 1) {
+                    if (differing == 0) firstX = x, firstY = y;
+                    ++differing;
+                }
+                worst = std::max(worst, diff);
+            }
+        }
+    }
+    std::printf("%s scene: %d pixels compared, largest difference %d, %d channels off",
+                scene.c_str(), compared, worst, differing);
+    if (differing) std::printf(" (first at %d,%d)", firstX, firstY);
+    std::printf("\n");
+    return differing == 0 && compared > 0 ? 0 : 1;
+}
