@@ -273,6 +273,11 @@ CSpriteAnime* CVelmorDoc::FindSpriteAnime(int32_t number) {
     return spriteLayers_.FindAnime(number);
 }
 
+ILayer* CVelmorDoc::TextLayer(int32_t number) {
+    CSpriteLayer* sprite = spriteLayers_.Find(number);
+    return sprite != nullptr ? sprite->GetLayer() : nullptr;
+}
+
 CFontDIB* CVelmorDoc::Font(int32_t index) {
     return index >= 0 && index < 5 ? fonts[index].get() : nullptr;
 }

@@ -63,6 +63,11 @@ public:
     int32_t TestInputCode(uint32_t code) override;
     void SetExtraInputs(uint32_t value) override;
     void ShowMainWindow() override;
+    // Script text: the five fonts, the first three picked by the language,
+    // drawn into the layer of the numbered sprite.
+    CFontDIB* TextFont(int32_t index) override { return Font(index); }
+    int32_t FontSelector() const override { return language; }
+    ILayer* TextLayer(int32_t number) override;
 
     // IWaitDocument
     bool HasRequestWord() override { return requestWord_ != nullptr; }

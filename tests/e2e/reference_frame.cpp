@@ -8,6 +8,10 @@
 // with a bilinear filter; pixels whose filter footprint crosses the edge of a
 // picture are left out, since the presenter's filter may weigh them
 // differently. Every other pixel must match within 1 per channel.
+//
+// The text page ("text") has glyphs that cannot be composed here: the pixels
+// whose footprint reaches a glyph cell are left out of that comparison, and
+// every glyph cell must instead hold ink, pixels far from the composed frame.
 // Exit 0 on a match, 1 on a difference, 2 on bad input.
 #include <algorithm>
 #include <cmath>
@@ -75,7 +79,46 @@ struct Frame {
     std::vector<double> rgb = std::vector<double>(size_t{kFrameWidth} * kFrameHeight * 3, 0.0);
     // Which picture lies on top at each pixel, to find the edges.
     std::vector<int> top = std::vector<int>(size_t{kFrameWidth} * kFrameHeight, -1);
+    // Where glyphs may be drawn.
+    std::vector<bool> text = std::vector<bool>(size_t{kFrameWidth} * kFrameHeight, false);
 };
+
+// One character cell that must show a glyph, in frame pixels.
+struct Cell {
+    int x, y, width, height;
+    const char* what;
+    int line, column;
+};
+
+// The text page of start.mes, placed by the script's own numbers: the text
+// sprite at 80, 440; lines from 40, 16 in it, 64 high, with cells 36 wide;
+// 32 x 32 glyphs 2 in from the cell's left at the foot of the line; ruby in
+// 16 x 16 glyphs 18 apart, from 1 right of the base word and 12 below the
+// line's top.
+std::vector<Cell> TextPageCells() {
+    constexpr int kLeft = 80 + 40, kTop = 440 + 16, kCell = 36, kLine = 64, kGlyph = 32;
+    constexpr int kRuby = 16, kRubyCell = 18, kRubyX = 1, kRubyY = 12;
+    // Characters per line, and each ruby's line, first base column and kana.
+    const int lines[] = {23, 22, 17};
+    struct Ruby {
+        int line, column, kana;
+    };
+    const Ruby rubies[] = {{1, 3, 4}, {2, 0, 4}};
+    std::vector<Cell> cells;
+    for (int line = 0; line < 3; ++line) {
+        for (int column = 0; column < lines[line]; ++column)
+            cells.push_back({kLeft + column * kCell + (kCell - kGlyph) / 2,
+                             kTop + line * kLine + kLine - kGlyph, kGlyph, kGlyph, "text", line,
+                             column});
+    }
+    for (const Ruby& ruby : rubies) {
+        for (int kana = 0; kana < ruby.kana; ++kana)
+            cells.push_back({kLeft + ruby.column * kCell + kRubyX + kana * kRubyCell,
+                             kTop + ruby.line * kLine + kRubyY, kRuby, kRuby, "ruby", ruby.line,
+                             kana});
+    }
+    return cells;
+}
 
 Frame Compose(const std::vector<Placed>& layers) {
     Frame frame;
@@ -116,6 +159,7 @@ int main(int argc, char** argv) {
     if (width <= 0 || height <= 0) return 2;
 
     std::vector<Placed> layers;
+    std::vector<Cell> cells;
     try {
         if (scene == "first") {
             // The background, and both characters faded in at the end of their walk.
@@ -128,6 +172,11 @@ int main(int argc, char** argv) {
             layers.push_back({ReadPicture(folder + "/chara_a.akb.txt"), 300, 300, 0});
             layers.push_back({ReadPicture(folder + "/chara_b.akb.txt"), 740, 300, 0});
             layers.push_back({ReadPicture(folder + "/bg2.akb.txt"), 0, 0, 255});
+        } else if (scene == "text") {
+            // The second scene with the text page's box over it.
+            layers.push_back({ReadPicture(folder + "/bg2.akb.txt"), 0, 0, 255});
+            layers.push_back({ReadPicture(folder + "/textbox.akb.txt"), 80, 440, 255});
+            cells = TextPageCells();
         } else {
             std::cerr << "unknown scene " << scene << "\n";
             return 2;
@@ -136,7 +185,11 @@ int main(int argc, char** argv) {
         std::cerr << error.what() << "\n";
         return 2;
     }
-    const Frame frame = Compose(layers);
+    Frame frame = Compose(layers);
+    for (const Cell& cell : cells)
+        for (int y = cell.y; y < cell.y + cell.height; ++y)
+            for (int x = cell.x; x < cell.x + cell.width; ++x)
+                frame.text[static_cast<size_t>(y) * kFrameWidth + x] = true;
 
     std::ifstream in(argv[3], std::ios::binary);
     std::vector<unsigned char> shot(static_cast<size_t>(width) * height * 3);
@@ -145,33 +198,46 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The frame scaled to the shot: the bilinear sample of shot pixel (x, y),
+    // and whether its footprint (one source pixel around the filter's reach)
+    // covers more than one picture or any glyph cell.
     const double sx = double{kFrameWidth} / width, sy = double{kFrameHeight} / height;
-    int worst = 0, differing = 0, compared = 0, firstX = -1, firstY = -1;
-    for (int y = 0; y < height; ++y) {
+    auto sample = [&](int x, int y, double* rgb, bool* mixed) {
         const double fy = std::clamp((y + 0.5) * sy - 0.5, 0.0, kFrameHeight - 1.0);
         const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, kFrameHeight - 1);
+        const double fx = std::clamp((x + 0.5) * sx - 0.5, 0.0, kFrameWidth - 1.0);
+        const int x0 = static_cast<int>(fx), x1 = std::min(x0 + 1, kFrameWidth - 1);
+        *mixed = false;
+        const int owner = frame.top[static_cast<size_t>(y0) * kFrameWidth + x0];
+        for (int ny = std::max(y0 - 1, 0); ny <= std::min(y1 + 1, kFrameHeight - 1); ++ny)
+            for (int nx = std::max(x0 - 1, 0); nx <= std::min(x1 + 1, kFrameWidth - 1); ++nx) {
+                const size_t at = static_cast<size_t>(ny) * kFrameWidth + nx;
+                if (frame.top[at] != owner || frame.text[at]) *mixed = true;
+            }
+        const double wx = fx - x0, wy = fy - y0;
+        for (int c = 0; c < 3; ++c) {
+            auto at = [&](int px, int py) {
+                return frame.rgb[(static_cast<size_t>(py) * kFrameWidth + px) * 3 + c];
+            };
+            rgb[c] = (at(x0, y0) * (1 - wx) + at(x1, y0) * wx) * (1 - wy) +
+                     (at(x0, y1) * (1 - wx) + at(x1, y1) * wx) * wy;
+        }
+    };
+    auto seen = [&](int x, int y, int c) {
+        return static_cast<int>(shot[(static_cast<size_t>(y) * width + x) * 3 + c]);
+    };
+
+    int worst = 0, differing = 0, compared = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const double fx = std::clamp((x + 0.5) * sx - 0.5, 0.0, kFrameWidth - 1.0);
-            const int x0 = static_cast<int>(fx), x1 = std::min(x0 + 1, kFrameWidth - 1);
-            // Leave out pixels whose footprint (one source pixel around the
-            // filter's reach) covers more than one picture.
-            bool edge = false;
-            const int owner = frame.top[static_cast<size_t>(y0) * kFrameWidth + x0];
-            for (int ny = std::max(y0 - 1, 0); ny <= std::min(y1 + 1, kFrameHeight - 1) && !edge;
-                 ++ny)
-                for (int nx = std::max(x0 - 1, 0); nx <= std::min(x1 + 1, kFrameWidth - 1); ++nx)
-                    if (frame.top[static_cast<size_t>(ny) * kFrameWidth + nx] != owner) edge = true;
-            if (edge) continue;
+            double expected[3];
+            bool mixed = false;
+            sample(x, y, expected, &mixed);
+            if (mixed) continue;
             ++compared;
-            const double wx = fx - x0, wy = fy - y0;
             for (int c = 0; c < 3; ++c) {
-                auto at = [&](int px, int py) {
-                    return frame.rgb[(static_cast<size_t>(py) * kFrameWidth + px) * 3 + c];
-                };
-                const double expected = (at(x0, y0) * (1 - wx) + at(x1, y0) * wx) * (1 - wy) +
-                                        (at(x0, y1) * (1 - wx) + at(x1, y1) * wx) * wy;
-                const int seen = shot[(static_cast<size_t>(y) * width + x) * 3 + c];
-                const int diff = static_cast<int>(std::lround(std::fabs(seen - expected)));
+                const int diff =
+                    static_cast<int>(std::lround(std::fabs(seen(x, y, c) - expected[c])));
                 if (diff > 1) {
                     if (differing == 0) firstX = x, firstY = y;
                     ++differing;
@@ -183,6 +249,38 @@ int main(int argc, char** argv) {
     std::printf("%s scene: %d pixels compared, largest difference %d, %d channels off",
                 scene.c_str(), compared, worst, differing);
     if (differing) std::printf(" (first at %d,%d)", firstX, firstY);
+
+    // Ink: shot pixels whose centre falls in the cell and that stand at least
+    // kInk from the frame on some channel. A glyph of the page's smallest
+    // size leaves well over kMinInk such pixels.
+    constexpr int kInk = 64, kMinInk = 4;
+    int blank = 0;
+    for (const Cell& cell : cells) {
+        const int left = static_cast<int>(std::ceil(cell.x / sx - 0.5));
+        const int right = static_cast<int>(std::ceil((cell.x + cell.width) / sx - 0.5));
+        const int top = static_cast<int>(std::ceil(cell.y / sy - 0.5));
+        const int bottom = static_cast<int>(std::ceil((cell.y + cell.height) / sy - 0.5));
+        int ink = 0;
+        for (int y = std::max(top, 0); y < std::min(bottom, height); ++y)
+            for (int x = std::max(left, 0); x < std::min(right, width); ++x) {
+                double expected[3];
+                bool mixed = false;
+                sample(x, y, expected, &mixed);
+                for (int c = 0; c < 3; ++c)
+                    if (std::fabs(seen(x, y, c) - expected[c]) >= kInk) {
+                        ++ink;
+                        break;
+                    }
+            }
+        if (ink < kMinInk) {
+            if (blank == 0)
+                std::printf("; no ink in the %s cell of line %d, column %d (%d pixels)", cell.what,
+                            cell.line + 1, cell.column + 1, ink);
+            ++blank;
+        }
+    }
+    if (!cells.empty())
+        std::printf("; %zu of %zu glyph cells inked", cells.size() - blank, cells.size());
     std::printf("\n");
-    return differing == 0 && compared > 0 ? 0 : 1;
+    return differing == 0 && blank == 0 && compared > 0 ? 0 : 1;
 }

@@ -117,12 +117,15 @@ case "$case_name" in
 screenshots)
     # The first scene once both characters have walked on and faded in, then
     # the second scene after the cross-fade, each equal to the frame composed
-    # here from the same pictures.
+    # here from the same pictures, then the text page.
     dir=$(make_game shots)
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
     wait_scene "$wid" first 30 || fail "the first scene was never shown as composed"
     wait_scene "$wid" second 30 || fail "the second scene was never shown as composed"
+    # The text page over the second scene: the scene as composed around the
+    # text, ink in every glyph and ruby cell.
+    wait_scene "$wid" text 30 || fail "the text page was never shown with all its glyphs"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
