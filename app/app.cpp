@@ -17,6 +17,7 @@
 #include "core/effect_wait.h"
 #include "core/xml.h"
 #include "render/direct3d.h"
+#include "platform/dialog.h"
 #include "platform/shell.h"
 #include "platform/sync.h"
 #include "platform/system.h"
@@ -385,9 +386,12 @@ int CVelmorApp::InitInstance() {
         CDirect3DClass* device = GetDirect3DClass();
         device->SetMainWindow(view->GetHandle());
         device->Create();
-        view->SetFrameRedraw([device] {
-            if (device->IsReadyToDraw()) device->DrawFrame();
-        });
+        // A paint draws the frame again and shows it, with the menu strip and
+        // any dialog over it (they change without a new frame).
+        view->SetFrameRedraw([device] { RedrawFrame(device); });
+        // A modal dialog runs its own message loop: each pass shows what the
+        // menu strip drew anew (the dialog itself is drawn by the strip).
+        plat::SetDialogPassHook([device](plat::WindowId) { device->PresentToWindow(false); });
         tasks->SetFrameTarget(device);
 
         InitInput();
@@ -455,6 +459,7 @@ int CVelmorApp::ExitInstance() {
     if (view != nullptr && display_) view->HookList().Remove(display_.get());
     display_.reset();
     if (view != nullptr) view->SetFrameRedraw(nullptr);
+    plat::SetDialogPassHook(nullptr);
     CVelmorView::DeleteInstance();
     view_ = nullptr;
     if (tasks) tasks->SetFrameTarget(nullptr);

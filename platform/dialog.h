@@ -122,8 +122,9 @@ bool CloseDialogBox(WindowId dialog);
 std::vector<WindowId> GetOpenDialogs();
 // The innermost running modal dialog, or 0.
 WindowId GetActiveModalDialog();
-// Called once per pass of every modal dialog loop with the dialog; for tests
-// and scripted runs. Empty removes it.
+// Called once per pass of every modal dialog loop with the dialog (the
+// program shows its window's picture from it; tests drive dialogs with it).
+// Empty removes it.
 void SetDialogPassHook(std::function<void(WindowId dialog)> hook);
 
 }  // namespace plat

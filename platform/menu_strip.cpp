@@ -92,7 +92,9 @@ struct MenuStrip::State {
     SDL_Renderer* renderer = nullptr;
     std::set<char32_t> glyphs;  // characters the font atlas holds
     bool fontBuilt = false;
-    std::vector<Strip> strips;  // as last drawn
+    std::vector<Strip> strips;           // as last drawn
+    std::vector<WindowId> shownDialogs;  // the dialogs the last frame drew
+    bool frameWanted = false;            // another frame is needed (TakeFrameRequest)
     bool menuOpen = false;
     // Mouse state for the next frame, in renderer pixels.
     ImVec2 mouse{-1.0f, -1.0f};
@@ -410,6 +412,7 @@ struct MenuStrip::State {
         std::vector<WindowId> dialogs = Dialogs();
         if (strips.empty() && dialogs.empty()) {
             menuOpen = false;
+            shownDialogs.clear();
             return;
         }
         BuildFont(strips);
@@ -430,12 +433,16 @@ struct MenuStrip::State {
         if (upPending) {
             pressed = false;
             upPending = false;
-            InvalidateRect(top);  // the held-back release needs a frame of its own
+            frameWanted = true;  // the held-back release needs a frame of its own
         }
         itemRects.clear();
         bool anyOpen = false;
         for (size_t i = 0; i < strips.size(); ++i) DrawStrip(strips[i], i, anyOpen);
         for (WindowId d : dialogs) DrawDialog(d);
+        // A tab bar shows its tabs from its second frame on: a dialog that
+        // just opened is drawn once more.
+        if (dialogs != shownDialogs) frameWanted = true;
+        shownDialogs = dialogs;
         menuOpen = anyOpen;
         ImGui::Render();
         ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
@@ -453,7 +460,8 @@ MenuStrip::MenuStrip(WindowId topLevel) : state_(std::make_unique<State>()) {
     ImGuiStyle& style = ImGui::GetStyle();
     style.WindowRounding = 0.0f;
     style.WindowBorderSize = 0.0f;
-    style.WindowPadding = ImVec2(0.0f, 0.0f);
+    // Room around a drop-down's items, so none is cut off at its edges.
+    style.WindowPadding = ImVec2(4.0f, 4.0f);
     style.WindowMinSize = ImVec2(1.0f, 1.0f);
     style.FramePadding.y = (GetSystemMetrics(SM_CYMENU) - kFontPixels) / 2.0f;
     if (previous != nullptr) ImGui::SetCurrentContext(previous);
@@ -470,6 +478,12 @@ MenuStrip::~MenuStrip() {
 
 void MenuStrip::Draw(void* sdlRenderer) {
     if (sdlRenderer != nullptr) state_->Draw(static_cast<SDL_Renderer*>(sdlRenderer));
+}
+
+bool MenuStrip::TakeFrameRequest() {
+    const bool wanted = state_->frameWanted;
+    state_->frameWanted = false;
+    return wanted;
 }
 
 bool MenuStrip::IsMenuOpen() const {

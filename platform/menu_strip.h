@@ -26,6 +26,11 @@ public:
     // Draws with the presenter's SDL_Renderer (from its overlay); the
     // renderer's pixels are taken as the window's own area.
     void Draw(void* sdlRenderer);
+    // True once after a frame that needs another one soon (a click's release
+    // held back for its own frame, a dialog just shown). It is asked for here
+    // rather than by invalidating the window, since a paint in progress would
+    // validate the window again.
+    bool TakeFrameRequest();
     // A menu of the strip is open (it takes every click until it closes).
     bool IsMenuOpen() const;
 

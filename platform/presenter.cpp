@@ -148,15 +148,23 @@ bool Presenter::DrawFrame(const FrameInfo& info) {
     if (SDL_GetRendererOutputSize(renderer, &outW, &outH) != 0) return false;
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     if (SDL_RenderClear(renderer) != 0) return false;
+    // The picture's area is what lies below the client top; the window's
+    // pixels may differ from the renderer's on a scaled output.
+    int top = clientTop_;
+    int windowW = 0, windowH = 0;
+    if (window_) SDL_GetWindowSize(static_cast<SDL_Window*>(window_), &windowW, &windowH);
+    if (top > 0 && windowH > 0) top = static_cast<int>(std::lround(top * outH / double(windowH)));
+    top = std::min(top, outH);
+    const int areaH = outH - top;
     // The viewport is in buffer pixels; the window's pixels may differ from the
     // buffer for a moment while it changes size.
     const double sx = info.bufferWidth > 0 ? static_cast<double>(outW) / info.bufferWidth : 1.0;
-    const double sy = info.bufferHeight > 0 ? static_cast<double>(outH) / info.bufferHeight : 1.0;
+    const double sy = info.bufferHeight > 0 ? static_cast<double>(areaH) / info.bufferHeight : 1.0;
     SDL_Rect dst;
     dst.x = static_cast<int>(std::lround(info.viewport.left * sx));
-    dst.y = static_cast<int>(std::lround(info.viewport.top * sy));
+    dst.y = top + static_cast<int>(std::lround(info.viewport.top * sy));
     dst.w = static_cast<int>(std::lround(info.viewport.right * sx)) - dst.x;
-    dst.h = static_cast<int>(std::lround(info.viewport.bottom * sy)) - dst.y;
+    dst.h = top + static_cast<int>(std::lround(info.viewport.bottom * sy)) - dst.y;
     if (dst.w > 0 && dst.h > 0 && SDL_RenderCopy(renderer, T(texture_), nullptr, &dst) != 0)
         return false;
     if (overlay_) overlay_(renderer_);

@@ -39,6 +39,9 @@ public:
     void SetOverlay(std::function<void(void* sdlRenderer)> overlay) {
         overlay_ = std::move(overlay);
     }
+    // The top rows of the window, in window pixels, that are not the
+    // picture's (the menu strip): frames are shown in the area below them.
+    void SetClientTop(int windowPixels) { clientTop_ = windowPixels > 0 ? windowPixels : 0; }
     void* NativeRenderer() const;
     // True when the renderer is the software one.
     bool IsSoftware() const { return software_; }
@@ -53,6 +56,7 @@ private:
     void* texture_ = nullptr;   // SDL_Texture* of the frame size, owned
     int textureWidth_ = 0, textureHeight_ = 0;
     bool software_ = false;
+    int clientTop_ = 0;
     uint64_t shownSerial_ = 0;
     FrameInfo shownInfo_;
     std::function<void(void*)> overlay_;

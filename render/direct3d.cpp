@@ -213,6 +213,8 @@ CDirect3DClass::~CDirect3DClass() {
         spriteManager_.reset();
         struct_.reset();
     }
+    // The strip lets go of the renderer's textures before the renderer goes.
+    menuStrip_.reset();
     presenter_.reset();
     swapChain_.reset();
     device_.reset();
@@ -341,8 +343,17 @@ bool CDirect3DClass::PresentToWindow(bool redraw) {
         if (native == nullptr) return false;
         presenter_ = plat::Presenter::Create(native);
         if (!presenter_) return false;
+        menuStrip_ = std::make_unique<plat::MenuStrip>(window_);
+        presenter_->SetOverlay(
+            [strip = menuStrip_.get()](void* renderer) { strip->Draw(renderer); });
     }
-    return presenter_->Present(*swapChain_, redraw);
+    // The picture goes below the menu strip, when the window has one.
+    plat::Rect window;
+    plat::Point client{0, 0};
+    if (plat::GetWindowRect(window_, window) && plat::ClientToScreen(window_, client))
+        presenter_->SetClientTop(client.y - window.top);
+    const bool stripWantsFrame = menuStrip_ && menuStrip_->TakeFrameRequest();
+    return presenter_->Present(*swapChain_, redraw || stripWantsFrame);
 }
 
 void CDirect3DClass::UpdateDisplayList(int32_t op, CSprite* sprite) {

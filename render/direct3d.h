@@ -18,6 +18,7 @@
 #include "core/task.h"
 #include "platform/gpu.h"
 #include "platform/menu.h"
+#include "platform/menu_strip.h"
 #include "platform/messages.h"
 #include "platform/presenter.h"
 #include "platform/sprite_batch.h"
@@ -101,7 +102,8 @@ public:
     void CaptureScreen(ILayer* layer);
 
     // Main thread: shows the newest finished frame in the main window (made
-    // on first use); with redraw the shown frame again when nothing newer
+    // on first use) with the menu strip over it; with redraw, or when the
+    // strip asks for a frame, the shown frame again when nothing newer
     // exists. True when a frame was shown.
     bool PresentToWindow(bool redraw = false);
     // The document's "Stack Layer", through which captures are scaled. Not
@@ -109,6 +111,9 @@ public:
     void SetStackLayer(ILayer* layer) { stackLayer_ = layer; }
     // The presenter of the main window, once PresentToWindow has made it.
     plat::Presenter* GetPresenter() { return presenter_.get(); }
+    // The main window's menu strip (and the dialogs over it), drawn over each
+    // presented frame; made with the presenter.
+    plat::MenuStrip* GetMenuStrip() { return menuStrip_.get(); }
 
     // IFrameTarget: what the task list and the redraw callers ask.
     bool HasDrawingObjects() override;
@@ -187,6 +192,7 @@ private:
     bool windowTaken_ = false;
     ILayer* stackLayer_ = nullptr;
     std::unique_ptr<plat::Presenter> presenter_;
+    std::unique_ptr<plat::MenuStrip> menuStrip_;  // draws with presenter_'s renderer
 };
 
 // The singleton, made on first use ("Direct 3D Class の作成に失敗しました" when

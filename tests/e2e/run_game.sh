@@ -94,16 +94,48 @@ xml_value() {  # file key: the text of the first <key> element
     sed -n "s:.*<$2>\(.*\)</$2>.*:\1:p" "$1" | head -1
 }
 
-# Takes screenshots of window $1 until one equals the reference frame of
-# scene $2, for up to $3 seconds.
-wait_scene() {
-    local wid=$1 scene=$2 deadline=$((SECONDS + $3)) result=""
+# Height of the menu strip along the top of the window; the picture is below it.
+STRIP=20
+
+# Saves a screenshot of window $1 as raw 8-bit RGB in $2, rows $3 and down
+# (0 when not given); sets WIDTH and HEIGHT to the saved picture's size.
+shot() {
+    local wid=$1 out=$2 top=${3:-0}
     eval "$(xdotool getwindowgeometry --shell "$wid")"
+    xwd -silent -id "$wid" >"$work/shot.xwd" || return 1
+    ffmpeg -loglevel error -y -i "$work/shot.xwd" -vf "crop=iw:ih-$top:0:$top" \
+        -f rawvideo -pix_fmt rgb24 "$out" || return 1
+    HEIGHT=$((HEIGHT - top))
+}
+
+# The pixel at x $2, y $3 of the raw RGB picture $1 of width $4, as RRGGBB.
+pixel() {
+    od -An -tx1 -j $((($3 * $4 + $2) * 3)) -N3 "$1" | tr -d ' \n'
+}
+
+# Takes screenshots of window $1 until its pixel at x $2, y $3 compares ($4,
+# == or !=) with $5, for up to $6 seconds.
+wait_pixel() {
+    local wid=$1 x=$2 y=$3 op=$4 value=$5 deadline=$((SECONDS + $6)) now
     while ((SECONDS < deadline)); do
         kill -0 "$pid" 2>/dev/null || return 1
-        if xwd -silent -id "$wid" >"$work/shot.xwd" &&
-            ffmpeg -loglevel error -y -i "$work/shot.xwd" -f rawvideo -pix_fmt rgb24 \
-                "$work/shot.rgb"; then
+        if shot "$wid" "$work/poll.rgb"; then
+            now=$(pixel "$work/poll.rgb" "$x" "$y" "$WIDTH")
+            [[ $op == "==" && $now == "$value" ]] && return 0
+            [[ $op == "!=" && $now != "$value" ]] && return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+
+# Takes screenshots of window $1 until the picture below the menu strip
+# equals the reference frame of scene $2, for up to $3 seconds.
+wait_scene() {
+    local wid=$1 scene=$2 deadline=$((SECONDS + $3)) result=""
+    while ((SECONDS < deadline)); do
+        kill -0 "$pid" 2>/dev/null || return 1
+        if shot "$wid" "$work/shot.rgb" "$STRIP"; then
             result=$("$reference" "$pictures" "$scene" "$work/shot.rgb" "$WIDTH" "$HEIGHT")
             [[ $? == 0 ]] && { echo "$result"; return 0; }
         fi
@@ -113,7 +145,45 @@ wait_scene() {
     return 1
 }
 
+# Switches the exit confirmation off in the settings of game folder $1.
+no_exit_confirmation() {
+    sed -i 's:^<Config>$:<Config><Dialog><01><Enable>0</Enable></01></Dialog>:' "$1/Save/config.xml"
+    grep -q "<01><Enable>0</Enable></01>" "$1/Save/config.xml" || fail "the setting was not made"
+}
+
 case "$case_name" in
+menu_strip)
+    # The strip is drawn above the picture. "ウィンドウ" -> "ウィンドウ設定"
+    # opens the window-settings dialog over the picture and "キャンセル"
+    # closes it; "終了" -> "ゲームの終了" ends the program (no confirmation).
+    dir=$(make_game menu)
+    no_exit_confirmation "$dir"
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_scene "$wid" first 30 >/dev/null || fail "the first scene was never shown below the strip"
+    shot "$wid" "$work/closed.rgb" || fail "no screenshot"
+    [[ $(pixel "$work/closed.rgb" 500 $((STRIP / 2)) "$WIDTH") != 000000 ]] ||
+        fail "nothing is drawn where the menu strip should be"
+
+    xdotool mousemove --window "$wid" 100 $((STRIP / 2)) click 1
+    sleep 0.5
+    shot "$wid" "$work/open.rgb" || fail "no screenshot"
+    [[ $(pixel "$work/open.rgb" 60 48 "$WIDTH") != $(pixel "$work/closed.rgb" 60 48 "$WIDTH") ]] ||
+        fail "the menu did not open below its title"
+    # The dialog is known by its title bar (the active title colour).
+    xdotool mousemove --window "$wid" 120 96 click 1
+    wait_pixel "$wid" 300 110 "==" 294a7a 10 || fail "the window-settings dialog was not shown"
+    xdotool mousemove --window "$wid" 660 476 click 1
+    wait_pixel "$wid" 300 110 "!=" 294a7a 10 || fail "キャンセル did not close the dialog"
+
+    xdotool mousemove --window "$wid" 16 $((STRIP / 2)) click 1
+    sleep 0.5
+    xdotool mousemove --window "$wid" 40 $((STRIP + 28)) click 1
+    wait_exit 20 || fail "choosing ゲームの終了 did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status"
+    grep -q "message box" "$work/run.log" && fail "a message was shown on the way out"
+    [[ -s "$dir/Save/config.xml" ]] || fail "config.xml was not written"
+    ;;
 screenshots)
     # The first scene once both characters have walked on and faded in, then
     # the second scene after the cross-fade, each equal to the frame composed
@@ -196,9 +266,7 @@ failed_object)
     ;;
 exit_without_confirmation)
     dir=$(make_game noconfirm)
-    # The exit confirmation switched off in the settings.
-    sed -i 's:^<Config>$:<Config><Dialog><01><Enable>0</Enable></01></Dialog>:' "$dir/Save/config.xml"
-    grep -q "<01><Enable>0</Enable></01>" "$dir/Save/config.xml" || fail "the setting was not made"
+    no_exit_confirmation "$dir"
     touch -d "2000-01-01" "$dir/Save/config.xml"
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"

@@ -71,8 +71,8 @@ protected:
         g_got.clear();
     }
     void TearDown() override {
+        strip.reset();  // it lets go of the renderer's textures first
         presenter.reset();
-        strip.reset();
         chain.reset();
         WindowingShutdown();
     }
@@ -224,4 +224,24 @@ TEST_F(Strip, DrawsAModalDialogAndTakesItsClicks) {
     EXPECT_GT(lit, 200);  // the dialog's body covers the black frame
     // The clicks went to the dialog, not to the window.
     EXPECT_EQ(Count(WM_LBUTTONDOWN) + Count(WM_LBUTTONUP), 0);
+}
+
+TEST_F(Strip, AClickWithinOneFrameAsksForAFrameForItsRelease) {
+    // Press and release arrive before the strip draws again: the press gets a
+    // frame, and the release, held back, is asked for once by the strip
+    // itself (an invalidation during a paint would be validated again).
+    Rect title;
+    ASSERT_TRUE(strip->PopupTitleRect(window, 0, title));
+    const int x = (title.left + title.right) / 2, y = (title.top + title.bottom) / 2;
+    InjectMouseMove(window, x, y);
+    InjectMouseButton(window, 1, true, x, y);
+    InjectMouseButton(window, 1, false, x, y);
+    Pump();
+    EXPECT_FALSE(strip->TakeFrameRequest());
+    presenter->Present(*chain, true);
+    EXPECT_TRUE(strip->TakeFrameRequest());
+    EXPECT_FALSE(strip->TakeFrameRequest()) << "asked for once";
+    presenter->Present(*chain, true);
+    EXPECT_FALSE(strip->TakeFrameRequest());
+    EXPECT_TRUE(strip->IsMenuOpen());
 }

@@ -19,17 +19,22 @@ TEST(Presenter, ScalesTheFrameIntoTheViewportWithBlackBars) {
         int bufferW, bufferH;  // the buffer the viewport is given in
         PixelRect viewport;
         PixelRect onScreen;  // where the picture must land in the 200 × 150 output
+        int clientTop = 0;   // rows above the picture's area (a menu strip)
     };
     const Case cases[] = {
         {"4x, bars on all sides", 200, 150, {20, 15, 180, 135}, {20, 15, 180, 135}},
         {"buffer half the output", 100, 75, {10, 0, 90, 60}, {20, 0, 180, 120}},
         {"pillar box", 200, 150, {60, 0, 140, 60}, {60, 0, 140, 60}},
+        // The area below a 30-row strip is 200 × 120: the buffer fills it, not
+        // the whole output.
+        {"below a strip", 100, 60, {0, 0, 100, 60}, {0, 30, 200, 150}, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto presenter = Presenter::CreateOffscreen(200, 150);
         ASSERT_NE(presenter, nullptr);
         EXPECT_TRUE(presenter->IsSoftware());
+        presenter->SetClientTop(c.clientTop);
         SwapChain chain(40, 30);
         EXPECT_FALSE(presenter->Present(chain)) << "nothing presented yet";
         quarters::Draw(chain.BackBuffer());
