@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -11,11 +12,42 @@ namespace {
 std::atomic<uint32_t> g_failingDriverTypes{0};
 }
 
+PixelBuffer::PixelBuffer(size_t count) {
+    if (count == 0) return;
+    data_ = static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t)));
+    if (data_ == nullptr) throw std::bad_alloc();
+    size_ = count;
+}
+
+PixelBuffer::PixelBuffer(const PixelBuffer& other) : PixelBuffer(other.size_) {
+    if (size_ != 0) std::memcpy(data_, other.data_, size_ * sizeof(uint32_t));
+}
+
+PixelBuffer& PixelBuffer::operator=(const PixelBuffer& other) {
+    if (this == &other) return *this;
+    if (size_ != other.size_) {
+        PixelBuffer copy(other);
+        swap(copy);
+    } else if (size_ != 0) {
+        std::memcpy(data_, other.data_, size_ * sizeof(uint32_t));
+    }
+    return *this;
+}
+
+PixelBuffer::~PixelBuffer() {
+    std::free(data_);
+}
+
+void PixelBuffer::swap(PixelBuffer& other) noexcept {
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+}
+
 Texture::Texture(int width, int height, TextureUsage usage)
     : width_(width),
       height_(height),
       usage_(usage),
-      pixels_(static_cast<size_t>(width) * static_cast<size_t>(height), 0u) {}
+      pixels_(static_cast<size_t>(width) * static_cast<size_t>(height)) {}
 
 HResult Texture::Map(MappedTexture* out) {
     if (usage_ == TextureUsage::RenderTarget || mapped_ || !out) return kErrInvalidCall;
@@ -73,7 +105,7 @@ HResult Device::CreateTexture(int width, int height, TextureUsage usage, const v
 }
 
 SwapChain::SwapChain(int width, int height) : back_(width, height, TextureUsage::RenderTarget) {
-    for (Slot& slot : slots_) slot.pixels.assign(back_.pixels_.size(), 0u);
+    for (Slot& slot : slots_) slot.pixels = PixelBuffer(back_.pixels_.size());
     pending_.bufferWidth = width;
     pending_.bufferHeight = height;
     pending_.viewport = {0, 0, width, height};

@@ -58,6 +58,33 @@ struct MappedTexture {
 // A 2-D B8G8R8A8 texture. Textures belong to no thread: callers keep one
 // texture from being written by two threads at once (the engine draws under
 // its render lock).
+// Zeroed pixel words. calloc hands a large block out as fresh zero pages
+// without writing them, so a big texture costs no page faults until it is
+// drawn on (making the start-up's textures and frames is that much quicker).
+class PixelBuffer {
+public:
+    PixelBuffer() = default;
+    explicit PixelBuffer(size_t count);  // throws std::bad_alloc
+    PixelBuffer(const PixelBuffer& other);
+    PixelBuffer& operator=(const PixelBuffer& other);
+    PixelBuffer(PixelBuffer&& other) noexcept { swap(other); }
+    PixelBuffer& operator=(PixelBuffer&& other) noexcept {
+        swap(other);
+        return *this;
+    }
+    ~PixelBuffer();
+    void swap(PixelBuffer& other) noexcept;
+    uint32_t* data() { return data_; }
+    const uint32_t* data() const { return data_; }
+    size_t size() const { return size_; }
+    uint32_t* begin() { return data_; }
+    uint32_t* end() { return data_ + size_; }
+
+private:
+    uint32_t* data_ = nullptr;
+    size_t size_ = 0;
+};
+
 class Texture {
 public:
     Texture(int width, int height, TextureUsage usage);
@@ -96,7 +123,7 @@ private:
     int height_;
     TextureUsage usage_;
     bool mapped_ = false;
-    std::vector<uint32_t> pixels_;
+    PixelBuffer pixels_;
 };
 
 enum class DriverType { Hardware = 0, Warp = 1, Reference = 2 };
@@ -177,7 +204,7 @@ public:
 
 private:
     struct Slot {
-        std::vector<uint32_t> pixels;
+        PixelBuffer pixels;
         FrameInfo info;
     };
     int Acquire(uint64_t lastSerial);
