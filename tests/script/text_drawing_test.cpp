@@ -81,8 +81,13 @@ std::string CoverageDiff(const std::vector<uint8_t>& got, const std::vector<uint
     for (size_t i = 0; i < got.size() && i < want.size(); ++i) {
         if (got[i] == want[i]) continue;
         if (++shown > 8) return diff + "...";
-        diff += "(" + std::to_string(i % kWidth) + "," + std::to_string(i / kWidth) + ")" +
-                (got[i] ? "+ " : "- ");
+        // Appended piece by piece: GCC 12 warns (wrongly) about the
+        // temporaries of one long concatenation.
+        diff += '(';
+        diff += std::to_string(i % kWidth);
+        diff += ',';
+        diff += std::to_string(i / kWidth);
+        diff += got[i] ? ")+ " : ")- ";
     }
     return diff;
 }
