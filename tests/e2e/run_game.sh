@@ -153,31 +153,31 @@ no_exit_confirmation() {
 
 case "$case_name" in
 menu_strip)
-    # The strip is drawn above the picture. "ウィンドウ" -> "ウィンドウ設定"
-    # opens the window-settings dialog over the picture and "キャンセル"
-    # closes it; "終了" -> "ゲームの終了" ends the program (no confirmation).
+    # Over the resting text page: the strip is drawn above the picture;
+    # "ウィンドウ" -> "ウィンドウ設定" opens the window-settings dialog over the
+    # picture and "キャンセル" closes it; "終了" -> "ゲームの終了" ends the
+    # program (no confirmation asked). Each step waits for what it shows.
     dir=$(make_game menu)
     no_exit_confirmation "$dir"
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
-    wait_scene "$wid" first 30 >/dev/null || fail "the first scene was never shown below the strip"
+    wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown below the strip"
     shot "$wid" "$work/closed.rgb" || fail "no screenshot"
     [[ $(pixel "$work/closed.rgb" 500 $((STRIP / 2)) "$WIDTH") != 000000 ]] ||
         fail "nothing is drawn where the menu strip should be"
+    below=$(pixel "$work/closed.rgb" 60 40 "$WIDTH")
 
     xdotool mousemove --window "$wid" 100 $((STRIP / 2)) click 1
-    sleep 0.5
-    shot "$wid" "$work/open.rgb" || fail "no screenshot"
-    [[ $(pixel "$work/open.rgb" 60 48 "$WIDTH") != $(pixel "$work/closed.rgb" 60 48 "$WIDTH") ]] ||
-        fail "the menu did not open below its title"
+    wait_pixel "$wid" 60 40 "!=" "$below" 10 || fail "the ウィンドウ menu did not open below its title"
     # The dialog is known by its title bar (the active title colour).
     xdotool mousemove --window "$wid" 120 96 click 1
     wait_pixel "$wid" 300 110 "==" 294a7a 10 || fail "the window-settings dialog was not shown"
     xdotool mousemove --window "$wid" 660 476 click 1
     wait_pixel "$wid" 300 110 "!=" 294a7a 10 || fail "キャンセル did not close the dialog"
+    wait_pixel "$wid" 60 40 "==" "$below" 10 || fail "the picture did not come back after the dialog"
 
     xdotool mousemove --window "$wid" 16 $((STRIP / 2)) click 1
-    sleep 0.5
+    wait_pixel "$wid" 30 40 "!=" "$below" 10 || fail "the 終了 menu did not open below its title"
     xdotool mousemove --window "$wid" 40 $((STRIP + 28)) click 1
     wait_exit 20 || fail "choosing ゲームの終了 did not end the program"
     [[ $status == 0 ]] || fail "exit code $status"
