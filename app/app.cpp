@@ -17,6 +17,7 @@
 #include "core/effect_wait.h"
 #include "core/xml.h"
 #include "render/direct3d.h"
+#include "platform/cursor.h"
 #include "platform/dialog.h"
 #include "platform/shell.h"
 #include "platform/sync.h"
@@ -234,6 +235,23 @@ void CVelmorApp::DeleteInput() {
     DeleteViewObject();
 }
 
+namespace {
+
+// Where the picture is drawn in the main window's client area.
+plat::Rect DrawnPicture() {
+    CDirect3DClass* device = FindDirect3DClass();
+    if (device == nullptr) return {};
+    const plat::PixelRect r = device->GetViewport();
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+bool PopupMenuVisible() {
+    CVelmorView* v = GetApp().View();
+    return v != nullptr && v->GetPopupMenu() != nullptr && v->GetPopupMenu()->IsVisible();
+}
+
+}  // namespace
+
 SCREEN_MANAGER_CONTEXT CVelmorApp::ScreenContext() {
     SCREEN_MANAGER_CONTEXT c;
     c.windowStatus = [] {
@@ -242,6 +260,11 @@ SCREEN_MANAGER_CONTEXT CVelmorApp::ScreenContext() {
     };
     c.closePopupMenu = [] {
         if (CVelmorView* v = GetApp().View()) v->ClosePopupMenu();
+    };
+    c.popupVisible = [] { return PopupMenuVisible(); };
+    c.showPopupMenu = [] {
+        CVelmorView* v = GetApp().View();
+        if (v != nullptr && v->GetPopupMenu() != nullptr) v->GetPopupMenu()->Show(DrawnPicture());
     };
     c.enableCloseCommand = [](bool enabled) {
         CVelmorView* v = GetApp().View();
@@ -333,6 +356,7 @@ int CVelmorApp::InitInstance() {
             throw CExecException("Failed to create the Display Object");
         }
         view->HookList().Add(display_.get());
+        view->SetDisplayModeQuery([this] { return display_->GetMode(); });
 
         MENU_EVENT_CONTEXT ctx;
         ctx.getMenu = [] {
@@ -376,6 +400,16 @@ int CVelmorApp::InitInstance() {
             CVelmorView* v = GetApp().View();
             return v != nullptr ? v->GetStatus() : nullptr;
         };
+        ctx.popupVisible = [] { return PopupMenuVisible(); };
+        ctx.cursorY = [] {
+            CVelmorView* v = GetApp().View();
+            plat::Point pt;
+            if (v == nullptr || !plat::GetScreenCursorPos(pt) ||
+                !plat::ScreenToClient(v->GetHandle(), pt))
+                return 0;
+            return pt.y;
+        };
+        ctx.pictureTop = [] { return DrawnPicture().top; };
         try {
             menuEvent_ = std::make_unique<CVelmorMenuEvent>(std::move(ctx));
         } catch (const std::bad_alloc&) {
@@ -456,6 +490,7 @@ int CVelmorApp::ExitInstance() {
     DeleteInput();
     if (view != nullptr && menuEvent_) view->HookList().Remove(menuEvent_.get());
     menuEvent_.reset();
+    if (view != nullptr) view->SetDisplayModeQuery(nullptr);  // it asks display_
     if (view != nullptr && display_) view->HookList().Remove(display_.get());
     display_.reset();
     if (view != nullptr) view->SetFrameRedraw(nullptr);

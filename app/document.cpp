@@ -226,7 +226,9 @@ int CVelmorDoc::Frame() {
 }
 
 void CVelmorDoc::DispatchSystemRequests() {
-    if (requestWord_ && *requestWord_ != 0) CScreenManager::GetInstance()->DispatchSystemRequests();
+    // Also without a pending request: the dispatcher opens and closes the
+    // full-screen menu window from the window-status word.
+    if (requestWord_) CScreenManager::GetInstance()->DispatchSystemRequests();
 }
 
 bool CVelmorDoc::PumpMessages() {

@@ -78,6 +78,11 @@ void CVelmorView::Redraw() {
     redraw_();
 }
 
+plat::MenuId CVelmorView::GetMenu() {
+    if (displayMode_ && displayMode_() == 2 && popup_) return plat::GetMenu(popup_->GetHandle());
+    return CWindow::GetMenu();
+}
+
 void CVelmorView::ClosePopupMenu() {
     if (status_) *status_ &= ~kStatusClosePopup;
     if (popup_ && popup_->IsVisible()) {

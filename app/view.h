@@ -39,6 +39,12 @@ public:
     void PlaceWindow(int32_t clientWidth, int32_t clientHeight);
     // Clears the close request and hides the full-screen menu window.
     void ClosePopupMenu();
+    // The menu in use: in full-screen mode (display mode 2) the pop-up
+    // window's menu, else the main window's.
+    plat::MenuId GetMenu() override;
+    // How the view learns the display mode (1 window, 2 full screen,
+    // 3 minimised); set by the display-mode side.
+    void SetDisplayModeQuery(std::function<int()> query) { displayMode_ = std::move(query); }
 
     uint32_t* GetStatus() { return status_.get(); }
     CPopUpMenu* GetPopupMenu() { return popup_.get(); }
@@ -58,4 +64,5 @@ private:
     std::unique_ptr<CPopUpMenu> popup_;
     std::vector<plat::Accel> accelerators_;
     std::function<void()> redraw_;
+    std::function<int()> displayMode_;
 };

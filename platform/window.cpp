@@ -1412,7 +1412,10 @@ int16_t GetAsyncKeyState(uint32_t vk) {
 // --- Cursor ------------------------------------------------------------------
 
 bool GetScreenCursorPos(Point& pt) {
-    if (OnMainThread() && g.driver == "x11") {
+    // Over our own windows their mouse events keep the position. X11's
+    // global query is for a cursor elsewhere only: SDL caches it between
+    // XInput2 motion events, which not every X server sends.
+    if (OnMainThread() && g.driver == "x11" && SDL_GetMouseFocus() == nullptr) {
         int x = 0, y = 0;
         SDL_GetGlobalMouseState(&x, &y);
         SetCursorTracked(x, y);

@@ -121,6 +121,31 @@ TEST(Document, AQuitRequestEndsTheProgramAtTheNextFrame) {
     EXPECT_EQ(*doc->RequestWord(), 0u);
 }
 
+TEST(Document, TheFrameStepOpensAndClosesTheFullScreenMenuWithNoRequestPending) {
+    // The window-status word alone asks for the menu window; no system
+    // request is pending. System value 55 bit 0 allows it.
+    GameFolder game;
+    game.StartScript("read sys 55\npush 1\nbor\nstore sys 55\nloop:\njmp loop\n");
+    uint32_t windowStatus = 0;
+    std::string calls;
+    CVelmorDoc* doc = CVelmorDoc::GetInstance();
+    doc->screenContext.windowStatus = [&] { return &windowStatus; };
+    doc->screenContext.popupVisible = [] { return false; };
+    doc->screenContext.showPopupMenu = [&] { calls += "show "; };
+    doc->screenContext.closePopupMenu = [&] { calls += "close "; };
+    doc->Create();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(doc->Frame(), 1);
+    ASSERT_EQ(*doc->RequestWord(), 0u);
+    windowStatus = CScreenManager::kWindowOpenPopup;
+    EXPECT_EQ(doc->Frame(), 1);
+    EXPECT_EQ(calls, "show ");
+    EXPECT_EQ(windowStatus, 0u);
+    windowStatus = CScreenManager::kWindowClosePopup;
+    EXPECT_EQ(doc->Frame(), 1);
+    EXPECT_EQ(calls, "show close ");
+    EXPECT_EQ(windowStatus, 0u);
+}
+
 TEST(Document, AMissingStartScriptFailsTheCreationWithTheFileName) {
     GameFolder game;
     ArchiveWriter().Save(game.dir.File("script.arc"));

@@ -290,6 +290,15 @@ full_screen_toggle)
     eval "$(xdotool getwindowgeometry --shell "$wid")"
     [[ "$X" == 0 && "$Y" == 0 && "$WIDTH" == 2048 && "$HEIGHT" == 1536 ]] ||
         fail "full screen is ${WIDTH}x${HEIGHT} at $X,$Y, not the screen 2048x1536"
+    # The picture (2048x1152) starts at row 192. The menu opens as a strip
+    # along its top when the mouse reaches it, and closes when the mouse
+    # goes down again.
+    xdotool mousemove 1000 800
+    sleep 0.2
+    xdotool mousemove 1000 192
+    wait_pixel "$wid" 1500 202 "==" 242424 15 || fail "the full-screen menu did not open at the picture's top"
+    xdotool mousemove 1000 800
+    wait_pixel "$wid" 1500 202 "!=" 242424 15 || fail "the full-screen menu did not close"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     [[ $(xml_value "$dir/Save/config.xml" Status) == 2 ]] || fail "full screen was not recorded"
