@@ -355,7 +355,8 @@ struct MenuStrip::State {
                 break;
             }
             case DialogControlKind::Link:
-                ImGui::TextColored(ImVec4(0.0f, 0.0f, 1.0f, 1.0f), "%s", text.c_str());
+                ImGui::TextColored(ImVec4(0.45f, 0.65f, 1.0f, 1.0f), "%s",
+                                   text.c_str());  // readable on the dark dialog
                 if (ImGui::IsItemClicked()) ClickDlgItem(d, c.id);
                 break;
         }
