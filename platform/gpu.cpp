@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -14,8 +15,12 @@ std::atomic<uint32_t> g_failingDriverTypes{0};
 
 PixelBuffer::PixelBuffer(size_t count) {
     if (count == 0) return;
-    data_ = static_cast<uint32_t*>(std::calloc(count, sizeof(uint32_t)));
-    if (data_ == nullptr) throw std::bad_alloc();
+    constexpr uintptr_t kAlignment = 64;
+    if (count > (SIZE_MAX - kAlignment) / sizeof(uint32_t)) throw std::bad_alloc();
+    block_ = std::calloc(count * sizeof(uint32_t) + kAlignment, 1);
+    if (block_ == nullptr) throw std::bad_alloc();
+    const uintptr_t at = (reinterpret_cast<uintptr_t>(block_) + kAlignment - 1) & ~(kAlignment - 1);
+    data_ = reinterpret_cast<uint32_t*>(at);
     size_ = count;
 }
 
@@ -35,11 +40,12 @@ PixelBuffer& PixelBuffer::operator=(const PixelBuffer& other) {
 }
 
 PixelBuffer::~PixelBuffer() {
-    std::free(data_);
+    std::free(block_);
 }
 
 void PixelBuffer::swap(PixelBuffer& other) noexcept {
     std::swap(data_, other.data_);
+    std::swap(block_, other.block_);
     std::swap(size_, other.size_);
 }
 

@@ -55,12 +55,10 @@ struct MappedTexture {
     int32_t rowPitch = 0;
 };
 
-// A 2-D B8G8R8A8 texture. Textures belong to no thread: callers keep one
-// texture from being written by two threads at once (the engine draws under
-// its render lock).
-// Zeroed pixel words. calloc hands a large block out as fresh zero pages
-// without writing them, so a big texture costs no page faults until it is
-// drawn on (making the start-up's textures and frames is that much quicker).
+// Zeroed pixel words on a 64-byte boundary (rows of whole cache lines keep
+// vector loads from straddling lines). calloc hands a large block out as
+// fresh zero pages without writing them, so a big texture or layer costs no
+// page faults until it is drawn on (start-up makes several).
 class PixelBuffer {
 public:
     PixelBuffer() = default;
@@ -82,9 +80,13 @@ public:
 
 private:
     uint32_t* data_ = nullptr;
+    void* block_ = nullptr;  // what calloc gave, for free
     size_t size_ = 0;
 };
 
+// A 2-D B8G8R8A8 texture. Textures belong to no thread: callers keep one
+// texture from being written by two threads at once (the engine draws under
+// its render lock).
 class Texture {
 public:
     Texture(int width, int height, TextureUsage usage);

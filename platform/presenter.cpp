@@ -151,8 +151,8 @@ bool Presenter::DrawFrame(const FrameInfo& info) {
     // The picture's area is what lies below the client top; the window's
     // pixels may differ from the renderer's on a scaled output.
     int top = clientTop_;
-    int windowW = 0, windowH = 0;
-    if (window_) SDL_GetWindowSize(static_cast<SDL_Window*>(window_), &windowW, &windowH);
+    int windowH = 0;
+    if (window_) SDL_GetWindowSize(static_cast<SDL_Window*>(window_), nullptr, &windowH);
     if (top > 0 && windowH > 0) top = static_cast<int>(std::lround(top * outH / double(windowH)));
     top = std::min(top, outH);
     const int areaH = outH - top;

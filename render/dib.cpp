@@ -1,32 +1,9 @@
 #include "render/dib.h"
 
-#include <cstdint>
-#include <cstdlib>
+#include <new>
 
 #include "core/string.h"
 #include "render/device_context.h"
-
-namespace {
-// Rows of whole cache lines keep the vector loads from straddling lines.
-constexpr uintptr_t kPixelAlignment = 64;
-
-// Zeroed pixel memory on a 64-byte boundary. calloc hands a large block out
-// as fresh zero pages without writing them, so a big layer costs no page
-// faults until it is drawn on; the pointer calloc gave is kept just before
-// the aligned block for FreePixels.
-uint8_t* AllocatePixels(size_t bytes) {
-    void* raw = std::calloc(bytes + kPixelAlignment + sizeof(void*), 1);
-    if (raw == nullptr) return nullptr;
-    const uintptr_t at = (reinterpret_cast<uintptr_t>(raw) + sizeof(void*) + kPixelAlignment - 1) &
-                         ~(kPixelAlignment - 1);
-    reinterpret_cast<void**>(at)[-1] = raw;
-    return reinterpret_cast<uint8_t*>(at);
-}
-
-void FreePixels(uint8_t* bits) {
-    if (bits != nullptr) std::free(reinterpret_cast<void**>(bits)[-1]);
-}
-}  // namespace
 
 CDIB::~CDIB() {
     Destroy();
@@ -37,14 +14,17 @@ void CDIB::Create(int32_t width, int32_t height) {
     if (width < 0 || height < 0 || width > kMaxLayerSide || height > kMaxLayerSide)
         throw CStringUTF8("CDIB::Create: Failed to allocate buffer.");
     size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-    uint8_t* bits = AllocatePixels(bytes ? bytes : 4);
-    if (!bits) throw CStringUTF8("CDIB::Create: Failed to allocate buffer.");
-    bits_ = bits;
+    try {
+        pixels_ = plat::PixelBuffer(bytes ? bytes / 4 : 1);
+    } catch (const std::bad_alloc&) {
+        throw CStringUTF8("CDIB::Create: Failed to allocate buffer.");
+    }
+    bits_ = reinterpret_cast<uint8_t*>(pixels_.data());
     SetHeader(width, height);
 }
 
 void CDIB::Destroy() {
-    FreePixels(bits_);
+    pixels_ = plat::PixelBuffer();
     bits_ = nullptr;
     SetHeader(0, 0);
 }

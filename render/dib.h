@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 
+#include "platform/gpu.h"
 #include "render/layer.h"
 
 class CDIB : public ILayer {
@@ -24,7 +25,8 @@ public:
     static constexpr int32_t kMaxLayerSide = 16384;
 
 private:
-    uint8_t* bits_ = nullptr;
+    plat::PixelBuffer pixels_;  // zeroed, 64-byte aligned
+    uint8_t* bits_ = nullptr;   // pixels_ as bytes
 };
 
 class CDIBDC : public CDIB {

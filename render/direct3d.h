@@ -111,9 +111,6 @@ public:
     void SetStackLayer(ILayer* layer) { stackLayer_ = layer; }
     // The presenter of the main window, once PresentToWindow has made it.
     plat::Presenter* GetPresenter() { return presenter_.get(); }
-    // The main window's menu strip (and the dialogs over it), drawn over each
-    // presented frame; made with the presenter.
-    plat::MenuStrip* GetMenuStrip() { return menuStrip_.get(); }
 
     // IFrameTarget: what the task list and the redraw callers ask.
     bool HasDrawingObjects() override;
