@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -65,6 +66,26 @@ TEST(StartupData, ConfigIsReadFromTheSaveFolderAndTheSaveFolderFollowsR18) {
     EXPECT_EQ(app.messages.size(), 2u);  // SystemInfo.xml and FileInfo.xml only
     EXPECT_TRUE(GetConfigAutoRead());
     EXPECT_EQ(app.GetSaveFolderPath().Str(), std::filesystem::current_path().string() + "/Save_b/");
+}
+
+// Message boxes carry the game's title, also with no window to own them;
+// before the title is read, the program's path.
+TEST(StartupData, MessageBoxesAreCaptionedWithTheGameTitle) {
+    CVelmorApp app;
+    app.title = "夜明けの港";
+    std::vector<std::string> captions;
+    std::string headless = std::getenv("TAVROSEL_HEADLESS") ? std::getenv("TAVROSEL_HEADLESS") : "";
+    unsetenv("TAVROSEL_HEADLESS");
+    plat::SetMessageBoxHandler([&](const std::string& caption, const std::string&, uint32_t) {
+        captions.push_back(caption);
+        return plat::kIdOk;
+    });
+    app.ShowMessage("text", 0);
+    app.title = "";
+    app.ShowMessage("text", 0);
+    plat::SetMessageBoxHandler({});
+    if (!headless.empty()) setenv("TAVROSEL_HEADLESS", headless.c_str(), 1);
+    EXPECT_EQ(captions, (std::vector<std::string>{"夜明けの港", plat::ExecutablePath()}));
 }
 
 TEST(StartupData, OnlyTheWholeWordRotateTurnsTheScreen) {
