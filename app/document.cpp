@@ -5,6 +5,8 @@
 #include "core/config.h"
 #include "app/view_object.h"
 #include "render/direct3d.h"
+#include "script/func_flag.h"
+#include "script/func_onemes.h"
 #include "script/func_screen.h"
 #include "core/string.h"
 
@@ -37,6 +39,10 @@ namespace {
 CVelmorDoc* g_document = nullptr;
 
 constexpr uint32_t kSkipForbidden = 0x4000;
+// The system flag file that keeps flags across games, and the word flags the
+// save step writes back into it.
+constexpr uint32_t kSystemFlagSlot = 0;
+constexpr int32_t kKeptWordFlags = 9;
 
 // Makes one object of the creation step, turning an allocation failure into
 // the step's message.
@@ -201,6 +207,7 @@ void CVelmorDoc::Create() {
             variables.systemValues[index] = SCRIPT_VALUE(value);
     };
     screens.loadScript = [this](const char* name) { StartScript(OpenScriptArchive(name)); };
+    screens.savePersistentState = [this] { SavePersistentState(); };
     CScreenManager* manager = CScreenManager::GetInstance();
     manager->SetContext(std::move(screens));
     manager->CreateScreens();
@@ -231,6 +238,13 @@ bool CVelmorDoc::IsScriptAnimating() {
 
 int CVelmorDoc::Frame() {
     return ScriptFrame();
+}
+
+void CVelmorDoc::SavePersistentState() {
+    CFuncOneMes(*this).SaveReadText();
+    CFuncFlag flags(*this);
+    flags.ApplyLoaded(kSystemFlagSlot, nullptr);
+    flags.SaveRange(IFuncFlag::kWordFlags, kSystemFlagSlot, 0, kKeptWordFlags);
 }
 
 void CVelmorDoc::DispatchSystemRequests() {

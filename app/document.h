@@ -53,6 +53,10 @@ public:
     // The application-event word (the system requests, CScreenManager::kRequest*);
     // null before Create.
     uint32_t* RequestWord() { return requestWord_.get(); }
+    // Before the game ends or goes back to the title: the read-text record
+    // is written, the live byte flags are merged into the system flag file
+    // (slot 0) and word flags 0 to 8 written back into it.
+    void SavePersistentState();
     void DispatchSystemRequests() override;
     bool PumpMessages() override;
     bool IsSceneSkip() const override;
