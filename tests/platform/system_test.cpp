@@ -118,11 +118,10 @@ TEST(SystemTest, ThreadedPostedBoxesWaitForTheMainThread) {
     // A thread posting while the main thread is inside a box is not held up;
     // the boxes are shown later, in order, and only the first few are kept.
     std::vector<std::string> shown;
-    std::thread poster;
     plat::SetMessageBoxHandler([&](const std::string& caption, const std::string& text, uint32_t) {
         shown.push_back(caption + ":" + text);
-        if (!poster.joinable()) {
-            poster = std::thread([] {
+        if (shown.size() == 1) {
+            std::thread poster([] {
                 for (size_t i = 0; i < plat::kMaxPostedMessageBoxes + 4; ++i)
                     plat::PostMessageBox("c", std::to_string(i), plat::kMbIconError);
             });
