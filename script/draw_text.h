@@ -6,31 +6,6 @@
 #include "core/string.h"
 #include "script/flag.h"
 
-// Text system values (integers of the variable store).
-enum : uint32_t {
-    kSysTextStyle = 29,
-    kSysCellWidth = 30,
-    kSysLineHeight = 31,
-    kSysEdgeColor = 32,
-    kSysTextColor = 33,
-    kSysGlyphWidth = 34,
-    kSysGlyphHeight = 35,
-    kSysRubyOffsetX = 36,
-    kSysRubyOffsetY = 37,
-    kSysRubyCellWidth = 38,
-    kSysRubyCellHeight = 39,
-    kSysFullWidthDigits = 40,
-    kSysDigitWidth = 41,
-    kSysLineStartX = 46,
-    kSysLineStartY = 47,
-    kSysRightLimit = 48,
-    kSysBottomLimit = 49,
-    kSysPenX = 50,
-    kSysPenY = 51,
-};
-// General value 75: the writing direction (0 horizontal, 1 vertical).
-constexpr uint32_t kValueDirection = 75;
-
 struct tagDRAW_TEXT_PARAM {
     CStringUTF8 text;
     int32_t x = 0, y = 0;       // the pen, advanced by the drawing
@@ -51,10 +26,6 @@ inline int32_t WrapInt(int64_t v) {
     return static_cast<int32_t>(static_cast<uint32_t>(v));
 }
 
-// The integer of a system value, 0 when the store has none at the index.
-int32_t SystemInt(const FLAG_OBJECT& store, uint32_t index);
-// Sets a system value to an integer (type integer), when it exists.
-void SetSystemInt(FLAG_OBJECT& store, uint32_t index, int32_t value);
 // A record with the colours, style, line start, limits and target layer of
 // the system values; the callers place the pen and the cell.
 tagDRAW_TEXT_PARAM MakeTextRecord(const FLAG_OBJECT& store, const CStringUTF8& text);

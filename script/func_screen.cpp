@@ -18,9 +18,6 @@
 
 namespace {
 
-// The cursor position lands in these system values.
-enum : uint32_t { kSysMouseX = 27, kSysMouseY = 28 };
-
 constexpr uint32_t kSkipBitsWaited = 0x72;
 constexpr uint32_t kKeyMaskWaited = 15;
 constexpr uint32_t kShakeMs = 28;

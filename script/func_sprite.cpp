@@ -51,9 +51,6 @@ enum : int32_t {
     kSubBltColorKeyAlpha = 30,
 };
 
-// The data rectangle of a loaded picture lands in these system values.
-enum : uint32_t { kSysPictureLeft = 42, kSysPictureTop, kSysPictureRight, kSysPictureBottom };
-
 constexpr uint32_t kSkipBitsWaited = 0x72;
 constexpr uint32_t kKeyMaskWaited = 15;
 

@@ -19,7 +19,6 @@ enum : uint32_t {
     kInputCtrl = 0x103,
     kInputExtra = 0x104
 };
-constexpr uint32_t kSysFlagSkipKeysIgnored = 0x4000;
 // Zero padding wider than this is not made: no message needs it.
 constexpr int32_t kMaxDigitWidth = 64;
 

@@ -5,12 +5,10 @@
 
 namespace {
 
-constexpr uint32_t kSpecialSetValue = 80;
-
 bool UsesSpecialSet(const CScriptDocument& doc) {
     const std::vector<SCRIPT_VALUE>& values = doc.variables.values;
-    return values.size() > kSpecialSetValue && values[kSpecialSetValue].type == kValueInteger &&
-           values[kSpecialSetValue].integer == 1;
+    return values.size() > kValueSpecialSet && values[kValueSpecialSet].type == kValueInteger &&
+           values[kValueSpecialSet].integer == 1;
 }
 
 CStringUTF8 SlotPath(const CScriptDocument& doc, const char* name, uint32_t slot,

@@ -14,6 +14,7 @@
 #include "script/draw_text.h"
 #include "script/flag.h"
 #include "script/log_buffer.h"
+#include "script/opcodes.h"
 #include "script/script.h"
 #include "script/value.h"
 
@@ -36,19 +37,7 @@ struct CHOICE_ENTRY {
     size_t LabelSize() const { return script->CodeSize() - offset; }
 };
 
-// The variable kinds of the read and store instructions, in code order.
-enum VARIABLE_KIND : uint8_t {
-    kVarByteFlag,
-    kVarWordFlag,
-    kVarSystem,
-    kVarValue,
-    kVarLocal,
-    kVarBuffer8,
-    kVarBuffer16,
-    kVarBuffer32,
-};
-
-// A library of opcode 0x18: pops its sub-command and arguments, pushes one value.
+// A library of the library-call instruction: pops its sub-command and arguments, pushes one value.
 using ScriptLibrary = std::function<void(CScript& script)>;
 constexpr uint32_t kLibraryCount = 30;  // ids 1 to 29
 
@@ -67,13 +56,13 @@ public:
     std::vector<SCRIPT_VALUE>& Stack() { return stack_; }
 
     uint8_t ReadScriptByte(CScript& script) {
-        if ((Flags() & (0x80 | 0x200)) == (0x80 | 0x200) && !AtEnd(script))
-            RecordReplayByte(script.ReadByte(0));
+        constexpr uint32_t kMask = kSysFlagRecord | kSysFlagRecordCode;
+        if ((Flags() & kMask) == kMask && !AtEnd(script)) RecordReplayByte(script.ReadByte(0));
         return script.ReadByte(1);
     }
     uint8_t ReadTextByte(CScript& script) {
-        if ((Flags() & (0x80 | 0x100)) == (0x80 | 0x100) && !AtEnd(script))
-            RecordReplayByte(script.ReadByte(0));
+        constexpr uint32_t kMask = kSysFlagRecord | kSysFlagEntryOpen;
+        if ((Flags() & kMask) == kMask && !AtEnd(script)) RecordReplayByte(script.ReadByte(0));
         return script.ReadByte(1);
     }
 
