@@ -5,7 +5,7 @@
 #include "core/config.h"
 #include "app/view_object.h"
 #include "render/direct3d.h"
-#include "script/func_screen.h"
+#include "script/lib/library_registry.h"
 #include "core/string.h"
 
 namespace {
@@ -48,7 +48,9 @@ std::unique_ptr<T> MakeOrThrow(const char* message, Args&&... args) {
 }
 }  // namespace
 
-CVelmorDoc::CVelmorDoc() = default;
+CVelmorDoc::CVelmorDoc() {
+    RegisterScriptLibraries(*this);
+}
 
 CVelmorDoc* CVelmorDoc::GetInstance() {
     if (g_document == nullptr) {

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "script/document_code.h"
-#include "script/script_document.h"
 
 namespace {
 
@@ -29,13 +28,13 @@ void SetInteger(SCRIPT_VALUE& v, int32_t i) {
 
 }  // namespace
 
-CScriptManager::CScriptManager(CScriptDocument& doc) : doc_(doc), store_(doc.variables) {
+CScriptManager::CScriptManager(IScriptHost& host) : host_(host), store_(host.Variables()) {
     std::random_device device;
     random.seed(device());
 }
 
 void CScriptManager::Report(const CStringUTF8& message) {
-    doc_.ReportScriptError(message);
+    host_.ReportScriptError(message);
 }
 
 SCRIPT_VALUE CScriptManager::PopValue() {
@@ -76,11 +75,11 @@ void CScriptManager::ExecuteStep(CScript& script) {
     }
     const uint8_t peek = script.ReadByte(0);
     if (IsLeadByte(peek)) {
-        doc_.RecordMessageEntry();
+        host_.RecordMessageEntry();
         OutputText(script);
     } else {
         if (peek == kOpTextRun || peek == kOpUtf8Text || peek == kOpEscape) {
-            doc_.RecordMessageEntry();
+            host_.RecordMessageEntry();
             if (Flags() & kSysFlagRecord) RecordReplayByte(peek);
         }
         const uint8_t op = ReadScriptByte(script);
@@ -148,8 +147,7 @@ void CScriptManager::ExecuteStep(CScript& script) {
                 if (SCRIPT_VALUE* v =
                         SystemValue(op == kOpCheckpoint ? kSysCheckpoint : kSysChoiceCheckpoint))
                     *v = SCRIPT_VALUE(static_cast<int32_t>(n));
-                doc_.checkpointTable.Assign(doc_.scriptState);
-                if (op == kOpChoiceCheckpoint) doc_.AddChoiceRecord();
+                host_.TakeCheckpoint(op == kOpChoiceCheckpoint);
                 break;
             }
             case kOpAddChoice: {
@@ -312,13 +310,15 @@ void CScriptManager::ReadVariable(uint8_t kind) {
         case kVarValue:
             if (i < store_.values.size()) return Push(store_.values[i]);
             break;
-        case kVarLocal:
-            if (doc_.localFrames.empty()) {
+        case kVarLocal: {
+            std::vector<LOCAL_FRAME>& frames = host_.LocalFrames();
+            if (frames.empty()) {
                 Report("A local variable was read with no function frame");
                 return PushInt(0);
             }
-            if (i < doc_.localFrames.back().size()) return Push(doc_.localFrames.back()[i]);
+            if (i < frames.back().size()) return Push(frames.back()[i]);
             break;
+        }
         default: {
             const std::vector<uint8_t>& buf = store_.flagBuffer;
             const uint64_t width = kind == kVarBuffer8 ? 1 : kind == kVarBuffer16 ? 2 : 4;
@@ -363,16 +363,18 @@ void CScriptManager::StoreVariable(uint8_t kind) {
                 return;
             }
             break;
-        case kVarLocal:
-            if (doc_.localFrames.empty()) {
+        case kVarLocal: {
+            std::vector<LOCAL_FRAME>& frames = host_.LocalFrames();
+            if (frames.empty()) {
                 Report("A local variable was stored with no function frame");
                 return;
             }
-            if (i < doc_.localFrames.back().size()) {
-                doc_.localFrames.back()[i] = std::move(value);
+            if (i < frames.back().size()) {
+                frames.back()[i] = std::move(value);
                 return;
             }
             break;
+        }
         default: {
             std::vector<uint8_t>& buf = store_.flagBuffer;
             const uint64_t width = kind == kVarBuffer8 ? 1 : kind == kVarBuffer16 ? 2 : 4;
@@ -415,11 +417,11 @@ void CScriptManager::CallScriptFunction(CScript&) {
         std::vector<SCRIPT_VALUE> frame;
         frame.reserve(count);
         for (size_t k = 0; k < count; ++k) frame.push_back(PopValue());
-        doc_.localFrames.push_back(std::move(frame));
+        host_.LocalFrames().push_back(std::move(frame));
     } catch (const std::bad_alloc&) {
         throw CExecException("Failed to create the Exclusive Flag");
     }
-    doc_.EnterScript(fn.script);
+    host_.EnterScript(fn.script);
     Jump(*fn.script, fn.position);
 }
 
@@ -460,50 +462,19 @@ void CScriptManager::ShowText(const CStringUTF8& text) {
         !(flags & kSysFlagRuby)) {
         if (LOG_ENTRY* entry = log.Current()) entry->text += text;
     }
-    if (doc_.IsSceneSkip()) return;
+    if (host_.IsSceneSkip()) return;
     if (!(flags & (kSysFlagMeasureTotal | kSysFlagMeasureLines))) {
-        DrawText(text, flags & kSysFlagRuby);
+        host_.DrawTextAtPen(text, flags & kSysFlagRuby);
         return;
     }
     if (flags & kSysFlagRuby) return;
     CStringUTF8 measured(text);
     const int32_t w = measured.GetWidth();
-    std::vector<int32_t>& lines = doc_.measure.lines;
-    if (lines.empty() || w == -1) lines.push_back(0);
+    TEXT_MEASURE& measure = host_.Measure();
+    if (measure.lines.empty() || w == -1) measure.lines.push_back(0);
     if (w == -1) return;
-    lines.back() += w;
-    doc_.measure.total += w;
-}
-
-void CScriptManager::DrawText(const CStringUTF8& text, bool ruby) {
-    const FLAG_OBJECT& s = store_;
-    tagDRAW_TEXT_PARAM r = MakeTextRecord(s, text);
-    const int32_t penX = SystemInt(s, kSysPenX), penY = SystemInt(s, kSysPenY);
-    const int32_t lineHeight = SystemInt(s, kSysLineHeight);
-    const int32_t baseline = WrapInt(int64_t{lineHeight} - SystemInt(s, kSysGlyphHeight));
-    const int32_t direction =
-        s.values.size() > kValueDirection ? s.values[kValueDirection].integer : 0;
-    // Horizontal text is centred in its cell; the offset comes off again
-    // when the pen is written back (and only where it was added).
-    const int32_t centre =
-        direction == 0
-            ? WrapInt((int64_t{SystemInt(s, kSysCellWidth)} - SystemInt(s, kSysGlyphWidth)) / 2)
-            : 0;
-    if (ruby) {
-        r.x = penX;
-        r.y = penY;
-        r.halfCellWidth = SystemInt(s, kSysRubyCellWidth) / 2;
-        r.cellHeight = SystemInt(s, kSysRubyCellHeight);
-        if (r.style & 2) r.style = (r.style & ~2) | 8;
-    } else {
-        r.x = direction == 0 ? WrapInt(int64_t{penX} + centre) : direction == 1 ? penX : 0;
-        r.y = WrapInt(int64_t{penY} + baseline);
-        r.halfCellWidth = SystemInt(s, kSysCellWidth) / 2;
-        r.cellHeight = lineHeight;
-    }
-    doc_.DrawScriptText(r, ruby);
-    SetSystemInt(store_, kSysPenX, ruby ? r.x : WrapInt(int64_t{r.x} - centre));
-    SetSystemInt(store_, kSysPenY, ruby ? r.y : WrapInt(int64_t{r.y} - baseline));
+    measure.lines.back() += w;
+    measure.total += w;
 }
 
 void CScriptManager::ExecuteEscape(CScript& script) {
@@ -523,14 +494,14 @@ void CScriptManager::ExecuteEscape(CScript& script) {
         store_.values.size() > kValueDirection ? store_.values[kValueDirection].integer : 0;
     if (code == kEscapeNewLine) {
         if (measuring) {
-            if (flags & kSysFlagMeasureLines) doc_.measure.lines.push_back(0);
+            if (flags & kSysFlagMeasureLines) host_.Measure().lines.push_back(0);
             return;
         }
         if (recording) {
             RecordReplayByte(code);
             if (LOG_ENTRY* entry = log.Current()) entry->text += "\n";
         }
-        if (doc_.IsSceneSkip()) return;
+        if (host_.IsSceneSkip()) return;
         if (direction == 0) {
             sys(kSysPenX) = sys(kSysLineStartX);
             sys(kSysPenY) = sys(kSysPenY) + sys(kSysLineHeight);
@@ -552,7 +523,7 @@ void CScriptManager::ExecuteEscape(CScript& script) {
         sys(kSysPenY) = sys(kSysPenY) + sys(kSysRubyOffsetY);
         sys(kSysLineStartX) = sys(kSysLineStartX) + sys(kSysRubyOffsetX);
         sys(kSysLineStartY) = sys(kSysLineStartY) + sys(kSysRubyOffsetY);
-        doc_.RunScriptToEnd(script);
+        host_.RunScriptToEnd(script);
         store_.ClearSystemFlagBits(kSysFlagRuby);
         for (uint32_t k = 0; k < kSaved; ++k) {
             SCRIPT_VALUE& v = sys(kSysLineStartX + k);

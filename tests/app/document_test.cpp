@@ -8,7 +8,7 @@
 
 #include "core/config.h"
 #include "core/xml.h"
-#include "script/draw_text.h"
+#include "script/lib/draw_text.h"
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/script_assembler.h"

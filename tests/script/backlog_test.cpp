@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "library_fixture.h"
-#include "script/func_backlog.h"
+#include "script/lib/func_backlog.h"
 
 namespace {
 
@@ -10,13 +10,13 @@ constexpr int kBackLog = 22;
 TEST(LogBuffer, AdvanceKeepsAFixedNumberOfEntriesAndTheFlags) {
     LibraryDocument doc;
     CLogBuffer& log = doc.Manager().log;
-    EXPECT_FALSE(log.Advance(doc));
+    EXPECT_FALSE(log.Advance(doc.variables, doc.scriptState, doc.runningScripts));
     log.Append(3);
     std::vector<LOG_ENTRY*> made;
     doc.variables.systemValues[55] = SCRIPT_VALUE(0x100);
     doc.variables.values = {SCRIPT_VALUE(1)};
     for (int i = 0; i < 5; ++i) {
-        ASSERT_TRUE(log.Advance(doc));
+        ASSERT_TRUE(log.Advance(doc.variables, doc.scriptState, doc.runningScripts));
         made.push_back(log.Current());
         log.Current()->text = std::to_string(i);
     }

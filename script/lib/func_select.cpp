@@ -1,6 +1,6 @@
-#include "script/func_select.h"
+#include "script/lib/func_select.h"
 
-#include "script/script_document.h"
+#include "script/lib/script_document.h"
 
 void CFuncSelect::Execute(CScript&) {
     switch (PopInt()) {

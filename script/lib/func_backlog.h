@@ -1,7 +1,7 @@
 // Library 22: creates the backlog's log entries, opens and closes the entry
 // of each message and answers what the entries hold.
 #pragma once
-#include "script/func.h"
+#include "script/lib/func.h"
 
 class CFuncBackLog : public IFunc {
 public:

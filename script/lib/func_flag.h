@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/file.h"
-#include "script/func.h"
+#include "script/lib/func.h"
 
 class IFuncFlag : public IFunc {
 public:

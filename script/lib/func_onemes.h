@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "script/func.h"
+#include "script/lib/func.h"
 
 class CFuncOneMes : public IFunc {
 public:

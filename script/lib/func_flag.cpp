@@ -1,12 +1,12 @@
-#include "script/func_flag.h"
+#include "script/lib/func_flag.h"
 
 #include <algorithm>
 #include <new>
 #include <stdexcept>
 
 #include "script/document_code.h"
-#include "script/save_path.h"
-#include "script/script_document.h"
+#include "script/lib/save_path.h"
+#include "script/lib/script_document.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "script/func_string.h"
+#include "script/lib/func_string.h"
 
 #include <string>
 
 #include "core/file.h"
 #include "render/font_dib.h"
 #include "render/layer.h"
-#include "script/kinsoku.h"
+#include "script/lib/kinsoku.h"
 
 namespace {
 

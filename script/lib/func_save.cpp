@@ -1,8 +1,8 @@
-#include "script/func_save.h"
+#include "script/lib/func_save.h"
 
 #include "core/file.h"
-#include "script/save_path.h"
-#include "script/script_document.h"
+#include "script/lib/save_path.h"
+#include "script/lib/script_document.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "script/func.h"
+#include "script/lib/func.h"
 #include "script/value_table.h"
 
 class CFuncSave : public IFunc {

@@ -37,7 +37,3 @@ protected:
     CScriptManager& manager_;
     FLAG_OBJECT& store_;
 };
-
-// Registers every library this engine builds on the document's interpreter.
-// Libraries of other subsystems register themselves the same way.
-void RegisterScriptLibraries(CScriptDocument& doc);

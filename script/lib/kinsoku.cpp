@@ -1,9 +1,9 @@
-#include "script/kinsoku.h"
+#include "script/lib/kinsoku.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "script/draw_text.h"
+#include "script/lib/draw_text.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <functional>
 
-#include "script/func.h"
-#include "script/library_services.h"
+#include "script/lib/func.h"
+#include "script/lib/library_services.h"
 
 class CFuncAnime : public IFunc {
 public:

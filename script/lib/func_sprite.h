@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "script/func.h"
+#include "script/lib/func.h"
 
 class CSpriteLayer;
 class IScriptScreen;

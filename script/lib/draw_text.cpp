@@ -1,4 +1,4 @@
-#include "script/draw_text.h"
+#include "script/lib/draw_text.h"
 
 tagDRAW_TEXT_PARAM MakeTextRecord(const FLAG_OBJECT& store, const CStringUTF8& text) {
     tagDRAW_TEXT_PARAM r;

@@ -1,4 +1,4 @@
-#include "script/func_screen.h"
+#include "script/lib/func_screen.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,10 +11,9 @@
 #include "render/sprite_layer_map.h"
 #include "render/sprite_manager.h"
 #include "render/user_anime.h"
-#include "script/draw_text.h"
-#include "script/func_sprite.h"
-#include "script/screen_services.h"
-#include "script/script_document.h"
+#include "script/lib/draw_text.h"
+#include "script/lib/screen_services.h"
+#include "script/lib/script_document.h"
 
 namespace {
 
@@ -216,28 +215,4 @@ void CFuncMovie::Execute(CScript&) {
     }
     if (sub == 0 && doc_.IsSceneSkip()) return;
     ReportError("Movies are not available");
-}
-
-namespace {
-
-template <class Library>
-void Register(CScriptDocument& doc, IScriptScreen& screen, uint32_t id) {
-    doc.Manager().RegisterLibrary(id, [&doc, &screen](CScript& script) {
-        Library library(doc, screen);
-        library.Execute(script);
-    });
-}
-
-}  // namespace
-
-void RegisterScreenLibraries(CScriptDocument& doc, IScriptScreen& screen) {
-    Register<CFuncShake>(doc, screen, 3);
-    Register<CFuncFont>(doc, screen, 10);
-    Register<CFuncMouse>(doc, screen, 12);
-    Register<CFuncSprite>(doc, screen, 19);
-    Register<CFuncScreen>(doc, screen, 20);
-    doc.Manager().RegisterLibrary(23, [&doc](CScript& script) {
-        CFuncMovie library(doc);
-        library.Execute(script);
-    });
 }

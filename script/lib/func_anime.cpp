@@ -1,9 +1,9 @@
-#include "script/func_anime.h"
+#include "script/lib/func_anime.h"
 
 #include <thread>
 
 #include "core/effect_wait.h"
-#include "script/script_document.h"
+#include "script/lib/script_document.h"
 
 bool CFuncAnime::SkipInput() {
     IWaitInput* in = doc_.ViewInput();

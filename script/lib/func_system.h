@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "script/func.h"
+#include "script/lib/func.h"
 
 class CFuncMesWnd : public IFunc {
 public:

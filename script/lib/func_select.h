@@ -1,7 +1,7 @@
 // Library 1 prepares and runs choices and returns to the last choice;
 // library 21 changes the running script file.
 #pragma once
-#include "script/func.h"
+#include "script/lib/func.h"
 
 class CFuncSelect : public IFunc {
 public:

@@ -1,4 +1,4 @@
-#include "script/func_sprite.h"
+#include "script/lib/func_sprite.h"
 
 #include <algorithm>
 #include <array>
@@ -11,9 +11,9 @@
 #include "render/sprite_layer.h"
 #include "render/sprite_layer_map.h"
 #include "render/sprite_manager.h"
-#include "script/draw_text.h"
-#include "script/screen_services.h"
-#include "script/script_document.h"
+#include "script/lib/draw_text.h"
+#include "script/lib/screen_services.h"
+#include "script/lib/script_document.h"
 
 namespace {
 

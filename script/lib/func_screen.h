@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "script/func.h"
+#include "script/lib/func.h"
 
 class IScriptScreen;
 
@@ -56,8 +56,3 @@ public:
     explicit CFuncMovie(CScriptDocument& doc) : IFunc(doc) {}
     void Execute(CScript& script) override;
 };
-
-// Registers the sprite (19), screen (20), shake (3), font (10), mouse (12)
-// and movie (23) libraries over the document's screen objects, which must
-// outlive the interpreter's use of them.
-void RegisterScreenLibraries(CScriptDocument& doc, IScriptScreen& screen);

@@ -1,17 +1,20 @@
 // The script-facing part of the game document: the variable store, the two
 // script-state tables, the argument frames of script functions, the running
-// scripts with their return stack, and the interpreter. The application's
-// document derives from it and fills the hooks at the end of the class.
+// scripts with their return stack, and the interpreter, whose host it is. The
+// libraries work on it; the application's document derives from it and fills
+// the hooks at the end of the class. Whoever makes a document registers the
+// libraries on its interpreter (see library_registry.h).
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "core/string.h"
-#include "script/draw_text.h"
 #include "script/flag.h"
-#include "script/library_services.h"
+#include "script/lib/draw_text.h"
+#include "script/lib/library_services.h"
 #include "script/script.h"
+#include "script/script_host.h"
 #include "script/script_manager.h"
 #include "script/select_buffer.h"
 #include "script/value_table.h"
@@ -27,18 +30,10 @@ struct RETURN_POINT {
     std::shared_ptr<CScript> script;
 };
 
-using LOCAL_FRAME = std::vector<SCRIPT_VALUE>;
-
-// Filled by the text output while the system flags ask for measuring.
-struct TEXT_MEASURE {
-    int32_t total = 0;
-    std::vector<int32_t> lines;
-};
-
-class CScriptDocument {
+class CScriptDocument : public IScriptHost {
 public:
     CScriptDocument();
-    virtual ~CScriptDocument();
+    ~CScriptDocument() override;
     CScriptDocument(const CScriptDocument&) = delete;
     CScriptDocument& operator=(const CScriptDocument&) = delete;
 
@@ -56,6 +51,11 @@ public:
 
     CScriptManager& Manager() { return *manager_; }
 
+    // IScriptHost: the data the interpreter works on.
+    FLAG_OBJECT& Variables() final { return variables; }
+    std::vector<LOCAL_FRAME>& LocalFrames() final { return localFrames; }
+    TEXT_MEASURE& Measure() final { return measure; }
+
     // Loads a script from the shared script archive (made on first use with
     // CreateScriptArchive). Failures throw a CString in the script-error form.
     std::shared_ptr<CScript> OpenScriptArchive(const CStringUTF8& name);
@@ -63,13 +63,13 @@ public:
     // then makes the script current.
     void StartScript(std::shared_ptr<CScript> script);
     // Calls into a script: the current one and its cursor go on the return stack.
-    void EnterScript(std::shared_ptr<CScript> script);
+    void EnterScript(std::shared_ptr<CScript> script) override;
     // Leaves the current script; false when no caller is left.
     bool PopScriptState();
     // Runs code bytes to their end code inside the current instruction.
     void AttachScript(const uint8_t* code, size_t size);
     void AttachScript(const std::vector<uint8_t>& code) { AttachScript(code.data(), code.size()); }
-    void RunScriptToEnd(CScript& script);
+    void RunScriptToEnd(CScript& script) override;
     // Running script i goes under key 0xFFFF0000 + i: {name, cursor or, for
     // the current script, the checkpoint number, 1 for the current script}.
     void SaveScriptState(VALUE_TABLE& table);
@@ -78,7 +78,7 @@ public:
     // "%s(%u)\n%s" with the current script's name and line, or the message alone.
     CStringUTF8 ShowScriptError(const CStringUTF8& message) const;
     // Shows ShowScriptError's text in a message box; the script goes on.
-    virtual void ReportScriptError(const CStringUTF8& message);
+    void ReportScriptError(const CStringUTF8& message) override;
     // A plain message box (type 0) with the text as it is.
     virtual void ShowPlainMessage(const CStringUTF8& text);
 
@@ -93,7 +93,7 @@ public:
     virtual bool PumpMessages() { return true; }
     virtual void DispatchSystemRequests() {}
     // "/Config/SceneSkip".
-    virtual bool IsSceneSkip() const { return false; }
+    bool IsSceneSkip() const override { return false; }
     // The shared script archive: by default the archive list below, which
     // the application sets from "/GameFile/ScriptArchive/File" and
     // "/GameFile/ScriptArchive/Encode". Null when it cannot be made.
@@ -101,9 +101,17 @@ public:
     CStringUTF8 scriptArchiveList = "script.arc";
     bool scriptArchiveCompressed = false;
     // The backlog opens the message's entry when a text starts.
-    virtual void RecordMessageEntry();
-    // A choice checkpoint makes a record in the choice history.
-    virtual void AddChoiceRecord();
+    void RecordMessageEntry() override { OpenMessageEntry(); }
+    // Opens the backlog entry of the message that begins (see
+    // CLogBuffer::OpenEntry); a missing log buffer is reported.
+    void OpenMessageEntry();
+    // Copies the script state into the checkpoint table; a choice checkpoint
+    // also makes a record in the choice history.
+    void TakeCheckpoint(bool choice) override;
+    // Places the text at the pen (horizontal text centred in its cell and set
+    // on the baseline, ruby text in the ruby cell), draws it with
+    // DrawScriptText and writes the pen back.
+    void DrawTextAtPen(const CStringUTF8& text, bool ruby) override;
     // Draws the record's text with CFuncString into TextLayer(record.layer)
     // and advances its pen: with the fifth font when asked, else with the
     // current one of the first three. Without a layer the pen stays.

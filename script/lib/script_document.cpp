@@ -1,25 +1,24 @@
-#include "script/script_document.h"
+#include "script/lib/script_document.h"
 
 #include <algorithm>
 #include <new>
 #include <thread>
 
 #include "script/document_code.h"
-#include "script/func.h"
-#include "script/func_backlog.h"
-#include "script/func_string.h"
+#include "script/lib/func_string.h"
+#include "script/saved_state.h"
 #include "script/script_archive.h"
 
-CScriptDocument::CScriptDocument() : manager_(std::make_unique<CScriptManager>(*this)) {
-    RegisterScriptLibraries(*this);
+CScriptDocument::CScriptDocument() : manager_(std::make_unique<CScriptManager>(*this)) {}
+
+void CScriptDocument::OpenMessageEntry() {
+    if (!manager_->log.OpenEntry(variables, scriptState, runningScripts))
+        ReportScriptError("履歴バッファが作成されていません");
 }
 
-void CScriptDocument::RecordMessageEntry() {
-    CFuncBackLog::RecordMessage(*this);
-}
-
-void CScriptDocument::AddChoiceRecord() {
-    selectBuffer.Add(*this, variables, scriptState);
+void CScriptDocument::TakeCheckpoint(bool choice) {
+    checkpointTable.Assign(scriptState);
+    if (choice) selectBuffer.Add(variables, scriptState, runningScripts);
 }
 
 CScriptDocument::~CScriptDocument() = default;
@@ -126,22 +125,7 @@ void CScriptDocument::AttachScript(const uint8_t* code, size_t size) {
 }
 
 void CScriptDocument::SaveScriptState(VALUE_TABLE& table) {
-    table.RemoveGroup(kRunningScriptGroup);
-    const size_t count = std::min<size_t>(runningScripts.size(), 0x10000);
-    for (size_t i = 0; i < count; ++i) {
-        const CScript& s = *runningScripts[i];
-        const bool last = i + 1 == runningScripts.size();
-        int32_t position = static_cast<int32_t>(s.GetPosition());
-        if (last)
-            position = variables.systemValues.size() > kSysCheckpoint
-                           ? variables.systemValues[kSysCheckpoint].integer
-                           : 0;
-        VALUE_TABLE_ENTRY entry;
-        entry.key = MakeValueKey(static_cast<uint16_t>(i), kRunningScriptGroup);
-        entry.values = {SCRIPT_VALUE::Text(s.Name()), SCRIPT_VALUE(position),
-                        SCRIPT_VALUE(last ? 1 : 0)};
-        table.Set(entry);
-    }
+    SaveRunningScripts(table, runningScripts, variables);
 }
 
 void CScriptDocument::RestoreScriptState(const VALUE_TABLE& source) {
@@ -210,4 +194,35 @@ void CScriptDocument::DrawScriptText(tagDRAW_TEXT_PARAM& record, bool rubyFont) 
     CFuncString drawer({TextFont(0), TextFont(1), TextFont(2)}, FontSelector(), Manager().lineStart,
                        IsSceneSkip());
     drawer.DrawText(record, TextLayer(record.layer), rubyFont ? TextFont(4) : nullptr);
+}
+
+void CScriptDocument::DrawTextAtPen(const CStringUTF8& text, bool ruby) {
+    const FLAG_OBJECT& s = variables;
+    tagDRAW_TEXT_PARAM r = MakeTextRecord(s, text);
+    const int32_t penX = SystemInt(s, kSysPenX), penY = SystemInt(s, kSysPenY);
+    const int32_t lineHeight = SystemInt(s, kSysLineHeight);
+    const int32_t baseline = WrapInt(int64_t{lineHeight} - SystemInt(s, kSysGlyphHeight));
+    const int32_t direction =
+        s.values.size() > kValueDirection ? s.values[kValueDirection].integer : 0;
+    // Horizontal text is centred in its cell; the offset comes off again
+    // when the pen is written back (and only where it was added).
+    const int32_t centre =
+        direction == 0
+            ? WrapInt((int64_t{SystemInt(s, kSysCellWidth)} - SystemInt(s, kSysGlyphWidth)) / 2)
+            : 0;
+    if (ruby) {
+        r.x = penX;
+        r.y = penY;
+        r.halfCellWidth = SystemInt(s, kSysRubyCellWidth) / 2;
+        r.cellHeight = SystemInt(s, kSysRubyCellHeight);
+        if (r.style & 2) r.style = (r.style & ~2) | 8;
+    } else {
+        r.x = direction == 0 ? WrapInt(int64_t{penX} + centre) : direction == 1 ? penX : 0;
+        r.y = WrapInt(int64_t{penY} + baseline);
+        r.halfCellWidth = SystemInt(s, kSysCellWidth) / 2;
+        r.cellHeight = lineHeight;
+    }
+    DrawScriptText(r, ruby);
+    SetSystemInt(variables, kSysPenX, ruby ? r.x : WrapInt(int64_t{r.x} - centre));
+    SetSystemInt(variables, kSysPenY, ruby ? r.y : WrapInt(int64_t{r.y} - baseline));
 }

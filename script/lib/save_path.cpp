@@ -1,7 +1,7 @@
-#include "script/save_path.h"
+#include "script/lib/save_path.h"
 
 #include "platform/file.h"
-#include "script/script_document.h"
+#include "script/lib/script_document.h"
 
 namespace {
 

@@ -1,34 +1,15 @@
-#include "script/func_backlog.h"
+#include "script/lib/func_backlog.h"
 
 #include <algorithm>
 
-#include "script/script_document.h"
+#include "script/lib/script_document.h"
 
 void CFuncBackLog::RecordMessage(CScriptDocument& doc) {
-    FLAG_OBJECT& store = doc.variables;
-    if (store.systemValues.size() <= kSysFlags) return;
-    const uint32_t flags = store.SystemFlags();
-    if (!(flags & kSysFlagRecord) || (flags & kSysFlagEntryOpen)) return;
-    if (!doc.Manager().log.Advance(doc)) {
-        doc.ReportScriptError("履歴バッファが作成されていません");
-        return;
-    }
-    store.SetSystemFlagBits(kSysFlagEntryOpen);
+    doc.OpenMessageEntry();
 }
 
 void CFuncBackLog::EndMessage(CScriptDocument& doc) {
-    FLAG_OBJECT& store = doc.variables;
-    const uint32_t flags = store.SystemFlags();
-    if (!(flags & kSysFlagRecord)) return;
-    if (flags & kSysFlagEntryOpen) {
-        // An empty log has no entry at the cursor: nothing to close.
-        if (LOG_ENTRY* entry = doc.Manager().log.Current()) {
-            if (!entry->replay.empty()) entry->replay.pop_back();
-            entry->replay.push_back(0);
-            entry->replay.push_back(0);
-        }
-    }
-    store.ClearSystemFlagBits(kSysFlagEntryOpen);
+    doc.Manager().log.CloseEntry(doc.variables);
 }
 
 void CFuncBackLog::Execute(CScript&) {

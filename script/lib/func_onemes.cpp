@@ -1,11 +1,11 @@
-#include "script/func_onemes.h"
+#include "script/lib/func_onemes.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/file.h"
-#include "script/save_path.h"
-#include "script/script_document.h"
+#include "script/lib/save_path.h"
+#include "script/lib/script_document.h"
 
 namespace {
 const char kNoBuffer[] = "既読バッファが作成されていません";

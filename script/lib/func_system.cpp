@@ -1,4 +1,4 @@
-#include "script/func_system.h"
+#include "script/lib/func_system.h"
 
 #include <string>
 #include <thread>
@@ -7,8 +7,8 @@
 #include "core/effect_wait.h"
 #include "core/xml.h"
 #include "platform/sync.h"
-#include "script/draw_text.h"
-#include "script/script_document.h"
+#include "script/lib/draw_text.h"
+#include "script/lib/script_document.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "script/draw_text.h"
+#include "script/lib/draw_text.h"
 
 class CFontDIB;
 class ILayer;
