@@ -397,6 +397,10 @@ void CScriptManager::DefineScriptFunction(int32_t id, int32_t count, CScript& sc
     functions[id] = {count, script.GetPosition(), script.shared_from_this()};
 }
 
+namespace {
+constexpr size_t kMaxMissingValues = 256;
+}  // namespace
+
 void CScriptManager::CallScriptFunction(CScript&) {
     const int32_t id = PopValue().integer;
     auto it = functions.find(id);
@@ -406,12 +410,14 @@ void CScriptManager::CallScriptFunction(CScript&) {
         return;
     }
     const SCRIPT_FUNCTION fn = it->second;
-    // The first value popped becomes local 0. Values missing from the stack
-    // are reported once; the frame then holds only what was there.
-    size_t count = fn.count > 0 ? static_cast<size_t>(fn.count) : 0;
-    if (count > stack_.size()) {
-        Report("スタックが存在しません");
-        count = stack_.size();
+    // The first value popped becomes local 0. Each value missing from the
+    // stack is reported and taken as 0, so the frame always holds count.
+    const size_t count = fn.count > 0 ? static_cast<size_t>(fn.count) : 0;
+    // A count far beyond any stack (a broken definition) would report
+    // without end; it is refused as a whole.
+    if (count > stack_.size() + kMaxMissingValues) {
+        Report(MakeFormattedString("Liblary ID:%u の引数が多すぎます", static_cast<uint32_t>(id)));
+        return;
     }
     try {
         std::vector<SCRIPT_VALUE> frame;
@@ -519,17 +525,32 @@ void CScriptManager::ExecuteEscape(CScript& script) {
         constexpr uint32_t kSaved = kSysPenY - kSysLineStartX + 1;
         int32_t saved[kSaved];
         for (uint32_t k = 0; k < kSaved; ++k) saved[k] = sys(kSysLineStartX + k).integer;
+        auto restore = [&] {
+            store_.ClearSystemFlagBits(kSysFlagRuby);
+            for (uint32_t k = 0; k < kSaved; ++k) {
+                SCRIPT_VALUE& v = sys(kSysLineStartX + k);
+                v.type = kValueInteger;
+                v.integer = saved[k];
+            }
+        };
         sys(kSysPenX) = sys(kSysPenX) + sys(kSysRubyOffsetX);
         sys(kSysPenY) = sys(kSysPenY) + sys(kSysRubyOffsetY);
         sys(kSysLineStartX) = sys(kSysLineStartX) + sys(kSysRubyOffsetX);
         sys(kSysLineStartY) = sys(kSysLineStartY) + sys(kSysRubyOffsetY);
-        host_.RunScriptToEnd(script);
-        store_.ClearSystemFlagBits(kSysFlagRuby);
-        for (uint32_t k = 0; k < kSaved; ++k) {
-            SCRIPT_VALUE& v = sys(kSysLineStartX + k);
-            v.type = kValueInteger;
-            v.integer = saved[k];
+        try {
+            host_.RunScriptToEnd(script);
+        } catch (tagDOCUMENT_CODE code) {
+            // A code that leaves the ruby text (back to title, a return, a
+            // load) leaves no ruby state behind, or later text would be
+            // drawn as ruby. A load has already put the loaded values in
+            // place, so only the flag is cleared then.
+            if (code == kDocRestore)
+                store_.ClearSystemFlagBits(kSysFlagRuby);
+            else
+                restore();
+            throw;
         }
+        restore();
         if ((Flags() & (kSysFlagRecord | kSysFlagEntryOpen)) ==
             (kSysFlagRecord | kSysFlagEntryOpen))
             RecordReplayByte(0);
