@@ -5,9 +5,9 @@
 #include "core/config.h"
 #include "app/view_object.h"
 #include "render/direct3d.h"
-#include "script/func_flag.h"
-#include "script/func_onemes.h"
-#include "script/func_screen.h"
+#include "script/lib/func_flag.h"
+#include "script/lib/func_onemes.h"
+#include "script/lib/library_registry.h"
 #include "core/string.h"
 
 namespace {
@@ -38,7 +38,6 @@ private:
 namespace {
 CVelmorDoc* g_document = nullptr;
 
-constexpr uint32_t kSkipForbidden = 0x4000;
 // The system flag file that keeps flags across games, and the word flags the
 // save step writes back into it.
 constexpr uint32_t kSystemFlagSlot = 0;
@@ -56,7 +55,9 @@ std::unique_ptr<T> MakeOrThrow(const char* message, Args&&... args) {
 }
 }  // namespace
 
-CVelmorDoc::CVelmorDoc() = default;
+CVelmorDoc::CVelmorDoc() {
+    RegisterScriptLibraries(*this);
+}
 
 CVelmorDoc* CVelmorDoc::GetInstance() {
     if (g_document == nullptr) {
@@ -173,10 +174,10 @@ void CVelmorDoc::Create() {
     }
 
     // The system values the scripts expect at start.
-    variables.systemValues[55] = SCRIPT_VALUE(0x53);
-    variables.systemValues[35] = SCRIPT_VALUE(0xFFFFFF);
-    variables.systemValues[32] = SCRIPT_VALUE(0);
-    variables.systemValues[40] = SCRIPT_VALUE(1);
+    variables.systemValues[kSysFlags] = SCRIPT_VALUE(static_cast<int32_t>(kSysFlagsAtStart));
+    variables.systemValues[kSysGlyphHeight] = SCRIPT_VALUE(0xFFFFFF);
+    variables.systemValues[kSysEdgeColor] = SCRIPT_VALUE(0);
+    variables.systemValues[kSysFullWidthDigits] = SCRIPT_VALUE(1);
 
     bool dataCompressed = GetGameFileInt("/GameFile/DataArchive/Encode", 1) == 1;
     dataArchive = MakeOrThrow<CArchiveManager>(
@@ -200,7 +201,7 @@ void CVelmorDoc::Create() {
     screens.hasSystemValues = [] { return true; };
     screens.getSystemFlags = [this] { return variables.SystemFlags(); };
     screens.setSystemFlags = [this](uint32_t flags) {
-        variables.systemValues[55] = SCRIPT_VALUE(static_cast<int32_t>(flags));
+        variables.systemValues[kSysFlags] = SCRIPT_VALUE(static_cast<int32_t>(flags));
     };
     screens.setSystemValue = [this](uint32_t index, int32_t value) {
         if (index < variables.systemValues.size())
@@ -231,9 +232,9 @@ void CVelmorDoc::Create() {
 }
 
 bool CVelmorDoc::IsScriptAnimating() {
-    // The running script lets the cel animations run while bit 4 of its
-    // state flags (system value 55) is set.
-    return currentScript != nullptr && (variables.SystemFlags() & 0x10) != 0;
+    // The running script lets the cel animations run while its system flags
+    // allow it.
+    return currentScript != nullptr && (variables.SystemFlags() & kSysFlagAnimating) != 0;
 }
 
 int CVelmorDoc::Frame() {
@@ -279,7 +280,7 @@ void CVelmorDoc::ShowMainWindow() {
 }
 
 bool CVelmorDoc::IsSkipForbidden() {
-    return (variables.SystemFlags() & kSkipForbidden) != 0;
+    return (variables.SystemFlags() & kSysFlagSkipKeysIgnored) != 0;
 }
 
 void CVelmorDoc::RegisterSpriteLayer(int32_t number, std::unique_ptr<CSpriteLayer> layer) {
