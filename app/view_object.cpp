@@ -23,7 +23,7 @@ void DeleteViewObject() {
 }
 
 bool CViewObject::InputsMasked() {
-    return systemFlags_ && (systemFlags_() & kInputMaskBit) != 0;
+    return systemFlags_ != nullptr && (systemFlags_->SystemFlags() & kInputMaskBit) != 0;
 }
 
 uint32_t CViewObject::IsInputCode(uint32_t code, uint32_t pressed) {

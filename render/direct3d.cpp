@@ -204,8 +204,7 @@ CDirect3DClass::~CDirect3DClass() {
         if (swapChain_) swapChain_->SetFullscreenState(false);
         // The sprites stop reaching this object before its parts go.
         if (::GetDisplayDevice() == this) {
-            SetDisplayDevice(nullptr, nullptr);
-            SetTextureLayerFactory({});
+            SetDisplayDevice(nullptr, nullptr, nullptr);
         }
         screenSprite_.reset();
         screenLayer_.reset();
@@ -282,19 +281,10 @@ int32_t CDirect3DClass::Create() {
     fillColor_ = 0xFF000000u;
     SetViewport();
 
-    // Pictures of layer kind 2 become texture layers on this device.
-    SetTextureLayerFactory({[]() -> ILayer* { return new (std::nothrow) CTextureLayer(); },
-                            [](ILayer* layer, int32_t width, int32_t height, int32_t renderTarget) {
-                                auto* texture = dynamic_cast<CTextureLayer*>(layer);
-                                if (texture == nullptr) return;
-                                const plat::HResult result =
-                                    texture->CreateTexture(width, height, renderTarget, nullptr);
-                                if (plat::Failed(result)) throw tagDirect3DExecException(result);
-                            }});
-
-    // From here sprites reach the manager; the screen layer and its sprite
+    // From here sprites reach the manager and pictures of layer kind 2
+    // become texture layers on this device; the screen layer and its sprite
     // are the first entries.
-    SetDisplayDevice(spriteManager_.get(), this);
+    SetDisplayDevice(spriteManager_.get(), this, this);
     screenLayer_ = std::make_unique<CTextureLayer>();
     hr = screenLayer_->CreateTexture(originalWidth_, originalHeight_, 1, nullptr);
     if (plat::Failed(hr)) throw tagDirect3DExecException(hr);
@@ -354,6 +344,18 @@ bool CDirect3DClass::PresentToWindow(bool redraw) {
         presenter_->SetClientTop(client.y - window.top);
     const bool stripWantsFrame = menuStrip_ && menuStrip_->TakeFrameRequest();
     return presenter_->Present(*swapChain_, redraw || stripWantsFrame);
+}
+
+ILayer* CDirect3DClass::MakeTextureLayer() {
+    return new (std::nothrow) CTextureLayer();
+}
+
+void CDirect3DClass::CreateTextureLayer(ILayer* layer, int32_t width, int32_t height,
+                                        int32_t renderTarget) {
+    auto* texture = dynamic_cast<CTextureLayer*>(layer);
+    if (texture == nullptr) return;
+    const plat::HResult result = texture->CreateTexture(width, height, renderTarget, nullptr);
+    if (plat::Failed(result)) throw tagDirect3DExecException(result);
 }
 
 void CDirect3DClass::UpdateDisplayList(int32_t op, CSprite* sprite) {

@@ -22,6 +22,7 @@
 #include "platform/messages.h"
 #include "platform/presenter.h"
 #include "platform/sprite_batch.h"
+#include "render/layer_file.h"
 #include "render/rect.h"
 
 class CSprite;
@@ -71,7 +72,7 @@ void ComputeOutputSize(int32_t mode, int32_t w0, int32_t h0, int32_t mw, int32_t
 RECT FindOutputRect(const std::vector<ADAPTER_RECORD>& adapters, size_t index, int32_t x, int32_t y,
                     const RECT& none);
 
-class CDirect3DClass : public IFrameTarget {
+class CDirect3DClass : public IFrameTarget, public ITextureLayerFactory {
 public:
     CDirect3DClass();
     ~CDirect3DClass() override;
@@ -111,6 +112,12 @@ public:
     void SetStackLayer(ILayer* layer) { stackLayer_ = layer; }
     // The presenter of the main window, once PresentToWindow has made it.
     plat::Presenter* GetPresenter() { return presenter_.get(); }
+
+    // ITextureLayerFactory: pictures of layer kind 2 are loaded into
+    // texture layers of this device.
+    ILayer* MakeTextureLayer() override;
+    void CreateTextureLayer(ILayer* layer, int32_t width, int32_t height,
+                            int32_t renderTarget) override;
 
     // IFrameTarget: what the task list and the redraw callers ask.
     bool HasDrawingObjects() override;

@@ -53,7 +53,8 @@ TEST(DisplayDevice, VirtualFullScreenCoversTheDisplayAndReturns) {
         Rect before;
         GetWindowRect(window, before);
 
-        CDisplay display(MakeDisplayContext(d3d, window, nullptr, nullptr));
+        CDeviceDisplayHost host(d3d, window);
+        CDisplay display(host);
         g_display = &display;
         display.Init(window);
         display.Maximize();
