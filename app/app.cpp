@@ -6,6 +6,7 @@
 
 #include "app/display.h"
 #include "app/document.h"
+#include "app/frame_presenter.h"
 #include "app/input.h"
 #include "app/menu_event.h"
 #include "app/message_pump.h"
@@ -247,13 +248,16 @@ void CVelmorApp::CreateMenuEvent() {
 void CVelmorApp::CreateDevice() {
     CDirect3DClass* device = GetDirect3DClass();
     device->SetMainWindow(view_->GetHandle());
+    framePresenter_ = std::make_unique<CFramePresenter>(*device, view_->GetHandle());
+    device->SetFullScreenWindow(framePresenter_.get());
     device->Create();
     // A paint draws the frame again and shows it, with the menu strip and
     // any dialog over it (they change without a new frame).
     view_->SetHost(&links_);
     // A modal dialog runs its own message loop: each pass shows what the
     // menu strip drew anew (the dialog itself is drawn by the strip).
-    plat::SetDialogPassHook([device](plat::WindowId) { device->PresentToWindow(false); });
+    plat::SetDialogPassHook(
+        [presenter = framePresenter_.get()](plat::WindowId) { presenter->Present(false); });
     tasks->SetFrameTarget(device);
 }
 
@@ -324,9 +328,8 @@ int CVelmorApp::PumpMessages() {
     CVelmorView* view = GetApp().View();
     if (view == nullptr || view->GetStatus() == nullptr) return CWinApp::PumpMessages();
     PumpMessagePass(view->GetHandle(), view->GetAccelerators());
-    CDirect3DClass* device = FindDirect3DClass();
-    if (device != nullptr && plat::IsWindowVisible(view->GetHandle())) {
-        if (device->PresentToWindow(false) && firstFrameTime == 0) {
+    if (framePresenter_ && plat::IsWindowVisible(view->GetHandle())) {
+        if (framePresenter_->Present(false) && firstFrameTime == 0) {
             firstFrameTime = plat::TimeGetTime() - startTime;
             if (firstFrameTime == 0) firstFrameTime = 1;
             std::fprintf(stderr, "start-up: first frame shown after %u ms\n", firstFrameTime);
@@ -355,6 +358,8 @@ int CVelmorApp::ExitInstance() {
     CVelmorView::DeleteInstance();
     view_ = nullptr;
     if (tasks) tasks->SetFrameTarget(nullptr);
+    if (CDirect3DClass* device = FindDirect3DClass()) device->SetFullScreenWindow(nullptr);
+    framePresenter_.reset();
     DeleteDirect3DClass();
     tasks.reset();
     RestoreScreenSaver();

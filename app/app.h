@@ -16,6 +16,7 @@ class CApiKeyboard;
 class CVelmorMenuEvent;
 class CVelmorView;
 class CDisplay;
+class CFramePresenter;
 
 class CWinApp {
 public:
@@ -94,6 +95,8 @@ public:
     // The main window and its display-mode handler while they exist.
     CVelmorView* View() { return view_; }
     CDisplay* Display() { return display_.get(); }
+    // What shows the device's frames in the main window, once the device is made.
+    CFramePresenter* Presenter() { return framePresenter_.get(); }
     // What the application hands to the parts below it.
     CAppLinks& Links() { return links_; }
 
@@ -117,6 +120,7 @@ private:
     CAppLinks links_{*this};
     CVelmorView* view_ = nullptr;
     std::unique_ptr<CDisplay> display_;
+    std::unique_ptr<CFramePresenter> framePresenter_;
     std::unique_ptr<CVelmorMenuEvent> menuEvent_;
     CApiMouse* mouse_ = nullptr;
     CApiKeyboard* keyboard_ = nullptr;

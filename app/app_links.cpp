@@ -166,7 +166,7 @@ void CAppLinks::RunWindowSettings() {
 }
 
 void CAppLinks::ResizeWindow(int32_t width, int32_t height) {
-    ResizeMainWindow(FindDirect3DClass(), MainWindow(), width, height);
+    ResizeMainWindow(FindDirect3DClass(), app_.Presenter(), MainWindow(), width, height);
 }
 
 // ---- input ----------------------------------------------------------------------------
@@ -182,7 +182,7 @@ void CAppLinks::ResetWheel() {
 // ---- the drawing device ---------------------------------------------------------------
 
 void CAppLinks::RedrawAndPresent() {
-    ::RedrawAndPresent(FindDirect3DClass());
+    ::RedrawAndPresent(FindDirect3DClass(), app_.Presenter());
 }
 
 void CAppLinks::CaptureScreen() {
@@ -208,7 +208,7 @@ HotSpotViewport CAppLinks::CurrentViewport() {
 // ---- the display-mode handler's host --------------------------------------------------
 
 CDeviceDisplayHost CAppLinks::DisplaySide::Device() {
-    return CDeviceDisplayHost(FindDirect3DClass(), links_.MainWindow());
+    return CDeviceDisplayHost(FindDirect3DClass(), links_.app_.Presenter(), links_.MainWindow());
 }
 
 int32_t CAppLinks::DisplaySide::ColorDepth() {

@@ -1,20 +1,20 @@
 #include "app/display_device.h"
 
+#include "app/frame_presenter.h"
 #include "core/config.h"
 #include "core/file.h"
 #include "platform/display_mode.h"
-#include "platform/presenter.h"
 #include "platform/sync.h"
 #include "platform/window.h"
 #include "render/direct3d.h"
 
-void RedrawAndPresent(CDirect3DClass* device) {
+void RedrawAndPresent(CDirect3DClass* device, CFramePresenter* presenter) {
     if (device == nullptr) return;
     {
         CLockGuard lock(RenderLock);
         if (device->HasDrawingObjects() && device->IsReadyToDraw()) device->DrawFrame();
     }
-    device->PresentToWindow(true);
+    if (presenter != nullptr) presenter->Present(true);
 }
 
 int32_t CDeviceDisplayHost::ColorDepth() {
@@ -51,15 +51,15 @@ bool CDeviceDisplayHost::IsRealFullScreen() {
 }
 
 void CDeviceDisplayHost::RedrawAndPresent() {
-    ::RedrawAndPresent(device_);
+    ::RedrawAndPresent(device_, presenter_);
 }
 
 void CDeviceDisplayHost::Sleep(uint32_t ms) {
     plat::Sleep(ms);
 }
 
-void ResizeMainWindow(CDirect3DClass* device, plat::WindowId window, int32_t width,
-                      int32_t height) {
+void ResizeMainWindow(CDirect3DClass* device, CFramePresenter* presenter, plat::WindowId window,
+                      int32_t width, int32_t height) {
     plat::Rect outer{0, 0, width, height};
     plat::AdjustWindowRect(outer,
                            static_cast<uint32_t>(plat::GetWindowLongPtr(window, plat::GWL_STYLE)),
@@ -86,6 +86,6 @@ void ResizeMainWindow(CDirect3DClass* device, plat::WindowId window, int32_t wid
     }
     if (device != nullptr) {
         device->RebuildTargets();
-        RedrawAndPresent(device);
+        RedrawAndPresent(device, presenter);
     }
 }

@@ -7,6 +7,7 @@
 #include "app/window_mode_dialog.h"
 
 class CDirect3DClass;
+class CFramePresenter;
 
 // The display-mode handler's host over the drawing device: the device's
 // switch (with the real video-mode change when the change mode asks for one),
@@ -14,8 +15,9 @@ class CDirect3DClass;
 // window's and the input's parts.
 class CDeviceDisplayHost : public IDisplayHost {
 public:
-    CDeviceDisplayHost(CDirect3DClass* device, plat::WindowId window)
-        : device_(device), window_(window) {}
+    // The presenter may be null: a redraw then only draws.
+    CDeviceDisplayHost(CDirect3DClass* device, CFramePresenter* presenter, plat::WindowId window)
+        : device_(device), presenter_(presenter), window_(window) {}
 
     int32_t ColorDepth() override;
     bool ToggleFullScreen(bool showWindow) override;
@@ -25,12 +27,14 @@ public:
 
 private:
     CDirect3DClass* device_;
+    CFramePresenter* presenter_;
     plat::WindowId window_;
 };
 
 // Gives the main window a client area of width × height, centred in the
 // monitor that holds its centre, under the RenderLock; then the device
 // rebuilds its targets and the frame is shown again.
-void ResizeMainWindow(CDirect3DClass* device, plat::WindowId window, int32_t width, int32_t height);
-// Draws and shows the frame when the device is ready.
-void RedrawAndPresent(CDirect3DClass* device);
+void ResizeMainWindow(CDirect3DClass* device, CFramePresenter* presenter, plat::WindowId window,
+                      int32_t width, int32_t height);
+// Draws the frame when the device is ready and shows it (with a presenter).
+void RedrawAndPresent(CDirect3DClass* device, CFramePresenter* presenter);
