@@ -133,7 +133,8 @@ void CScreenManager::SetMenuEnabled(int32_t delta) {
     menuCounter_ += delta;
     if (SystemValues()) {
         uint32_t flags = Flags();
-        SetFlags(menuCounter_ < 0 ? flags & ~kSysSettingsEnabled : flags | kSysSettingsEnabled);
+        SetFlags(menuCounter_ < 0 ? flags & ~kSysFlagSettingsEnabled
+                                  : flags | kSysFlagSettingsEnabled);
     }
     window_->DrawMenuBar();
 }
@@ -195,7 +196,7 @@ void CScreenManager::DispatchSystemRequests() {
             }
         }
         if ((*window & kWindowOpenPopup) && !TestRequestMask(kRequestWindowSettings) &&
-            SystemValues() && (Flags() & kSysPopupAllowed)) {
+            SystemValues() && (Flags() & kSysFlagPopupAllowed)) {
             *window &= ~kWindowOpenPopup;
             if (!window_->PopupVisible()) window_->ShowPopupMenu();
         } else if (*window & kWindowClosePopup) {
@@ -227,17 +228,17 @@ void CScreenManager::ConfirmExit() {
     ClosePopup();
     const bool values = SystemValues();
     const uint32_t before = Flags();
-    if (values) SetFlags(before & ~kSysTitleAllowed);
+    if (values) SetFlags(before & ~kSysFlagTitleAllowed);
     SetMenuEnabled(-1);
     EnableClose(false);
 
     bool yes = Confirm(kExitDialog, "終了ダイアログの作成に失敗しました。\n強制的に終了します。");
 
     EnableClose(true);
-    if (values && (before & kSysTitleAllowed)) SetFlags(Flags() | kSysTitleAllowed);
+    if (values && (before & kSysFlagTitleAllowed)) SetFlags(Flags() | kSysFlagTitleAllowed);
     SetMenuEnabled(+1);
-    if (values && !(before & kSysSettingsEnabled)) {
-        SetFlags(Flags() & ~kSysSettingsEnabled);
+    if (values && !(before & kSysFlagSettingsEnabled)) {
+        SetFlags(Flags() & ~kSysFlagSettingsEnabled);
         window_->DrawMenuBar();
     }
     ResetWheel();
@@ -255,7 +256,7 @@ void CScreenManager::ConfirmReturnToTitle(int32_t target, int32_t reload) {
     const bool values = SystemValues();
     const uint32_t before = Flags();
     SetMenuEnabled(-1);
-    if (values) SetFlags(Flags() & ~kSysTitleAllowed);
+    if (values) SetFlags(Flags() & ~kSysFlagTitleAllowed);
     EnableClose(false);
 
     CStringUTF8 failure;
@@ -263,17 +264,17 @@ void CScreenManager::ConfirmReturnToTitle(int32_t target, int32_t reload) {
     bool yes = Confirm(row.dialog, failure);
 
     EnableClose(true);
-    if (values) SetFlags(Flags() | kSysTitleAllowed);
+    if (values) SetFlags(Flags() | kSysFlagTitleAllowed);
     SetMenuEnabled(+1);
-    if (values && !(before & kSysSettingsEnabled)) {
-        SetFlags(Flags() & ~kSysSettingsEnabled);
+    if (values && !(before & kSysFlagSettingsEnabled)) {
+        SetFlags(Flags() & ~kSysFlagSettingsEnabled);
         window_->DrawMenuBar();
     }
     ResetWheel();
     Unlock(kRequestTitle);
     if (!yes) return;
     if (reload != 0) {
-        SetFlags(Flags() | kSysSettingsEnabled);
+        SetFlags(Flags() | kSysFlagSettingsEnabled);
         doc_->SavePersistentState();
         if (values) doc_->SetSystemValue(kReturnValue, 0);
         doc_->LoadScript(row.script);
