@@ -86,7 +86,7 @@ public:
     // What the sprite, screen, shake, font and mouse libraries ask of the
     // document.
     CSpriteLayerMap& SpriteLayers() override { return spriteLayers_; }
-    CLayerFile* LayerFile() override { return layerArchive.get(); }
+    CSpriteLayerFile* LayerFile() override { return layerArchive.get(); }
     CAppTask* TaskList() override { return taskList; }
     CFontDIB* Font(int32_t index) override;
     // The fade sprite; null while no drawing device exists (headless).
