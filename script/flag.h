@@ -28,6 +28,14 @@ enum : uint32_t {
     kSysFlagMeasureTotal = 0x80000000,
 };
 
+// Places in the flag buffer that the engine itself uses: the save-slot table
+// fills its first 20173 bytes; the player's name lies at kPlayerNameOffset,
+// at most kPlayerNameSize bytes of UTF-8 up to a 0 byte (a buffer too short
+// for it holds no name).
+constexpr size_t kSaveSlotTableSize = 20173;
+constexpr size_t kPlayerNameOffset = 20480;
+constexpr size_t kPlayerNameSize = 100;
+
 struct FLAG_OBJECT {
     CStringUTF8 name;
     std::vector<uint8_t> byteFlags;
