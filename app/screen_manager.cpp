@@ -1,5 +1,6 @@
 #include "app/screen_manager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -370,4 +371,14 @@ void CScreenManager::RunWindowSettings() {
     }
     ResetWheel();
     Unlock(kRequestWindowSettings);
+}
+
+void CScreenManager::AddActiveScreen(ISelect* screen) {
+    if (std::find(activeScreens_.begin(), activeScreens_.end(), screen) == activeScreens_.end())
+        activeScreens_.push_back(screen);
+}
+
+void CScreenManager::RemoveActiveScreen(ISelect* screen) {
+    auto it = std::find(activeScreens_.begin(), activeScreens_.end(), screen);
+    if (it != activeScreens_.end()) activeScreens_.erase(it);
 }

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/string.h"
+
+class ISelect;
 
 // The system screens the manager runs: settings, sound settings, save, load,
 // backlog, the confirmation dialogs, and the message and choice windows it
@@ -136,6 +139,13 @@ public:
     void CaptureScreenOnce();
     void ClearCaptured();
 
+    // The screens running now (inside their modal run), each once, in the
+    // order they entered. Removing a screen that is not listed changes
+    // nothing.
+    void AddActiveScreen(ISelect* screen);
+    void RemoveActiveScreen(ISelect* screen);
+    const std::vector<ISelect*>& GetActiveScreens() const { return activeScreens_; }
+
     uint32_t* GetStatus() { return status_.get(); }
     uint32_t* GetLockStatus() { return lockStatus_.get(); }
     int32_t GetMenuCounter() const { return menuCounter_; }
@@ -163,6 +173,7 @@ private:
     std::unique_ptr<uint32_t> lockStatus_;
     std::unique_ptr<uint32_t> status_;
     ISystemScreens* screens_ = nullptr;
+    std::vector<ISelect*> activeScreens_;
     bool notedNoScreens_ = false;
     SCREEN_MANAGER_CONTEXT ctx_;
 };
