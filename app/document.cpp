@@ -166,14 +166,14 @@ void CVelmorDoc::Create() {
     variables.systemValues[32] = SCRIPT_VALUE(0);
     variables.systemValues[40] = SCRIPT_VALUE(1);
 
-    bool dataCompressed = GetGameFileString("/GameFile/DataArchive/Encode", "0") == "1";
+    bool dataCompressed = GetGameFileInt("/GameFile/DataArchive/Encode", 1) == 1;
     dataArchive = MakeOrThrow<CArchiveManager>(
         "Failed to create the Data Archive",
         GetGameFileString("/GameFile/DataArchive/File", "data.arc"), dataCompressed, true);
 
     // The interpreter reads scripts from the script archive list.
     scriptArchiveList = GetGameFileString("/GameFile/ScriptArchive/File", "script.arc");
-    scriptArchiveCompressed = GetGameFileString("/GameFile/ScriptArchive/Encode", "0") == "1";
+    scriptArchiveCompressed = GetGameFileInt("/GameFile/ScriptArchive/Encode", 1) == 1;
 
     // The sprite animator of the script libraries.
     spriteAnime = MakeOrThrow<CSpriteAnime>("Failed to create the Sprite Anime", taskList,
