@@ -8,6 +8,7 @@
 #include "script/document_code.h"
 
 namespace {
+IScreenFactory* g_screenFactory = nullptr;
 
 CScreenManager* g_manager = nullptr;
 
@@ -51,6 +52,14 @@ void CScreenManager::CreateScreens() {
     if (!status_) throw CExecException("Status Object Create Failed");
     lockStatus_.reset(new (std::nothrow) uint32_t(0));
     if (!lockStatus_) throw CExecException("Lock Status Object Create Failed");
+    if (g_screenFactory != nullptr) {
+        try {
+            language_ = g_screenFactory->CreateSystemLanguage();
+        } catch (const std::bad_alloc&) {
+            language_.reset();
+        }
+        if (!language_) throw CExecException("Sytem Language Object Create Failed");
+    }
     if (screens_ == nullptr && !notedNoScreens_) {
         notedNoScreens_ = true;
         std::fprintf(stderr,
@@ -60,8 +69,13 @@ void CScreenManager::CreateScreens() {
     }
 }
 
+void CScreenManager::SetScreenFactory(IScreenFactory* factory) {
+    g_screenFactory = factory;
+}
+
 void CScreenManager::ReleaseScreens() {
     screens_ = nullptr;
+    language_.reset();
     lockStatus_.reset();
     status_.reset();
     menuCounter_ = 0;

@@ -1,8 +1,11 @@
 #include "script/func.h"
 
+#include <memory>
+
 #include "script/draw_text.h"
 #include "script/func_anime.h"
 #include "script/func_backlog.h"
+#include "script/func_exec.h"
 #include "script/func_flag.h"
 #include "script/func_onemes.h"
 #include "script/func_save.h"
@@ -57,4 +60,7 @@ void RegisterScriptLibraries(CScriptDocument& doc) {
     Register<CFuncUI>(doc, 26);
     Register<CFuncSave>(doc, 27);
     Register<CFuncWait>(doc, 28);
+    // The extended library lives as long as the interpreter.
+    auto exec = std::make_shared<CFuncExec>(doc);
+    doc.Manager().RegisterLibrary(29, [exec](CScript& script) { exec->Execute(script); });
 }

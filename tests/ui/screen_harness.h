@@ -3,11 +3,12 @@
 // composed frame.
 //
 // It makes, in order: a game folder (config.xml with a 1920 x 1080 design
-// screen in a 960 x 540 window, FileInfo.xml, a script archive with the
-// start script, a data archive with what the test added, an empty layer
-// archive), the window system on SDL's offscreen driver, the main view
+// screen in a 960 x 540 window, FileInfo.xml, a compressed script archive
+// with the start script, a compressed data archive with what the test added,
+// an empty layer archive), the window system on SDL's offscreen driver, the main view
 // window with the view object's real mouse and keyboard on its hook list,
-// the drawing device on that window, and the document over the folder.
+// the drawing device on that window, the message-window subsystem's maker of
+// the screen manager's objects, and the document over the folder.
 //
 // Time: the engine clock is injected and starts at 0; every pass of the
 // message pump advances it by `step` milliseconds (10 by default). Input:
@@ -52,6 +53,7 @@
 #include "tests/tools/script_assembler.h"
 #include "tests/tools/temp_dir.h"
 #include "ui/select.h"
+#include "ui/system_language.h"
 
 class ScreenHarness : public ISettingsHost {
 public:
@@ -75,6 +77,7 @@ public:
 
     ~ScreenHarness() override {
         CVelmorDoc::DeleteInstance();
+        CScreenManager::SetScreenFactory(nullptr);
         SetMessagePumpHook(nullptr);
         if (started_) {
             CVelmorView* view = CVelmorView::GetInstance();
@@ -98,7 +101,7 @@ public:
     // Makes the window, the device and the document; the start script runs
     // nothing until the test steps it.
     void Start(const std::string& startScript = "end\n") {
-        ArchiveWriter scripts;
+        ArchiveWriter scripts(true);
         const std::vector<uint8_t> file = AssembleScriptFile(startScript);
         scripts.Add("START.MES", std::string(file.begin(), file.end()));
         ASSERT_TRUE(scripts.Save(dir.File("script.arc")));
@@ -133,6 +136,7 @@ public:
         view->Show(plat::SW_SHOW);
 
         SetMessagePumpHook([this] { return Pump(); });
+        CScreenManager::SetScreenFactory(&factory);
         doc = CVelmorDoc::GetInstance();
         doc->Create();
     }
@@ -174,6 +178,14 @@ public:
         return value;
     }
 
+    // Runs script instructions (frame steps) until the script ends or the
+    // count runs out; the number run.
+    int RunScript(int maxSteps = 100000) {
+        int n = 0;
+        while (n < maxSteps && doc->Frame() != 0) ++n;
+        return n;
+    }
+
     // Draws the display list and returns the composed frame, top row first.
     std::vector<uint32_t> Frame() {
         CDirect3DClass* device = GetDirect3DClass();
@@ -202,9 +214,10 @@ public:
     TempDir dir;
     CXMLDocument config;
     CXMLDocument fileInfo;
-    ArchiveWriter data;
+    ArchiveWriter data{true};  // compressed, as FileInfo.xml's default asks
     CApiMouse mouse;
     CApiKeyboard keyboard;
+    CScreenFactory factory;
     CVelmorDoc* doc = nullptr;
     plat::WindowId window = 0;
     uint32_t now = 0;        // the injected clock

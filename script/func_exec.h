@@ -1,0 +1,26 @@
+// Library 29, the extended library: the bridge from scripts to the system
+// side. One object lives as long as the interpreter. Built so far: function
+// 6, the language-table texts; every other function reports that it is not
+// available and takes nothing from the stack.
+#pragma once
+#include <cstdint>
+
+#include "core/string.h"
+#include "script/func.h"
+
+struct LOG_ENTRY;
+
+class CFuncExec : public IFunc {
+public:
+    explicit CFuncExec(CScriptDocument& doc) : IFunc(doc) {}
+    void Execute(CScript& script) override;
+
+    // The language-table base name that function 6 lays texts out from.
+    CStringUTF8 languageTable;
+
+private:
+    void LanguageText();
+    // The last entry with recorded bytes (the entries are filled in order);
+    // null when none has any.
+    LOG_ENTRY* LatestRecordedEntry();
+};
