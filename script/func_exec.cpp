@@ -39,14 +39,15 @@ void CFuncExec::LanguageText() {
             const int32_t id = PopInt();
             if (flags & (kSysFlagMeasureTotal | kSysFlagMeasureLines)) return;
             if (!(flags & kSysFlagBacklogMode)) {
-                if (LOG_ENTRY* entry = LatestRecordedEntry()) entry->languageTable = languageTable;
+                if (LOG_ENTRY* entry = LatestRecordedEntry())
+                    entry->languageTable = manager_.languageTable;
             }
             IScriptLanguageText* text = doc_.LanguageText();
             if (text == nullptr) {
                 ReportError("The language table is not available");
                 return;
             }
-            text->SelectTable(languageTable);
+            text->SelectTable(manager_.languageTable);
             text->LayoutMessage(id);
             break;
         }
@@ -57,13 +58,13 @@ void CFuncExec::LanguageText() {
             break;
         }
         case 2: {
-            languageTable = PopText();
+            manager_.languageTable = PopText();
             IScriptLanguageText* text = doc_.LanguageText();
             if (text == nullptr) {
                 ReportError("The language table is not available");
                 return;
             }
-            text->SelectTable(languageTable);
+            text->SelectTable(manager_.languageTable);
             break;
         }
         default:

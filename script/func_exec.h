@@ -1,7 +1,8 @@
 // Library 29, the extended library: the bridge from scripts to the system
 // side. One object lives as long as the interpreter. Built so far: function
-// 6, the language-table texts; every other function reports that it is not
-// available and takes nothing from the stack.
+// 6, the language-table texts (the base name is the interpreter's); every
+// other function reports that it is not available and takes nothing from
+// the stack.
 #pragma once
 #include <cstdint>
 
@@ -14,9 +15,6 @@ class CFuncExec : public IFunc {
 public:
     explicit CFuncExec(CScriptDocument& doc) : IFunc(doc) {}
     void Execute(CScript& script) override;
-
-    // The language-table base name that function 6 lays texts out from.
-    CStringUTF8 languageTable;
 
 private:
     void LanguageText();

@@ -71,6 +71,19 @@ TEST_F(ScreenLibraryTest, SceneSkipStopsEveryEffectButTheQuestion) {
     EXPECT_TRUE(doc.errors.empty());
 }
 
+TEST_F(ScreenLibraryTest, TheScreensFadeRunsTheFadeOutUnlessSceneSkip) {
+    host.fade.SetVisibleFlag(1);
+    host.fade.SetAlpha(255);
+    doc.sceneSkip = true;
+    CFuncScreen(doc, host).Fade(4);
+    EXPECT_NE(host.fade.IsVisible(), 0);
+    doc.sceneSkip = false;
+    CFuncScreen(doc, host).Fade(-3);  // no task list: the steps end at once
+    EXPECT_EQ(host.fade.IsVisible(), 0);
+    EXPECT_EQ(host.fade.GetAlpha(), 0);
+    EXPECT_TRUE(doc.errors.empty());
+}
+
 TEST_F(ScreenLibraryTest, ShakeMovesTheBaseLayerAndBack) {
     ManualClock clock(1000);
     CSpriteLayerMap& map = host.map;
