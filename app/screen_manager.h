@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "core/string.h"
+#include "script/system_values.h"
 
-#include "script/library_services.h"
+#include "script/lib/library_services.h"
 
 class ISelect;
 
@@ -112,12 +113,6 @@ public:
         kStatusCaptureWanted = 0x1,
         kStatusCaptured = 0x2,
         kStatusLoaded = 0x4,
-    };
-    // Bits of system value 55 that the manager reads and writes.
-    enum : uint32_t {
-        kSysPopupAllowed = 0x1,
-        kSysTitleAllowed = 0x4,
-        kSysSettingsEnabled = 0x8,
     };
 
     // The manager, made on first use ("Failed to create the Document Object").

@@ -5,9 +5,9 @@
 #include "core/config.h"
 #include "core/file.h"
 #include "render/glyph_sheets.h"
-#include "script/func_string.h"
-#include "script/kinsoku.h"
-#include "script/script_document.h"
+#include "script/lib/func_string.h"
+#include "script/lib/kinsoku.h"
+#include "script/lib/script_document.h"
 #include "ui/glyph_draw.h"
 #include "ui/language_table.h"
 

@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "script/draw_text.h"
+#include "script/lib/draw_text.h"
 
 class CScriptDocument;
 class ILayer;

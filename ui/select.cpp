@@ -19,9 +19,6 @@
 
 namespace {
 
-// The movie flag of the system flags word: screen loops do not sleep.
-constexpr uint32_t kSysFlagNoIdleSleep = 0x2000;
-
 int32_t Round(float v) {
     return static_cast<int32_t>(v + 0.5f);
 }
@@ -79,7 +76,7 @@ ISelect::ISelect()
       screenManager_(CScreenManager::GetInstance()),
       scriptManager_(&document_->Manager()),
       variables_(&document_->variables),
-      pictureFile_(document_->LayerFile()) {}
+      pictureFile_(document_->layerArchive.get()) {}
 
 ISelect::~ISelect() = default;
 
@@ -332,36 +329,26 @@ CSprite* ISelect::CreateRectPart(ILayer* source, int32_t x, int32_t y, int32_t s
     return sprite.release();
 }
 
-CSpriteLayer* ISelect::LoadInto(CLayerFile* file, const CStringUTF8& name, CSpriteLayer* sprite,
-                                int32_t kind, int32_t renderTarget, int32_t priority, RECT* rectOut,
-                                int32_t x, int32_t y) {
-    if (file == nullptr) return nullptr;
-    CLockGuard render(RenderLock);
-    if (sprite != nullptr) {
-        ILayer* layer = sprite->GetLayer();
-        if (layer == nullptr) return nullptr;
-        return file->LoadPicture(name, layer, layer->GetKind(), renderTarget, rectOut, x, y, 0)
-                   ? sprite
-                   : nullptr;
-    }
-    if (kind != kLayerDIB && kind != kLayerDIBDC) return nullptr;
-    ILayer* layer = file->LoadPicture(name, nullptr, kind, renderTarget, rectOut, x, y, 0);
-    if (layer == nullptr) return nullptr;
-    auto made = std::make_unique<CSpriteLayer>(kind);
-    made->AttachLayer(layer, std::max(x, 0), std::max(y, 0), priority);
-    return made.release();
+CSprite* ISelect::OpenLayerFile(const CStringUTF8& name, CSprite* sprite, int32_t kind,
+                                int32_t renderTarget, int32_t priority, RECT* rectOut, int32_t x,
+                                int32_t y) {
+    if (pictureFile_ == nullptr) return nullptr;
+    return pictureFile_->LoadSpriteLayerPicture(name, sprite, kind, renderTarget, priority, rectOut,
+                                                x, y, 0);
 }
 
-CSpriteLayer* ISelect::OpenLayerFile(const CStringUTF8& name, CSpriteLayer* sprite, int32_t kind,
-                                     int32_t renderTarget, int32_t priority, RECT* rectOut,
-                                     int32_t x, int32_t y) {
-    return LoadInto(pictureFile_, name, sprite, kind, renderTarget, priority, rectOut, x, y);
+CSprite* ISelect::OpenLayerFileAlt(const CStringUTF8& name, CSprite* sprite, int32_t kind,
+                                   int32_t renderTarget, int32_t priority, RECT* rectOut, int32_t x,
+                                   int32_t y) {
+    if (secondPictureFile == nullptr) return nullptr;
+    return secondPictureFile->LoadSpriteLayerPicture(name, sprite, kind, renderTarget, priority,
+                                                     rectOut, x, y, 0);
 }
 
-CSpriteLayer* ISelect::OpenLayerFileAlt(const CStringUTF8& name, CSpriteLayer* sprite, int32_t kind,
-                                        int32_t renderTarget, int32_t priority, RECT* rectOut,
-                                        int32_t x, int32_t y) {
-    return LoadInto(secondPictureFile, name, sprite, kind, renderTarget, priority, rectOut, x, y);
+CSprite* ISelect::LoadPicture(const CStringUTF8& name, int32_t option) {
+    if (pictureFile_ == nullptr) return nullptr;
+    return pictureFile_->LoadSpriteLayerPicture(name, nullptr, kLayerTexture, option, -1, nullptr,
+                                                -1, -1, 0);
 }
 
 CSpriteLayer* ISelect::FindObject(int32_t number) {

@@ -48,7 +48,7 @@ class CScriptDocument;
 class CScriptManager;
 class CSprite;
 class CSpriteLayer;
-class CLayerFile;
+class CSpriteLayerFile;
 class CVelmorDoc;
 class CViewObject;
 class ILayer;
@@ -190,15 +190,19 @@ public:
     virtual CSprite* CreatePart(int32_t x, int32_t y, int32_t width, int32_t height,
                                 int32_t priority, int32_t kind, int32_t renderTarget);
     // Loads a picture into the sprite's layer (keeping its priority), or
-    // into a new software-layer sprite of the kind (0 or 1) at (x, y) with
-    // the priority. Null when the picture cannot be loaded.
-    virtual CSpriteLayer* OpenLayerFile(const CStringUTF8& name, CSpriteLayer* sprite, int32_t kind,
-                                        int32_t renderTarget, int32_t priority, RECT* rectOut,
-                                        int32_t x, int32_t y);
+    // into a new sprite of the kind at (x, y) with the priority (-1 keeps it
+    // out of the display list). Null when the picture cannot be loaded.
+    virtual CSprite* OpenLayerFile(const CStringUTF8& name, CSprite* sprite, int32_t kind,
+                                   int32_t renderTarget, int32_t priority, RECT* rectOut, int32_t x,
+                                   int32_t y);
     // The same through the second picture file, which the screen sets first.
-    virtual CSpriteLayer* OpenLayerFileAlt(const CStringUTF8& name, CSpriteLayer* sprite,
-                                           int32_t kind, int32_t renderTarget, int32_t priority,
-                                           RECT* rectOut, int32_t x, int32_t y);
+    virtual CSprite* OpenLayerFileAlt(const CStringUTF8& name, CSprite* sprite, int32_t kind,
+                                      int32_t renderTarget, int32_t priority, RECT* rectOut,
+                                      int32_t x, int32_t y);
+    // A picture in a new texture sprite at its stored place, out of the
+    // display list; `option` is the texture's render-target flag. Null when
+    // it cannot be loaded.
+    virtual CSprite* LoadPicture(const CStringUTF8& name, int32_t option);
     // The sprite layer registered under the number in the document, or null.
     virtual CSpriteLayer* FindObject(int32_t number);
     // RenderLock around sprite changes the worker thread could be drawing;
@@ -242,7 +246,7 @@ public:
     int32_t latchedInput = 0;
     int32_t latchedPasses = 0;
     // The second picture file (not owned), for OpenLayerFileAlt.
-    CLayerFile* secondPictureFile = nullptr;
+    CSpriteLayerFile* secondPictureFile = nullptr;
 
 protected:
     CVelmorDoc* document_;
@@ -250,12 +254,9 @@ protected:
     CScreenManager* screenManager_;
     CScriptManager* scriptManager_;
     FLAG_OBJECT* variables_;
-    CLayerFile* pictureFile_;
+    CSpriteLayerFile* pictureFile_;
 
 private:
     bool RunInputHandler();
-    CSpriteLayer* LoadInto(CLayerFile* file, const CStringUTF8& name, CSpriteLayer* sprite,
-                           int32_t kind, int32_t renderTarget, int32_t priority, RECT* rectOut,
-                           int32_t x, int32_t y);
     std::vector<bool> locks_;
 };

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/config.h"
 #include "core/xml.h"
-#include "script/draw_text.h"
+#include "platform/system.h"
+#include "script/lib/draw_text.h"
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/script_assembler.h"
@@ -114,6 +116,46 @@ TEST(Document, ArchiveSwitchesAreNumbersThatDefaultToCompressed) {
         EXPECT_EQ(doc->Frame(), 1) << label;
         EXPECT_EQ(doc->Frame(), 0) << label;
     }
+}
+
+// Mask transitions read their rule pictures from the data archive, for as
+// long as the document lives.
+TEST(Document, MaskFramesComeFromTheDataArchive) {
+    GameFolder game;
+    game.StartScript("end\n");
+    ArchiveWriter data(true);
+    data.Add("03.BIN", std::string(1920 * 1080, '\x7F'));
+    ASSERT_TRUE(data.Save(game.dir.File("data.arc")));
+    MakeDocument();
+    CSpriteLayer sprite;
+    sprite.LoadFrame(3);
+    EXPECT_EQ(sprite.GetCurrentFrame(), 3);
+    ASSERT_FALSE(sprite.GetFrameBuffer().empty());
+    EXPECT_EQ(sprite.GetFrameBuffer()[0], 0x7F);
+    CVelmorDoc::DeleteInstance();
+    sprite.LoadFrame(4);
+    EXPECT_EQ(sprite.GetCurrentFrame(), -1);
+}
+
+// A picture that cannot be read is reported with the script's file and line.
+TEST(Document, PictureErrorsNameTheScriptAndLine) {
+    GameFolder game;
+    game.StartScript("line 7\nloop:\njmp loop\n");
+    CVelmorDoc* doc = MakeDocument();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(doc->Frame(), 1);
+    std::vector<std::string> boxes;
+    std::string headless = std::getenv("TAVROSEL_HEADLESS") ? std::getenv("TAVROSEL_HEADLESS") : "";
+    unsetenv("TAVROSEL_HEADLESS");
+    plat::SetMessageBoxHandler([&](const std::string&, const std::string& text, uint32_t) {
+        boxes.push_back(text);
+        return plat::kIdOk;
+    });
+    EXPECT_EQ(doc->layerArchive->LoadPicture("none.akb", nullptr, 0, 0, nullptr, 0, 0, 0), nullptr);
+    plat::SetMessageBoxHandler({});
+    if (!headless.empty()) setenv("TAVROSEL_HEADLESS", headless.c_str(), 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("start.mes(7)\n", 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find("none.akb"), std::string::npos) << boxes[0];
 }
 
 TEST(Document, AnUpdateArchiveIsOpenedWhenPresent) {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/screen_manager.h"
-#include "script/draw_text.h"
+#include "script/lib/draw_text.h"
 #include "script/script_manager.h"
 #include "tests/tools/map_writer.h"
 #include "tests/ui/screen_harness.h"

@@ -12,7 +12,7 @@
 
 #include "render/dib.h"
 #include "render/glyph_sheets.h"
-#include "script/script_document.h"
+#include "script/lib/script_document.h"
 #include "tests/tools/map_writer.h"
 #include "ui/glyph_draw.h"
 #include "ui/language_table.h"
