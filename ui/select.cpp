@@ -19,10 +19,6 @@
 
 namespace {
 
-int32_t Round(float v) {
-    return static_cast<int32_t>(v + 0.5f);
-}
-
 // Restores scene skip and clears the mode bit however an attached run ends.
 class ScriptCallMode {
 public:
@@ -45,28 +41,6 @@ private:
 };
 
 }  // namespace
-
-DESIGN_VIEWPORT DESIGN_VIEWPORT::Current() {
-    DESIGN_VIEWPORT v;
-    if (CDirect3DClass* device = FindDirect3DClass()) {
-        v.scaleX = device->GetScaleX();
-        v.scaleY = device->GetScaleY();
-        const plat::Point offset = device->GetOutputOffset();
-        v.offsetX = offset.x;
-        v.offsetY = offset.y;
-    }
-    return v;
-}
-
-void DESIGN_VIEWPORT::DesignToWindow(int32_t x, int32_t y, int32_t& wx, int32_t& wy) const {
-    wx = Round(static_cast<float>(x) / scaleX + static_cast<float>(offsetX));
-    wy = Round(static_cast<float>(y) / scaleY + static_cast<float>(offsetY));
-}
-
-void DESIGN_VIEWPORT::WindowToDesign(int32_t wx, int32_t wy, int32_t& x, int32_t& y) const {
-    x = Round(static_cast<float>(wx - offsetX) * scaleX);
-    y = Round(static_cast<float>(wy - offsetY) * scaleY);
-}
 
 ISelect::ISelect()
     : decideCodes{kKeyReturn, kKeyPadEnter, INPUT_LBUTTON, INPUT_DECIDE},
@@ -226,8 +200,9 @@ void ISelect::MoveCursor(int32_t dx, int32_t dy) {
     cursorX = static_cast<int32_t>(std::clamp<int64_t>(int64_t{cursorX} + dx, 0, kDesignWidth));
     cursorY = static_cast<int32_t>(std::clamp<int64_t>(int64_t{cursorY} + dy, 0, kDesignHeight));
     int32_t wx = 0, wy = 0;
-    DESIGN_VIEWPORT::Current().DesignToWindow(cursorX, cursorY, wx, wy);
-    if (viewObject_->mouse != nullptr) viewObject_->mouse->SetCursorPos(wx, wy);
+    if (viewObject_->mouse != nullptr &&
+        DesignToWindow(GetHotSpotViewport(), cursorX, cursorY, wx, wy))
+        viewObject_->mouse->SetCursorPos(wx, wy);
 }
 
 int32_t ISelect::HitTest() {
@@ -235,7 +210,7 @@ int32_t ISelect::HitTest() {
     plat::Point pt{};
     viewObject_->mouse->GetCursorPos(pt);
     int32_t x = 0, y = 0;
-    DESIGN_VIEWPORT::Current().WindowToDesign(pt.x, pt.y, x, y);
+    if (!WindowToDesign(GetHotSpotViewport(), pt.x, pt.y, x, y)) return -1;
     const HOTSPOT* hit = FindHotSpotAt(hotSpots, x, y);
     return hit != nullptr ? static_cast<int32_t>(hit->id) : -1;
 }

@@ -31,8 +31,8 @@
 // key to be let go. Times come from the engine clock (plat::TimeGetTime).
 //
 // Positions: the cursor position is kept in design pixels of the 1920 x 1080
-// screen; the mouse object works in window pixels; the drawing device's
-// presentation offset and scale map between them.
+// screen; the mouse object works in window pixels; the hot-spot viewport
+// (the drawing device's presentation offset and scale) maps between them.
 //
 // Everything runs on the main thread.
 #pragma once
@@ -54,21 +54,6 @@ class CViewObject;
 class ILayer;
 struct FLAG_OBJECT;
 struct RECT;
-
-// Where the design screen lies in the window: window = design / scale +
-// offset, design = (window - offset) x scale, both rounded by adding 0.5 and
-// truncating.
-struct DESIGN_VIEWPORT {
-    float scaleX = 1.0f;
-    float scaleY = 1.0f;
-    int32_t offsetX = 0;
-    int32_t offsetY = 0;
-
-    // The drawing device's offset and scale; scale 1 and offset 0 without one.
-    static DESIGN_VIEWPORT Current();
-    void DesignToWindow(int32_t x, int32_t y, int32_t& wx, int32_t& wy) const;
-    void WindowToDesign(int32_t wx, int32_t wy, int32_t& x, int32_t& y) const;
-};
 
 class ISelect {
 public:

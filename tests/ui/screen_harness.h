@@ -44,6 +44,7 @@
 #include "app/view_object.h"
 #include "core/config.h"
 #include "core/effect_wait.h"
+#include "core/hotspot.h"
 #include "core/xml.h"
 #include "platform/input_inject.h"
 #include "platform/sync.h"
@@ -55,7 +56,7 @@
 #include "ui/select.h"
 #include "ui/system_language.h"
 
-class ScreenHarness : public ISettingsHost {
+class ScreenHarness : public ISettingsHost, public IMessagePump, public IHotSpotViewport {
 public:
     ScreenHarness()
         : config(CStringUTF8(dir.File("config.xml"))),
@@ -78,7 +79,8 @@ public:
     ~ScreenHarness() override {
         CVelmorDoc::DeleteInstance();
         CScreenManager::SetScreenFactory(nullptr);
-        SetMessagePumpHook(nullptr);
+        SetMessagePump(nullptr);
+        SetHotSpotViewport(nullptr);
         if (started_) {
             CVelmorView* view = CVelmorView::GetInstance();
             view->HookList().Remove(&mouse);
@@ -135,7 +137,8 @@ public:
         device->Create();
         view->Show(plat::SW_SHOW);
 
-        SetMessagePumpHook([this] { return Pump(); });
+        SetMessagePump(this);
+        SetHotSpotViewport(this);
         CScreenManager::SetScreenFactory(&factory);
         doc = CVelmorDoc::GetInstance();
         doc->Create();
@@ -202,6 +205,15 @@ public:
     }
     uint32_t Pixel(const std::vector<uint32_t>& frame, int32_t x, int32_t y) const {
         return frame[static_cast<size_t>(y) * frameWidth + x];
+    }
+
+    // The pump of every modal loop, and the device's offset and scale for
+    // the pointer mapping (as the application hands them over).
+    bool PumpOnce() override { return Pump(); }
+    HotSpotViewport CurrentViewport() override {
+        CDirect3DClass* device = GetDirect3DClass();
+        const plat::Point offset = device->GetOutputOffset();
+        return {device->GetScaleX(), device->GetScaleY(), offset.x, offset.y};
     }
 
     CXMLDocument* GetSettingsDocument(int selector) override {

@@ -177,7 +177,7 @@ TEST(ScreenBase, AHeldArrowRepeatsEvery300MillisecondsAndATapMovesOnce) {
 
 TEST(ScreenBase, DesignAndWindowPixelsMapThroughScaleAndOffset) {
     struct Case {
-        DESIGN_VIEWPORT v;
+        HotSpotViewport v;
         int32_t x, y, wx, wy;
     } cases[] = {
         {{1.0f, 1.0f, 0, 0}, 10, 20, 10, 20},
@@ -188,10 +188,10 @@ TEST(ScreenBase, DesignAndWindowPixelsMapThroughScaleAndOffset) {
     };
     for (const Case& c : cases) {
         int32_t wx = 0, wy = 0, x = 0, y = 0;
-        c.v.DesignToWindow(c.x, c.y, wx, wy);
+        ASSERT_TRUE(DesignToWindow(c.v, c.x, c.y, wx, wy));
         EXPECT_EQ(wx, c.wx);
         EXPECT_EQ(wy, c.wy);
-        c.v.WindowToDesign(c.wx, c.wy, x, y);
+        ASSERT_TRUE(WindowToDesign(c.v, c.wx, c.wy, x, y));
         EXPECT_NEAR(x, c.x, c.v.scaleX);
         EXPECT_NEAR(y, c.y, c.v.scaleY);
     }
