@@ -106,4 +106,13 @@ void SetClockForTesting(std::function<uint32_t()> clock) {
     g_hasTestClock.store(static_cast<bool>(g_testClock), std::memory_order_release);
 }
 
+LocalTime GetLocalTime() {
+    const time_t now = time(nullptr);
+    struct tm t {};
+    localtime_r(&now, &t);
+    return {static_cast<uint16_t>(t.tm_year + 1900), static_cast<uint16_t>(t.tm_mon + 1),
+            static_cast<uint16_t>(t.tm_mday),        static_cast<uint16_t>(t.tm_hour),
+            static_cast<uint16_t>(t.tm_min),         static_cast<uint16_t>(t.tm_sec)};
+}
+
 }  // namespace plat

@@ -40,4 +40,11 @@ uint32_t TimeGetTime();
 // Replaces the clock (tests); an empty function restores the real one.
 void SetClockForTesting(std::function<uint32_t()> clock);
 
+// The local calendar time, as GetLocalTime gives it (the day of the week and
+// the milliseconds are not kept).
+struct LocalTime {
+    uint16_t year, month, day, hour, minute, second;
+};
+LocalTime GetLocalTime();
+
 }  // namespace plat

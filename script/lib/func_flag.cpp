@@ -60,7 +60,10 @@ int IFuncFlag::LoadFlagFile(uint32_t slot, FLAG_OBJECT* target) {
 }
 
 int IFuncFlag::SaveFlagFile(uint32_t slot, const FLAG_OBJECT* source) {
-    const CStringUTF8 path = BuildFlagFilePath(doc_, slot);
+    return SaveFlagFileTo(BuildFlagFilePath(doc_, slot), source);
+}
+
+int IFuncFlag::SaveFlagFileTo(const CStringUTF8& path, const FLAG_OBJECT* source) {
     CLockGuard lock(section_);
     if (!::SaveFlagFile(path, source ? *source : store_)) {
         ReportError(MakeFormattedString("%s が作成出来ません。\n%s", path.c_str(),

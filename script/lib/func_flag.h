@@ -28,6 +28,8 @@ public:
     // Writes the source (null: the live store) through a temporary file. 1
     // when written; 0 when it could not be (reported, the old file kept).
     int SaveFlagFile(uint32_t slot, const FLAG_OBJECT* source);
+    // The same into a file named by its path.
+    int SaveFlagFileTo(const CStringUTF8& path, const FLAG_OBJECT* source);
     // Elements first ... first + count - 1 of one array, from the slot's file
     // into the live store, or from the live store into the file.
     void LoadRange(RANGE_ARRAY array, uint32_t slot, int32_t first, int32_t count);

@@ -16,10 +16,14 @@ CFuncSave::CFuncSave(CScriptDocument& doc)
     : IFunc(doc), live_(&doc.scriptState), checkpoint_(&doc.checkpointTable) {}
 
 void CFuncSave::WriteSaveData(uint32_t slot) {
-    const CStringUTF8 path = BuildSaveDataPath(doc_, slot);
-    if (!checkpoint_->SaveFile(path))
-        ReportError(MakeFormattedString("%s が作成出来ません。\n%s", path.c_str(),
-                                        LastFileErrorText().c_str()));
+    WriteSaveDataTo(BuildSaveDataPath(doc_, slot));
+}
+
+bool CFuncSave::WriteSaveDataTo(const CStringUTF8& path) {
+    if (checkpoint_->SaveFile(path)) return true;
+    ReportError(MakeFormattedString("%s が作成出来ません。\n%s", path.c_str(),
+                                    LastFileErrorText().c_str()));
+    return false;
 }
 
 void CFuncSave::ReadSaveData(uint32_t slot) {

@@ -16,6 +16,8 @@ public:
     // Writes the checkpoint table through a temporary file; a failure is
     // reported and the old file kept.
     void WriteSaveData(uint32_t slot);
+    // The same into a file named by its path; false when it failed (reported).
+    bool WriteSaveDataTo(const CStringUTF8& path);
     // A missing file leaves both tables empty; a broken one is reported.
     void ReadSaveData(uint32_t slot);
     void RestoreValueTable(const VALUE_TABLE& table) { live_->Assign(table); }
