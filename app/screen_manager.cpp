@@ -50,6 +50,8 @@ void CScreenManager::CreateScreens() {
     if (!status_) throw CExecException("Status Object Create Failed");
     lockStatus_.reset(new (std::nothrow) uint32_t(0));
     if (!lockStatus_) throw CExecException("Lock Status Object Create Failed");
+    movieVolume_.reset(new (std::nothrow) MOVIE_VOLUME());
+    if (!movieVolume_) throw CExecException("Failed to create movie volume object.");
     if (screens_ == nullptr && !notedNoScreens_) {
         notedNoScreens_ = true;
         std::fprintf(stderr,
@@ -63,6 +65,7 @@ void CScreenManager::ReleaseScreens() {
     screens_ = nullptr;
     lockStatus_.reset();
     status_.reset();
+    movieVolume_.reset();
     menuCounter_ = 0;
 }
 

@@ -69,6 +69,13 @@ struct SCREEN_MANAGER_CONTEXT {
     std::function<int32_t()> topPage;
 };
 
+// The movie-volume holder: `active` is 1 while the movie sound follows the
+// music setting (the movie library sets {1, 0} when a movie starts).
+struct MOVIE_VOLUME {
+    int32_t active = 0;
+    int32_t value = 0;
+};
+
 class CScreenManager {
 public:
     // System-request bits of the application-event word; the lock-status
@@ -138,6 +145,8 @@ public:
 
     uint32_t* GetStatus() { return status_.get(); }
     uint32_t* GetLockStatus() { return lockStatus_.get(); }
+    // Null before CreateScreens.
+    MOVIE_VOLUME* GetMovieVolume() { return movieVolume_.get(); }
     int32_t GetMenuCounter() const { return menuCounter_; }
 
 private:
@@ -162,6 +171,7 @@ private:
     int32_t menuCounter_ = 0;
     std::unique_ptr<uint32_t> lockStatus_;
     std::unique_ptr<uint32_t> status_;
+    std::unique_ptr<MOVIE_VOLUME> movieVolume_;
     ISystemScreens* screens_ = nullptr;
     bool notedNoScreens_ = false;
     SCREEN_MANAGER_CONTEXT ctx_;

@@ -1,5 +1,6 @@
 #include "script/func.h"
 
+#include "core/effect_wait.h"
 #include "script/draw_text.h"
 #include "script/func_anime.h"
 #include "script/func_backlog.h"
@@ -30,6 +31,12 @@ void IFunc::ReportError(const CStringUTF8& message) {
 
 int32_t IFunc::SystemInt(uint32_t index) const {
     return ::SystemInt(store_, index);
+}
+
+bool IFunc::SkipInput() {
+    IWaitInput* in = doc_.ViewInput();
+    return in &&
+           (in->IsKeyDown(0x01) || in->IsKeyDown(0xD3) || in->IsRightDown() || in->GetTouchHold());
 }
 
 namespace {

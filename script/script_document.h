@@ -138,6 +138,7 @@ public:
     virtual void ShowMainWindow() {}
     virtual IScriptAnime* AnimeManager() { return nullptr; }
     virtual IScriptMessageWindow* MessageWindow() { return nullptr; }
+    virtual IScriptMovie* MoviePlayer() { return nullptr; }
     // Runs the choice window modally; false when there is none.
     virtual bool RunChoiceScreen(SCRIPT_VALUE& result) {
         (void)result;
