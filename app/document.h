@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/screen_manager.h"
+#include "app/view_object.h"
 #include "app/window.h"
 #include "core/archive.h"
 #include "core/effect_wait.h"
@@ -21,8 +22,8 @@
 #include "render/sprite_container.h"
 #include "render/sprite_layer_map.h"
 #include "script/document_code.h"
-#include "script/screen_services.h"
-#include "script/script_document.h"
+#include "script/lib/screen_services.h"
+#include "script/lib/script_document.h"
 
 class CDocument {
 public:
@@ -36,6 +37,8 @@ class CVelmorDoc : public CDocument,
                    public IWaitDocument,
                    public IScriptScreen,
                    public IAnimeDocument,
+                   public IScreenManagerDocument,
+                   public ISystemFlagsSource,
                    public IMovieHost {
 public:
     // The document, made on first use ("Failed to create the Document Object").
@@ -53,9 +56,6 @@ public:
     // document code. 1 go on, 0 stop.
     int Frame() override;
 
-    // The application-event word (the system requests, CScreenManager::kRequest*);
-    // null before Create.
-    uint32_t* RequestWord() { return requestWord_.get(); }
     void DispatchSystemRequests() override;
     bool PumpMessages() override;
     bool IsSceneSkip() const override;
@@ -98,12 +98,23 @@ public:
     IScriptMovie* MoviePlayer() override { return scriptMovie_.get(); }
 
     // IMovieHost: movies are shown in sprite layer 0 and notify the main
-    // window; PumpMessages and ServeRequests serve it too.
+    // window; PumpMessages, ServeRequests and the system flags below serve
+    // it too.
     CSprite* BaseLayer() override;
     plat::WindowId MainWindow() override;
+    bool IsSkipHeld() override;
+
+    // IScreenManagerDocument. The request word is the application-event word
+    // (the system requests, CScreenManager::kRequest*); null before Create.
+    uint32_t* RequestWord() override { return requestWord_.get(); }
+    bool HasSystemValues() override { return true; }
     uint32_t GetSystemFlags() override { return variables.SystemFlags(); }
     void SetSystemFlags(uint32_t flags) override;
-    bool IsSkipHeld() override;
+    void SetSystemValue(uint32_t index, int32_t value) override;
+    void LoadScript(const char* name) override;
+
+    // ISystemFlagsSource
+    uint32_t SystemFlags() override { return variables.SystemFlags(); }
 
     // IAnimeDocument
     bool IsScriptAnimating() override;
@@ -120,9 +131,9 @@ public:
     CAppTask* taskList = nullptr;
     // The main window, which the scripts show; set before Create.
     CWindow* mainWindow = nullptr;
-    // The window's and the dialogs' parts of the screen manager's context,
-    // set before Create; Create adds the document's own parts.
-    SCREEN_MANAGER_CONTEXT screenContext;
+    // The window's side of the screen manager, set before Create; null runs
+    // the manager without a window.
+    IScreenManagerWindow* screenWindow = nullptr;
 
     int32_t language = 0;
     uint32_t updateArchiveFlag = 0;

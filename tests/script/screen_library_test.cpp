@@ -7,7 +7,7 @@
 
 #include "core/effect_wait.h"
 
-#include "script/func_screen.h"
+#include "script/lib/library_registry.h"
 #include "screen_fixture.h"
 #include "library_fixture.h"
 
