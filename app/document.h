@@ -104,6 +104,9 @@ public:
     plat::WindowId MainWindow() override;
     bool IsSkipHeld() override;
 
+    // The screen manager's system language table; null without one.
+    IScriptLanguageText* LanguageText() override;
+
     // IScreenManagerDocument. The request word is the application-event word
     // (the system requests, CScreenManager::kRequest*); null before Create.
     uint32_t* RequestWord() override { return requestWord_.get(); }
