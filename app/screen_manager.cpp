@@ -74,6 +74,7 @@ void CScreenManager::CreateScreens() {
             language_.reset();
         }
         if (!language_) throw CExecException("Sytem Language Object Create Failed");
+        if (screens_ == nullptr) screens_ = g_screenFactory->SystemScreens();
     }
     movieVolume_.reset(new (std::nothrow) MOVIE_VOLUME());
     if (!movieVolume_) throw CExecException("Failed to create movie volume object.");

@@ -50,6 +50,8 @@ public:
     // The system language table, holding no table yet; null when it cannot
     // be made.
     virtual std::unique_ptr<ISystemLanguage> CreateSystemLanguage() = 0;
+    // The system screens (they outlive every manager); null for none.
+    virtual ISystemScreens* SystemScreens() { return nullptr; }
 };
 
 // What the manager asks of the game document: the request word and system
@@ -150,8 +152,9 @@ public:
 
     // Makes the status and lock-status words ("Status Object Create Failed",
     // "Lock Status Object Create Failed") and, with a screen factory, the
-    // system language table ("Sytem Language Object Create Failed"). The screens come from the
-    // screen subsystem through SetScreens; without them a note is written once.
+    // system language table ("Sytem Language Object Create Failed") and the
+    // system screens, unless SetScreens gave them. Without screens a note is
+    // written once.
     void CreateScreens();
     void ReleaseScreens();
 

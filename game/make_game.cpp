@@ -3,8 +3,9 @@
 // every data/<file> an entry of data.arc, every language/<name>.map.txt (one
 // "<id> <text>" a line) the language table <name>.map of data.arc, every
 // pictures/<name>.txt (a size and a vertical gradient) the picture <name> of
-// layer.arc, and the opening movie (encoded at build time) the entry
-// "OPENING.MPG" of movie.arc, behind a "VSD1" header.
+// layer.arc, every dialogs/<name>.txt (the texts of the confirmation dialogs)
+// the dialogs' picture sheet <name> of layer.arc, and the opening movie (encoded at build time) the
+// entry "OPENING.MPG" of movie.arc, behind a "VSD1" header.
 //
 //   make_sample_game <source folder> <output folder> <opening movie>
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "tests/tools/akb_writer.h"
+#include "tests/tools/dialog_sheet.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/map_writer.h"
 #include "tests/tools/script_assembler.h"
@@ -122,6 +124,13 @@ int main(int argc, char** argv) {
                 if (entry.path().extension() != ".txt") continue;
                 layers.Add(Upper(entry.path().stem().string()),
                            MakePicture(ReadText(entry.path())));
+            }
+        }
+        if (fs::is_directory(source / "dialogs")) {
+            for (const auto& entry : fs::directory_iterator(source / "dialogs")) {
+                if (entry.path().extension() != ".txt") continue;
+                layers.Add(Upper(entry.path().stem().string()),
+                           BuildDialogSheet(ParseDialogSheetSource(ReadText(entry.path()))));
             }
         }
         Save(layers, out / "layer.arc");

@@ -1,5 +1,6 @@
 // SDL events become the window messages the hooks expect; SIGTERM becomes
-// a close of the main window.
+// a close of the main window (WM_CLOSE: the window goes without the player
+// being asked, as the system asked for the end).
 #include "platform/window_internal.h"
 
 #include <cmath>
@@ -281,7 +282,7 @@ void CheckTermSignal() {
     if (!g_termSignal.exchange(false)) return;
     for (auto& [id, w] : g.windows) {
         if (w->owner == 0 && !w->destroying) {
-            Post(id, WM_SYSCOMMAND, SC_CLOSE, 0);
+            Post(id, WM_CLOSE, 0, 0);
             return;
         }
     }

@@ -3,7 +3,7 @@
 
 #include "app/app.h"
 #include "app/version.h"
-#include "ui/system_language.h"
+#include "screens/system_screens.h"
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
@@ -16,8 +16,9 @@ int main(int argc, char** argv) {
         if (i > 1) commandLine += " ";
         commandLine += argv[i];
     }
-    // The message-window subsystem makes the screen manager's objects.
-    static CScreenFactory screenFactory;
+    // The message-window subsystem and the system screens make the screen
+    // manager's objects.
+    static CSystemScreenFactory screenFactory;
     CScreenManager::SetScreenFactory(&screenFactory);
     int code;
     {

@@ -152,7 +152,79 @@ no_exit_confirmation() {
     grep -q "<01><Enable>0</Enable></01>" "$1/Save/config.xml" || fail "the setting was not made"
 }
 
+# Saves the last screenshot as $E2E_SHOTS/$1.png when that folder is given,
+# for a person to look at.
+keep_shot() {
+    [[ -n "${E2E_SHOTS:-}" ]] || return 0
+    ffmpeg -loglevel error -y -i "$work/shot.xwd" "$E2E_SHOTS/$1.png"
+}
+
+# Window pixels of the confirmation dialog (centred on the 1280 x 720 design
+# screen shown at 960 x 540): inside its frame, and the centres of its first
+# and second buttons.
+DIALOG_X=189 DIALOG_Y=$((STRIP + 157)) DIALOG_COLOUR=1e2a44
+YES_X=367 NO_X=593 BUTTON_Y=$((STRIP + 287))
+
+# Clicks at x $2, y $3 of window $1 with the button held as long as a
+# player's click holds it (the screens read the button while it is down).
+player_click() {
+    xdotool mousemove --window "$1" "$2" "$3" mousedown 1
+    sleep 0.3
+    xdotool mouseup 1
+}
+
 case "$case_name" in
+confirmations)
+    # With the confirmations switched on (the settings' default), Alt+F4
+    # and "タイトルへ戻る" of the menu show the dialog over the picture. "いいえ"
+    # closes it and play goes on; "はい" to the exit ends the program, which
+    # writes the system flag file on the way.
+    dir=$(make_game confirm)
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown"
+    shot "$wid" "$work/before.rgb" || fail "no screenshot"
+
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    xdotool key alt+F4
+    wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "==" "$DIALOG_COLOUR" 15 ||
+        fail "Alt+F4 did not show the exit confirmation"
+    keep_shot exit_confirmation
+    # The picture around the box is dimmed to half.
+    shot "$wid" "$work/dialog.rgb" || fail "no screenshot"
+    outside=$(pixel "$work/before.rgb" 30 100 "$WIDTH") dimmed=$(pixel "$work/dialog.rgb" 30 100 "$WIDTH")
+    for k in 0 1 2; do
+        [[ $((16#${dimmed:$((2 * k)):2} * 2)) -le $((16#${outside:$((2 * k)):2} + 2)) ]] ||
+            fail "the picture around the dialog is not dimmed ($outside -> $dimmed)"
+    done
+    player_click "$wid" "$NO_X" "$BUTTON_Y"
+    wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "!=" "$DIALOG_COLOUR" 10 || fail "いいえ did not close the dialog"
+    sleep 0.5
+    kill -0 "$pid" 2>/dev/null || fail "the program ended after いいえ"
+
+    xdotool mousemove --window "$wid" 16 $((STRIP / 2)) click 1
+    wait_pixel "$wid" 30 40 "!=" "$(pixel "$work/before.rgb" 30 40 "$WIDTH")" 10 ||
+        fail "the 終了 menu did not open"
+    xdotool mousemove --window "$wid" 40 $((STRIP + 16))
+    sleep 0.3
+    xdotool click 1
+    wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "==" "$DIALOG_COLOUR" 15 ||
+        fail "タイトルへ戻る did not show the back-to-title confirmation"
+    keep_shot title_confirmation
+    player_click "$wid" "$NO_X" "$BUTTON_Y"
+    wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "!=" "$DIALOG_COLOUR" 10 || fail "いいえ did not close the dialog"
+
+    rm -f "$dir/Save/FLAG000"
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    xdotool key alt+F4
+    wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "==" "$DIALOG_COLOUR" 15 ||
+        fail "the exit confirmation did not come again"
+    player_click "$wid" "$YES_X" "$BUTTON_Y"
+    wait_exit 20 || fail "はい did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status"
+    [[ -f "$dir/Save/FLAG000" ]] || fail "the system flag file was not written"
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    ;;
 menu_strip)
     # Over the resting text page: the strip is drawn above the picture;
     # "ウィンドウ" -> "ウィンドウ設定" opens the window-settings dialog over the
@@ -301,6 +373,7 @@ startup_single_instance)
     ;;
 accelerator_and_quit)
     dir=$(make_game acc)
+    no_exit_confirmation "$dir"
     before=$(xml_value "$dir/Save/config.xml" AutoRead)
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"

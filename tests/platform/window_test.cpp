@@ -320,8 +320,8 @@ TEST_F(Windowing, TermSignalClosesTheMainWindow) {
     Msg m;
     ASSERT_TRUE(GetMessage(m));
     EXPECT_EQ(m.window, w);
-    EXPECT_EQ(m.message, WM_SYSCOMMAND);
-    EXPECT_EQ(m.wParam, SC_CLOSE);
+    // A close that asks nobody: the system wants the program to end.
+    EXPECT_EQ(m.message, WM_CLOSE);
     // With no window left, the signal ends the loop.
     DestroyWindow(w);
     std::raise(SIGTERM);

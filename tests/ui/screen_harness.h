@@ -5,10 +5,10 @@
 // It makes, in order: a game folder (config.xml with a 1920 x 1080 design
 // screen in a 960 x 540 window, FileInfo.xml, a compressed script archive
 // with the start script, a compressed data archive with what the test added,
-// an empty layer archive), the window system on SDL's offscreen driver, the main view
-// window with the view object's real mouse and keyboard on its hook list,
-// the drawing device on that window, the message-window subsystem's maker of
-// the screen manager's objects, and the document over the folder.
+// a layer archive with the pictures the test added), the window system on SDL's offscreen driver,
+// the main view window with the view object's real mouse and keyboard on its hook list, the drawing
+// device on that window, the message-window subsystem's maker of the screen manager's objects, and
+// the document over the folder.
 //
 // Time: the engine clock is injected and starts at 0; every pass of the
 // message pump advances it by `step` milliseconds (10 by default). Input:
@@ -101,6 +101,8 @@ public:
 
     // An entry of the data archive (upper-case name, as lookups ask).
     void AddData(const std::string& name, const std::string& bytes) { data.Add(name, bytes); }
+    // An entry of the layer archive (pictures).
+    void AddLayer(const std::string& name, const std::string& bytes) { layers.Add(name, bytes); }
 
     // Makes the window, the device and the document; the start script runs
     // nothing until the test steps it.
@@ -110,7 +112,7 @@ public:
         scripts.Add("START.MES", std::string(file.begin(), file.end()));
         ASSERT_TRUE(scripts.Save(dir.File("script.arc")));
         ASSERT_TRUE(data.Save(dir.File("data.arc")));
-        ASSERT_TRUE(ArchiveWriter().Save(dir.File("layer.arc")));
+        ASSERT_TRUE(layers.Save(dir.File("layer.arc")));
 
         plat::SetClockForTesting([this] { return now; });
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -229,6 +231,7 @@ public:
     CXMLDocument config;
     CXMLDocument fileInfo;
     ArchiveWriter data{true};  // compressed, as FileInfo.xml's default asks
+    ArchiveWriter layers;
     CApiMouse mouse;
     CApiKeyboard keyboard;
     CScreenFactory factory;

@@ -1,0 +1,23 @@
+#include "screens/system_screens.h"
+
+#include <cstdio>
+
+#include "ui/dialog.h"
+
+int32_t CSystemScreens::RunScreen(int32_t page) {
+    std::fprintf(stderr, "system screens: screen %d is not part of this build\n", page);
+    return -1;
+}
+
+int32_t CSystemScreens::RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) {
+    CDialog dialog;
+    const int32_t made = dialog.Create(static_cast<int32_t>(number), depth);
+    if (made < 0) return -1;
+    int32_t value = 0;
+    if (made == 1) {
+        SCRIPT_VALUE result;
+        value = dialog.Run(result).integer;
+    }
+    if (answer != nullptr) *answer = value;
+    return 1;
+}
