@@ -30,7 +30,22 @@ constexpr TitleRow kTitleRows[2] = {
 // System value of the variable store that a confirmed return to the title resets.
 constexpr uint32_t kReturnValue = 2;
 
+// Stand-ins while no document or window is handed over: every operation does
+// nothing.
+IScreenManagerDocument g_noDocument;
+IScreenManagerWindow g_noWindow;
+
 }  // namespace
+
+CScreenManager::CScreenManager() : doc_(&g_noDocument), window_(&g_noWindow) {}
+
+void CScreenManager::SetDocument(IScreenManagerDocument* document) {
+    doc_ = document != nullptr ? document : &g_noDocument;
+}
+
+void CScreenManager::SetWindow(IScreenManagerWindow* window) {
+    window_ = window != nullptr ? window : &g_noWindow;
+}
 
 CScreenManager* CScreenManager::GetInstance() {
     if (g_manager == nullptr) {
@@ -67,7 +82,7 @@ void CScreenManager::ReleaseScreens() {
 }
 
 uint32_t* CScreenManager::Requests() const {
-    return ctx_.requestWord ? ctx_.requestWord() : nullptr;
+    return doc_->RequestWord();
 }
 
 void CScreenManager::ClearRequest(uint32_t bits) {
@@ -87,46 +102,47 @@ void CScreenManager::Unlock(uint32_t bits) {
 }
 
 bool CScreenManager::SystemValues() const {
-    return ctx_.hasSystemValues && ctx_.hasSystemValues();
+    return doc_->HasSystemValues();
 }
 
 uint32_t CScreenManager::Flags() const {
-    return SystemValues() && ctx_.getSystemFlags ? ctx_.getSystemFlags() : 0;
+    return SystemValues() ? doc_->GetSystemFlags() : 0;
 }
 
 void CScreenManager::SetFlags(uint32_t flags) {
-    if (SystemValues() && ctx_.setSystemFlags) ctx_.setSystemFlags(flags);
+    if (SystemValues()) doc_->SetSystemFlags(flags);
 }
 
 void CScreenManager::ClosePopup() {
-    if (ctx_.closePopupMenu) ctx_.closePopupMenu();
+    window_->ClosePopupMenu();
 }
 
 void CScreenManager::EnableClose(bool enabled) {
-    if (ctx_.enableCloseCommand) ctx_.enableCloseCommand(enabled);
+    window_->EnableCloseCommand(enabled);
 }
 
 void CScreenManager::ResetWheel() {
-    if (ctx_.resetWheel) ctx_.resetWheel();
+    window_->ResetWheel();
 }
 
 void CScreenManager::Redraw() {
-    if (ctx_.redrawFrame) ctx_.redrawFrame();
+    window_->RedrawAndPresent();
 }
 
 void CScreenManager::SetMenuEnabled(int32_t delta) {
     menuCounter_ += delta;
     if (SystemValues()) {
         uint32_t flags = Flags();
-        SetFlags(menuCounter_ < 0 ? flags & ~kSysSettingsEnabled : flags | kSysSettingsEnabled);
+        SetFlags(menuCounter_ < 0 ? flags & ~kSysFlagSettingsEnabled
+                                  : flags | kSysFlagSettingsEnabled);
     }
-    if (ctx_.drawMenuBar) ctx_.drawMenuBar();
+    window_->DrawMenuBar();
 }
 
 void CScreenManager::CaptureScreenOnce() {
     if (!status_) return;
     if ((*status_ & kStatusCaptureWanted) && !(*status_ & kStatusCaptured)) {
-        if (ctx_.captureScreen) ctx_.captureScreen();
+        window_->CaptureScreen();
         *status_ |= kStatusCaptured;
     }
 }
@@ -143,7 +159,7 @@ void CScreenManager::DispatchSystemRequests() {
                                           kRequestSoundSettings, kRequestWindowSettings};
     bool heldBack = false;  // a locked request holds back the rest for this call
     for (;;) {
-        uint32_t* window = ctx_.windowStatus ? ctx_.windowStatus() : nullptr;
+        uint32_t* window = window_->WindowStatus();
         if (window == nullptr || (*window & kWindowDestroyed)) return;
         uint32_t* requests = Requests();
         if ((*window & kWindowActive) && requests != nullptr && !heldBack) {
@@ -180,10 +196,9 @@ void CScreenManager::DispatchSystemRequests() {
             }
         }
         if ((*window & kWindowOpenPopup) && !TestRequestMask(kRequestWindowSettings) &&
-            SystemValues() && (Flags() & kSysPopupAllowed)) {
+            SystemValues() && (Flags() & kSysFlagPopupAllowed)) {
             *window &= ~kWindowOpenPopup;
-            if (!(ctx_.popupVisible && ctx_.popupVisible()) && ctx_.showPopupMenu)
-                ctx_.showPopupMenu();
+            if (!window_->PopupVisible()) window_->ShowPopupMenu();
         } else if (*window & kWindowClosePopup) {
             ClosePopup();
             *window &= ~kWindowClosePopup;
@@ -201,7 +216,7 @@ bool CScreenManager::Confirm(uint32_t number, const CStringUTF8& failureText) {
     int32_t made =
         screens_ != nullptr ? screens_->RunConfirmation(number, kConfirmDepth, &answer) : -1;
     if (made < 0) {
-        if (ctx_.showMessage) ctx_.showMessage(failureText, 0);
+        window_->ShowMessage(failureText, 0);
         return true;
     }
     return answer == 0;
@@ -213,23 +228,23 @@ void CScreenManager::ConfirmExit() {
     ClosePopup();
     const bool values = SystemValues();
     const uint32_t before = Flags();
-    if (values) SetFlags(before & ~kSysTitleAllowed);
+    if (values) SetFlags(before & ~kSysFlagTitleAllowed);
     SetMenuEnabled(-1);
     EnableClose(false);
 
     bool yes = Confirm(kExitDialog, "終了ダイアログの作成に失敗しました。\n強制的に終了します。");
 
     EnableClose(true);
-    if (values && (before & kSysTitleAllowed)) SetFlags(Flags() | kSysTitleAllowed);
+    if (values && (before & kSysFlagTitleAllowed)) SetFlags(Flags() | kSysFlagTitleAllowed);
     SetMenuEnabled(+1);
-    if (values && !(before & kSysSettingsEnabled)) {
-        SetFlags(Flags() & ~kSysSettingsEnabled);
-        if (ctx_.drawMenuBar) ctx_.drawMenuBar();
+    if (values && !(before & kSysFlagSettingsEnabled)) {
+        SetFlags(Flags() & ~kSysFlagSettingsEnabled);
+        window_->DrawMenuBar();
     }
     ResetWheel();
     Unlock(kRequestQuit);
     if (!yes) return;
-    if (ctx_.savePersistentState) ctx_.savePersistentState();
+    doc_->SavePersistentState();
     throw kDocEndProgram;
 }
 
@@ -241,7 +256,7 @@ void CScreenManager::ConfirmReturnToTitle(int32_t target, int32_t reload) {
     const bool values = SystemValues();
     const uint32_t before = Flags();
     SetMenuEnabled(-1);
-    if (values) SetFlags(Flags() & ~kSysTitleAllowed);
+    if (values) SetFlags(Flags() & ~kSysFlagTitleAllowed);
     EnableClose(false);
 
     CStringUTF8 failure;
@@ -249,20 +264,20 @@ void CScreenManager::ConfirmReturnToTitle(int32_t target, int32_t reload) {
     bool yes = Confirm(row.dialog, failure);
 
     EnableClose(true);
-    if (values) SetFlags(Flags() | kSysTitleAllowed);
+    if (values) SetFlags(Flags() | kSysFlagTitleAllowed);
     SetMenuEnabled(+1);
-    if (values && !(before & kSysSettingsEnabled)) {
-        SetFlags(Flags() & ~kSysSettingsEnabled);
-        if (ctx_.drawMenuBar) ctx_.drawMenuBar();
+    if (values && !(before & kSysFlagSettingsEnabled)) {
+        SetFlags(Flags() & ~kSysFlagSettingsEnabled);
+        window_->DrawMenuBar();
     }
     ResetWheel();
     Unlock(kRequestTitle);
     if (!yes) return;
     if (reload != 0) {
-        SetFlags(Flags() | kSysSettingsEnabled);
-        if (ctx_.savePersistentState) ctx_.savePersistentState();
-        if (values && ctx_.setSystemValue) ctx_.setSystemValue(kReturnValue, 0);
-        if (ctx_.loadScript) ctx_.loadScript(row.script);
+        SetFlags(Flags() | kSysFlagSettingsEnabled);
+        doc_->SavePersistentState();
+        if (values) doc_->SetSystemValue(kReturnValue, 0);
+        doc_->LoadScript(row.script);
     }
     throw kDocBackToTitle;
 }
@@ -333,7 +348,7 @@ void CScreenManager::RunSettings(int32_t page) {
 }
 
 void CScreenManager::OpenSettingsAtTopPage() {
-    RunSettings(ctx_.topPage ? ctx_.topPage() : 0);
+    RunSettings(window_->TopPage());
 }
 
 void CScreenManager::RunSaveLoad(int32_t page) {
@@ -362,7 +377,7 @@ void CScreenManager::RunWindowSettings() {
     Lock(kRequestWindowSettings);
     ClearRequest(kRequestWindowSettings);
     try {
-        if (ctx_.runWindowSettings) ctx_.runWindowSettings();
+        window_->RunWindowSettings();
     } catch (...) {
         ResetWheel();
         Unlock(kRequestWindowSettings);
