@@ -7,6 +7,7 @@
 // is charged its size plus 64 KiB rounded down to 64 KiB, a release gives
 // back only the size, and a commit never overlaps a block still in use.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <system_error>
@@ -115,6 +116,7 @@ protected:
     CEvent quit_;
     std::unique_ptr<plat::SoundBuffer> buffer_;
     plat::WaveFormat format_;
-    plat::SoundResult result_ = plat::kSoundOk;  // of the last mixer call
-    uint32_t error_ = kSoundErrorNone;
+    // Set by the main thread and the channel's threads alike.
+    std::atomic<plat::SoundResult> result_{plat::kSoundOk};  // of the last mixer call
+    std::atomic<uint32_t> error_{kSoundErrorNone};
 };
