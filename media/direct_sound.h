@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "core/file.h"
+#include "media/wave_format.h"
 #include "platform/mixer.h"
 #include "render/mem_base.h"
 
@@ -115,7 +116,7 @@ protected:
     CCriticalSection lock_;
     CEvent quit_;
     std::unique_ptr<plat::SoundBuffer> buffer_;
-    plat::WaveFormat format_;
+    WAVEFORMATEX format_{};
     // Set by the main thread and the channel's threads alike.
     std::atomic<plat::SoundResult> result_{plat::kSoundOk};  // of the last mixer call
     std::atomic<uint32_t> error_{kSoundErrorNone};

@@ -4,7 +4,7 @@ CWaveSoundNotify::~CWaveSoundNotify() {
     if (thread_.joinable() || fadeThread_.joinable()) CWaveSoundNotify::Destroy();
 }
 
-bool CWaveSoundNotify::Create(const plat::WaveFormat& format, uint32_t workBytes) {
+bool CWaveSoundNotify::Create(const WAVEFORMATEX& format, uint32_t workBytes) {
     if (!CWaveSoundThread::Create(format, workBytes)) return false;
     fade_.Create(false, false);
     if (!StartThread(fadeThread_, [this] { FadeThreadMain(); })) {
@@ -25,7 +25,7 @@ bool CWaveSoundNotify::Destroy() {
     return CWaveSoundThread::Destroy();
 }
 
-bool CWaveSoundNotify::CreateSoundBuffer(const plat::WaveFormat& format) {
+bool CWaveSoundNotify::CreateSoundBuffer(const WAVEFORMATEX& format) {
     if (!CWaveSoundThread::CreateSoundBuffer(format)) return false;
     for (CEvent& e : quarters_) e.Create(true, false);
     end_.Create(true, false);
@@ -62,7 +62,7 @@ bool CWaveSoundNotify::SetNotifyPositions() {
         repeat_ = static_cast<int32_t>(size / (kBlocks * block));
         uint32_t end = size % (kBlocks * block);
         // Never on a block start, where the quarter event already sits.
-        if (size % block == 0) end += format_.blockAlign;
+        if (size % block == 0) end += format_.nBlockAlign;
         positions[count++] = {end, end_.Get()};
     } else {
         repeat_ = -1;

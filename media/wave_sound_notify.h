@@ -15,7 +15,7 @@ public:
     CWaveSoundNotify() = default;
     ~CWaveSoundNotify() override;
 
-    bool Create(const plat::WaveFormat& format, uint32_t workBytes) override;
+    bool Create(const WAVEFORMATEX& format, uint32_t workBytes) override;
     bool Destroy() override;
     bool OpenSource(plat::FileHandle handle, uint32_t dataOffset, uint32_t dataSize,
                     int64_t loopStart, int64_t loopEnd) override;
@@ -24,7 +24,7 @@ public:
 
 protected:
     void ThreadMain() override;
-    bool CreateSoundBuffer(const plat::WaveFormat& format) override;
+    bool CreateSoundBuffer(const WAVEFORMATEX& format) override;
     void ReleaseSoundBuffer() override;
     bool StopAndRewind() override;
     // Places the block starts, the data end (none when looping) and the stop.

@@ -30,7 +30,7 @@ CWaveSoundThread::~CWaveSoundThread() {
     if (thread_.joinable()) CWaveSoundThread::Destroy();
 }
 
-bool CWaveSoundThread::Create(const plat::WaveFormat& format, uint32_t workBytes) {
+bool CWaveSoundThread::Create(const WAVEFORMATEX& format, uint32_t workBytes) {
     work_ = workBytes ? static_cast<uint8_t*>(AllocWorkMemory(workBytes)) : nullptr;
     if (!work_) {
         error_ = kSoundErrorWorkMemory;
@@ -63,10 +63,17 @@ bool CWaveSoundThread::Destroy() {
     return true;
 }
 
-bool CWaveSoundThread::CreateSoundBuffer(const plat::WaveFormat& format) {
+bool CWaveSoundThread::CreateSoundBuffer(const WAVEFORMATEX& format) {
     format_ = format;
+    plat::WaveFormat pcm;
+    pcm.formatTag = format.wFormatTag;
+    pcm.channels = format.nChannels;
+    pcm.samplesPerSec = format.nSamplesPerSec;
+    pcm.avgBytesPerSec = format.nAvgBytesPerSec;
+    pcm.blockAlign = format.nBlockAlign;
+    pcm.bitsPerSample = format.wBitsPerSample;
     plat::Mixer* mixer = GetDirectSound();
-    buffer_ = mixer ? mixer->CreateBuffer(format, kBlocks * format.avgBytesPerSec) : nullptr;
+    buffer_ = mixer ? mixer->CreateBuffer(pcm, kBlocks * format.nAvgBytesPerSec) : nullptr;
     if (!buffer_) {
         error_ = kSoundErrorCreateBuffer;
         return false;
@@ -157,7 +164,7 @@ bool CWaveSoundThread::OpenSource(plat::FileHandle handle, uint32_t dataOffset, 
     Stop();
     // A loop must lie inside the data, else the sound plays without one
     // (reads would run past the data, or loop on nothing for ever).
-    const int64_t align = format_.blockAlign;
+    const int64_t align = format_.nBlockAlign;
     if (loopStart >= 0 && loopEnd >= 0 && loopStart * align < loopEnd * align &&
         loopEnd * align <= dataSize) {
         loopStart_ = loopStart * align;
@@ -301,7 +308,7 @@ bool CWaveSoundThread::StopAndRewind() {
 }
 
 void CWaveSoundThread::FillSilence(uint8_t* dest, uint32_t count) {
-    if (dest) std::memset(dest, format_.bitsPerSample == 8 ? 0x80 : 0, count);
+    if (dest) std::memset(dest, format_.wBitsPerSample == 8 ? 0x80 : 0, count);
 }
 
 // The staging block from its start: a whole block of data when that much

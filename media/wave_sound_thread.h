@@ -32,7 +32,7 @@ public:
 
     // Commits `workBytes` of staging, makes the buffer (four seconds of the
     // format) and its effects, and starts the thread.
-    virtual bool Create(const plat::WaveFormat& format, uint32_t workBytes);
+    virtual bool Create(const WAVEFORMATEX& format, uint32_t workBytes);
     // Stops, joins the thread, releases the buffer and the staging block.
     virtual bool Destroy();
     // Opens a WAVE entry of `entrySize` bytes at the handle's position. The
@@ -80,7 +80,7 @@ public:
 protected:
     void ThreadMain() override;
     virtual bool InstallEffects();
-    virtual bool CreateSoundBuffer(const plat::WaveFormat& format);
+    virtual bool CreateSoundBuffer(const WAVEFORMATEX& format);
     virtual void ReleaseSoundBuffer();
     // Copies `count` bytes of the stream into `dest`; the offset in `dest`
     // at which the data ended, or -1.
@@ -94,7 +94,7 @@ protected:
     void FillSilence(uint8_t* dest, uint32_t count);
     // Fills the staging block from its start.
     void RefillStaging();
-    uint32_t BlockBytes() const { return format_.avgBytesPerSec; }
+    uint32_t BlockBytes() const { return format_.nAvgBytesPerSec; }
     bool ApplyVolume(int32_t volume);
 
     SAMPLER_LOOP samplerLoop_;

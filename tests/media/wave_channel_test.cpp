@@ -23,8 +23,15 @@ constexpr uint32_t kRate = 44100;
 constexpr uint32_t kChunk = 2205;  // 50 ms per pump
 constexpr uint32_t kStaging = 1048576;
 
-plat::WaveFormat MusicFormat() {
-    return plat::WaveFormat{};  // 44100 Hz, 16-bit stereo
+// The music channels' format: 44100 Hz, 16-bit stereo.
+WAVEFORMATEX MusicFormat() {
+    WAVEFORMATEX f;
+    f.nChannels = 2;
+    f.nSamplesPerSec = 44100;
+    f.nAvgBytesPerSec = 176400;
+    f.nBlockAlign = 4;
+    f.wBitsPerSample = 16;
+    return f;
 }
 
 // Gives the tests a hand on the channel's thread: one pass of the polling
