@@ -125,7 +125,8 @@ void TOggChannel<Channel>::CopyStaged(uint8_t* dest, uint32_t count) {
         return;
     }
     if (!shifter_) shifter_.reset(new (std::nothrow) CPitchShifter);
-    const uint32_t samples = std::min<uint32_t>(count / 2, static_cast<uint32_t>(shiftSamples_.size()));
+    const uint32_t samples =
+        std::min<uint32_t>(count / 2, static_cast<uint32_t>(shiftSamples_.size()));
     if (!shifter_ || samples == 0) {
         std::memcpy(dest, from, count);
         return;
@@ -139,12 +140,13 @@ void TOggChannel<Channel>::CopyStaged(uint8_t* dest, uint32_t count) {
     shifter_->Process(ratio, 44100.0f, samples, shiftSamples_.data());
     for (uint32_t i = 0; i < samples; ++i) {
         const float s = shiftSamples_[i] * 32768.0f;
-        const int16_t v = !(s > -32768.0f) ? int16_t{-32768}
+        const int16_t v = !(s > -32768.0f)  ? int16_t{-32768}
                           : !(s < 32767.0f) ? int16_t{32767}
                                             : static_cast<int16_t>(s);
         std::memcpy(dest + 2 * i, &v, 2);
     }
-    if (count > 2 * samples) std::memcpy(dest + 2 * samples, from + 2 * samples, count - 2 * samples);
+    if (count > 2 * samples)
+        std::memcpy(dest + 2 * samples, from + 2 * samples, count - 2 * samples);
 }
 
 template <class Channel>

@@ -148,7 +148,7 @@ namespace {
 
 template <class Channel>
 std::unique_ptr<CWaveSoundThread> MakeWave(Channel** typed) {
-    Channel* wave = new (std::nothrow) Channel;
+    Channel* wave = new Channel;  // the sound heap: null when it fails
     if (!wave) throw CStringUTF8("Failed to create the Wave Object");
     if (typed) *typed = wave;
     return std::unique_ptr<CWaveSoundThread>(wave);

@@ -65,8 +65,7 @@ public:
     // Makes the entry current and gives a duplicate handle on its archive
     // file, positioned at the entry, with its size and offset; the caller
     // closes it. No handle (and one line in the log) when no archive has it.
-    virtual plat::FileHandle LocateEntry(const CStringUTF8& name, uint32_t* size,
-                                         uint32_t* offset);
+    virtual plat::FileHandle LocateEntry(const CStringUTF8& name, uint32_t* size, uint32_t* offset);
     virtual void SetPending(const CStringUTF8& name);
 
     CWaveSoundThread* Wave() const { return wave_.get(); }

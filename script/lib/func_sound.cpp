@@ -42,44 +42,44 @@ int32_t GroupVolume(float group, float master) {
 
 void IFuncMusic::Execute(CScript&) {
     switch (PopInt()) {
-    case 0:
-        CreateManager(PopInt());
-        break;
-    case 1: {
-        const CStringUTF8 name = PopText();
-        const int32_t channel = PopInt();
-        Play(name, channel, 1);
-        break;
-    }
-    case 2:
-        Stop(PopInt());
-        break;
-    case 3: {
-        const int32_t time = PopInt();
-        FadeOut(time, PopInt());
-        break;
-    }
-    case 4: {
-        const int32_t time = PopInt();
-        FadeInPending(time, PopInt());
-        break;
-    }
-    case 5: {
-        const CStringUTF8 name = PopText();
-        Reserve(name, PopInt());
-        break;
-    }
-    case 6:
-        PlayPending(PopInt());
-        break;
-    case 7:
-        PushInt(IsPlaying(PopInt()) ? 1 : 0);
-        break;
-    case 8:
-        PushInt(HasPending(PopInt()) ? 1 : 0);
-        break;
-    default:
-        break;
+        case 0:
+            CreateManager(PopInt());
+            break;
+        case 1: {
+            const CStringUTF8 name = PopText();
+            const int32_t channel = PopInt();
+            Play(name, channel, 1);
+            break;
+        }
+        case 2:
+            Stop(PopInt());
+            break;
+        case 3: {
+            const int32_t time = PopInt();
+            FadeOut(time, PopInt());
+            break;
+        }
+        case 4: {
+            const int32_t time = PopInt();
+            FadeInPending(time, PopInt());
+            break;
+        }
+        case 5: {
+            const CStringUTF8 name = PopText();
+            Reserve(name, PopInt());
+            break;
+        }
+        case 6:
+            PlayPending(PopInt());
+            break;
+        case 7:
+            PushInt(IsPlaying(PopInt()) ? 1 : 0);
+            break;
+        case 8:
+            PushInt(HasPending(PopInt()) ? 1 : 0);
+            break;
+        default:
+            break;
     }
 }
 
