@@ -1,7 +1,9 @@
 // Assembles the sample game's archives from the readable sources of this
 // folder: every scripts/<name>.txt becomes the entry <name> of script.arc,
-// every data/<file> an entry of data.arc, and every pictures/<name>.txt (a
-// size and a vertical gradient) the picture <name> of layer.arc.
+// every data/<file> an entry of data.arc, every pictures/<name>.txt (a
+// size and a vertical gradient) the picture <name> of layer.arc, and every
+// sounds/{music,effects,voices}/<name>.txt (a score for our synthesiser) the
+// sound <name> of music.arc, effect.arc or voice.arc.
 //
 //   make_sample_game <source folder> <output folder>
 #include <algorithm>
@@ -14,7 +16,10 @@
 
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/archive_writer.h"
+#include "tests/tools/ogg_writer.h"
 #include "tests/tools/script_assembler.h"
+#include "tests/tools/sound_synth.h"
+#include "tests/tools/wave_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -77,6 +82,27 @@ void Save(const ArchiveWriter& archive, const fs::path& path) {
     if (!archive.Save(path.string())) throw std::runtime_error("cannot write " + path.string());
 }
 
+// A sound from its score: "<name>.wav.txt" becomes a WAVE file (with a
+// "smpl" loop when the score has one), "<name>.ogg.txt" an Ogg Vorbis stream.
+std::string MakeSound(const fs::path& score) {
+    const SynthSound sound = Synthesize(ReadText(score));
+    if (score.stem().extension() == ".ogg") {
+        OggWriterOptions o;
+        o.channels = sound.channels;
+        o.rate = sound.rate;
+        o.quality = 0.4f;
+        return WriteOggVorbis(sound.samples, o);
+    }
+    WaveSpec spec;
+    spec.channels = static_cast<uint16_t>(sound.channels);
+    spec.rate = static_cast<uint32_t>(sound.rate);
+    spec.samples = sound.samples;
+    spec.sampler = sound.loop;
+    spec.loopStart = sound.loopStart;
+    spec.loopEnd = sound.loopEnd;
+    return WriteWave(spec);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,10 +134,26 @@ int main(int argc, char** argv) {
         if (fs::is_directory(source / "pictures")) {
             for (const auto& entry : fs::directory_iterator(source / "pictures")) {
                 if (entry.path().extension() != ".txt") continue;
-                layers.Add(Upper(entry.path().stem().string()), MakePicture(ReadText(entry.path())));
+                layers.Add(Upper(entry.path().stem().string()),
+                           MakePicture(ReadText(entry.path())));
             }
         }
         Save(layers, out / "layer.arc");
+
+        // Sound entries are stored as they are: the channels read them in place.
+        const std::pair<const char*, const char*> kinds[] = {
+            {"music", "music.arc"}, {"effects", "effect.arc"}, {"voices", "voice.arc"}};
+        for (const auto& [folderName, archive] : kinds) {
+            ArchiveWriter sounds(false);
+            const fs::path folder = source / "sounds" / folderName;
+            if (fs::is_directory(folder)) {
+                for (const auto& entry : fs::directory_iterator(folder)) {
+                    if (entry.path().extension() != ".txt") continue;
+                    sounds.Add(Upper(entry.path().stem().string()), MakeSound(entry.path()));
+                }
+            }
+            Save(sounds, out / archive);
+        }
 
         for (const char* name : {"SystemInfo.xml", "FileInfo.xml", "Save/config.xml"})
             fs::copy_file(source / name, out / name, fs::copy_options::overwrite_existing);
