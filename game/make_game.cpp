@@ -1,9 +1,10 @@
 // Assembles the sample game's archives from the readable sources of this
 // folder: every scripts/<name>.txt becomes the entry <name> of script.arc,
-// every data/<file> an entry of data.arc, every pictures/<name>.txt (a
-// size and a vertical gradient) the picture <name> of layer.arc, and every
-// sounds/{music,effects,voices}/<name>.txt (a score for our synthesiser) the
-// sound <name> of music.arc, effect.arc or voice.arc.
+// every data/<file> an entry of data.arc, every language/<name>.map.txt (one
+// "<id> <text>" a line) the language table <name>.map of data.arc, every
+// pictures/<name>.txt (a size and a vertical gradient) the picture <name> of
+// layer.arc, and every sounds/{music,effects,voices}/<name>.txt (a score for
+// our synthesiser) the sound <name> of music.arc, effect.arc or voice.arc.
 //
 //   make_sample_game <source folder> <output folder>
 #include <algorithm>
@@ -16,6 +17,7 @@
 
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/archive_writer.h"
+#include "tests/tools/map_writer.h"
 #include "tests/tools/ogg_writer.h"
 #include "tests/tools/script_assembler.h"
 #include "tests/tools/sound_synth.h"
@@ -127,6 +129,13 @@ int main(int argc, char** argv) {
         if (fs::is_directory(source / "data")) {
             for (const auto& entry : fs::directory_iterator(source / "data"))
                 data.Add(Upper(entry.path().filename().string()), ReadText(entry.path()));
+        }
+        if (fs::is_directory(source / "language")) {
+            for (const auto& entry : fs::directory_iterator(source / "language")) {
+                if (entry.path().extension() != ".txt") continue;
+                data.Add(Upper(entry.path().stem().string()),
+                         BuildLanguageTable(ParseLanguageTableSource(ReadText(entry.path()))));
+            }
         }
         Save(data, out / "data.arc");
 
