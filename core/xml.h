@@ -59,6 +59,12 @@ struct CXMLException {
 
 class CXMLDocument {
 public:
+    // The longest element path a file may hold, in bytes. Settings paths
+    // are a few dozen; the limit bounds the nesting depth, and with it the
+    // paths every element and the index keep, to a fixed multiple of the
+    // file's size. A deeper file fails to load.
+    static constexpr size_t kMaxPathLength = 512;
+
     explicit CXMLDocument(const CStringUTF8& path);
     ~CXMLDocument() = default;
     CXMLDocument(const CXMLDocument&) = delete;
