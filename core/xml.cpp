@@ -466,6 +466,10 @@ CXMLElement* CXMLDocument::CreateElementPath(std::string_view key) {
     CFilePath path{CStringUTF8(std::string(key))};
     EnsureTrailingBackslash(path.Text());
     path.SplitFolderComponents();
+    // A path that a load would refuse is not made either.
+    size_t length = 0;
+    for (const CStringUTF8& component : path.Components()) length += 1 + component.Str().size();
+    if (length > kMaxPathLength) return nullptr;
     CXMLElement* current = root_;
     std::string running;
     for (const CStringUTF8& component : path.Components()) {
@@ -508,7 +512,7 @@ void CXMLDocument::SetString(std::string_view key, const CStringUTF8& text) {
     CLockGuard guard(lock_);
     CXMLElement* e = FindElement(key);
     if (e == nullptr) e = CreateElementPath(key);
-    e->value = text.Str();
+    if (e != nullptr) e->value = text.Str();
 }
 
 CXMLException CXMLDocument::GetLastError() {

@@ -92,7 +92,8 @@ public:
     CStringUTF8 GetString(const CStringUTF8& key, const CStringUTF8& def) {
         return GetString(std::string_view(key.Str()), def);
     }
-    // Sets the element's value, creating the element and its parents.
+    // Sets the element's value, creating the element and its parents; a
+    // path longer than kMaxPathLength is not made and the value is dropped.
     void SetString(std::string_view key, const CStringUTF8& text);
     void SetString(const char* key, const CStringUTF8& text) {
         SetString(std::string_view(key), text);
@@ -110,6 +111,7 @@ public:
     // Exact, case-sensitive lookup; call with the lock held.
     CXMLElement* FindElement(std::string_view key);
     // Finds or makes every element of the path; call with the lock held.
+    // Null, with nothing made, when the path is longer than kMaxPathLength.
     CXMLElement* CreateElementPath(std::string_view key);
     void ClearIndex() { index_.clear(); }
     CCriticalSection& Lock() { return lock_; }

@@ -238,6 +238,11 @@ TEST(XmlDocumentTest, NewKeyIsWrittenInPlace) {
         doc->Serialize(),
         kBom + kHead + "<Config>\n\t<A>1</A>\n\t<New>\n\t\t<Key>5</Key>\n\t</New>\n</Config>\n");
     EXPECT_EQ(doc->GetInt("/Config/New/Key", 0), 5);
+    // A path a load would refuse is not made.
+    const std::string deep = "/Config/" + std::string(600, 'd');
+    doc->SetString(deep.c_str(), CStringUTF8("6"));
+    EXPECT_EQ(doc->GetInt(deep.c_str(), 0), 0);
+    EXPECT_EQ(doc->Serialize().find("ddd"), std::string::npos);
 
     // A document that never loaded makes its root on the first setter.
     CXMLDocument fresh(CStringUTF8("none.xml"));
