@@ -128,7 +128,7 @@ int CWinApp::LoadStartupData() {
 }
 
 void CWinApp::LoadArchiveHashes() {
-    dataVersion = xml[3] ? xml[3]->GetInt("/GameFile/XmlVersion", 0) : 0;
+    dataVersion = xml[3] ? xml[3]->GetInt("/GameFile/XmlVersion", 1) : 1;
     for (int kind = 0; kind < 7; ++kind) {
         for (int i = 0; i < 5; ++i) {
             CStringUTF8 key =

@@ -87,7 +87,9 @@ CVelmorDoc::~CVelmorDoc() {
     stackLayer.reset();
     workLayer.reset();
     for (auto& font : fonts) font.reset();
+    CSpriteLayer::SetFrameArchive(nullptr);
     dataArchive.reset();
+    CLayerFile::SetErrorFormatter(nullptr);
     layerArchive.reset();
     if (CArchiveManager::UpdateArchive() == updateArchive.get())
         CArchiveManager::SetUpdateArchive(nullptr);
@@ -135,6 +137,10 @@ void CVelmorDoc::Create() {
     layerArchive = MakeOrThrow<CSpriteLayerFile>(
         "Failed to create the Sprite Archive",
         GetGameFileString("/GameFile/LayerArchive/File", "layer.arc"), false, true);
+    // A picture that cannot be read is reported with the running script's
+    // file and line in front.
+    CLayerFile::SetErrorFormatter(
+        [this](const CStringUTF8& message) { return ShowScriptError(message); });
 
     // The fade sprite is a texture of the virtual screen, so it needs the
     // drawing device; a document made without one (headless) has none.
@@ -166,14 +172,16 @@ void CVelmorDoc::Create() {
     variables.systemValues[32] = SCRIPT_VALUE(0);
     variables.systemValues[40] = SCRIPT_VALUE(1);
 
-    bool dataCompressed = GetGameFileString("/GameFile/DataArchive/Encode", "0") == "1";
+    bool dataCompressed = GetGameFileInt("/GameFile/DataArchive/Encode", 1) == 1;
     dataArchive = MakeOrThrow<CArchiveManager>(
         "Failed to create the Data Archive",
         GetGameFileString("/GameFile/DataArchive/File", "data.arc"), dataCompressed, true);
+    // The rule pictures of mask transitions come from the data archive.
+    CSpriteLayer::SetFrameArchive(dataArchive.get());
 
     // The interpreter reads scripts from the script archive list.
     scriptArchiveList = GetGameFileString("/GameFile/ScriptArchive/File", "script.arc");
-    scriptArchiveCompressed = GetGameFileString("/GameFile/ScriptArchive/Encode", "0") == "1";
+    scriptArchiveCompressed = GetGameFileInt("/GameFile/ScriptArchive/Encode", 1) == 1;
 
     // The sprite animator of the script libraries.
     spriteAnime = MakeOrThrow<CSpriteAnime>("Failed to create the Sprite Anime", taskList,

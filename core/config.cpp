@@ -104,6 +104,12 @@ CStringUTF8 GetGameFileString(std::string_view key, const char* def) {
     return doc != nullptr ? doc->GetString(key, def) : CStringUTF8(def);
 }
 
+int GetGameFileInt(std::string_view key, int def) {
+    ISettingsHost* host = GetSettingsHost();
+    CXMLDocument* doc = host != nullptr ? host->GetGameFileDocument() : nullptr;
+    return doc != nullptr ? doc->GetInt(key, def) : def;
+}
+
 int GetConfigDefault(int index) {
     return index >= 0 && index < 72 ? kFactoryDefaults[index] : 1;
 }

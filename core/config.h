@@ -35,6 +35,8 @@ ISettingsHost* GetSettingsHost();
 int GetConfigInt(std::string_view key, int def, int selector = 0);
 CStringUTF8 GetSettingString(std::string_view key, const char* def, int selector = 0);
 CStringUTF8 GetGameFileString(std::string_view key, const char* def);
+// An integer of FileInfo.xml (atoi of the text), def when the key is missing.
+int GetGameFileInt(std::string_view key, int def);
 
 // ---- config.xml --------------------------------------------------------------
 int GetConfigLanguage();  // 0 English, 1 Simplified Chinese, 2 Traditional Chinese, 3 Japanese

@@ -229,11 +229,16 @@ void ILayer::BltNonTransparent(int32_t dx, int32_t dy, int32_t w, int32_t h, ILa
     });
 }
 
-void ILayer::BltAlphaCopy(int32_t dx, int32_t dy, int32_t w, int32_t h, ILayer* src, int32_t sx,
-                          int32_t sy) {
-    RunSourceOp(dx, dy, w, h, src, sx, sy, false, [](uint8_t* d, const uint8_t* s, int n) {
+void ILayer::CopyAlpha(int32_t dx, int32_t dy, int32_t w, int32_t h, ILayer* src, int32_t sx,
+                       int32_t sy, bool markModified) {
+    RunSourceOp(dx, dy, w, h, src, sx, sy, markModified, [](uint8_t* d, const uint8_t* s, int n) {
         for (int i = 0; i < n; ++i, d += 4, s += 4) d[3] = s[3];
     });
+}
+
+void ILayer::BltAlphaCopy(int32_t dx, int32_t dy, int32_t w, int32_t h, ILayer* src, int32_t sx,
+                          int32_t sy) {
+    CopyAlpha(dx, dy, w, h, src, sx, sy, true);
 }
 
 void ILayer::BltOpacity(int32_t dx, int32_t dy, int32_t w, int32_t h, ILayer* src, int32_t sx,
@@ -392,7 +397,9 @@ void ILayer::BltExclusion(int32_t dx, int32_t dy, int32_t w, int32_t h, ILayer* 
 void ILayer::BltAlphaChannelScaled(int32_t dx, int32_t dy, int32_t w, int32_t h, ILayer* src,
                                    int32_t sx, int32_t sy, float factor) {
     if (factor < 0) return;
-    if (!(factor < 1.0f)) return BltAlphaCopy(dx, dy, w, h, src, sx, sy);
+    // A whole factor copies the alpha as BltAlphaCopy does, but as an
+    // alpha-channel operation it leaves the modified word alone.
+    if (!(factor < 1.0f)) return CopyAlpha(dx, dy, w, h, src, sx, sy, false);
     RunSourceOp(dx, dy, w, h, src, sx, sy, false, [&](uint8_t* d, const uint8_t* s, int n) {
         for (int i = 0; i < n; ++i, d += 4, s += 4)
             d[3] = static_cast<uint8_t>(static_cast<int>(static_cast<float>(s[3]) * factor));
@@ -402,7 +409,8 @@ void ILayer::BltAlphaChannelScaled(int32_t dx, int32_t dy, int32_t w, int32_t h,
 void ILayer::BltAlphaChannel(int32_t dx, int32_t dy, int32_t w, int32_t h, ILayer* src, int32_t sx,
                              int32_t sy, int32_t opacity) {
     if (opacity < 0) return;
-    if (opacity >= 255) return BltAlphaCopy(dx, dy, w, h, src, sx, sy);
+    // Full opacity copies the alpha as BltAlphaCopy does, unmarked (above).
+    if (opacity >= 255) return CopyAlpha(dx, dy, w, h, src, sx, sy, false);
     const uint8_t* to = Row(opacity);
     RunSourceOp(dx, dy, w, h, src, sx, sy, false, [&](uint8_t* d, const uint8_t* s, int n) {
         for (int i = 0; i < n; ++i, d += 4, s += 4) d[3] = to[s[3]];

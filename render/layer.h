@@ -167,6 +167,10 @@ private:
     template <class RowOp>
     void RunSourceOp(int32_t dx, int32_t dy, int32_t w, int32_t h, ILayer* src, int32_t sx,
                      int32_t sy, bool markModified, RowOp&& op);
+    // da <- sa over the rectangle; BltAlphaCopy marks the destination
+    // modified, the alpha-channel operations that hand over to it do not.
+    void CopyAlpha(int32_t dx, int32_t dy, int32_t w, int32_t h, ILayer* src, int32_t sx,
+                   int32_t sy, bool markModified);
     template <class RowOp>
     void RunFillOp(int32_t dx, int32_t dy, int32_t w, int32_t h, RowOp&& op);
     template <class PixelFn>

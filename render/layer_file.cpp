@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "render/akb.h"
+#include "render/create_part.h"
 #include "render/dib.h"
+#include "render/texture_layer.h"
 
 namespace {
 
@@ -202,4 +204,36 @@ ILayer* CLayerFile::LoadPictureIn(const CStringUTF8& name, ILayer* layer, int32_
     if (!ok) return nullptr;
     made.release();
     return layer;
+}
+
+// ---- CSpriteLayerFile ----
+
+CSprite* CSpriteLayerFile::LoadSpriteLayerPicture(CStringUTF8 name, CSprite* sprite, int32_t kind,
+                                                  int32_t renderTarget, int32_t priority,
+                                                  RECT* rectOut, int32_t x, int32_t y,
+                                                  int32_t mode) {
+    if (sprite != nullptr) {
+        // A sprite without a layer of its own has nothing to load into.
+        auto* held = dynamic_cast<CSpriteLayer*>(sprite);
+        ILayer* layer = held != nullptr ? held->GetLayer() : nullptr;
+        if (layer == nullptr) return nullptr;
+        return LoadPicture(name, layer, kind, renderTarget, rectOut, x, y, mode) ? sprite : nullptr;
+    }
+    std::unique_ptr<ILayer> layer(
+        LoadPicture(name, nullptr, kind, renderTarget, rectOut, x, y, mode));
+    if (!layer) return nullptr;
+    std::unique_ptr<CSprite> made(CreateSpriteLayer(kind));
+    if (!made) return nullptr;
+    if (kind == kLayerTexture) {
+        auto* texture = dynamic_cast<CTextureLayer*>(layer.get());
+        if (texture == nullptr) return nullptr;
+        auto* owner = static_cast<CSpriteTexture*>(made.get());
+        owner->AttachTexture(texture);
+        owner->SetTextureOwned(1);
+        layer.release();
+    } else {
+        static_cast<CSpriteLayer*>(made.get())->AttachLayer(layer.release(), 0, 0, 0);
+    }
+    made->SetPriority(priority);
+    return made.release();
 }

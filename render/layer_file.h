@@ -85,8 +85,19 @@ private:
     ILayer* workLayer_ = nullptr;
 };
 
+class CSprite;
+
 class CSpriteLayerFile : public CLayerFile {
 public:
     using CLayerFile::CLayerFile;
     ~CSpriteLayerFile() override = default;
+
+    // Loads the picture into the sprite's own layer and gives the sprite back
+    // (its priority unchanged). Without a sprite, makes one of the kind around
+    // a new layer sized to the picture (a texture sprite owns its texture
+    // layer), sets the priority (-1 keeps it out of the display list) and
+    // gives it to the caller. Null when the picture cannot be loaded.
+    virtual CSprite* LoadSpriteLayerPicture(CStringUTF8 name, CSprite* sprite, int32_t kind,
+                                            int32_t renderTarget, int32_t priority, RECT* rectOut,
+                                            int32_t x, int32_t y, int32_t mode);
 };

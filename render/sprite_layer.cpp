@@ -97,11 +97,12 @@ void CSpriteLayer::AttachLayer(ILayer* layer, int32_t x, int32_t y, int32_t prio
 }
 
 void CSpriteLayer::DrawTo(ILayer* dst, const RECT& clip) {
-    if (dst == nullptr || !layer_ || visible_ == 0 || !(opacity_ > 0.0f)) return;
+    ILayer* layer = GetLayer();
+    if (dst == nullptr || layer == nullptr || visible_ == 0 || !(opacity_ > 0.0f)) return;
     RECT r = IntersectRects(clip, rect_);
     if (IsRectEmpty(r)) return;
-    dst->BltAlphaOver(r.left, r.top, r.right - r.left, r.bottom - r.top, layer_.get(),
-                      r.left - rect_.left, r.top - rect_.top, static_cast<int32_t>(opacity_));
+    dst->BltAlphaOver(r.left, r.top, r.right - r.left, r.bottom - r.top, layer, r.left - rect_.left,
+                      r.top - rect_.top, static_cast<int32_t>(opacity_));
 }
 
 void CSpriteLayer::CreateMaskRecord() {
@@ -145,9 +146,9 @@ void CSpriteLayer::LoadFrame(int32_t n) {
     }
 }
 
-uint8_t* CSpriteLayer::MaskRow(int32_t r) {
-    const int32_t h = layer_->GetHeight();
-    return layer_->GetPixelPtr(0, layer_->GetPitch() < 0 ? h - 1 - r : r);
+uint8_t* CSpriteLayer::MaskRow(ILayer* layer, int32_t r) {
+    const int32_t h = layer->GetHeight();
+    return layer->GetPixelPtr(0, layer->GetPitch() < 0 ? h - 1 - r : r);
 }
 
 void CSpriteLayer::BeginMaskStep(const SPRITE_ANIME_STEP& step) {
@@ -157,30 +158,32 @@ void CSpriteLayer::BeginMaskStep(const SPRITE_ANIME_STEP& step) {
     savedWidth_ = std::max(RectWidth(), 0);
     savedHeight_ = std::max(RectHeight(), 0);
     savedAlpha_.assign(static_cast<size_t>(savedWidth_) * static_cast<size_t>(savedHeight_), 0);
-    if (layer_ && layer_->GetBits() != nullptr) {
-        layer_->Lock();
-        const int32_t w = std::min(savedWidth_, layer_->GetWidth());
-        const int32_t h = std::min(savedHeight_, layer_->GetHeight());
+    ILayer* layer = GetLayer();
+    if (layer != nullptr && layer->GetBits() != nullptr) {
+        layer->Lock();
+        const int32_t w = std::min(savedWidth_, layer->GetWidth());
+        const int32_t h = std::min(savedHeight_, layer->GetHeight());
         for (int32_t r = 0; r < h; ++r) {
-            const uint8_t* px = MaskRow(r);
+            const uint8_t* px = MaskRow(layer, r);
             uint8_t* saved = savedAlpha_.data() + static_cast<size_t>(r) * savedWidth_;
             for (int32_t x = 0; x < w; ++x) saved[x] = px[4 * x + 3];
         }
-        layer_->Unlock();
+        layer->Unlock();
     }
     LoadFrame(step.maskFrame);
     if (maskVisibleAtEnd_ != 0) {
-        if (layer_) layer_->SetAlphaRect(0, 0, layer_->GetWidth(), layer_->GetHeight(), 0);
+        if (layer != nullptr) layer->SetAlphaRect(0, 0, layer->GetWidth(), layer->GetHeight(), 0);
         SetAlpha(255);
         SetVisibleFlag(1);
     }
 }
 
 void CSpriteLayer::ApplyMask() {
-    if (!layer_ || layer_->GetBits() == nullptr) return;
-    layer_->Lock();
-    const int32_t w = std::min({maskWidth_, RectWidth(), layer_->GetWidth(), savedWidth_});
-    const int32_t h = std::min({maskHeight_, RectHeight(), layer_->GetHeight(), savedHeight_});
+    ILayer* layer = GetLayer();
+    if (layer == nullptr || layer->GetBits() == nullptr) return;
+    layer->Lock();
+    const int32_t w = std::min({maskWidth_, RectWidth(), layer->GetWidth(), savedWidth_});
+    const int32_t h = std::min({maskHeight_, RectHeight(), layer->GetHeight(), savedHeight_});
     const int32_t t = static_cast<int32_t>(static_cast<uint16_t>(static_cast<int32_t>(threshold_)));
     const int32_t ramp = rampStart_;
     const int32_t step = std::max<int32_t>(thresholdStep_, 1);
@@ -190,7 +193,7 @@ void CSpriteLayer::ApplyMask() {
     if (frameBuffer_.size() < frameBytes) frameBuffer_.resize(frameBytes, 0);
     const bool appearing = maskVisibleAtEnd_ != 0;
     for (int32_t r = 0; r < h; ++r) {
-        uint8_t* px = MaskRow(r);
+        uint8_t* px = MaskRow(layer, r);
         const uint8_t* mask = frameBuffer_.data() + static_cast<size_t>(r) * maskWidth_;
         const uint8_t* saved = savedAlpha_.data() + static_cast<size_t>(r) * savedWidth_;
         for (int32_t x = 0; x < w; ++x) {
@@ -207,7 +210,7 @@ void CSpriteLayer::ApplyMask() {
         }
     }
     threshold_ += thresholdStepF_;
-    layer_->Unlock();
+    layer->Unlock();
 }
 
 // ---- the step hooks ----
@@ -259,30 +262,31 @@ void CSpriteLayer::StepStarted(uint32_t flags, int32_t n) {
 }
 
 void CSpriteLayer::StepFrame(uint32_t flags, int32_t i, int32_t n) {
+    ILayer* layer = GetLayer();
     if (flags & kStepCrossFade) {
         ILayer* source = LayerOf(crossFadeSource_);
-        if (layer_ && source != nullptr) {
+        if (layer != nullptr && source != nullptr) {
             const int64_t change = static_cast<int64_t>(crossFadeEnd_ - crossFadeStart_) * i;
             const int32_t opacity =
                 static_cast<int32_t>((crossFadeStart_ + change / std::max(n, 1)) & 0xFF);
             const RECT& r = crossFadeRect_;
-            layer_->BltCrossFade(r.left, r.top, r.right - r.left, r.bottom - r.top, source, r.left,
-                                 r.top, opacity, backup_.get());
+            layer->BltCrossFade(r.left, r.top, r.right - r.left, r.bottom - r.top, source, r.left,
+                                r.top, opacity, backup_.get());
         }
     }
     if (flags & kStepScroll) {
         ILayer* source = LayerOf(scrollSource_);
-        if (layer_ && source != nullptr && scrollSource_ != this) {
+        if (layer != nullptr && source != nullptr && scrollSource_ != this) {
             const RECT sr = scrollSource_->GetRect();
             const int32_t w = std::min(RectWidth(), sr.right - sr.left);
             const int32_t h = std::min(RectHeight(), sr.bottom - sr.top);
             if (w > 0 && h > 0) {
-                source->BltCopy(0, 0, w, h, layer_.get(), 0, 0, 1);
+                source->BltCopy(0, 0, w, h, layer, 0, 0, 1);
                 // Row r takes row r + offset of the copy, wrapping around;
                 // offsets of a whole layer height or more wrap as well.
                 const int32_t o = (scrollOffset_ % h + h) % h;
-                layer_->BltCopy(0, 0, w, h - o, source, 0, o, 1);
-                layer_->BltCopy(0, h - o, w, o, source, 0, 0, 1);
+                layer->BltCopy(0, 0, w, h - o, source, 0, o, 1);
+                layer->BltCopy(0, h - o, w, o, source, 0, 0, 1);
             }
         }
     }
@@ -290,17 +294,18 @@ void CSpriteLayer::StepFrame(uint32_t flags, int32_t i, int32_t n) {
 }
 
 void CSpriteLayer::StepEnded(uint32_t flags) {
+    ILayer* layer = GetLayer();
     if (flags & kStepMask) {
-        if (layer_ && layer_->GetBits() != nullptr && !savedAlpha_.empty()) {
-            layer_->Lock();
-            const int32_t w = std::min(savedWidth_, layer_->GetWidth());
-            const int32_t h = std::min(savedHeight_, layer_->GetHeight());
+        if (layer != nullptr && layer->GetBits() != nullptr && !savedAlpha_.empty()) {
+            layer->Lock();
+            const int32_t w = std::min(savedWidth_, layer->GetWidth());
+            const int32_t h = std::min(savedHeight_, layer->GetHeight());
             for (int32_t r = 0; r < h; ++r) {
-                uint8_t* px = MaskRow(r);
+                uint8_t* px = MaskRow(layer, r);
                 const uint8_t* saved = savedAlpha_.data() + static_cast<size_t>(r) * savedWidth_;
                 for (int32_t x = 0; x < w; ++x) px[4 * x + 3] = saved[x];
             }
-            layer_->Unlock();
+            layer->Unlock();
             Invalidate(1, rect_);
         }
         savedAlpha_.clear();
@@ -309,10 +314,10 @@ void CSpriteLayer::StepEnded(uint32_t flags) {
     }
     if (flags & kStepCrossFade) {
         ILayer* source = LayerOf(crossFadeSource_);
-        if (layer_ && source != nullptr) {
+        if (layer != nullptr && source != nullptr) {
             const RECT& r = crossFadeRect_;
-            layer_->BltCopy(r.left, r.top, r.right - r.left, r.bottom - r.top, source, r.left,
-                            r.top, 1);
+            layer->BltCopy(r.left, r.top, r.right - r.left, r.bottom - r.top, source, r.left, r.top,
+                           1);
         }
         backup_.reset();
     }

@@ -77,6 +77,10 @@ public:
     int32_t IsModified() override;
 
 protected:
+    // The base of a cross-fade (MakeBackup), and the mask frame loaded.
+    std::unique_ptr<CDIB> backup_;
+    int32_t currentFrame_ = -1;
+
     void BeginScrollStep(const SPRITE_ANIME_STEP& step) override;
     void BeginMaskStep(const SPRITE_ANIME_STEP& step) override;
     void BeginCrossFadeStep(const SPRITE_ANIME_STEP& step) override;
@@ -86,16 +90,16 @@ protected:
     void StepEnded(uint32_t flags) override;
 
 private:
-    // The held layer as the rows of the mask: row r of a frame covers the
-    // layer's r-th stored row, bottom row first, as the rule frames are made.
-    uint8_t* MaskRow(int32_t r);
+    // The layer's rows as the mask sees them: row r of a frame covers the
+    // layer's r-th row in memory (the bottom row of a bottom-up layer, the
+    // top row of a texture).
+    static uint8_t* MaskRow(ILayer* layer, int32_t r);
     // A new layer of the kind; throws CExecException when it cannot be made.
     std::unique_ptr<ILayer> MakeLayer(int32_t w, int32_t h);
     int32_t RectWidth() const { return rect_.right - rect_.left; }
     int32_t RectHeight() const { return rect_.bottom - rect_.top; }
 
     // Mask transition.
-    int32_t currentFrame_ = -1;
     std::vector<uint8_t> frameBuffer_;  // maskWidth_ bytes a row
     int32_t maskWidth_ = 0;             // the original screen size
     int32_t maskHeight_ = 0;
@@ -118,7 +122,6 @@ private:
     int32_t scrollOffset_ = 0;
 
     std::unique_ptr<ILayer> layer_;
-    std::unique_ptr<CDIB> backup_;
     std::unique_ptr<SPRITE_ANIME_STEP> pending_;
     int32_t kind_;
 };

@@ -154,7 +154,7 @@ void CSpriteTexture::MakeBackup() {
     const int32_t w = GetWidth(), h = GetHeight();
     backup->Create(w, h);
     if (textureLayer_ != nullptr) backup->BltCopy(0, 0, w, h, textureLayer_, 0, 0, 1);
-    textureBackup_ = std::move(backup);
+    backup_ = std::move(backup);
 }
 
 int32_t CSpriteTexture::Create(CTextureLayer* layer, float x, float y, const RECT& source,
@@ -258,7 +258,7 @@ void CSpriteTexture::EndDraw() {
 void CSpriteTexture::ResetDrawState() {
     currentFrame_ = -1;
     DropTexture();
-    textureBackup_.reset();
+    backup_.reset();
     scale_ = {1.0f, 1.0f};
     scaleCenter_ = {};
     rotationCenter_ = {};

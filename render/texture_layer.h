@@ -99,6 +99,8 @@ public:
                                int32_t priority);
     // Uses the layer (not owned) whole: source and rectangle (0, 0, w, h).
     virtual void AttachTexture(CTextureLayer* layer);
+    // 1: the texture layer is the sprite's, deleted with it.
+    void SetTextureOwned(int32_t owner) { owner_ = owner; }
     // Float position; the rectangle moves to the truncated values.
     void SetPositionF(float x, float y) override;
     void SetPositionFloat(float x, float y) { SetPositionF(x, y); }
@@ -139,7 +141,6 @@ public:
     void SetAdditive(int32_t additive) { additive_ = additive; }
     int32_t GetAdditive() const { return additive_; }
     float GetLayerDepth() const { return depth_; }
-    CDIB* GetTextureBackup() { return textureBackup_.get(); }
 
     // ---- the layer face: forwarded to the texture layer ----
     int32_t GetKind() override { return kLayerTexture; }
@@ -181,8 +182,6 @@ protected:
     float depth_ = 0.0f;
     int32_t originalWidth_ = 0;
     int32_t originalHeight_ = 0;
-    int32_t currentFrame_ = -1;
-    std::unique_ptr<CDIB> textureBackup_;
     // The running rotation (whole degrees) and scale steps.
     int32_t rotateStart_ = 0, rotateEnd_ = 0;
     plat::Vec2 scaleStart_, scaleEnd_;

@@ -99,16 +99,21 @@ void CFuncValue::PrintNumber(int32_t value) {
         if (LOG_ENTRY* entry = manager_.log.Current()) {
             // Replayed, the bytes must give the same text: full-width digits
             // follow the Shift-JIS text code in Shift-JIS, plain digits follow
-            // the UTF-8 text code.
-            std::string bytes = text.Str();
-            if (fullWidth) {
-                entry->RecordByte(0x0A);
-                bytes = WideToAnsi(Utf8ToWide(bytes));
-            } else {
-                entry->RecordByte(0x0B);
+            // the UTF-8 text code. With any other digit style there is no
+            // text code, and digits without one would replay as opcodes, so
+            // the number is kept in the entry's text only.
+            const int32_t style = SystemInt(kSysFullWidthDigits);
+            if (style == 0 || style == 1) {
+                std::string bytes = text.Str();
+                if (fullWidth) {
+                    entry->RecordByte(0x0A);
+                    bytes = WideToAnsi(Utf8ToWide(bytes));
+                } else {
+                    entry->RecordByte(0x0B);
+                }
+                for (char c : bytes) entry->RecordByte(static_cast<uint8_t>(c));
+                entry->RecordByte(0);
             }
-            for (char c : bytes) entry->RecordByte(static_cast<uint8_t>(c));
-            entry->RecordByte(0);
             entry->text += text;
         }
     }

@@ -398,6 +398,10 @@ void CScriptManager::DefineScriptFunction(int32_t id, int32_t count, CScript& sc
     functions[id] = {count, script.GetPosition(), script.shared_from_this()};
 }
 
+namespace {
+constexpr size_t kMaxMissingValues = 256;
+}  // namespace
+
 void CScriptManager::CallScriptFunction(CScript&) {
     const int32_t id = PopValue().integer;
     auto it = functions.find(id);
@@ -407,12 +411,14 @@ void CScriptManager::CallScriptFunction(CScript&) {
         return;
     }
     const SCRIPT_FUNCTION fn = it->second;
-    // The first value popped becomes local 0. Values missing from the stack
-    // are reported once; the frame then holds only what was there.
-    size_t count = fn.count > 0 ? static_cast<size_t>(fn.count) : 0;
-    if (count > stack_.size()) {
-        Report("スタックが存在しません");
-        count = stack_.size();
+    // The first value popped becomes local 0. Each value missing from the
+    // stack is reported and taken as 0, so the frame always holds count.
+    const size_t count = fn.count > 0 ? static_cast<size_t>(fn.count) : 0;
+    // A count far beyond any stack (a broken definition) would report
+    // without end; it is refused as a whole.
+    if (count > stack_.size() + kMaxMissingValues) {
+        Report(MakeFormattedString("Liblary ID:%u の引数が多すぎます", static_cast<uint32_t>(id)));
+        return;
     }
     try {
         std::vector<SCRIPT_VALUE> frame;
@@ -548,17 +554,32 @@ void CScriptManager::ExecuteEscape(CScript& script) {
         store_.SetSystemFlagBits(kSysFlagRuby);
         int32_t saved[6];
         for (int k = 0; k < 6; ++k) saved[k] = sys(46 + k).integer;
+        auto restore = [&] {
+            store_.ClearSystemFlagBits(kSysFlagRuby);
+            for (int k = 0; k < 6; ++k) {
+                SCRIPT_VALUE& v = sys(46 + k);
+                v.type = kValueInteger;
+                v.integer = saved[k];
+            }
+        };
         sys(50) = sys(50) + sys(36);
         sys(51) = sys(51) + sys(37);
         sys(46) = sys(46) + sys(36);
         sys(47) = sys(47) + sys(37);
-        doc_.RunScriptToEnd(script);
-        store_.ClearSystemFlagBits(kSysFlagRuby);
-        for (int k = 0; k < 6; ++k) {
-            SCRIPT_VALUE& v = sys(46 + k);
-            v.type = kValueInteger;
-            v.integer = saved[k];
+        try {
+            doc_.RunScriptToEnd(script);
+        } catch (tagDOCUMENT_CODE code) {
+            // A code that leaves the ruby text (back to title, a return, a
+            // load) leaves no ruby state behind, or later text would be
+            // drawn as ruby. A load has already put the loaded values in
+            // place, so only the flag is cleared then.
+            if (code == kDocRestore)
+                store_.ClearSystemFlagBits(kSysFlagRuby);
+            else
+                restore();
+            throw;
         }
+        restore();
         if ((Flags() & (kSysFlagRecord | kSysFlagEntryOpen)) ==
             (kSysFlagRecord | kSysFlagEntryOpen))
             RecordReplayByte(0);

@@ -48,6 +48,7 @@ TEST(StartupData, MissingFilesAreReportedAndTheDefaultsUsed) {
     };
     EXPECT_EQ(app.messages, expected);
     EXPECT_EQ(app.title.Str(), "ostrel_system");
+    EXPECT_EQ(app.dataVersion, 1);
     EXPECT_EQ(app.saveFolder.Str(), save);
     SetSettingsHost(&app);
     EXPECT_EQ(GetConfigInt("/Config/AutoRead", 7), 7);  // the getters answer with defaults

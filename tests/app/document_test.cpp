@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/config.h"
 #include "core/xml.h"
+#include "platform/system.h"
 #include "script/draw_text.h"
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/archive_writer.h"
@@ -18,16 +20,23 @@ namespace {
 
 class GameFolder : public ISettingsHost {
 public:
-    GameFolder() : config(dir.File("config.xml")), fileInfo(dir.File("FileInfo.xml")) {
+    // encode: the text of the script and data archives' "Encode" switches,
+    // left out when null. The archives are written compressed unless the
+    // switch reads as raw.
+    explicit GameFolder(const char* encode = nullptr, bool compressed = true)
+        : config(dir.File("config.xml")),
+          fileInfo(dir.File("FileInfo.xml")),
+          compressed(compressed) {
         config.LoadFromBytes("<?xml version=\"1.0\"?>\n<Config>\n</Config>\n");
+        const std::string sw = encode ? std::string("<Encode>") + encode + "</Encode>" : "";
         fileInfo.LoadFromBytes(
             "<?xml version=\"1.0\"?>\n<GameFile>\n<ScriptArchive><File>" + dir.File("script.arc") +
-            "</File></ScriptArchive>\n<LayerArchive><File>" + dir.File("layer.arc") +
-            "</File></LayerArchive>\n<DataArchive><File>" + dir.File("data.arc") +
-            "</File></DataArchive>\n<UpdateArchive><File>" + dir.File("update.arc") +
+            "</File>" + sw + "</ScriptArchive>\n<LayerArchive><File>" + dir.File("layer.arc") +
+            "</File></LayerArchive>\n<DataArchive><File>" + dir.File("data.arc") + "</File>" + sw +
+            "</DataArchive>\n<UpdateArchive><File>" + dir.File("update.arc") +
             "</File></UpdateArchive>\n</GameFile>\n");
         ArchiveWriter().Save(dir.File("layer.arc"));
-        ArchiveWriter().Save(dir.File("data.arc"));
+        ArchiveWriter(compressed).Save(dir.File("data.arc"));
         SetSettingsHost(this);
     }
     ~GameFolder() override {
@@ -35,7 +44,7 @@ public:
         SetSettingsHost(nullptr);
     }
     void StartScript(const std::string& source) {
-        ArchiveWriter scripts;
+        ArchiveWriter scripts(compressed);
         std::vector<uint8_t> file = AssembleScriptFile(source);
         scripts.Add("START.MES", std::string(file.begin(), file.end()));
         ASSERT_TRUE(scripts.Save(dir.File("script.arc")));
@@ -50,6 +59,7 @@ public:
     TempDir dir;
     CXMLDocument config;
     CXMLDocument fileInfo;
+    bool compressed;
 };
 
 CVelmorDoc* MakeDocument() {
@@ -78,6 +88,74 @@ TEST(Document, CreationMakesItsObjectsAndStartsTheStartScript) {
     EXPECT_EQ(doc->Frame(), 1);
     EXPECT_EQ(doc->Frame(), 1);
     EXPECT_EQ(doc->Frame(), 0);
+}
+
+// The compression switches are numbers and say "compressed" when left out.
+TEST(Document, ArchiveSwitchesAreNumbersThatDefaultToCompressed) {
+    struct Case {
+        const char* encode;
+        bool compressed;
+    } cases[] = {{nullptr, true}, {"1", true}, {"01", true}, {"0", false}, {"2", false}};
+    for (const Case& c : cases) {
+        GameFolder game(c.encode, c.compressed);
+        game.StartScript("push 1\ndiscard\nend\n");
+        const std::string data = "data data data data data";
+        ArchiveWriter dataArchive(c.compressed);
+        dataArchive.Add("X.BIN", data);
+        ASSERT_TRUE(dataArchive.Save(game.dir.File("data.arc")));
+        CVelmorDoc* doc = MakeDocument();
+        const char* label = c.encode ? c.encode : "(none)";
+        EXPECT_EQ(doc->scriptArchiveCompressed, c.compressed) << label;
+        doc->dataArchive->OpenEntry("x.bin");
+        std::string read(doc->dataArchive->GetSize(), '\0');
+        doc->dataArchive->Read(read.data());
+        doc->dataArchive->CloseEntry();
+        EXPECT_EQ(read, data) << label;
+        ASSERT_NE(doc->currentScript, nullptr) << label;
+        EXPECT_EQ(doc->Frame(), 1) << label;
+        EXPECT_EQ(doc->Frame(), 1) << label;
+        EXPECT_EQ(doc->Frame(), 0) << label;
+    }
+}
+
+// Mask transitions read their rule pictures from the data archive, for as
+// long as the document lives.
+TEST(Document, MaskFramesComeFromTheDataArchive) {
+    GameFolder game;
+    game.StartScript("end\n");
+    ArchiveWriter data(true);
+    data.Add("03.BIN", std::string(1920 * 1080, '\x7F'));
+    ASSERT_TRUE(data.Save(game.dir.File("data.arc")));
+    MakeDocument();
+    CSpriteLayer sprite;
+    sprite.LoadFrame(3);
+    EXPECT_EQ(sprite.GetCurrentFrame(), 3);
+    ASSERT_FALSE(sprite.GetFrameBuffer().empty());
+    EXPECT_EQ(sprite.GetFrameBuffer()[0], 0x7F);
+    CVelmorDoc::DeleteInstance();
+    sprite.LoadFrame(4);
+    EXPECT_EQ(sprite.GetCurrentFrame(), -1);
+}
+
+// A picture that cannot be read is reported with the script's file and line.
+TEST(Document, PictureErrorsNameTheScriptAndLine) {
+    GameFolder game;
+    game.StartScript("line 7\nloop:\njmp loop\n");
+    CVelmorDoc* doc = MakeDocument();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(doc->Frame(), 1);
+    std::vector<std::string> boxes;
+    std::string headless = std::getenv("TAVROSEL_HEADLESS") ? std::getenv("TAVROSEL_HEADLESS") : "";
+    unsetenv("TAVROSEL_HEADLESS");
+    plat::SetMessageBoxHandler([&](const std::string&, const std::string& text, uint32_t) {
+        boxes.push_back(text);
+        return plat::kIdOk;
+    });
+    EXPECT_EQ(doc->layerArchive->LoadPicture("none.akb", nullptr, 0, 0, nullptr, 0, 0, 0), nullptr);
+    plat::SetMessageBoxHandler({});
+    if (!headless.empty()) setenv("TAVROSEL_HEADLESS", headless.c_str(), 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("start.mes(7)\n", 0), 0u) << boxes[0];
+    EXPECT_NE(boxes[0].find("none.akb"), std::string::npos) << boxes[0];
 }
 
 TEST(Document, AnUpdateArchiveIsOpenedWhenPresent) {

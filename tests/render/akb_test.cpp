@@ -12,6 +12,9 @@
 #include "render/akb.h"
 #include "render/dib.h"
 #include "render/layer_file.h"
+#include "render/sprite_layer.h"
+#include "render/texture_layer.h"
+#include "tests/render/device_fixtures.h"
 #include "tests/render/layer_fixtures.h"
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/archive_writer.h"
@@ -51,11 +54,11 @@ protected:
     }
 
     void Add(const std::string& name, const std::string& bytes) { writer.Add(name, bytes); }
-    CLayerFile& Files() {
+    CSpriteLayerFile& Files() {
         if (!files) {
             std::string path = dir.File("layer.arc");
             EXPECT_TRUE(writer.Save(path));
-            files = std::make_unique<CLayerFile>(CStringUTF8(path), false, true);
+            files = std::make_unique<CSpriteLayerFile>(CStringUTF8(path), false, true);
         }
         return *files;
     }
@@ -66,7 +69,7 @@ protected:
 
     TempDir dir;
     ArchiveWriter writer;
-    std::unique_ptr<CLayerFile> files;
+    std::unique_ptr<CSpriteLayerFile> files;
     std::vector<std::string> boxes;
     std::string headless_;
 };
@@ -96,6 +99,47 @@ TEST_F(AkbTest, FullPicturesRoundTrip) {
     ASSERT_TRUE(dc);
     EXPECT_EQ(dc->GetKind(), 1);
     EXPECT_EQ(Files().LoadPicture("a.akb", nullptr, 7, 0, nullptr, 0, 0, 0), nullptr);
+}
+
+// A picture goes into a given sprite's own layer, or into a new sprite of
+// the kind that holds (a texture sprite owns) the new layer and is listed at
+// the priority.
+TEST_F(AkbTest, SpriteLayerPicturesGoIntoAGivenSpriteOrANewListedOne) {
+    auto pic = AkbPicture::Full(37, 23, RandomPixels(37 * 23, 3));
+    Add("A.AKB", pic.Build());
+    // The drawing device of a test runs without a display.
+    setenv("TAVROSEL_HEADLESS", "1", 1);
+    ScreenSettings settings(64, 48, 64, 48);
+    DeviceScope scope;
+    CSpriteManager* manager = scope.d3d->GetSpriteManager();
+    const size_t listed = manager->GetDisplayList().size();
+
+    CSpriteLayer given;
+    given.Create(0, 0, 40, 30, -1);
+    RECT rect{};
+    EXPECT_EQ(Files().LoadSpriteLayerPicture("a.akb", &given, 0, 0, 9, &rect, 2, 3, 0), &given);
+    EXPECT_EQ(given.GetPriority(), -1);
+    ExpectRect(*given.GetLayer(), 2, 3, 37, 23, pic.pixels);
+    EXPECT_EQ(rect, (RECT{0, 0, 37, 23}));
+
+    for (int kind : {0, 2}) {
+        SCOPED_TRACE(kind);
+        std::unique_ptr<CSprite> made(
+            Files().LoadSpriteLayerPicture("a.akb", nullptr, kind, 0, 9, nullptr, -1, -1, 0));
+        ASSERT_TRUE(made);
+        auto* sprite = dynamic_cast<CSpriteLayer*>(made.get());
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->GetLayer()->GetKind(), kind);
+        EXPECT_EQ(kind == 2, dynamic_cast<CSpriteTexture*>(made.get()) != nullptr);
+        EXPECT_EQ(made->GetRect(), (RECT{0, 0, 37, 23}));
+        EXPECT_EQ(made->GetPriority(), 9);
+        ExpectRect(*sprite->GetLayer(), 0, 0, 37, 23, pic.pixels);
+        EXPECT_EQ(manager->GetDisplayList().size(), listed + 1);
+        made->Release();  // the texture sprite deletes the texture layer it owns
+    }
+    EXPECT_EQ(Files().LoadSpriteLayerPicture("none.akb", nullptr, 0, 0, 9, nullptr, 0, 0, 0),
+              nullptr);
+    EXPECT_EQ(manager->GetDisplayList().size(), listed);
 }
 
 TEST_F(AkbTest, ThreeBytePicturesTakeTheHeaderAlpha) {

@@ -116,7 +116,7 @@ std::vector<Op> AllOps() {
     ops.push_back({"BltAlphaCopy",
                    [](ILayer& d, int dx, int dy, int w, int h, ILayer& s, int sx, int sy, ILayer&,
                       int) { d.BltAlphaCopy(dx, dy, w, h, &s, sx, sy); },
-                   [](Px& d, const Px& s, const Px&, int) { d.a = s.a; }, Never});
+                   [](Px& d, const Px& s, const Px&, int) { d.a = s.a; }, Always});
     for (int withAlpha : {0, 1}) {
         ops.push_back(
             {"BltOpacity" + std::to_string(withAlpha),

@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "core/task.h"
+#include "render/dib.h"
 #include "render/sprite_anime.h"
 #include "render/sprite_container.h"
 #include "render/sprite_layer.h"
 #include "tests/render/device_fixtures.h"
+#include "tests/render/frame_archive.h"
 #include "tests/render/sprite_fixtures.h"
 
 namespace {
@@ -120,6 +124,38 @@ TextureSprite MakeTexture(int x, int y, int w, int h, int priority, int opacity,
     t.sprite->SetVisibleFlag(1);
     return t;
 }
+
+// Fails on the first few pixels of the presented frame that differ.
+void ExpectPresented(CDirect3DClass* d3d, const std::vector<uint32_t>& expected) {
+    const std::vector<uint32_t> got = PresentedFrame(d3d);
+    int bad = 0;
+    for (int i = 0; i < kW * kH && bad < 5; ++i)
+        if (got[i] != expected[i])
+            ++bad, ADD_FAILURE() << "pixel " << i % kW << "," << i / kW << ": " << std::hex
+                                 << got[i] << " != " << expected[i];
+}
+
+// A sprite's queue run in the background, one tick of the injected clock at
+// a time, each tick followed by a frame.
+struct TickedAnime {
+    ManualClock clock{1000};
+    CAppTask list;
+    CSpriteAnime anime{&list, nullptr, nullptr};
+    CDirect3DClass* d3d;
+    TickedAnime(CDirect3DClass* device, CSprite& sprite) : d3d(device) {
+        anime.AddSprite(&sprite);
+        anime.Start(0, 0, 0);
+    }
+    ~TickedAnime() {
+        anime.Stop();
+        list.Clear();
+    }
+    void Tick() {
+        clock.Advance(16);
+        list.Run();
+        d3d->RenderFrame();
+    }
+};
 
 TEST(DrawPass, ComposedFrameEqualsTheReferenceCompositor) {
     ScreenSettings settings(kW, kH, kW, kH);
@@ -322,6 +358,125 @@ TEST(DrawPass, FadeSpriteStartsHiddenAtPriorityFifteenOverTheWholeScreen) {
     EXPECT_NE(std::find(list.begin(), list.end(), &fade), list.end());
     fade.Release();
     EXPECT_EQ(scope.d3d->GetSpriteManager()->GetDisplayList().size(), 1u);
+}
+
+// The fade sprite wipes in and out through a mask frame: the frames
+// composed at each tick show every mask level at its own alpha.
+TEST(DrawPass, MaskStepsWipeTheFadeSpriteFrameByFrame) {
+    ScreenSettings settings(kW, kH, kW, kH);
+    DeviceScope scope;
+    // Mask levels by column: 0 on the left third, 100 in the middle, 255 on
+    // the right.
+    auto level = [](int x) { return x < kW / 3 ? 0 : (x < 2 * kW / 3 ? 1 : 2); };
+    const uint8_t kLevels[] = {0, 100, 255};
+    std::string mask(static_cast<size_t>(kW) * kH, '\0');
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) mask[y * kW + x] = static_cast<char>(kLevels[level(x)]);
+    FrameArchive frames({{"05.BIN", mask}});
+    // Five frames forwards: step 128, ramp 384, thresholds 128 to 512.
+    struct Case {
+        const char* name;
+        int32_t visibleAtEnd;
+        std::vector<std::array<int, 3>> alpha;  // by level, on ticks 1 to 4
+    } cases[] = {
+        {"in", 1, {{128, 28, 0}, {255, 156, 1}, {255, 255, 129}, {255, 255, 255}}},
+        {"out", 0, {{127, 227, 255}, {0, 99, 254}, {0, 0, 126}, {0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFadeSprite fade;
+        fade.Init();
+        std::vector<uint32_t> pic = Picture(kW, kH, 41);
+        for (uint32_t& px : pic) px |= 0xFF000000u;
+        Fill(fade.GetLayer(), pic, kW);
+        fade.SetVisibleFlag(c.visibleAtEnd == 1 ? 0 : 1);
+        SPRITE_ANIME_STEP step;
+        SpriteAnimeStep_Init(step, 5);
+        step.flags = kStepMask;
+        step.maskVisibleAtEnd = c.visibleAtEnd;
+        step.maskFrame = 5;
+        fade.PushAnimeStep(step);
+        TickedAnime anime(scope.d3d, fade);
+        EXPECT_EQ(fade.IsVisible(), 1);
+        for (size_t tick = 0; tick < c.alpha.size(); ++tick) {
+            SCOPED_TRACE(tick + 1);
+            anime.Tick();
+            std::vector<uint32_t> shown = pic;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x) {
+                    uint32_t& px = shown[y * kW + x];
+                    px = (px & 0x00FFFFFFu) | static_cast<uint32_t>(c.alpha[tick][level(x)]) << 24;
+                }
+            std::vector<uint32_t> expected(kW * kH, 0xFF000000u);
+            RefTexture(expected, shown, kW, kH, 0, 0, 255, false);
+            ExpectPresented(scope.d3d, expected);
+        }
+        anime.Tick();  // the end: the picture whole, shown or hidden
+        EXPECT_FALSE(fade.IsAnimating());
+        std::vector<uint32_t> expected(kW * kH, 0xFF000000u);
+        if (c.visibleAtEnd == 1) RefTexture(expected, pic, kW, kH, 0, 0, 255, false);
+        ExpectPresented(scope.d3d, expected);
+    }
+}
+
+// A texture sprite cross-fades to another sprite's picture and scrolls its
+// rows, as a sprite layer does, and the composed frames show it.
+TEST(DrawPass, CrossFadeAndScrollStepsChangeTheTextureSpritesPicture) {
+    ScreenSettings settings(kW, kH, kW, kH);
+    DeviceScope scope;
+    const int w = 60, h = 40, x = 10, y = 20;
+    {
+        TextureSprite t = MakeTexture(x, y, w, h, 5, 255, 51);
+        SoftwareSprite source = MakeSoftware(0, 0, w, h, -1, 255, 52);
+        CDIB base;
+        base.Create(w, h);
+        Fill(&base, t.pic, w);
+        SPRITE_ANIME_STEP step;
+        SpriteAnimeStep_Init(step, 4);
+        step.flags = kStepCrossFade;
+        step.crossFadeSource = source.sprite.get();
+        step.crossFadeStart = 0;
+        step.crossFadeEnd = 255;
+        step.crossFadeRect = RECT{0, 0, w, h};
+        t.sprite->PushAnimeStep(step);
+        TickedAnime anime(scope.d3d, *t.sprite);
+        std::vector<uint32_t> last;
+        for (int opacity : {63, 127}) {
+            SCOPED_TRACE(opacity);
+            anime.Tick();
+            CDIB mixed;  // the target's picture as each frame finds it
+            mixed.Create(w, h);
+            Fill(&mixed, opacity == 63 ? t.pic : last, w);
+            mixed.BltCrossFade(0, 0, w, h, source.sprite->GetLayer(), 0, 0, opacity, &base);
+            std::vector<uint32_t> pic(static_cast<size_t>(w) * h);
+            for (int py = 0; py < h; ++py)
+                for (int px = 0; px < w; ++px)
+                    std::memcpy(&pic[py * w + px], mixed.GetPixelPtr(px, py), 4);
+            EXPECT_NE(pic, t.pic);
+            std::vector<uint32_t> expected(kW * kH, 0xFF000000u);
+            RefTexture(expected, pic, w, h, x, y, 255, false);
+            ExpectPresented(scope.d3d, expected);
+            last = pic;
+        }
+    }
+    {
+        TextureSprite t = MakeTexture(x, y, w, h, 5, 255, 53);
+        SoftwareSprite scratch = MakeSoftware(0, 0, w, h, -1, 255, 54);
+        SPRITE_ANIME_STEP step;
+        SpriteAnimeStep_Init(step, 2);
+        step.flags = kStepScroll;
+        step.scrollSource = scratch.sprite.get();
+        step.scrollOffset = 10;
+        t.sprite->PushAnimeStep(step);
+        TickedAnime anime(scope.d3d, *t.sprite);
+        anime.Tick();
+        std::vector<uint32_t> pic(t.pic.size());
+        for (int py = 0; py < h; ++py)
+            for (int px = 0; px < w; ++px) pic[py * w + px] = t.pic[(py + 10) % h * w + px];
+        std::vector<uint32_t> expected(kW * kH, 0xFF000000u);
+        RefTexture(expected, pic, w, h, x, y, 255, false);
+        ExpectPresented(scope.d3d, expected);
+    }
 }
 
 TEST(DrawPass, RotationAndScaleStepsTurnAndGrowTheTextureSprite) {

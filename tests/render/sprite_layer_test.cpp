@@ -3,48 +3,17 @@
 #include <climits>
 #include <memory>
 
-#include "core/archive.h"
+#include "frame_archive.h"
 #include "layer_fixtures.h"
 #include "render/sprite_anime.h"
 #include "render/sprite_layer.h"
 #include "sprite_fixtures.h"
-#include "tests/tools/archive_writer.h"
-#include "tests/tools/temp_dir.h"
 
 namespace {
 
 // Without a settings host the original screen is 1920 x 1080.
 constexpr int kFrameWidth = 1920;
 constexpr int kFrameHeight = 1080;
-
-// An archive manager that counts the entries it opens.
-class CountingArchive : public CArchiveManager {
-public:
-    using CArchiveManager::CArchiveManager;
-    void OpenEntry(CStringUTF8 name) override {
-        ++opens;
-        CArchiveManager::OpenEntry(name);
-    }
-    int opens = 0;
-};
-
-// Mask frames in an archive, installed as the frame source for one test.
-class FrameArchive {
-public:
-    explicit FrameArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
-        ArchiveWriter writer;
-        for (const auto& [name, bytes] : entries) writer.Add(name, bytes);
-        EXPECT_TRUE(writer.Save(dir_.File("mask.arc")));
-        archive = std::make_unique<CountingArchive>(CStringUTF8(dir_.File("mask.arc").c_str()),
-                                                    false, true);
-        CSpriteLayer::SetFrameArchive(archive.get());
-    }
-    ~FrameArchive() { CSpriteLayer::SetFrameArchive(nullptr); }
-    std::unique_ptr<CountingArchive> archive;
-
-private:
-    TempDir dir_;
-};
 
 // A full-size mask frame whose first two rows start with the given values.
 std::string MaskFrame(std::vector<uint8_t> row0, std::vector<uint8_t> row1) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "library_fixture.h"
 #include "script/func_backlog.h"
 
@@ -62,6 +64,7 @@ TEST(Backlog, RecordedMessagesReplayToTheSameText) {
     EXPECT_EQ(doc.Stack()[0].integer, 1);  // entries with a message
     const LOG_ENTRY& entry = *doc.Manager().log.entries[1];
     EXPECT_EQ(entry.text.Str(), "あい００７042\nう");
+    EXPECT_EQ(std::count(entry.replay.begin(), entry.replay.end(), 0x0B), 1);
     ASSERT_GE(entry.replay.size(), 2u);
     EXPECT_EQ(entry.replay[entry.replay.size() - 1], 0);
     EXPECT_EQ(entry.replay[entry.replay.size() - 2], 0);
@@ -71,6 +74,27 @@ TEST(Backlog, RecordedMessagesReplayToTheSameText) {
     doc.variables.systemValues[55] = SCRIPT_VALUE(0);
     doc.AttachScript(entry.replay);
     EXPECT_EQ(doc.drawn, shown);
+    EXPECT_TRUE(doc.errors.empty()) << doc.errors[0];
+}
+
+// A digit style other than plain or full width has no text code: the
+// number reaches the entry's text, and the replay bytes, which could not
+// carry it, get neither a code nor the digits.
+TEST(Backlog, ANumberInAnotherDigitStyleIsKeptOutOfTheReplayBytes) {
+    LibraryDocument doc;
+    doc.variables.systemValues[55] = SCRIPT_VALUE(0x80);
+    doc.variables.systemValues[40] = SCRIPT_VALUE(2);
+    doc.RunSource(Call(kBackLog, 0, {4}) + "text \"あ\"\n" + Call(11, 0, {42}) + Call(kBackLog, 3) +
+                  "end\n");
+    EXPECT_TRUE(doc.errors.empty()) << doc.errors[0];
+    EXPECT_EQ(doc.drawn, (std::vector<std::string>{"あ", "42"}));
+    const LOG_ENTRY& entry = *doc.Manager().log.entries[1];
+    EXPECT_EQ(entry.text.Str(), "あ42");
+    EXPECT_EQ(std::count(entry.replay.begin(), entry.replay.end(), 0x0B), 0);
+    EXPECT_EQ(std::count(entry.replay.begin(), entry.replay.end(), '4'), 0);
+    doc.drawn.clear();
+    doc.AttachScript(entry.replay);
+    EXPECT_EQ(doc.drawn, (std::vector<std::string>{"あ"}));
     EXPECT_TRUE(doc.errors.empty()) << doc.errors[0];
 }
 

@@ -221,6 +221,32 @@ TEST(Interpreter, FunctionParametersLandInReverseOrder) {
     EXPECT_TRUE(doc.localFrames.empty());
 }
 
+// A call with fewer values on the stack than the function takes reports
+// each missing one and passes 0 in its place.
+TEST(Interpreter, MissingFunctionArgumentsAreReportedAndReadAsZero) {
+    TestDocument doc;
+    doc.RunSource(R"(
+            function 1 3
+            read local 0
+            read local 1
+            read local 2
+            return
+            endfunction
+            push "x"
+            call 1
+            end
+    )");
+    ASSERT_EQ(doc.Stack().size(), 3u);
+    EXPECT_EQ(doc.Stack()[0].text.Str(), "x");
+    EXPECT_EQ(doc.Stack()[1].type, kValueInteger);
+    EXPECT_EQ(doc.Stack()[1].integer, 0);
+    EXPECT_EQ(doc.Stack()[2].integer, 0);
+    EXPECT_EQ(doc.errors.size(), 2u);
+    for (const std::string& e : doc.errors)
+        EXPECT_NE(e.find("スタックが存在しません"), std::string::npos);
+    EXPECT_TRUE(doc.localFrames.empty());
+}
+
 TEST(Interpreter, UnknownAndDuplicateFunctionsAreReported) {
     TestDocument doc;
     doc.RunSource(R"(
@@ -318,6 +344,34 @@ TEST(Interpreter, NewLineAndRubyMoveThePenAndRestoreIt) {
     EXPECT_NE(doc.errors[0].find("不明なエスケープシーケンス"), std::string::npos);
 }
 
+// A function return inside ruby text leaves the nested run: the ruby flag
+// and the pen values it moved are put back, so the text after the call is
+// not ruby.
+TEST(Interpreter, ACodeLeavingRubyTextTakesTheRubyStateWithIt) {
+    TestDocument doc;
+    auto& sys = doc.variables.systemValues;
+    for (int i = 46; i <= 51; ++i) sys[i] = SCRIPT_VALUE(i * 10);
+    sys[36] = SCRIPT_VALUE(3);
+    sys[37] = SCRIPT_VALUE(-7);
+    doc.RunSource(R"(
+            function 1 0
+            ruby
+            utext "r"
+            return
+            endfunction
+            call 1
+            read sys 46
+            read sys 47
+            end
+    )");
+    EXPECT_TRUE(doc.errors.empty());
+    EXPECT_EQ(doc.variables.SystemFlags() & 0x40000000u, 0u);
+    ASSERT_EQ(doc.Stack().size(), 2u);
+    EXPECT_EQ(doc.Stack()[0].integer, 460);
+    EXPECT_EQ(doc.Stack()[1].integer, 470);
+    for (int i = 48; i <= 49; ++i) EXPECT_EQ(sys[i].integer, i * 10);
+}
+
 TEST(Interpreter, TextIsMeasuredOrOnlyRecordedWhenAsked) {
     TestDocument total;
     total.variables.systemValues[55] = SCRIPT_VALUE(static_cast<int32_t>(0x80000000u));
@@ -384,7 +438,9 @@ TEST(Interpreter, MalformedScriptsAreReported) {
         {"push 1\nstore local 0\nend", "no function frame", 1},
         {"function 1 1\nread local 3\nreturn\nendfunction\npush 1\ncall 1\nend", "Variable index 3",
          1},
-        {"function 1 3\nreturn\nendfunction\npush 1\ncall 1\nend", "スタックが存在しません", 1},
+        {"function 1 3\nreturn\nendfunction\npush 1\ncall 1\nend", "スタックが存在しません", 2},
+        {"function 1 100000\nreturn\nendfunction\ncall 1\nend", "Liblary ID:1 の引数が多すぎます",
+         1},
         {"return", "no function frame", 1},
         {"push 5\ndiscard\nend", "スタックが存在しません", 2},
     };
