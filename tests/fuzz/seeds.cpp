@@ -94,6 +94,14 @@ Seeds AnimeData() {
 }
 
 // Settings files written by the document itself.
+// Mask frames: a ramp, a small frame and an empty one (frames are one byte a
+// pixel of the original screen, 1920 x 1080; shorter ones leave the rest 0).
+Seeds MaskFrames() {
+    std::string ramp(1920 * 4, '\0');
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<char>(i % 256);
+    return {ramp, std::string("\x00\x40\x80\xFF", 4), std::string()};
+}
+
 Seeds XmlFiles() {
     struct Host : ISettingsHost {
         CXMLDocument* doc = nullptr;
@@ -242,10 +250,10 @@ const struct {
     const char* name;
     std::function<Seeds()> make;
 } kSeeds[] = {
-    {"archive", Archives},       {"lzss", LzssStreams}, {"akb", Pictures},
-    {"anime", AnimeData},        {"xml", XmlFiles},     {"json", JsonFiles},
-    {"script", Scripts},         {"flag", FlagFiles},   {"savedata", SaveDataFiles},
-    {"readtext", ReadTextFiles},
+    {"archive", Archives},       {"lzss", LzssStreams},       {"akb", Pictures},
+    {"anime", AnimeData},        {"mask", MaskFrames},        {"xml", XmlFiles},
+    {"json", JsonFiles},         {"script", Scripts},         {"flag", FlagFiles},
+    {"savedata", SaveDataFiles}, {"readtext", ReadTextFiles},
 };
 
 }  // namespace
