@@ -5,7 +5,7 @@
 #include "core/config.h"
 #include "app/view_object.h"
 #include "render/direct3d.h"
-#include "script/func_screen.h"
+#include "script/lib/library_registry.h"
 #include "core/string.h"
 
 namespace {
@@ -36,8 +36,6 @@ private:
 namespace {
 CVelmorDoc* g_document = nullptr;
 
-constexpr uint32_t kSkipForbidden = 0x4000;
-
 // Makes one object of the creation step, turning an allocation failure into
 // the step's message.
 template <class T, class... Args>
@@ -50,7 +48,9 @@ std::unique_ptr<T> MakeOrThrow(const char* message, Args&&... args) {
 }
 }  // namespace
 
-CVelmorDoc::CVelmorDoc() = default;
+CVelmorDoc::CVelmorDoc() {
+    RegisterScriptLibraries(*this);
+}
 
 CVelmorDoc* CVelmorDoc::GetInstance() {
     if (g_document == nullptr) {
@@ -167,10 +167,10 @@ void CVelmorDoc::Create() {
     }
 
     // The system values the scripts expect at start.
-    variables.systemValues[55] = SCRIPT_VALUE(0x53);
-    variables.systemValues[35] = SCRIPT_VALUE(0xFFFFFF);
-    variables.systemValues[32] = SCRIPT_VALUE(0);
-    variables.systemValues[40] = SCRIPT_VALUE(1);
+    variables.systemValues[kSysFlags] = SCRIPT_VALUE(static_cast<int32_t>(kSysFlagsAtStart));
+    variables.systemValues[kSysGlyphHeight] = SCRIPT_VALUE(0xFFFFFF);
+    variables.systemValues[kSysEdgeColor] = SCRIPT_VALUE(0);
+    variables.systemValues[kSysFullWidthDigits] = SCRIPT_VALUE(1);
 
     bool dataCompressed = GetGameFileInt("/GameFile/DataArchive/Encode", 1) == 1;
     dataArchive = MakeOrThrow<CArchiveManager>(
@@ -194,7 +194,7 @@ void CVelmorDoc::Create() {
     screens.hasSystemValues = [] { return true; };
     screens.getSystemFlags = [this] { return variables.SystemFlags(); };
     screens.setSystemFlags = [this](uint32_t flags) {
-        variables.systemValues[55] = SCRIPT_VALUE(static_cast<int32_t>(flags));
+        variables.systemValues[kSysFlags] = SCRIPT_VALUE(static_cast<int32_t>(flags));
     };
     screens.setSystemValue = [this](uint32_t index, int32_t value) {
         if (index < variables.systemValues.size())
@@ -224,9 +224,9 @@ void CVelmorDoc::Create() {
 }
 
 bool CVelmorDoc::IsScriptAnimating() {
-    // The running script lets the cel animations run while bit 4 of its
-    // state flags (system value 55) is set.
-    return currentScript != nullptr && (variables.SystemFlags() & 0x10) != 0;
+    // The running script lets the cel animations run while its system flags
+    // allow it.
+    return currentScript != nullptr && (variables.SystemFlags() & kSysFlagAnimating) != 0;
 }
 
 int CVelmorDoc::Frame() {
@@ -265,7 +265,7 @@ void CVelmorDoc::ShowMainWindow() {
 }
 
 bool CVelmorDoc::IsSkipForbidden() {
-    return (variables.SystemFlags() & kSkipForbidden) != 0;
+    return (variables.SystemFlags() & kSysFlagSkipKeysIgnored) != 0;
 }
 
 void CVelmorDoc::RegisterSpriteLayer(int32_t number, std::unique_ptr<CSpriteLayer> layer) {

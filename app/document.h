@@ -19,8 +19,8 @@
 #include "render/sprite_container.h"
 #include "render/sprite_layer_map.h"
 #include "script/document_code.h"
-#include "script/screen_services.h"
-#include "script/script_document.h"
+#include "script/lib/screen_services.h"
+#include "script/lib/script_document.h"
 
 class CDocument {
 public:

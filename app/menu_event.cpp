@@ -5,11 +5,10 @@
 #include "app/document.h"
 #include "core/config.h"
 #include "platform/window.h"
+#include "script/system_values.h"
 
 namespace {
 constexpr uint32_t kLockExit = 0x8;
-constexpr uint32_t kSysFlagTitle = 0x4;
-constexpr uint32_t kSysFlagSettings = 0x8;
 constexpr uint32_t kStatusOpenPopup = 0x4;
 constexpr uint32_t kStatusClosePopup = 0x8;
 
@@ -37,15 +36,15 @@ void CVelmorMenuEvent::UpdateItemStates(plat::MenuId menu) {
     auto check = [menu](uint32_t id, bool on) {
         plat::CheckMenuItem(menu, id, on ? MF_CHECKED : MF_UNCHECKED);
     };
-    enable(kTitle, (flags & kSysFlagTitle) != 0);
+    enable(kTitle, (flags & kSysFlagTitleAllowed) != 0);
     enable(kQuit, (lock & kLockExit) == 0 && Call<bool>(ctx_.closeItemNormal, true));
     check(kMinimize, mode == 3);
     check(kMaximize, mode == 2);
     check(kRestore, mode == 1);
     check(kOneMes, GetConfigOneMes());
     check(kAutoRead, GetConfigAutoRead());
-    enable(kSettings, (flags & kSysFlagSettings) != 0);
-    enable(kSoundSettings, (flags & kSysFlagSettings) != 0);
+    enable(kSettings, (flags & kSysFlagSettingsEnabled) != 0);
+    enable(kSoundSettings, (flags & kSysFlagSettingsEnabled) != 0);
     enable(kWindowSettings, (lock & kLockExit) == 0);
     check(kMesWndIsMove, !GetConfigMesWndIsMove());
 }

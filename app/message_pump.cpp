@@ -1,8 +1,11 @@
 #include "app/message_pump.h"
 
+#include "platform/system.h"
 #include "platform/window.h"
 
 int PumpMessagePass(plat::WindowId accelWindow, const std::vector<plat::Accel>& accelerators) {
+    // Boxes that other threads could not wait for are shown here.
+    plat::ShowPostedMessageBoxes();
     int taken = 0;
     plat::Msg msg;
     while (plat::PeekMessage(msg, plat::PM_REMOVE)) {

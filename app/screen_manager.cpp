@@ -118,7 +118,8 @@ void CScreenManager::SetMenuEnabled(int32_t delta) {
     menuCounter_ += delta;
     if (SystemValues()) {
         uint32_t flags = Flags();
-        SetFlags(menuCounter_ < 0 ? flags & ~kSysSettingsEnabled : flags | kSysSettingsEnabled);
+        SetFlags(menuCounter_ < 0 ? flags & ~kSysFlagSettingsEnabled
+                                  : flags | kSysFlagSettingsEnabled);
     }
     if (ctx_.drawMenuBar) ctx_.drawMenuBar();
 }
@@ -180,7 +181,7 @@ void CScreenManager::DispatchSystemRequests() {
             }
         }
         if ((*window & kWindowOpenPopup) && !TestRequestMask(kRequestWindowSettings) &&
-            SystemValues() && (Flags() & kSysPopupAllowed)) {
+            SystemValues() && (Flags() & kSysFlagPopupAllowed)) {
             *window &= ~kWindowOpenPopup;
             if (!(ctx_.popupVisible && ctx_.popupVisible()) && ctx_.showPopupMenu)
                 ctx_.showPopupMenu();
@@ -213,17 +214,17 @@ void CScreenManager::ConfirmExit() {
     ClosePopup();
     const bool values = SystemValues();
     const uint32_t before = Flags();
-    if (values) SetFlags(before & ~kSysTitleAllowed);
+    if (values) SetFlags(before & ~kSysFlagTitleAllowed);
     SetMenuEnabled(-1);
     EnableClose(false);
 
     bool yes = Confirm(kExitDialog, "終了ダイアログの作成に失敗しました。\n強制的に終了します。");
 
     EnableClose(true);
-    if (values && (before & kSysTitleAllowed)) SetFlags(Flags() | kSysTitleAllowed);
+    if (values && (before & kSysFlagTitleAllowed)) SetFlags(Flags() | kSysFlagTitleAllowed);
     SetMenuEnabled(+1);
-    if (values && !(before & kSysSettingsEnabled)) {
-        SetFlags(Flags() & ~kSysSettingsEnabled);
+    if (values && !(before & kSysFlagSettingsEnabled)) {
+        SetFlags(Flags() & ~kSysFlagSettingsEnabled);
         if (ctx_.drawMenuBar) ctx_.drawMenuBar();
     }
     ResetWheel();
@@ -241,7 +242,7 @@ void CScreenManager::ConfirmReturnToTitle(int32_t target, int32_t reload) {
     const bool values = SystemValues();
     const uint32_t before = Flags();
     SetMenuEnabled(-1);
-    if (values) SetFlags(Flags() & ~kSysTitleAllowed);
+    if (values) SetFlags(Flags() & ~kSysFlagTitleAllowed);
     EnableClose(false);
 
     CStringUTF8 failure;
@@ -249,17 +250,17 @@ void CScreenManager::ConfirmReturnToTitle(int32_t target, int32_t reload) {
     bool yes = Confirm(row.dialog, failure);
 
     EnableClose(true);
-    if (values) SetFlags(Flags() | kSysTitleAllowed);
+    if (values) SetFlags(Flags() | kSysFlagTitleAllowed);
     SetMenuEnabled(+1);
-    if (values && !(before & kSysSettingsEnabled)) {
-        SetFlags(Flags() & ~kSysSettingsEnabled);
+    if (values && !(before & kSysFlagSettingsEnabled)) {
+        SetFlags(Flags() & ~kSysFlagSettingsEnabled);
         if (ctx_.drawMenuBar) ctx_.drawMenuBar();
     }
     ResetWheel();
     Unlock(kRequestTitle);
     if (!yes) return;
     if (reload != 0) {
-        SetFlags(Flags() | kSysSettingsEnabled);
+        SetFlags(Flags() | kSysFlagSettingsEnabled);
         if (ctx_.savePersistentState) ctx_.savePersistentState();
         if (values && ctx_.setSystemValue) ctx_.setSystemValue(kReturnValue, 0);
         if (ctx_.loadScript) ctx_.loadScript(row.script);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/string.h"
+#include "script/system_values.h"
 
 // The system screens the manager runs: settings, sound settings, save, load,
 // backlog, the confirmation dialogs, and the message and choice windows it
@@ -92,12 +93,6 @@ public:
         kStatusCaptureWanted = 0x1,
         kStatusCaptured = 0x2,
         kStatusLoaded = 0x4,
-    };
-    // Bits of system value 55 that the manager reads and writes.
-    enum : uint32_t {
-        kSysPopupAllowed = 0x1,
-        kSysTitleAllowed = 0x4,
-        kSysSettingsEnabled = 0x8,
     };
 
     // The manager, made on first use ("Failed to create the Document Object").

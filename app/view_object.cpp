@@ -3,10 +3,10 @@
 #include <new>
 
 #include "core/string.h"
+#include "script/system_values.h"
 
 namespace {
 CViewObject* g_viewObject = nullptr;
-constexpr uint32_t kInputMaskBit = 0x4000;
 }  // namespace
 
 CViewObject* GetViewObject() {
@@ -23,7 +23,7 @@ void DeleteViewObject() {
 }
 
 bool CViewObject::InputsMasked() {
-    return systemFlags_ && (systemFlags_() & kInputMaskBit) != 0;
+    return systemFlags_ && (systemFlags_() & kSysFlagSkipKeysIgnored) != 0;
 }
 
 uint32_t CViewObject::IsInputCode(uint32_t code, uint32_t pressed) {

@@ -1,1 +1,1 @@
-target_link_libraries(${name} PRIVATE tav_script)
+target_link_libraries(${name} PRIVATE tav_script_lib)

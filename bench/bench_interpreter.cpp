@@ -3,7 +3,7 @@
 // per second on one core.
 #include <benchmark/benchmark.h>
 
-#include "script/script_document.h"
+#include "script/lib/script_document.h"
 #include "tests/tools/script_assembler.h"
 
 namespace {

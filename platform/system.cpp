@@ -14,6 +14,8 @@ namespace {
 
 std::mutex g_boxMutex;
 MessageBoxHandler g_boxHandler;
+std::mutex g_postedMutex;
+std::vector<PostedMessageBox> g_posted;
 
 std::string WithSlash(std::string s) {
     if (s.empty() || s.back() != '/') s.push_back('/');
@@ -97,6 +99,24 @@ int MessageBox(const std::string& caption, const std::string& text, uint32_t typ
     std::fprintf(stderr, "[message box] %s: %s (answered %d)\n", caption.c_str(), text.c_str(),
                  answer);
     return answer;
+}
+
+void PostMessageBox(const std::string& caption, const std::string& text, uint32_t type) {
+    std::fprintf(stderr, "[message box] %s: %s\n", caption.c_str(), text.c_str());
+    std::lock_guard<std::mutex> lock(g_postedMutex);
+    if (g_posted.size() < kMaxPostedMessageBoxes) g_posted.push_back({caption, text, type});
+}
+
+std::vector<PostedMessageBox> TakePostedMessageBoxes() {
+    std::lock_guard<std::mutex> lock(g_postedMutex);
+    std::vector<PostedMessageBox> taken;
+    taken.swap(g_posted);
+    return taken;
+}
+
+void ShowPostedMessageBoxes() {
+    for (const PostedMessageBox& box : TakePostedMessageBoxes())
+        MessageBox(box.caption, box.text, box.type);
 }
 
 }  // namespace plat

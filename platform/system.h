@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -50,5 +51,21 @@ using MessageBoxHandler = std::function<int(const std::string&, const std::strin
 void SetMessageBoxHandler(MessageBoxHandler handler);
 // The answer a box of this type gives by default.
 int DefaultMessageBoxAnswer(uint32_t type);
+
+// A message box for threads that must never wait (sound threads holding their
+// channel's lock): the box is written to the log at once and kept until the
+// main thread shows it with ShowPostedMessageBoxes. Its answer is not asked
+// for. At most kMaxPostedMessageBoxes wait; later ones are only logged.
+struct PostedMessageBox {
+    std::string caption;
+    std::string text;
+    uint32_t type = 0;
+};
+constexpr size_t kMaxPostedMessageBoxes = 16;
+void PostMessageBox(const std::string& caption, const std::string& text, uint32_t type);
+// Takes the waiting boxes, oldest first.
+std::vector<PostedMessageBox> TakePostedMessageBoxes();
+// Shows the waiting boxes one after the other (main thread).
+void ShowPostedMessageBoxes();
 
 }  // namespace plat

@@ -19,6 +19,17 @@ void FLAG_OBJECT::ClearSystemFlagBits(uint32_t mask) {
     v.integer = static_cast<int32_t>(static_cast<uint32_t>(v.integer) & ~mask);
 }
 
+int32_t SystemInt(const FLAG_OBJECT& store, uint32_t index) {
+    return index < store.systemValues.size() ? store.systemValues[index].integer : 0;
+}
+
+void SetSystemInt(FLAG_OBJECT& store, uint32_t index, int32_t value) {
+    if (index >= store.systemValues.size()) return;
+    SCRIPT_VALUE& v = store.systemValues[index];
+    v.type = kValueInteger;
+    v.integer = value;
+}
+
 namespace {
 
 void WriteValues(std::string& out, const std::vector<SCRIPT_VALUE>& values) {

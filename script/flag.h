@@ -6,27 +6,8 @@
 #include <vector>
 
 #include "core/string.h"
+#include "script/system_values.h"
 #include "script/value.h"
-
-// System values the engine itself reads or writes.
-enum : uint32_t {
-    kSysCheckpoint = 52,
-    kSysTextLayer = 53,
-    kSysChoiceCheckpoint = 54,
-    kSysFlags = 55,
-    kSystemValueCount = 56,
-};
-
-// Bits of the system flags word (system value 55).
-enum : uint32_t {
-    kSysFlagRecord = 0x80,
-    kSysFlagEntryOpen = 0x100,
-    kSysFlagRecordCode = 0x200,
-    kSysFlagSavingState = 0x1000,
-    kSysFlagMeasureLines = 0x20000000,
-    kSysFlagRuby = 0x40000000,
-    kSysFlagMeasureTotal = 0x80000000,
-};
 
 // The largest arrays a script may give the store (flag library, sub-command
 // 0): byte flags, word flags and flag-buffer bytes up to 1,048,576 each,
@@ -52,6 +33,11 @@ struct FLAG_OBJECT {
                    : 0;
     }
 };
+
+// The integer of a system value, 0 when the store has none at the index.
+int32_t SystemInt(const FLAG_OBJECT& store, uint32_t index);
+// Sets a system value to an integer (type integer), when it exists.
+void SetSystemInt(FLAG_OBJECT& store, uint32_t index, int32_t value);
 
 // The FLAG file form: a 260-byte name, then counted arrays of system values,
 // byte flags, word flags, general values and flag-buffer bytes.

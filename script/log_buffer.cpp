@@ -3,9 +3,10 @@
 #include <new>
 #include <stdexcept>
 
-#include "script/script_document.h"
+#include "script/saved_state.h"
 
-bool CLogBuffer::Advance(CScriptDocument& doc) {
+bool CLogBuffer::Advance(FLAG_OBJECT& store, const VALUE_TABLE& state,
+                         const std::vector<std::shared_ptr<CScript>>& running) {
     if (entries.empty()) return false;
     if (cursor < 0) cursor = -1;
     if (static_cast<size_t>(++cursor) >= entries.size()) {
@@ -17,17 +18,40 @@ bool CLogBuffer::Advance(CScriptDocument& doc) {
         }
         cursor = static_cast<int32_t>(entries.size()) - 1;
     }
-    FLAG_OBJECT& store = doc.variables;
     const bool open = store.SystemFlags() & kSysFlagEntryOpen;
     store.ClearSystemFlagBits(kSysFlagEntryOpen);
     store.SetSystemFlagBits(kSysFlagSavingState);
     LOG_ENTRY& entry = *entries[cursor];
-    entry.table.Assign(doc.scriptState);
+    entry.table.Assign(state);
     entry.snapshot = store;
-    doc.SaveScriptState(entry.table);
+    SaveRunningScripts(entry.table, running, store);
     store.ClearSystemFlagBits(kSysFlagSavingState);
     if (open) store.SetSystemFlagBits(kSysFlagEntryOpen);
     return true;
+}
+
+bool CLogBuffer::OpenEntry(FLAG_OBJECT& store, const VALUE_TABLE& state,
+                           const std::vector<std::shared_ptr<CScript>>& running) {
+    if (store.systemValues.size() <= kSysFlags) return true;
+    const uint32_t flags = store.SystemFlags();
+    if (!(flags & kSysFlagRecord) || (flags & kSysFlagEntryOpen)) return true;
+    if (!Advance(store, state, running)) return false;
+    store.SetSystemFlagBits(kSysFlagEntryOpen);
+    return true;
+}
+
+void CLogBuffer::CloseEntry(FLAG_OBJECT& store) {
+    const uint32_t flags = store.SystemFlags();
+    if (!(flags & kSysFlagRecord)) return;
+    if (flags & kSysFlagEntryOpen) {
+        // An empty log has no entry at the cursor: nothing to close.
+        if (LOG_ENTRY* entry = Current()) {
+            if (!entry->replay.empty()) entry->replay.pop_back();
+            entry->replay.push_back(0);
+            entry->replay.push_back(0);
+        }
+    }
+    store.ClearSystemFlagBits(kSysFlagEntryOpen);
 }
 
 void CLogBuffer::Append(size_t n) {

@@ -8,9 +8,8 @@
 
 #include "core/string.h"
 #include "script/flag.h"
+#include "script/script.h"
 #include "script/value_table.h"
-
-class CScriptDocument;
 
 struct LOG_ENTRY {
     // Empty while the entry is free. Once recorded it is kept ending in a
@@ -54,9 +53,19 @@ public:
         return entries[cursor].get();
     }
     // Moves to the next entry, dropping the oldest when the cursor passes the
-    // end, and fills it with copies of the document's script state and
-    // variable store. False when the buffer has no entries.
-    bool Advance(CScriptDocument& doc);
+    // end, and fills it with copies of the script state (with the running
+    // scripts' records) and of the variable store. False when the buffer has
+    // no entries.
+    bool Advance(FLAG_OBJECT& store, const VALUE_TABLE& state,
+                 const std::vector<std::shared_ptr<CScript>>& running);
+    // While backlog recording is on and the current message has no entry
+    // yet: advances to a new entry and marks it open in the system flags.
+    // False when an entry was due but the buffer has none.
+    bool OpenEntry(FLAG_OBJECT& store, const VALUE_TABLE& state,
+                   const std::vector<std::shared_ptr<CScript>>& running);
+    // While recording is on: ends the open entry's replay bytes with two zero
+    // bytes and marks the entry closed.
+    void CloseEntry(FLAG_OBJECT& store);
     // Appends n empty entries; throws "Failed to create the log Buffer" when
     // one cannot be made.
     void Append(size_t n);

@@ -5,7 +5,6 @@
 #include <new>
 
 #include "script/document_code.h"
-#include "script/script_document.h"
 
 namespace {
 
@@ -29,13 +28,13 @@ void SetInteger(SCRIPT_VALUE& v, int32_t i) {
 
 }  // namespace
 
-CScriptManager::CScriptManager(CScriptDocument& doc) : doc_(doc), store_(doc.variables) {
+CScriptManager::CScriptManager(IScriptHost& host) : host_(host), store_(host.Variables()) {
     std::random_device device;
     random.seed(device());
 }
 
 void CScriptManager::Report(const CStringUTF8& message) {
-    doc_.ReportScriptError(message);
+    host_.ReportScriptError(message);
 }
 
 SCRIPT_VALUE CScriptManager::PopValue() {
@@ -76,59 +75,59 @@ void CScriptManager::ExecuteStep(CScript& script) {
     }
     const uint8_t peek = script.ReadByte(0);
     if (IsLeadByte(peek)) {
-        doc_.RecordMessageEntry();
+        host_.RecordMessageEntry();
         OutputText(script);
     } else {
-        if (peek == 0x0A || peek == 0x0B || peek == 0x1C) {
-            doc_.RecordMessageEntry();
+        if (peek == kOpTextRun || peek == kOpUtf8Text || peek == kOpEscape) {
+            host_.RecordMessageEntry();
             if (Flags() & kSysFlagRecord) RecordReplayByte(peek);
         }
         const uint8_t op = ReadScriptByte(script);
         switch (op) {
-            case 0x00:
+            case kOpEnd:
                 throw kDocEndScript;
-            case 0x01:
+            case kOpReturn:
                 throw kDocReturn;
-            case 0x02:
-            case 0x03:
-            case 0x04:
-            case 0x05:
-            case 0x06:
-            case 0x07:
-            case 0x08:
-            case 0x09:
-                ReadVariable(op - 0x02);
+            case kOpReadByteFlag:
+            case kOpReadWordFlag:
+            case kOpReadSystem:
+            case kOpReadValue:
+            case kOpReadLocal:
+            case kOpReadBuffer8:
+            case kOpReadBuffer16:
+            case kOpReadBuffer32:
+                ReadVariable(op - kOpReadByteFlag);
                 break;
-            case 0x0A:
+            case kOpTextRun:
                 OutputText(script);
                 break;
-            case 0x0B: {
+            case kOpUtf8Text: {
                 std::string bytes;
                 for (uint8_t b; (b = ReadTextByte(script)) != 0 && !script.Overrun();)
                     bytes.push_back(static_cast<char>(b));
                 if (!script.Overrun()) ShowText(bytes);
                 break;
             }
-            case 0x0C:
-            case 0x0D:
-            case 0x0E:
-            case 0x0F:
-            case 0x10:
-            case 0x11:
-            case 0x12:
-            case 0x13:
-                StoreVariable(op - 0x0C);
+            case kOpStoreByteFlag:
+            case kOpStoreWordFlag:
+            case kOpStoreSystem:
+            case kOpStoreValue:
+            case kOpStoreLocal:
+            case kOpStoreBuffer8:
+            case kOpStoreBuffer16:
+            case kOpStoreBuffer32:
+                StoreVariable(op - kOpStoreByteFlag);
                 break;
-            case 0x14: {
+            case kOpJumpIfZero: {
                 uint32_t target = ReadOperand(script);
                 SCRIPT_VALUE condition = PopValue();
                 if (condition.integer == 0) Jump(script, target);
                 break;
             }
-            case 0x15:
+            case kOpJump:
                 Jump(script, ReadOperand(script));
                 break;
-            case 0x16: {
+            case kOpDefineFunction: {
                 uint32_t end = ReadOperand(script);
                 int32_t id = PopValue().integer;
                 int32_t count = PopValue().integer;
@@ -136,23 +135,22 @@ void CScriptManager::ExecuteStep(CScript& script) {
                 Jump(script, end);
                 break;
             }
-            case 0x17:
+            case kOpCallFunction:
                 CallScriptFunction(script);
                 break;
-            case 0x18:
+            case kOpCallLibrary:
                 CallLibrary(script);
                 break;
-            case 0x19:
-            case 0x1A: {
+            case kOpCheckpoint:
+            case kOpChoiceCheckpoint: {
                 uint32_t n = ReadOperand(script);
                 if (SCRIPT_VALUE* v =
-                        SystemValue(op == 0x19 ? kSysCheckpoint : kSysChoiceCheckpoint))
+                        SystemValue(op == kOpCheckpoint ? kSysCheckpoint : kSysChoiceCheckpoint))
                     *v = SCRIPT_VALUE(static_cast<int32_t>(n));
-                doc_.checkpointTable.Assign(doc_.scriptState);
-                if (op == 0x1A) doc_.AddChoiceRecord();
+                host_.TakeCheckpoint(op == kOpChoiceCheckpoint);
                 break;
             }
-            case 0x1B: {
+            case kOpAddChoice: {
                 uint32_t target = ReadOperand(script);
                 SCRIPT_VALUE value = PopValue();
                 if (!script.Overrun())
@@ -161,20 +159,20 @@ void CScriptManager::ExecuteStep(CScript& script) {
                 Jump(script, target);
                 break;
             }
-            case 0x1C:
+            case kOpEscape:
                 ExecuteEscape(script);
                 break;
-            case 0x32:
+            case kOpPushInteger:
                 PushInt(static_cast<int32_t>(ReadOperand(script)));
                 break;
-            case 0x33: {
+            case kOpPushText: {
                 std::string bytes;
                 for (uint8_t b; (b = ReadScriptByte(script)) != 0 && !script.Overrun();)
                     bytes.push_back(static_cast<char>(b));
                 stack_.push_back(SCRIPT_VALUE::Text(bytes));
                 break;
             }
-            case 0x39: {
+            case kOpRandom: {
                 int32_t n = PopValue().integer;
                 if (n == 0) {
                     Report("Random number of a range of 0");
@@ -187,27 +185,27 @@ void CScriptManager::ExecuteStep(CScript& script) {
                 PushInt(r % n);
                 break;
             }
-            case 0x34:
-            case 0x35:
-            case 0x36:
-            case 0x37:
-            case 0x38:
-            case 0x3A:
-            case 0x3B:
-            case 0x3C:
-            case 0x3D:
-            case 0x3E:
-            case 0x3F:
-            case 0x40:
-            case 0x41:
-            case 0x42:
-            case 0x43:
+            case kOpAdd:
+            case kOpSubtract:
+            case kOpMultiply:
+            case kOpDivide:
+            case kOpRemainder:
+            case kOpLogicalAnd:
+            case kOpLogicalOr:
+            case kOpBitAnd:
+            case kOpBitOr:
+            case kOpLess:
+            case kOpGreater:
+            case kOpLessEqual:
+            case kOpGreaterEqual:
+            case kOpEqual:
+            case kOpNotEqual:
                 BinaryOp(op);
                 break;
-            case 0xFE:
+            case kOpDiscardThree:
                 for (int i = 0; i < 3; ++i) PopValue();
                 break;
-            case 0xFF:
+            case kOpLine:
                 script.line = PopValue().integer;
                 break;
             default:  // codes without meaning take no operands and do nothing
@@ -235,7 +233,7 @@ void CScriptManager::BinaryOp(uint8_t op) {
     const int32_t x = a.integer, y = b.integer;
     int32_t r = 0;
     switch (op) {
-        case 0x34:
+        case kOpAdd:
             if (a.type == kValueText) {
                 if (a.CanAppend(b))
                     a.text = a.text + b.text;
@@ -247,51 +245,51 @@ void CScriptManager::BinaryOp(uint8_t op) {
             }
             r = aInt ? Wrap(static_cast<int64_t>(x) + y) : 0;
             break;
-        case 0x35:
+        case kOpSubtract:
             r = aInt ? Wrap(static_cast<int64_t>(x) - y) : 0;
             break;
-        case 0x36:
+        case kOpMultiply:
             r = aInt ? Wrap(static_cast<int64_t>(x) * y) : 0;
             break;
-        case 0x37:
-        case 0x38:
+        case kOpDivide:
+        case kOpRemainder:
             if (!aInt) break;
             if (y == 0) {
-                Report(op == 0x37 ? "Division by zero" : "Remainder of a division by zero");
+                Report(op == kOpDivide ? "Division by zero" : "Remainder of a division by zero");
             } else if (x == INT_MIN && y == -1) {
-                if (op == 0x37) Report("Integer overflow in a division");
+                if (op == kOpDivide) Report("Integer overflow in a division");
             } else {
-                r = op == 0x37 ? x / y : x % y;
+                r = op == kOpDivide ? x / y : x % y;
             }
             break;
-        case 0x3A:
+        case kOpLogicalAnd:
             r = x == 1 && y == 1;
             break;
-        case 0x3B:
+        case kOpLogicalOr:
             r = x == 1 || y == 1;
             break;
-        case 0x3C:
+        case kOpBitAnd:
             r = aInt && b.type == kValueInteger ? (x & y) : 0;
             break;
-        case 0x3D:
+        case kOpBitOr:
             r = aInt && b.type == kValueInteger ? (x | y) : 0;
             break;
-        case 0x3E:
+        case kOpLess:
             r = x < y;
             break;
-        case 0x3F:
+        case kOpGreater:
             r = x > y;
             break;
-        case 0x40:
+        case kOpLessEqual:
             r = x <= y;
             break;
-        case 0x41:
+        case kOpGreaterEqual:
             r = x >= y;
             break;
-        case 0x42:
+        case kOpEqual:
             r = a == b;
             break;
-        case 0x43:
+        case kOpNotEqual:
             r = !(a == b);
             break;
     }
@@ -315,13 +313,15 @@ void CScriptManager::ReadVariable(uint8_t kind) {
         case kVarValue:
             if (i < store_.values.size()) return Push(store_.values[i]);
             break;
-        case kVarLocal:
-            if (doc_.localFrames.empty()) {
+        case kVarLocal: {
+            std::vector<LOCAL_FRAME>& frames = host_.LocalFrames();
+            if (frames.empty()) {
                 Report("A local variable was read with no function frame");
                 return PushInt(0);
             }
-            if (i < doc_.localFrames.back().size()) return Push(doc_.localFrames.back()[i]);
+            if (i < frames.back().size()) return Push(frames.back()[i]);
             break;
+        }
         default: {
             const std::vector<uint8_t>& buf = store_.flagBuffer;
             const uint64_t width = kind == kVarBuffer8 ? 1 : kind == kVarBuffer16 ? 2 : 4;
@@ -366,16 +366,18 @@ void CScriptManager::StoreVariable(uint8_t kind) {
                 return;
             }
             break;
-        case kVarLocal:
-            if (doc_.localFrames.empty()) {
+        case kVarLocal: {
+            std::vector<LOCAL_FRAME>& frames = host_.LocalFrames();
+            if (frames.empty()) {
                 Report("A local variable was stored with no function frame");
                 return;
             }
-            if (i < doc_.localFrames.back().size()) {
-                doc_.localFrames.back()[i] = std::move(value);
+            if (i < frames.back().size()) {
+                frames.back()[i] = std::move(value);
                 return;
             }
             break;
+        }
         default: {
             std::vector<uint8_t>& buf = store_.flagBuffer;
             const uint64_t width = kind == kVarBuffer8 ? 1 : kind == kVarBuffer16 ? 2 : 4;
@@ -424,11 +426,11 @@ void CScriptManager::CallScriptFunction(CScript&) {
         std::vector<SCRIPT_VALUE> frame;
         frame.reserve(count);
         for (size_t k = 0; k < count; ++k) frame.push_back(PopValue());
-        doc_.localFrames.push_back(std::move(frame));
+        host_.LocalFrames().push_back(std::move(frame));
     } catch (const std::bad_alloc&) {
         throw CExecException("Failed to create the Exclusive Flag");
     }
-    doc_.EnterScript(fn.script);
+    host_.EnterScript(fn.script);
     Jump(*fn.script, fn.position);
 }
 
@@ -469,50 +471,19 @@ void CScriptManager::ShowText(const CStringUTF8& text) {
         !(flags & kSysFlagRuby)) {
         if (LOG_ENTRY* entry = log.Current()) entry->text += text;
     }
-    if (doc_.IsSceneSkip()) return;
+    if (host_.IsSceneSkip()) return;
     if (!(flags & (kSysFlagMeasureTotal | kSysFlagMeasureLines))) {
-        DrawText(text, flags & kSysFlagRuby);
+        host_.DrawTextAtPen(text, flags & kSysFlagRuby);
         return;
     }
     if (flags & kSysFlagRuby) return;
     CStringUTF8 measured(text);
     const int32_t w = measured.GetWidth();
-    std::vector<int32_t>& lines = doc_.measure.lines;
-    if (lines.empty() || w == -1) lines.push_back(0);
+    TEXT_MEASURE& measure = host_.Measure();
+    if (measure.lines.empty() || w == -1) measure.lines.push_back(0);
     if (w == -1) return;
-    lines.back() += w;
-    doc_.measure.total += w;
-}
-
-void CScriptManager::DrawText(const CStringUTF8& text, bool ruby) {
-    const FLAG_OBJECT& s = store_;
-    tagDRAW_TEXT_PARAM r = MakeTextRecord(s, text);
-    const int32_t penX = SystemInt(s, kSysPenX), penY = SystemInt(s, kSysPenY);
-    const int32_t lineHeight = SystemInt(s, kSysLineHeight);
-    const int32_t baseline = WrapInt(int64_t{lineHeight} - SystemInt(s, kSysGlyphHeight));
-    const int32_t direction =
-        s.values.size() > kValueDirection ? s.values[kValueDirection].integer : 0;
-    // Horizontal text is centred in its cell; the offset comes off again
-    // when the pen is written back (and only where it was added).
-    const int32_t centre =
-        direction == 0
-            ? WrapInt((int64_t{SystemInt(s, kSysCellWidth)} - SystemInt(s, kSysGlyphWidth)) / 2)
-            : 0;
-    if (ruby) {
-        r.x = penX;
-        r.y = penY;
-        r.halfCellWidth = SystemInt(s, kSysRubyCellWidth) / 2;
-        r.cellHeight = SystemInt(s, kSysRubyCellHeight);
-        if (r.style & 2) r.style = (r.style & ~2) | 8;
-    } else {
-        r.x = direction == 0 ? WrapInt(int64_t{penX} + centre) : direction == 1 ? penX : 0;
-        r.y = WrapInt(int64_t{penY} + baseline);
-        r.halfCellWidth = SystemInt(s, kSysCellWidth) / 2;
-        r.cellHeight = lineHeight;
-    }
-    doc_.DrawScriptText(r, ruby);
-    SetSystemInt(store_, kSysPenX, ruby ? r.x : WrapInt(int64_t{r.x} - centre));
-    SetSystemInt(store_, kSysPenY, ruby ? r.y : WrapInt(int64_t{r.y} - baseline));
+    measure.lines.back() += w;
+    measure.total += w;
 }
 
 void CScriptManager::ExecuteEscape(CScript& script) {
@@ -528,46 +499,49 @@ void CScriptManager::ExecuteEscape(CScript& script) {
         scratch = SCRIPT_VALUE();
         return scratch;
     };
-    const int32_t direction = store_.values.size() > 75 ? store_.values[75].integer : 0;
-    if (code == 0) {  // new line
+    const int32_t direction =
+        store_.values.size() > kValueDirection ? store_.values[kValueDirection].integer : 0;
+    if (code == kEscapeNewLine) {
         if (measuring) {
-            if (flags & kSysFlagMeasureLines) doc_.measure.lines.push_back(0);
+            if (flags & kSysFlagMeasureLines) host_.Measure().lines.push_back(0);
             return;
         }
         if (recording) {
             RecordReplayByte(code);
             if (LOG_ENTRY* entry = log.Current()) entry->text += "\n";
         }
-        if (doc_.IsSceneSkip()) return;
+        if (host_.IsSceneSkip()) return;
         if (direction == 0) {
-            sys(50) = sys(46);
-            sys(51) = sys(51) + sys(31);
+            sys(kSysPenX) = sys(kSysLineStartX);
+            sys(kSysPenY) = sys(kSysPenY) + sys(kSysLineHeight);
         } else if (direction == 1) {
-            SCRIPT_VALUE& x = sys(50);
+            SCRIPT_VALUE& x = sys(kSysPenX);
             if (x.type == kValueInteger)
-                x.integer = Wrap(static_cast<int64_t>(x.integer) - sys(30).integer);
-            sys(51) = sys(47);
+                x.integer = Wrap(static_cast<int64_t>(x.integer) - sys(kSysCellWidth).integer);
+            sys(kSysPenY) = sys(kSysLineStartY);
         }
         lineStart = 0;
-    } else if (code == 1) {  // ruby: the ruby text runs nested up to its end code
+    } else if (code == kEscapeRuby) {  // the ruby text runs nested up to its end code
         if (!measuring && recording) RecordReplayByte(code);
         store_.SetSystemFlagBits(kSysFlagRuby);
-        int32_t saved[6];
-        for (int k = 0; k < 6; ++k) saved[k] = sys(46 + k).integer;
+        // The line start, the limits and the pen come back after the run.
+        constexpr uint32_t kSaved = kSysPenY - kSysLineStartX + 1;
+        int32_t saved[kSaved];
+        for (uint32_t k = 0; k < kSaved; ++k) saved[k] = sys(kSysLineStartX + k).integer;
         auto restore = [&] {
             store_.ClearSystemFlagBits(kSysFlagRuby);
-            for (int k = 0; k < 6; ++k) {
-                SCRIPT_VALUE& v = sys(46 + k);
+            for (uint32_t k = 0; k < kSaved; ++k) {
+                SCRIPT_VALUE& v = sys(kSysLineStartX + k);
                 v.type = kValueInteger;
                 v.integer = saved[k];
             }
         };
-        sys(50) = sys(50) + sys(36);
-        sys(51) = sys(51) + sys(37);
-        sys(46) = sys(46) + sys(36);
-        sys(47) = sys(47) + sys(37);
+        sys(kSysPenX) = sys(kSysPenX) + sys(kSysRubyOffsetX);
+        sys(kSysPenY) = sys(kSysPenY) + sys(kSysRubyOffsetY);
+        sys(kSysLineStartX) = sys(kSysLineStartX) + sys(kSysRubyOffsetX);
+        sys(kSysLineStartY) = sys(kSysLineStartY) + sys(kSysRubyOffsetY);
         try {
-            doc_.RunScriptToEnd(script);
+            host_.RunScriptToEnd(script);
         } catch (tagDOCUMENT_CODE code) {
             // A code that leaves the ruby text (back to title, a return, a
             // load) leaves no ruby state behind, or later text would be

@@ -1,6 +1,7 @@
 // The interpreter: the value stack, script-defined functions, choice lists,
 // the log buffer's current entry and the library table. ExecuteStep runs
-// exactly one instruction of a script.
+// exactly one instruction of a script; what lies beyond the machine it asks
+// of its host.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -11,13 +12,12 @@
 #include <vector>
 
 #include "core/string.h"
-#include "script/draw_text.h"
 #include "script/flag.h"
 #include "script/log_buffer.h"
+#include "script/opcodes.h"
 #include "script/script.h"
+#include "script/script_host.h"
 #include "script/value.h"
-
-class CScriptDocument;
 
 struct SCRIPT_FUNCTION {
     int32_t count = 0;
@@ -36,25 +36,13 @@ struct CHOICE_ENTRY {
     size_t LabelSize() const { return script->CodeSize() - offset; }
 };
 
-// The variable kinds of the read and store instructions, in code order.
-enum VARIABLE_KIND : uint8_t {
-    kVarByteFlag,
-    kVarWordFlag,
-    kVarSystem,
-    kVarValue,
-    kVarLocal,
-    kVarBuffer8,
-    kVarBuffer16,
-    kVarBuffer32,
-};
-
-// A library of opcode 0x18: pops its sub-command and arguments, pushes one value.
+// A library of the library-call instruction: pops its sub-command and arguments, pushes one value.
 using ScriptLibrary = std::function<void(CScript& script)>;
 constexpr uint32_t kLibraryCount = 30;  // ids 1 to 29
 
 class CScriptManager {
 public:
-    explicit CScriptManager(CScriptDocument& doc);
+    explicit CScriptManager(IScriptHost& host);
     CScriptManager(const CScriptManager&) = delete;
     CScriptManager& operator=(const CScriptManager&) = delete;
 
@@ -67,13 +55,13 @@ public:
     std::vector<SCRIPT_VALUE>& Stack() { return stack_; }
 
     uint8_t ReadScriptByte(CScript& script) {
-        if ((Flags() & (0x80 | 0x200)) == (0x80 | 0x200) && !AtEnd(script))
-            RecordReplayByte(script.ReadByte(0));
+        constexpr uint32_t kMask = kSysFlagRecord | kSysFlagRecordCode;
+        if ((Flags() & kMask) == kMask && !AtEnd(script)) RecordReplayByte(script.ReadByte(0));
         return script.ReadByte(1);
     }
     uint8_t ReadTextByte(CScript& script) {
-        if ((Flags() & (0x80 | 0x100)) == (0x80 | 0x100) && !AtEnd(script))
-            RecordReplayByte(script.ReadByte(0));
+        constexpr uint32_t kMask = kSysFlagRecord | kSysFlagEntryOpen;
+        if ((Flags() & kMask) == kMask && !AtEnd(script)) RecordReplayByte(script.ReadByte(0));
         return script.ReadByte(1);
     }
 
@@ -82,8 +70,6 @@ public:
     void CallLibrary(CScript& script);
     void OutputText(CScript& script);
     void ShowText(const CStringUTF8& text);
-    // Draws text at the pen of the system values and writes the pen back.
-    void DrawText(const CStringUTF8& text, bool ruby);
     void ExecuteEscape(CScript& script);
 
     void RegisterLibrary(uint32_t id, ScriptLibrary library);
@@ -109,7 +95,7 @@ private:
     void StoreVariable(uint8_t kind);
     SCRIPT_VALUE* SystemValue(uint32_t index);
 
-    CScriptDocument& doc_;
+    IScriptHost& host_;
     FLAG_OBJECT& store_;
     std::vector<SCRIPT_VALUE> stack_;
     std::array<ScriptLibrary, kLibraryCount> libraries_;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "script/script_document.h"
+#include "script/saved_state.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ bool SameVariables(const SELECT_RECORD& r, const FLAG_OBJECT& store) {
 
 }  // namespace
 
-void CSelectBuffer::Add(CScriptDocument& doc, const FLAG_OBJECT& store, const VALUE_TABLE& table) {
+void CSelectBuffer::Add(const FLAG_OBJECT& store, const VALUE_TABLE& table,
+                        const std::vector<std::shared_ptr<CScript>>& running) {
     try {
         auto record = std::make_unique<SELECT_RECORD>();
         const int32_t last = std::min<int32_t>(cursor_, static_cast<int32_t>(records_.size()) - 1);
@@ -43,7 +44,7 @@ void CSelectBuffer::Add(CScriptDocument& doc, const FLAG_OBJECT& store, const VA
         record->table.Assign(table);
         if (store.systemValues.size() > kSysChoiceCheckpoint)
             record->choiceCheckpoint = store.systemValues[kSysChoiceCheckpoint];
-        doc.SaveScriptState(record->table);
+        SaveRunningScripts(record->table, running, store);
         records_.push_back(std::move(record));
     } catch (const std::bad_alloc&) {
         throw CExecException("Failed to create the Select Buffer");

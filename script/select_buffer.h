@@ -9,10 +9,9 @@
 
 #include "core/string.h"
 #include "script/flag.h"
+#include "script/script.h"
 #include "script/value.h"
 #include "script/value_table.h"
-
-class CScriptDocument;
 
 struct SELECT_RECORD {
     VALUE_TABLE table;
@@ -39,7 +38,8 @@ public:
     // an earlier record with the same ones) and a copy of the table with the
     // running scripts added. Throws "Failed to create the Select Buffer"
     // when the record cannot be made.
-    void Add(CScriptDocument& doc, const FLAG_OBJECT& store, const VALUE_TABLE& table);
+    void Add(const FLAG_OBJECT& store, const VALUE_TABLE& table,
+             const std::vector<std::shared_ptr<CScript>>& running);
     void Clear();
 
     const std::vector<std::unique_ptr<SELECT_RECORD>>& Records() const { return records_; }

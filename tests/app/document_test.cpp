@@ -10,7 +10,7 @@
 #include "core/config.h"
 #include "core/xml.h"
 #include "platform/system.h"
-#include "script/draw_text.h"
+#include "script/lib/draw_text.h"
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/script_assembler.h"

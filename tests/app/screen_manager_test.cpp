@@ -177,7 +177,7 @@ TEST_F(ScreenManagerTest, InactiveWindowServesOnlyThePopupBits) {
     popupVisible = false;
     *sm->GetLockStatus() = SM::kRequestWindowSettings;
     sm->DispatchSystemRequests();
-    flags &= ~SM::kSysPopupAllowed;
+    flags &= ~kSysFlagPopupAllowed;
     *sm->GetLockStatus() = 0;
     sm->DispatchSystemRequests();
     EXPECT_TRUE(log.empty());
@@ -227,7 +227,7 @@ TEST_F(ScreenManagerTest, ExitConfirmation) {
         screens.answerValue = c.answer;
         log.clear();
         messages.clear();
-        flags = 0x53 | SM::kSysTitleAllowed;
+        flags = 0x53 | kSysFlagTitleAllowed;
         requests = SM::kRequestQuit;
         bool ended = false;
         try {
@@ -245,7 +245,7 @@ TEST_F(ScreenManagerTest, ExitConfirmation) {
         EXPECT_EQ(log, c.ends ? std::vector<std::string>{"save"} : std::vector<std::string>{});
         EXPECT_EQ(requests, 0u);
         EXPECT_EQ(*sm->GetLockStatus(), 0u);
-        EXPECT_EQ(flags, 0x53u | SM::kSysTitleAllowed);
+        EXPECT_EQ(flags, 0x53u | kSysFlagTitleAllowed);
         EXPECT_EQ(sm->GetMenuCounter(), 0);
         EXPECT_TRUE(closeEnabled);
     }
@@ -278,15 +278,15 @@ TEST_F(ScreenManagerTest, ExitConfirmationLocksQuitAndGreysTheMenu) {
     sm->ConfirmExit();
     EXPECT_EQ(seenLock, SM::kRequestQuit);
     EXPECT_FALSE(seenClose);
-    EXPECT_EQ(seenFlags & (SM::kSysTitleAllowed | SM::kSysSettingsEnabled), 0u);
+    EXPECT_EQ(seenFlags & (kSysFlagTitleAllowed | kSysFlagSettingsEnabled), 0u);
     EXPECT_EQ(requests, SM::kRequestQuit | SM::kRequestTitle);
     EXPECT_EQ(probe.log, std::vector<std::string>{"confirm1@200"});
     // Settings items that were disabled before stay disabled.
-    flags = 0x53 & ~SM::kSysSettingsEnabled;
+    flags = 0x53 & ~kSysFlagSettingsEnabled;
     requests = 0;
     probe.during = [] {};
     sm->ConfirmExit();
-    EXPECT_EQ(flags & SM::kSysSettingsEnabled, 0u);
+    EXPECT_EQ(flags & kSysFlagSettingsEnabled, 0u);
 }
 
 TEST_F(ScreenManagerTest, ReturnToTitleRows) {
@@ -311,7 +311,7 @@ TEST_F(ScreenManagerTest, ReturnToTitleRows) {
         screens.log.clear();
         log.clear();
         screens.answerValue = c.answer;
-        flags = (0x53 | SM::kSysSettingsEnabled) & ~SM::kSysTitleAllowed;
+        flags = (0x53 | kSysFlagSettingsEnabled) & ~kSysFlagTitleAllowed;
         bool back = false;
         try {
             sm->ConfirmReturnToTitle(c.target, c.reload);
@@ -323,8 +323,8 @@ TEST_F(ScreenManagerTest, ReturnToTitleRows) {
         EXPECT_EQ(screens.log, std::vector<std::string>{c.dialog});
         EXPECT_EQ(log, c.after);
         // Afterwards the title item is allowed and the settings items are on.
-        EXPECT_NE(flags & SM::kSysTitleAllowed, 0u);
-        EXPECT_NE(flags & SM::kSysSettingsEnabled, 0u);
+        EXPECT_NE(flags & kSysFlagTitleAllowed, 0u);
+        EXPECT_NE(flags & kSysFlagSettingsEnabled, 0u);
         EXPECT_EQ(*sm->GetLockStatus(), 0u);
     }
     // Switched off, it returns without asking; unmade, the place is named.
@@ -401,7 +401,7 @@ TEST_F(ScreenManagerTest, LoadInsideSettingsCleansUp) {
         EXPECT_TRUE(thrown);
         EXPECT_EQ(*sm->GetLockStatus(), 0u);
         EXPECT_EQ(sm->GetMenuCounter(), 0);
-        EXPECT_NE(flags & SM::kSysSettingsEnabled, 0u);
+        EXPECT_NE(flags & kSysFlagSettingsEnabled, 0u);
         EXPECT_EQ(*sm->GetStatus() & SM::kStatusCaptured, 0u);
         if (!saveLoad) {
             EXPECT_EQ(screens.log.back(), "show3");
@@ -419,19 +419,19 @@ TEST_F(ScreenManagerTest, LoadInsideSettingsCleansUp) {
 TEST_F(ScreenManagerTest, NestedScreensKeepSettingsItemsDisabled) {
     std::vector<bool> enabledDuring;
     screens.onScreen = [&](int32_t page) {
-        enabledDuring.push_back((flags & SM::kSysSettingsEnabled) != 0);
+        enabledDuring.push_back((flags & kSysFlagSettingsEnabled) != 0);
         if (page == 0) {
             screens.onScreen = [&](int32_t) {
-                enabledDuring.push_back((flags & SM::kSysSettingsEnabled) != 0);
+                enabledDuring.push_back((flags & kSysFlagSettingsEnabled) != 0);
             };
             sm->RunSettings(1);  // settings opened again from inside
-            enabledDuring.push_back((flags & SM::kSysSettingsEnabled) != 0);
+            enabledDuring.push_back((flags & kSysFlagSettingsEnabled) != 0);
         }
     };
     *sm->GetStatus() = SM::kStatusCaptureWanted;
     sm->RunSettings(0);
     EXPECT_EQ(enabledDuring, (std::vector<bool>{false, false, false}));
-    EXPECT_NE(flags & SM::kSysSettingsEnabled, 0u);
+    EXPECT_NE(flags & kSysFlagSettingsEnabled, 0u);
     // One capture for the outer screens only.
     int captures = 0;
     for (const std::string& s : log) captures += s == "capture";

@@ -1,6 +1,6 @@
 // The read-text record ("onemes.dat"): loaded into records of a few sizes,
 // marked and tested through the library as the game does.
-#include "script/func_onemes.h"
+#include "script/lib/func_onemes.h"
 #include "tests/fuzz/fuzz_common.h"
 #include "tests/script/library_fixture.h"
 

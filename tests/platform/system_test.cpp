@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/system.h"
@@ -110,6 +112,36 @@ TEST(SystemTest, HeadlessBoxesAreLoggedAndAnsweredWithTheirDefault) {
         EXPECT_EQ(plat::MessageBox("c", "no window yet", plat::kMbOkCancel), plat::kIdOk);
         EXPECT_NE(testing::internal::GetCapturedStderr().find("no window yet"), std::string::npos);
     }
+}
+
+TEST(SystemTest, ThreadedPostedBoxesWaitForTheMainThread) {
+    // A thread posting while the main thread is inside a box is not held up;
+    // the boxes are shown later, in order, and only the first few are kept.
+    std::vector<std::string> shown;
+    plat::SetMessageBoxHandler([&](const std::string& caption, const std::string& text, uint32_t) {
+        shown.push_back(caption + ":" + text);
+        if (shown.size() == 1) {
+            std::thread poster([] {
+                for (size_t i = 0; i < plat::kMaxPostedMessageBoxes + 4; ++i)
+                    plat::PostMessageBox("c", std::to_string(i), plat::kMbIconError);
+            });
+            poster.join();
+        }
+        return plat::kIdOk;
+    });
+    ScopedEnv headless("TAVROSEL_HEADLESS", nullptr);
+    testing::internal::CaptureStderr();
+    plat::MessageBox("main", "box", plat::kMbOk);
+    plat::ShowPostedMessageBoxes();
+    std::string err = testing::internal::GetCapturedStderr();
+    plat::SetMessageBoxHandler({});
+    ASSERT_EQ(shown.size(), 1 + plat::kMaxPostedMessageBoxes);
+    EXPECT_EQ(shown[1], "c:0");
+    EXPECT_EQ(shown.back(), "c:" + std::to_string(plat::kMaxPostedMessageBoxes - 1));
+    // Every post is logged, also those past the limit.
+    EXPECT_NE(err.find("c: " + std::to_string(plat::kMaxPostedMessageBoxes + 3)),
+              std::string::npos);
+    EXPECT_TRUE(plat::TakePostedMessageBoxes().empty());
 }
 
 TEST(SystemTest, Folders) {

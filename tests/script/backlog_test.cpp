@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "library_fixture.h"
-#include "script/func_backlog.h"
+#include "script/lib/func_backlog.h"
 
 namespace {
 
@@ -12,13 +12,13 @@ constexpr int kBackLog = 22;
 TEST(LogBuffer, AdvanceKeepsAFixedNumberOfEntriesAndTheFlags) {
     LibraryDocument doc;
     CLogBuffer& log = doc.Manager().log;
-    EXPECT_FALSE(log.Advance(doc));
+    EXPECT_FALSE(log.Advance(doc.variables, doc.scriptState, doc.runningScripts));
     log.Append(3);
     std::vector<LOG_ENTRY*> made;
     doc.variables.systemValues[55] = SCRIPT_VALUE(0x100);
     doc.variables.values = {SCRIPT_VALUE(1)};
     for (int i = 0; i < 5; ++i) {
-        ASSERT_TRUE(log.Advance(doc));
+        ASSERT_TRUE(log.Advance(doc.variables, doc.scriptState, doc.runningScripts));
         made.push_back(log.Current());
         log.Current()->text = std::to_string(i);
     }

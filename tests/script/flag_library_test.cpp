@@ -2,7 +2,7 @@
 
 #include "library_fixture.h"
 #include "platform/file.h"
-#include "script/func_flag.h"
+#include "script/lib/func_flag.h"
 
 namespace {
 

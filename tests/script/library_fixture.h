@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "script/save_path.h"
+#include "script/lib/save_path.h"
 #include "script_fixture.h"
 #include "tests/tools/temp_dir.h"
 

@@ -12,7 +12,7 @@
 #include "render/sprite_layer.h"
 #include "render/sprite_layer_map.h"
 #include "render/sprite_manager.h"
-#include "script/screen_services.h"
+#include "script/lib/screen_services.h"
 #include "tests/render/sprite_fixtures.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/temp_dir.h"

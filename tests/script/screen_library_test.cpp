@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "script/func_screen.h"
+#include "script/lib/library_registry.h"
 #include "screen_fixture.h"
 #include "library_fixture.h"
 

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "script/document_code.h"
-#include "script/script_document.h"
+#include "script/lib/library_registry.h"
+#include "script/lib/script_document.h"
 #include "tests/tools/script_assembler.h"
 
 class MemoryScriptArchive : public IScriptArchive {
@@ -27,6 +28,8 @@ private:
 
 class TestDocument : public CScriptDocument {
 public:
+    TestDocument() { RegisterScriptLibraries(*this); }
+
     std::shared_ptr<MemoryScriptArchive::Files> files =
         std::make_shared<MemoryScriptArchive::Files>();
     std::vector<std::string> errors;

@@ -7,7 +7,7 @@
 
 #include "render/layer_snapshot.h"
 #include "render/sprite_anime.h"
-#include "script/func_screen.h"
+#include "script/lib/library_registry.h"
 #include "screen_fixture.h"
 #include "library_fixture.h"
 #include "tests/tools/akb_writer.h"

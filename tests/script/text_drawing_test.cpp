@@ -8,7 +8,7 @@
 #include "core/file.h"
 
 #include "glyph_fixture.h"
-#include "script/func_string.h"
+#include "script/lib/func_string.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "library_fixture.h"
-#include "script/kinsoku.h"
+#include "script/lib/kinsoku.h"
 
 namespace {
 

@@ -1,0 +1,39 @@
+// The base of the script function libraries that opcode 0x18 calls. A
+// library object is built on the caller's stack for one call, pops its
+// sub-command and arguments from the value stack, pushes at most one result
+// and is destroyed when the call returns.
+#pragma once
+#include <cstdint>
+
+#include "core/string.h"
+#include "script/flag.h"
+#include "script/value.h"
+
+class CScript;
+class CScriptDocument;
+class CScriptManager;
+
+class IFunc {
+public:
+    explicit IFunc(CScriptDocument& doc);
+    virtual ~IFunc() = default;
+    IFunc(const IFunc&) = delete;
+    IFunc& operator=(const IFunc&) = delete;
+
+    virtual void Execute(CScript& script) = 0;
+
+protected:
+    SCRIPT_VALUE Pop();
+    int32_t PopInt() { return Pop().integer; }
+    CStringUTF8 PopText() { return Pop().text; }
+    void PushInt(int32_t i);
+    void PushText(const CStringUTF8& text);
+    // Shows the message in the script-error form; the script goes on.
+    void ReportError(const CStringUTF8& message);
+    // The integer of a system value, 0 when the store has none at the index.
+    int32_t SystemInt(uint32_t index) const;
+
+    CScriptDocument& doc_;
+    CScriptManager& manager_;
+    FLAG_OBJECT& store_;
+};

@@ -1,0 +1,249 @@
+#include "script/lib/func_flag.h"
+
+#include <algorithm>
+#include <new>
+#include <stdexcept>
+
+#include "script/document_code.h"
+#include "script/lib/save_path.h"
+#include "script/lib/script_document.h"
+
+namespace {
+
+const char kReadPast[] = "フラグバッファを超えて読み込もうとしています";
+const char kWritePast[] = "フラグバッファを超えて書き込みを行おうとしています";
+
+// A zeroed store with the arrays of the shape's lengths.
+FLAG_OBJECT ShapedLike(const FLAG_OBJECT& shape) {
+    FLAG_OBJECT s;
+    s.byteFlags.assign(shape.byteFlags.size(), 0);
+    s.wordFlags.assign(shape.wordFlags.size(), 0);
+    s.flagBuffer.assign(shape.flagBuffer.size(), 0);
+    s.values.assign(shape.values.size(), SCRIPT_VALUE());
+    return s;
+}
+
+template <class T>
+size_t Length(const std::vector<T>& v) {
+    return v.size();
+}
+
+// Calls f with the same array of both stores.
+template <class F>
+void WithArrays(IFuncFlag::RANGE_ARRAY array, FLAG_OBJECT& a, FLAG_OBJECT& b, F f) {
+    switch (array) {
+        case IFuncFlag::kByteFlags:
+            return f(a.byteFlags, b.byteFlags);
+        case IFuncFlag::kWordFlags:
+            return f(a.wordFlags, b.wordFlags);
+        case IFuncFlag::kFlagBuffer:
+            return f(a.flagBuffer, b.flagBuffer);
+        case IFuncFlag::kValues:
+            return f(a.values, b.values);
+    }
+}
+
+}  // namespace
+
+int IFuncFlag::LoadFlagFile(uint32_t slot, FLAG_OBJECT* target) {
+    const CStringUTF8 path = BuildFlagFilePath(doc_, slot);
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        ReportError(MakeFormattedString("%s が存在しません", path.c_str()));
+        return 0;
+    }
+    if (!ParseFlagObject(bytes, target ? *target : store_)) {
+        ReportError(MakeFormattedString("%s is not a flag file", path.c_str()));
+        return 0;
+    }
+    return 1;
+}
+
+int IFuncFlag::SaveFlagFile(uint32_t slot, const FLAG_OBJECT* source) {
+    const CStringUTF8 path = BuildFlagFilePath(doc_, slot);
+    CLockGuard lock(section_);
+    if (!::SaveFlagFile(path, source ? *source : store_)) {
+        ReportError(MakeFormattedString("%s が作成出来ません。\n%s", path.c_str(),
+                                        LastFileErrorText().c_str()));
+        return 0;
+    }
+    return 1;
+}
+
+IFuncFlag::READ_RESULT IFuncFlag::ReadForUpdate(uint32_t slot, const FLAG_OBJECT& shape,
+                                                FLAG_OBJECT& out) {
+    const CStringUTF8 path = BuildFlagFilePath(doc_, slot);
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes)) {
+        out = ShapedLike(shape);
+        return kMissing;
+    }
+    if (!ParseFlagObject(bytes, out)) {
+        ReportError(MakeFormattedString("%s is not a flag file", path.c_str()));
+        return kBroken;
+    }
+    return kRead;
+}
+
+void IFuncFlag::LoadRange(RANGE_ARRAY array, uint32_t slot, int32_t first, int32_t count) {
+    if (count < 0) return ReportError(MakeFormattedString("Negative count %d", count));
+    FLAG_OBJECT file;
+    if (!LoadFlagFile(slot, &file)) return;
+    WithArrays(array, store_, file, [&](auto& live, auto& stored) {
+        for (int64_t i = 0; i < count; ++i) {
+            const int64_t at = static_cast<int64_t>(first) + i;
+            if (at < 0 || at >= static_cast<int64_t>(Length(live)) ||
+                at >= static_cast<int64_t>(Length(stored)))
+                return ReportError(kReadPast);
+            live[at] = stored[at];
+        }
+    });
+}
+
+void IFuncFlag::SaveRange(RANGE_ARRAY array, uint32_t slot, int32_t first, int32_t count) {
+    if (count < 0) return ReportError(MakeFormattedString("Negative count %d", count));
+    FLAG_OBJECT file;
+    if (ReadForUpdate(slot, store_, file) == kBroken) return;
+    bool inside = true;
+    WithArrays(array, store_, file, [&](auto& live, auto& stored) {
+        for (int64_t i = 0; i < count; ++i) {
+            const int64_t at = static_cast<int64_t>(first) + i;
+            if (at < 0 || at >= static_cast<int64_t>(Length(live))) {
+                inside = false;
+                return ReportError(kReadPast);
+            }
+            // A file written by an older game may hold a shorter array.
+            if (at >= static_cast<int64_t>(Length(stored))) stored.resize(at + 1);
+            stored[at] = live[at];
+        }
+    });
+    if (inside) SaveFlagFile(slot, &file);
+}
+
+int IFuncFlag::ApplyLoaded(uint32_t slot, const FLAG_OBJECT* source) {
+    const FLAG_OBJECT& src = source ? *source : store_;
+    FLAG_OBJECT file;
+    if (ReadForUpdate(slot, src, file) == kBroken) return 0;
+    for (size_t i = 0; i < file.byteFlags.size(); ++i) {
+        if (i >= src.byteFlags.size()) {
+            ReportError(kWritePast);
+            return 0;
+        }
+        file.byteFlags[i] = std::max(file.byteFlags[i], src.byteFlags[i]);
+    }
+    return SaveFlagFile(slot, &file);
+}
+
+int CFuncFlag::ApplyLoaded(uint32_t slot, const FLAG_OBJECT* source) {
+    const FLAG_OBJECT& src = source ? *source : store_;
+    FLAG_OBJECT file;
+    if (ReadForUpdate(slot, src, file) == kBroken) return 0;
+    if (file.byteFlags.size() < src.byteFlags.size()) file.byteFlags.resize(src.byteFlags.size());
+    for (size_t i = 0; i < src.byteFlags.size(); ++i)
+        file.byteFlags[i] = std::max(file.byteFlags[i], src.byteFlags[i]);
+    auto carry = [&](size_t i) {
+        if (i < src.byteFlags.size() && src.byteFlags[i] != 0) file.byteFlags[i] = src.byteFlags[i];
+    };
+    for (size_t i = 2033; i <= 2035; ++i) carry(i);
+    for (size_t i = 2060; i <= 2070; ++i) carry(i);
+    return SaveFlagFile(slot, &file);
+}
+
+bool IFuncFlag::ResizeStore(int32_t bytes, int32_t words, int32_t buffer, int32_t values) {
+    if (bytes < 0 || words < 0 || buffer < 0 || values < 0) {
+        ReportError(MakeFormattedString("Negative flag array size (%d, %d, %d, %d)", bytes, words,
+                                        buffer, values));
+        return false;
+    }
+    if (bytes > kMaxFlagArrayLength || words > kMaxFlagArrayLength ||
+        buffer > kMaxFlagArrayLength || values > kMaxFlagValues) {
+        ReportError(
+            MakeFormattedString("Flag array size (%d, %d, %d, %d) beyond the limits "
+                                "(%d, %d, %d, %d)",
+                                bytes, words, buffer, values, kMaxFlagArrayLength,
+                                kMaxFlagArrayLength, kMaxFlagArrayLength, kMaxFlagValues));
+        return false;
+    }
+    try {
+        store_.byteFlags.resize(bytes);
+        store_.wordFlags.resize(words);
+        store_.flagBuffer.resize(buffer);
+        store_.values.resize(values);
+    } catch (const std::bad_alloc&) {
+        ReportError("Failed to create the Flag Object");
+        return false;
+    } catch (const std::length_error&) {
+        ReportError("Failed to create the Flag Object");
+        return false;
+    }
+    return true;
+}
+
+void IFuncFlag::ClearStore() {
+    std::fill(store_.byteFlags.begin(), store_.byteFlags.end(), 0);
+    std::fill(store_.wordFlags.begin(), store_.wordFlags.end(), 0);
+    std::fill(store_.flagBuffer.begin(), store_.flagBuffer.end(), 0);
+    for (SCRIPT_VALUE& v : store_.values) {
+        v.type = kValueInteger;
+        v.integer = 0;
+    }
+}
+
+void IFuncFlag::Execute(CScript&) {
+    const int32_t sub = PopInt();
+    switch (sub) {
+        case 0: {
+            const int32_t bytes = PopInt(), words = PopInt(), buffer = PopInt(), values = PopInt();
+            ResizeStore(bytes, words, buffer, values);
+            break;
+        }
+        case 1: {
+            LoadFlagFile(static_cast<uint32_t>(PopInt()), nullptr);
+            doc_.StartScript(doc_.OpenScriptArchive(store_.name));
+            throw kDocRestore;
+        }
+        case 2:
+            SaveFlagFile(static_cast<uint32_t>(PopInt()), nullptr);
+            break;
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+        case 10: {
+            const uint32_t slot = static_cast<uint32_t>(PopInt());
+            const int32_t first = PopInt(), count = PopInt();
+            const auto array = static_cast<RANGE_ARRAY>((sub - 3) % 4);
+            if (sub <= 6)
+                LoadRange(array, slot, first, count);
+            else
+                SaveRange(array, slot, first, count);
+            break;
+        }
+        case 11:
+            ApplyLoaded(static_cast<uint32_t>(PopInt()), nullptr);
+            break;
+        case 12:
+            ReloadFlagFile(static_cast<uint32_t>(PopInt()), nullptr);
+            break;
+        case 13:
+            ClearStore();
+            break;
+        case 14: {
+            const int32_t first = PopInt(), end = PopInt(), value = PopInt();
+            if (first >= end) break;
+            if (first < 0 ||
+                static_cast<int64_t>(end) > static_cast<int64_t>(store_.byteFlags.size())) {
+                ReportError(kWritePast);
+                break;
+            }
+            std::fill(store_.byteFlags.begin() + first, store_.byteFlags.begin() + end,
+                      static_cast<uint8_t>(value));
+            break;
+        }
+        default:
+            break;
+    }
+}

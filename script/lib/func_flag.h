@@ -1,0 +1,57 @@
+// Library 14: the variable store and the slots' flag files: resizing and
+// clearing the store, reading and writing a slot's file, copying ranges
+// between a file and the live store and merging the live byte flags into a
+// file. Other subsystems build a CFuncFlag of their own to call these.
+#pragma once
+#include <cstdint>
+
+#include "core/file.h"
+#include "script/lib/func.h"
+
+class IFuncFlag : public IFunc {
+public:
+    // The four arrays that range copies work on.
+    enum RANGE_ARRAY { kByteFlags, kWordFlags, kFlagBuffer, kValues };
+
+    explicit IFuncFlag(CScriptDocument& doc) : IFunc(doc) {}
+    void Execute(CScript& script) override;
+
+    // Reads the slot's file into the target (null: the live store). 1 when
+    // read; 0 when the file is missing or broken (reported, target unchanged).
+    virtual int LoadFlagFile(uint32_t slot, FLAG_OBJECT* target);
+    // Merges the source's byte flags (null: the live store) into the slot's
+    // file by maximum. 1 when the file was written.
+    virtual int ApplyLoaded(uint32_t slot, const FLAG_OBJECT* source);
+    virtual int ReloadFlagFile(uint32_t slot, FLAG_OBJECT* target) {
+        return LoadFlagFile(slot, target);
+    }
+    // Writes the source (null: the live store) through a temporary file. 1
+    // when written; 0 when it could not be (reported, the old file kept).
+    int SaveFlagFile(uint32_t slot, const FLAG_OBJECT* source);
+    // Elements first ... first + count - 1 of one array, from the slot's file
+    // into the live store, or from the live store into the file.
+    void LoadRange(RANGE_ARRAY array, uint32_t slot, int32_t first, int32_t count);
+    void SaveRange(RANGE_ARRAY array, uint32_t slot, int32_t first, int32_t count);
+    // False (reported) when a count is negative or beyond its limit
+    // (kMaxFlagArrayLength, kMaxFlagValues), or the memory is not there.
+    bool ResizeStore(int32_t bytes, int32_t words, int32_t buffer, int32_t values);
+    void ClearStore();
+    void RestoreSnapshot(const FLAG_OBJECT& source) { store_ = source; }
+
+protected:
+    enum READ_RESULT { kRead, kMissing, kBroken };
+    // Reads a slot's file for a change and a rewrite. A missing file (a slot
+    // or system file written for the first time) gives a zeroed store shaped
+    // like the given one; a broken file is reported and must not be rewritten.
+    READ_RESULT ReadForUpdate(uint32_t slot, const FLAG_OBJECT& shape, FLAG_OBJECT& out);
+
+    CCriticalSection section_;
+};
+
+class CFuncFlag : public IFuncFlag {
+public:
+    explicit CFuncFlag(CScriptDocument& doc) : IFuncFlag(doc) {}
+    // The merge that also carries byte flags 2033-2035 and 2060-2070 from
+    // the source when they are not 0.
+    int ApplyLoaded(uint32_t slot, const FLAG_OBJECT* source) override;
+};

@@ -1,0 +1,58 @@
+// The libraries that act on the screen as a whole: fonts (10), the mouse
+// (12), the fade sprite (20), the shake (3), and the movie library (23),
+// which waits for the movie player.
+#pragma once
+#include <cstdint>
+
+#include "script/lib/func.h"
+
+class IScriptScreen;
+
+class CFuncFont : public IFunc {
+public:
+    CFuncFont(CScriptDocument& doc, IScriptScreen& screen) : IFunc(doc), screen_(screen) {}
+    void Execute(CScript& script) override;
+
+private:
+    IScriptScreen& screen_;
+};
+
+class CFuncMouse : public IFunc {
+public:
+    CFuncMouse(CScriptDocument& doc, IScriptScreen& screen) : IFunc(doc), screen_(screen) {}
+    void Execute(CScript& script) override;
+
+private:
+    IScriptScreen& screen_;
+};
+
+class CFuncScreen : public IFunc {
+public:
+    CFuncScreen(CScriptDocument& doc, IScriptScreen& screen) : IFunc(doc), screen_(screen) {}
+    void Execute(CScript& script) override;
+
+private:
+    // The visible fade sprite fades out over the frames, or vanishes through
+    // the mask transition of the effect number, waited for skippably.
+    void FadeOutFadeSprite(int32_t frames);
+    void TransitionFadeSprite(int32_t effect, int32_t frames);
+
+    IScriptScreen& screen_;
+};
+
+class CFuncShake : public IFunc {
+public:
+    CFuncShake(CScriptDocument& doc, IScriptScreen& screen) : IFunc(doc), screen_(screen) {}
+    void Execute(CScript& script) override;
+
+private:
+    IScriptScreen& screen_;
+};
+
+// Until the movie player exists every sub-command only takes its arguments,
+// answers as if no movie played, and reports that movies are not available.
+class CFuncMovie : public IFunc {
+public:
+    explicit CFuncMovie(CScriptDocument& doc) : IFunc(doc) {}
+    void Execute(CScript& script) override;
+};
