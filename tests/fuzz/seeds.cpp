@@ -18,6 +18,7 @@
 #include "tests/tools/anime_writer.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/lzss_encoder.h"
+#include "tests/tools/ogg_writer.h"
 #include "tests/tools/script_assembler.h"
 
 namespace {
@@ -242,6 +243,17 @@ Seeds SaveDataFiles() {
     return {table.Serialize(), VALUE_TABLE().Serialize()};
 }
 
+// Voices: mono and stereo streams, one with loop points in its comments.
+Seeds OggStreams() {
+    OggWriterOptions mono;
+    mono.rate = 22050;
+    OggWriterOptions stereo;
+    stereo.channels = 2;
+    stereo.comments = {"SampleStart=100", "SampleEnd=900"};
+    return {WriteOggVorbis(SineSamples(440, 22050, 1, 2000), mono),
+            WriteOggVorbis(SineSamples(220, 44100, 2, 1500), stereo)};
+}
+
 Seeds ReadTextFiles() {
     return {std::string("\x80\x40\x00\xFF", 4), std::string(600, '\x55')};
 }
@@ -253,7 +265,7 @@ const struct {
     {"archive", Archives},       {"lzss", LzssStreams},       {"akb", Pictures},
     {"anime", AnimeData},        {"mask", MaskFrames},        {"xml", XmlFiles},
     {"json", JsonFiles},         {"script", Scripts},         {"flag", FlagFiles},
-    {"savedata", SaveDataFiles}, {"readtext", ReadTextFiles},
+    {"savedata", SaveDataFiles}, {"readtext", ReadTextFiles}, {"ogg", OggStreams},
 };
 
 }  // namespace
