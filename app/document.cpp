@@ -289,6 +289,10 @@ ILayer* CVelmorDoc::TextLayer(int32_t number) {
     return sprite != nullptr ? sprite->GetLayer() : nullptr;
 }
 
+IScriptLanguageText* CVelmorDoc::LanguageText() {
+    return CScreenManager::GetInstance()->GetLanguage();
+}
+
 CFontDIB* CVelmorDoc::Font(int32_t index) {
     return index >= 0 && index < 5 ? fonts[index].get() : nullptr;
 }

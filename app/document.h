@@ -92,6 +92,8 @@ public:
     // The fade sprite; null while no drawing device exists (headless).
     CSpriteLayer* FadeSprite() override { return fadeSprite.get(); }
     IScriptAnime* AnimeManager() override { return scriptAnime_.get(); }
+    // The screen manager's system language table; null without one.
+    IScriptLanguageText* LanguageText() override;
 
     // IScreenManagerDocument. The request word is the application-event word
     // (the system requests, CScreenManager::kRequest*); null before Create.

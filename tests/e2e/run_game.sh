@@ -187,7 +187,7 @@ menu_strip)
 screenshots)
     # The first scene once both characters have walked on and faded in, then
     # the second scene after the cross-fade, each equal to the frame composed
-    # here from the same pictures, then the text page.
+    # here from the same pictures, then the text page and the language page.
     dir=$(make_game shots)
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
@@ -196,6 +196,9 @@ screenshots)
     # The text page over the second scene: the scene as composed around the
     # text, ink in every glyph and ruby cell.
     wait_scene "$wid" text 30 || fail "the text page was never shown with all its glyphs"
+    # Then the language page: its lines come from the language tables, laid
+    # out by the engine in outlined glyphs.
+    wait_scene "$wid" language 40 || fail "the language page was never shown with all its glyphs"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
