@@ -18,6 +18,7 @@
 #include "tests/tools/anime_writer.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/lzss_encoder.h"
+#include "tests/tools/map_writer.h"
 #include "tests/tools/ogg_writer.h"
 #include "tests/tools/script_assembler.h"
 
@@ -254,6 +255,12 @@ Seeds OggStreams() {
             WriteOggVorbis(SineSamples(220, 44100, 2, 1500), stereo)};
 }
 
+Seeds LanguageTables() {
+    return {BuildLanguageTable({{1, u"はじめから"}, {2, u"Load"}, {7, u""}}),
+            BuildLanguageTableRaw(3, {{5, 28}, {6, 28}, {9, 32}}, u"ab\0cd\0"),
+            BuildLanguageTable({})};
+}
+
 Seeds ReadTextFiles() {
     return {std::string("\x80\x40\x00\xFF", 4), std::string(600, '\x55')};
 }
@@ -262,10 +269,11 @@ const struct {
     const char* name;
     std::function<Seeds()> make;
 } kSeeds[] = {
-    {"archive", Archives},       {"lzss", LzssStreams},       {"akb", Pictures},
-    {"anime", AnimeData},        {"mask", MaskFrames},        {"xml", XmlFiles},
-    {"json", JsonFiles},         {"script", Scripts},         {"flag", FlagFiles},
-    {"savedata", SaveDataFiles}, {"readtext", ReadTextFiles}, {"ogg", OggStreams},
+    {"archive", Archives},        {"lzss", LzssStreams},       {"akb", Pictures},
+    {"anime", AnimeData},         {"mask", MaskFrames},        {"xml", XmlFiles},
+    {"json", JsonFiles},          {"script", Scripts},         {"flag", FlagFiles},
+    {"savedata", SaveDataFiles},  {"readtext", ReadTextFiles}, {"ogg", OggStreams},
+    {"language", LanguageTables},
 };
 
 }  // namespace
