@@ -3,10 +3,12 @@
 // every data/<file> an entry of data.arc, every language/<name>.map.txt (one
 // "<id> <text>" a line) the language table <name>.map of data.arc, every
 // pictures/<name>.txt (a size and a vertical gradient) the picture <name> of
-// layer.arc, and every sounds/{music,effects,voices}/<name>.txt (a score for
-// our synthesiser) the sound <name> of music.arc, effect.arc or voice.arc.
+// layer.arc, every sounds/{music,effects,voices}/<name>.txt (a score for our
+// synthesiser) the sound <name> of music.arc, effect.arc or voice.arc, and
+// the opening movie (encoded at build time) the entry "OPENING.MPG" of
+// movie.arc, behind a "VSD1" header.
 //
-//   make_sample_game <source folder> <output folder>
+//   make_sample_game <source folder> <output folder> <opening movie>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -108,8 +110,9 @@ std::string MakeSound(const fs::path& score) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <source folder> <output folder>\n", argv[0]);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <source folder> <output folder> <opening movie>\n",
+                     argv[0]);
         return 2;
     }
     try {
@@ -163,6 +166,14 @@ int main(int argc, char** argv) {
             }
             Save(sounds, out / archive);
         }
+
+        // The header carries a note that players skip.
+        const std::string note = "tavrosel_re sample game";
+        std::string header = "VSD1";
+        for (int i = 0; i < 4; ++i) header += static_cast<char>((note.size() >> (8 * i)) & 0xFF);
+        ArchiveWriter movies(false);
+        movies.Add("OPENING.MPG", header + note + ReadText(argv[3]));
+        Save(movies, out / "movie.arc");
 
         for (const char* name : {"SystemInfo.xml", "FileInfo.xml", "Save/config.xml"})
             fs::copy_file(source / name, out / name, fs::copy_options::overwrite_existing);
