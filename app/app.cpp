@@ -5,21 +5,16 @@
 #include <new>
 
 #include "app/display.h"
-#include "app/display_device.h"
 #include "app/document.h"
+#include "app/frame_presenter.h"
 #include "app/input.h"
-#include "app/api_dialog.h"
-#include "app/window_mode_dialog.h"
 #include "app/menu_event.h"
 #include "app/message_pump.h"
 #include "app/view.h"
 #include "app/view_object.h"
-#include "core/effect_wait.h"
 #include "core/xml.h"
 #include "render/direct3d.h"
-#include "platform/cursor.h"
 #include "platform/dialog.h"
-#include "platform/shell.h"
 #include "platform/sync.h"
 #include "platform/system.h"
 #include "platform/window.h"
@@ -31,11 +26,6 @@ CVelmorApp* g_app = nullptr;
 
 const char* const kArchiveKinds[7] = {"Script", "Layer",  "Data", "Movie",
                                       "Music",  "Effect", "Voice"};
-
-int RouteMessageBox(uint32_t type, const CStringUTF8& text) {
-    return g_app != nullptr ? g_app->ShowMessage(text, type)
-                            : plat::MessageBox(plat::ExecutablePath(), text.Str(), type);
-}
 
 // The text of any error that leaves a step: the engine's own messages, the
 // standard library's and anything else.
@@ -146,8 +136,7 @@ CVelmorApp::CVelmorApp() {
 
 CVelmorApp::~CVelmorApp() {
     SaveConfig();
-    if (GetSettingsHost() == this) SetSettingsHost(nullptr);
-    SetMessageBoxRoute(nullptr);
+    links_.DisconnectServices();
     if (g_app == this) g_app = nullptr;
 }
 
@@ -194,32 +183,120 @@ int CVelmorApp::ShowMessage(const CStringUTF8& text, uint32_t type) {
     return plat::MessageBox(caption.Str(), text.Str(), type);
 }
 
+int CVelmorApp::InitInstance() {
+    try {
+        CStringUTF8 mutexName =
+            xml[4] ? xml[4]->GetString("/MUTEX_NAME", "__X_M_P_P_E_Y_T__") : "__X_M_P_P_E_Y_T__";
+        if (CheckSingleInstance(mutexName) == 0) return 0;
+        heldInstance_ = true;
+        DisableScreenSaver();
+        // The platform's clock already has millisecond resolution: nothing
+        // to raise, so nothing to restore.
+        timerFlag = 1;
+
+        CreateTaskList();
+        CreateView();
+        CreateDisplay();
+        CreateMenuEvent();
+        CreateDevice();
+        InitInput();
+        CreateDocument();
+        display_->Init(view_->GetHandle());
+        StartWorker();
+        return 1;
+    } catch (...) {
+        ShowMessage(DescribeCurrentException(), 0);
+        return 0;
+    }
+}
+
+void CVelmorApp::CreateTaskList() {
+    try {
+        tasks = std::make_unique<CAppTask>();
+    } catch (const std::bad_alloc&) {
+        throw CExecException("Failed to create the App Task Object");
+    }
+}
+
+void CVelmorApp::CreateView() {
+    if (!plat::IsWindowingStarted() && !plat::WindowingStartup())
+        throw CExecException("Failed to create the View Object");
+    view_ = CVelmorView::GetInstance();
+    auto [width, height] = GetScreenWindowSize();
+    view_->Create(title, width, height);
+}
+
+// The display-mode handler comes right after the view in the hook list.
+void CVelmorApp::CreateDisplay() {
+    try {
+        display_ = std::make_unique<CDisplay>(links_.DisplayHost());
+    } catch (const std::bad_alloc&) {
+        throw CExecException("Failed to create the Display Object");
+    }
+    view_->HookList().Add(display_.get());
+}
+
+void CVelmorApp::CreateMenuEvent() {
+    try {
+        menuEvent_ = std::make_unique<CVelmorMenuEvent>(links_);
+    } catch (const std::bad_alloc&) {
+        throw CExecException("Failed to create the Menu Event");
+    }
+    view_->HookList().Add(menuEvent_.get());
+}
+
+void CVelmorApp::CreateDevice() {
+    CDirect3DClass* device = GetDirect3DClass();
+    device->SetMainWindow(view_->GetHandle());
+    framePresenter_ = std::make_unique<CFramePresenter>(*device, view_->GetHandle());
+    device->SetFullScreenWindow(framePresenter_.get());
+    device->Create();
+    // A paint draws the frame again and shows it, with the menu strip and
+    // any dialog over it (they change without a new frame).
+    view_->SetHost(&links_);
+    // A modal dialog runs its own message loop: each pass shows what the
+    // menu strip drew anew (the dialog itself is drawn by the strip).
+    plat::SetDialogPassHook(
+        [presenter = framePresenter_.get()](plat::WindowId) { presenter->Present(false); });
+    tasks->SetFrameTarget(device);
+}
+
 void CVelmorApp::InitInput() {
-    CVelmorView* view = CVelmorView::GetInstance();
     CViewObject* viewObject = GetViewObject();
     if (viewObject->mouse == nullptr) {
         auto* mouse = new CApiMouse();
-        mouse->Attach(instance, view->GetHandle());
-        mouse->SetRotation(rotate != 0, [this] {
-            CDirect3DClass* device = FindDirect3DClass();
-            plat::SwapChain* chain = device != nullptr ? device->GetSwapChain() : nullptr;
-            return chain != nullptr ? chain->CurrentInfo().bufferHeight : 0;
-        });
+        mouse->Attach(instance, view_->GetHandle());
+        mouse->SetRotation(rotate != 0, &links_);
         viewObject->mouse = mouse;
         mouse_ = mouse;
-        view->HookList().Add(mouse);
+        view_->HookList().Add(mouse);
     }
     if (viewObject->keyboard == nullptr) {
         auto* keyboard = new CApiKeyboard();
         keyboard->Enable();
         viewObject->keyboard = keyboard;
         keyboard_ = keyboard;
-        view->HookList().Add(keyboard);
+        view_->HookList().Add(keyboard);
     }
-    viewObject->SetSystemFlagsSource([] {
-        CVelmorDoc* doc = CVelmorDoc::Peek();
-        return doc != nullptr ? doc->variables.SystemFlags() : 0u;
-    });
+}
+
+void CVelmorApp::CreateDocument() {
+    CVelmorDoc* doc = CVelmorDoc::GetInstance();
+    doc->taskList = tasks.get();
+    doc->mainWindow = view_;
+    doc->screenWindow = &links_;
+    GetViewObject()->SetSystemFlagsSource(doc);
+    doc->Create();
+    FindDirect3DClass()->SetStackLayer(doc->stackLayer.get());
+}
+
+void CVelmorApp::StartWorker() {
+    try {
+        worker = std::make_unique<CAppTaskWorker>(*tasks);
+        worker->Start();
+    } catch (const std::system_error&) {
+        throw CExecException("Failed to create the App Task Thread");
+    }
 }
 
 void CVelmorApp::DeleteInput() {
@@ -233,222 +310,6 @@ void CVelmorApp::DeleteInput() {
     mouse_ = nullptr;
     keyboard_ = nullptr;
     DeleteViewObject();
-}
-
-namespace {
-
-// Where the picture is drawn in the main window's client area.
-plat::Rect DrawnPicture() {
-    CDirect3DClass* device = FindDirect3DClass();
-    if (device == nullptr) return {};
-    const plat::PixelRect r = device->GetViewport();
-    return {r.left, r.top, r.right, r.bottom};
-}
-
-bool PopupMenuVisible() {
-    CVelmorView* v = GetApp().View();
-    return v != nullptr && v->GetPopupMenu() != nullptr && v->GetPopupMenu()->IsVisible();
-}
-
-}  // namespace
-
-SCREEN_MANAGER_CONTEXT CVelmorApp::ScreenContext() {
-    SCREEN_MANAGER_CONTEXT c;
-    c.windowStatus = [] {
-        CVelmorView* v = GetApp().View();
-        return v != nullptr ? v->GetStatus() : nullptr;
-    };
-    c.closePopupMenu = [] {
-        if (CVelmorView* v = GetApp().View()) v->ClosePopupMenu();
-    };
-    c.popupVisible = [] { return PopupMenuVisible(); };
-    c.showPopupMenu = [] {
-        CVelmorView* v = GetApp().View();
-        if (v != nullptr && v->GetPopupMenu() != nullptr) v->GetPopupMenu()->Show(DrawnPicture());
-    };
-    c.enableCloseCommand = [](bool enabled) {
-        CVelmorView* v = GetApp().View();
-        if (v == nullptr) return;
-        if (plat::MenuId sys = plat::GetSystemMenu(v->GetHandle(), false))
-            plat::EnableMenuItem(sys, plat::SC_CLOSE,
-                                 plat::MF_BYCOMMAND | (enabled ? 0u : plat::MF_GRAYED));
-    };
-    c.resetWheel = [] {
-        if (IMouse* m = GetViewObject()->mouse) m->SetWheel(0);
-    };
-    c.showMessage = [this](const CStringUTF8& text, uint32_t type) {
-        return ShowMessage(text, type);
-    };
-    c.redrawFrame = [] { RedrawFrame(FindDirect3DClass()); };
-    c.captureScreen = [] {
-        CDirect3DClass* device = FindDirect3DClass();
-        CVelmorDoc* doc = CVelmorDoc::Peek();
-        if (device != nullptr && doc != nullptr && doc->stackLayer)
-            device->CaptureScreen(doc->stackLayer.get());
-    };
-    c.runWindowSettings = [this] {
-        CVelmorView* v = View();
-        if (v == nullptr) return;
-        WINDOW_DIALOG_CONTEXT dialog;
-        dialog.display = display_.get();
-        dialog.mainWindow = v->GetHandle();
-        dialog.showMessage = [this](const CStringUTF8& text, uint32_t type) {
-            return ShowMessage(text, type);
-        };
-        const plat::WindowId window = v->GetHandle();
-        dialog.resizeWindow = [window](int32_t width, int32_t height) {
-            ResizeMainWindow(FindDirect3DClass(), window, width, height);
-        };
-        CWindowModeDLG(std::move(dialog)).DoModal(window);
-    };
-    c.topPage = [] { return GetConfigInt("/Config/TopPage", 0); };
-    return c;
-}
-
-int CVelmorApp::InitInstance() {
-    try {
-        CStringUTF8 mutexName =
-            xml[4] ? xml[4]->GetString("/MUTEX_NAME", "__X_M_P_P_E_Y_T__") : "__X_M_P_P_E_Y_T__";
-        if (CheckSingleInstance(mutexName) == 0) return 0;
-        heldInstance_ = true;
-        DisableScreenSaver();
-        // The platform's clock already has millisecond resolution: nothing
-        // to raise, so nothing to restore.
-        timerFlag = 1;
-
-        try {
-            tasks = std::make_unique<CAppTask>();
-        } catch (const std::bad_alloc&) {
-            throw CExecException("Failed to create the App Task Object");
-        }
-
-        if (!plat::IsWindowingStarted() && !plat::WindowingStartup())
-            throw CExecException("Failed to create the View Object");
-        CVelmorView* view = CVelmorView::GetInstance();
-        view_ = view;
-        auto [width, height] = GetScreenWindowSize();
-        view->Create(title, width, height);
-
-        // The display-mode handler comes right after the view in the hook
-        // list. The drawing device is looked up at each call: it is made
-        // after the handler.
-        DISPLAY_CONTEXT display = MakeDisplayContext(
-            nullptr, view->GetHandle(),
-            [] {
-                if (CVelmorView* v = GetApp().View()) v->ClosePopupMenu();
-            },
-            [] {
-                if (IKeyboard* k = GetViewObject()->keyboard) k->Disable();
-            });
-        const plat::WindowId mainWindow = view->GetHandle();
-        display.toggleFullScreen = [mainWindow](bool showWindow) {
-            return MakeDisplayContext(FindDirect3DClass(), mainWindow, nullptr, nullptr)
-                .toggleFullScreen(showWindow);
-        };
-        display.isRealFullScreen = [] {
-            CDirect3DClass* device = FindDirect3DClass();
-            return device != nullptr && device->IsRealFullScreen() != 0;
-        };
-        display.redraw = [] { RedrawFrame(FindDirect3DClass()); };
-        try {
-            display_ = std::make_unique<CDisplay>(std::move(display));
-        } catch (const std::bad_alloc&) {
-            throw CExecException("Failed to create the Display Object");
-        }
-        view->HookList().Add(display_.get());
-        view->SetDisplayModeQuery([this] { return display_->GetMode(); });
-
-        MENU_EVENT_CONTEXT ctx;
-        ctx.getMenu = [] {
-            CVelmorView* v = GetApp().View();
-            return v != nullptr ? v->GetMenu() : plat::MenuId(0);
-        };
-        ctx.requestWord = [] {
-            CVelmorDoc* doc = CVelmorDoc::Peek();
-            return doc != nullptr ? doc->RequestWord() : nullptr;
-        };
-        ctx.systemFlags = [] {
-            CVelmorDoc* doc = CVelmorDoc::Peek();
-            return doc != nullptr ? doc->variables.SystemFlags() : 0u;
-        };
-        ctx.closePopupMenu = [] {
-            if (CVelmorView* v = GetApp().View()) v->ClosePopupMenu();
-        };
-        ctx.lockStatus = [] {
-            uint32_t* lock = CScreenManager::GetInstance()->GetLockStatus();
-            return lock != nullptr ? *lock : 0u;
-        };
-        ctx.displayMode = [this] { return display_->GetMode(); };
-        ctx.minimize = [this] { display_->Minimize(); };
-        ctx.enterFullScreen = [this] { display_->Maximize(); };
-        ctx.restoreWindow = [this] { display_->Restore(true); };
-        ctx.showVersionDialog = [] {
-            if (CVelmorView* v = GetApp().View()) CVersion().DoModal(v->GetHandle());
-        };
-        ctx.enableKeyboard = [] {
-            if (IKeyboard* k = GetViewObject()->keyboard) k->Enable();
-        };
-        ctx.openManual = [] { plat::OpenUrl(CVelmorView::GetManualPath().Str()); };
-        ctx.closeItemNormal = [] {
-            CVelmorView* v = GetApp().View();
-            if (v == nullptr) return true;
-            plat::MenuId sys = plat::GetSystemMenu(v->GetHandle(), false);
-            return sys == 0 || (plat::GetMenuState(sys, plat::SC_CLOSE, plat::MF_BYCOMMAND) &
-                                (plat::MF_GRAYED | plat::MF_DISABLED)) == 0;
-        };
-        ctx.windowStatus = [] {
-            CVelmorView* v = GetApp().View();
-            return v != nullptr ? v->GetStatus() : nullptr;
-        };
-        ctx.popupVisible = [] { return PopupMenuVisible(); };
-        ctx.cursorY = [] {
-            CVelmorView* v = GetApp().View();
-            plat::Point pt;
-            if (v == nullptr || !plat::GetScreenCursorPos(pt) ||
-                !plat::ScreenToClient(v->GetHandle(), pt))
-                return 0;
-            return pt.y;
-        };
-        ctx.pictureTop = [] { return DrawnPicture().top; };
-        try {
-            menuEvent_ = std::make_unique<CVelmorMenuEvent>(std::move(ctx));
-        } catch (const std::bad_alloc&) {
-            throw CExecException("Failed to create the Menu Event");
-        }
-        view->HookList().Add(menuEvent_.get());
-
-        CDirect3DClass* device = GetDirect3DClass();
-        device->SetMainWindow(view->GetHandle());
-        device->Create();
-        // A paint draws the frame again and shows it, with the menu strip and
-        // any dialog over it (they change without a new frame).
-        view->SetFrameRedraw([device] { RedrawFrame(device); });
-        // A modal dialog runs its own message loop: each pass shows what the
-        // menu strip drew anew (the dialog itself is drawn by the strip).
-        plat::SetDialogPassHook([device](plat::WindowId) { device->PresentToWindow(false); });
-        tasks->SetFrameTarget(device);
-
-        InitInput();
-
-        CVelmorDoc* doc = CVelmorDoc::GetInstance();
-        doc->taskList = tasks.get();
-        doc->mainWindow = view;
-        doc->screenContext = ScreenContext();
-        doc->Create();
-        device->SetStackLayer(doc->stackLayer.get());
-        display_->Init(view->GetHandle());
-
-        try {
-            worker = std::make_unique<CAppTaskWorker>(*tasks);
-            worker->Start();
-        } catch (const std::system_error&) {
-            throw CExecException("Failed to create the App Task Thread");
-        }
-        return 1;
-    } catch (...) {
-        ShowMessage(DescribeCurrentException(), 0);
-        return 0;
-    }
 }
 
 int CVelmorApp::Run() {
@@ -467,9 +328,8 @@ int CVelmorApp::PumpMessages() {
     CVelmorView* view = GetApp().View();
     if (view == nullptr || view->GetStatus() == nullptr) return CWinApp::PumpMessages();
     PumpMessagePass(view->GetHandle(), view->GetAccelerators());
-    CDirect3DClass* device = FindDirect3DClass();
-    if (device != nullptr && plat::IsWindowVisible(view->GetHandle())) {
-        if (device->PresentToWindow(false) && firstFrameTime == 0) {
+    if (framePresenter_ && plat::IsWindowVisible(view->GetHandle())) {
+        if (framePresenter_->Present(false) && firstFrameTime == 0) {
             firstFrameTime = plat::TimeGetTime() - startTime;
             if (firstFrameTime == 0) firstFrameTime = 1;
             std::fprintf(stderr, "start-up: first frame shown after %u ms\n", firstFrameTime);
@@ -486,18 +346,20 @@ int CVelmorApp::ExitInstance() {
         worker.reset();
     }
     if (CDirect3DClass* device = FindDirect3DClass()) device->SetStackLayer(nullptr);
+    GetViewObject()->SetSystemFlagsSource(nullptr);
     CVelmorDoc::DeleteInstance();
     DeleteInput();
     if (view != nullptr && menuEvent_) view->HookList().Remove(menuEvent_.get());
     menuEvent_.reset();
-    if (view != nullptr) view->SetDisplayModeQuery(nullptr);  // it asks display_
+    if (view != nullptr) view->SetHost(nullptr);
     if (view != nullptr && display_) view->HookList().Remove(display_.get());
     display_.reset();
-    if (view != nullptr) view->SetFrameRedraw(nullptr);
     plat::SetDialogPassHook(nullptr);
     CVelmorView::DeleteInstance();
     view_ = nullptr;
     if (tasks) tasks->SetFrameTarget(nullptr);
+    if (CDirect3DClass* device = FindDirect3DClass()) device->SetFullScreenWindow(nullptr);
+    framePresenter_.reset();
     DeleteDirect3DClass();
     tasks.reset();
     RestoreScreenSaver();
@@ -508,9 +370,7 @@ int CVelmorApp::ExitInstance() {
 int VelmorMain(void* instance, const CStringUTF8& commandLine, int32_t showCommand) {
     CVelmorApp& app = GetApp();
     app.startTime = plat::TimeGetTime();
-    SetSettingsHost(&app);
-    SetMessageBoxRoute(&RouteMessageBox);
-    SetMessagePumpHook([] { return GetApp().RunOnce() != 0; });
+    app.Links().ConnectServices();
     // Message boxes of the start-up files go through the window layer's
     // boxes; a desktop that cannot be reached shows up at the view.
     plat::WindowingStartup();
@@ -522,7 +382,6 @@ int VelmorMain(void* instance, const CStringUTF8& commandLine, int32_t showComma
     if (app.InitInstance() == 1) app.Run();
     app.ExitInstance();
 
-    SetMessagePumpHook(nullptr);
     plat::WindowingShutdown();
     return 0;
 }

@@ -2,12 +2,11 @@
 // task list and its worker, and the main loop of message pump and frame step.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "core/config.h"
 #include "core/string.h"
-#include "app/screen_manager.h"
+#include "app/app_links.h"
 #include "core/task.h"
 #include "platform/instance_lock.h"
 
@@ -17,6 +16,7 @@ class CApiKeyboard;
 class CVelmorMenuEvent;
 class CVelmorView;
 class CDisplay;
+class CFramePresenter;
 
 class CWinApp {
 public:
@@ -92,8 +92,13 @@ public:
     // Writes config.xml now (the destructor's work); false when it failed.
     bool SaveConfig();
 
-    // The main window while it exists.
+    // The main window and its display-mode handler while they exist.
     CVelmorView* View() { return view_; }
+    CDisplay* Display() { return display_.get(); }
+    // What shows the device's frames in the main window, once the device is made.
+    CFramePresenter* Presenter() { return framePresenter_.get(); }
+    // What the application hands to the parts below it.
+    CAppLinks& Links() { return links_; }
 
     // Milliseconds from the start of the entry function to the first frame
     // shown in the window; 0 until then.
@@ -101,13 +106,21 @@ public:
     uint32_t firstFrameTime = 0;
 
 private:
+    // The start step in order; each makes one part and hands it its links.
+    void CreateTaskList();
+    void CreateView();
+    void CreateDisplay();
+    void CreateMenuEvent();
+    void CreateDevice();
     void InitInput();
-    // The window's and the dialogs' parts of the screen manager's context.
-    SCREEN_MANAGER_CONTEXT ScreenContext();
+    void CreateDocument();
+    void StartWorker();
     void DeleteInput();
 
+    CAppLinks links_{*this};
     CVelmorView* view_ = nullptr;
     std::unique_ptr<CDisplay> display_;
+    std::unique_ptr<CFramePresenter> framePresenter_;
     std::unique_ptr<CVelmorMenuEvent> menuEvent_;
     CApiMouse* mouse_ = nullptr;
     CApiKeyboard* keyboard_ = nullptr;

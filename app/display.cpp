@@ -6,7 +6,7 @@
 
 void CDisplay::Init(plat::WindowId window) {
     window_ = window;
-    const int32_t depth = ctx_.colorDepth ? ctx_.colorDepth() : 32;
+    const int32_t depth = host_.ColorDepth();
     if (depth <= 23) throw CExecException("Display Setting Full Color or True Color");
     const uint32_t style =
         window != 0 ? static_cast<uint32_t>(plat::GetWindowLongPtr(window, plat::GWL_STYLE)) : 0;
@@ -29,11 +29,11 @@ void CDisplay::PumpMessages() {
 }
 
 void CDisplay::ClosePopup() {
-    if (ctx_.closePopupMenu) ctx_.closePopupMenu();
+    host_.ClosePopupMenu();
 }
 
 void CDisplay::Redraw() {
-    if (ctx_.redraw) ctx_.redraw();
+    host_.RedrawAndPresent();
 }
 
 void CDisplay::EnterFullScreen() {
@@ -43,10 +43,10 @@ void CDisplay::EnterFullScreen() {
     wasFullScreen_ = 0;
     // The mode is taken only once the switch has worked: a failed switch
     // leaves the window, and the mode, as they were.
-    if (!ctx_.toggleFullScreen || !ctx_.toggleFullScreen(true)) return;
+    if (!host_.ToggleFullScreen(true)) return;
     mode_ = kModeFullScreen;
-    if (ctx_.isRealFullScreen && ctx_.isRealFullScreen()) {
-        if (ctx_.sleep) ctx_.sleep(1000);
+    if (host_.IsRealFullScreen()) {
+        host_.Sleep(1000);
         plat::ShowWindow(window_, plat::SW_MAXIMIZE);
         PumpMessages();
     } else {
@@ -60,7 +60,7 @@ void CDisplay::EnterWindow() {
     ClosePopup();
     if (mode_ != kModeFullScreen) {
         plat::ShowWindow(window_, plat::SW_RESTORE);
-    } else if (!ctx_.toggleFullScreen || !ctx_.toggleFullScreen(true)) {
+    } else if (!host_.ToggleFullScreen(true)) {
         // Still in full screen: the mode stays what the display shows.
         return;
     }
@@ -82,7 +82,7 @@ void CDisplay::Minimize() {
         SetScreenStatus(kModeMinimized);
     }
     guard_ = 0;
-    if (ctx_.disableKeyboard) ctx_.disableKeyboard();
+    host_.DisableKeyboard();
 }
 
 void CDisplay::Restore(bool toWindow) {

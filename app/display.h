@@ -6,27 +6,29 @@
 // and what the window and the settings do around it.
 #pragma once
 #include <cstdint>
-#include <functional>
 
 #include "app/win_hook.h"
 #include "platform/messages.h"
 
-// What the handler needs of the drawing device and the input. A part left
-// empty is skipped.
-struct DISPLAY_CONTEXT {
+// What the handler asks of the drawing device, the window and the input.
+// Each answer has a default for a handler without them (the operation does
+// nothing; the switch fails).
+class IDisplayHost {
+public:
+    virtual ~IDisplayHost() = default;
     // The desktop's colour depth in bits per pixel.
-    std::function<int32_t()> colorDepth;
+    virtual int32_t ColorDepth() { return 32; }
     // The device's switch between window and full screen (a toggle);
     // showWindow matters when it ends in the window. False when it failed and
     // the display stayed as it was.
-    std::function<bool(bool showWindow)> toggleFullScreen;
+    virtual bool ToggleFullScreen(bool /*showWindow*/) { return false; }
     // The full screen in force is a real video-mode change.
-    std::function<bool()> isRealFullScreen;
+    virtual bool IsRealFullScreen() { return false; }
     // Draws and presents the frame under the RenderLock when the device is ready.
-    std::function<void()> redraw;
-    std::function<void()> closePopupMenu;
-    std::function<void()> disableKeyboard;
-    std::function<void(uint32_t ms)> sleep;
+    virtual void RedrawAndPresent() {}
+    virtual void ClosePopupMenu() {}
+    virtual void DisableKeyboard() {}
+    virtual void Sleep(uint32_t /*ms*/) {}
 };
 
 class CDisplay : public IWinHook {
@@ -35,7 +37,7 @@ public:
     // The command that asks for full screen ("最大化").
     static constexpr uint32_t kFullScreenCommand = 40004;
 
-    explicit CDisplay(DISPLAY_CONTEXT context) : ctx_(std::move(context)) {}
+    explicit CDisplay(IDisplayHost& host) : host_(host) {}
 
     // Checks the desktop's colour depth (23 bits or fewer throw
     // "Display Setting Full Color or True Color"), sets the size limits from
@@ -72,5 +74,5 @@ private:
     int32_t guard_ = 0;
     int32_t wasFullScreen_ = 0;
     plat::WindowId window_ = 0;
-    DISPLAY_CONTEXT ctx_;
+    IDisplayHost& host_;
 };

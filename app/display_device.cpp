@@ -1,61 +1,65 @@
 #include "app/display_device.h"
 
+#include "app/frame_presenter.h"
 #include "core/config.h"
 #include "core/file.h"
 #include "platform/display_mode.h"
-#include "platform/presenter.h"
 #include "platform/sync.h"
 #include "platform/window.h"
 #include "render/direct3d.h"
 
-void RedrawFrame(CDirect3DClass* device) {
+void RedrawAndPresent(CDirect3DClass* device, CFramePresenter* presenter) {
     if (device == nullptr) return;
     {
         CLockGuard lock(RenderLock);
         if (device->HasDrawingObjects() && device->IsReadyToDraw()) device->DrawFrame();
     }
-    device->PresentToWindow(true);
+    if (presenter != nullptr) presenter->Present(true);
 }
 
-DISPLAY_CONTEXT MakeDisplayContext(CDirect3DClass* device, plat::WindowId window,
-                                   std::function<void()> closePopupMenu,
-                                   std::function<void()> disableKeyboard) {
-    DISPLAY_CONTEXT c;
-    c.colorDepth = [] { return plat::DesktopColorDepth(); };
-    c.toggleFullScreen = [device, window](bool showWindow) {
-        if (device == nullptr) return false;
-        const int32_t before = device->GetDisplayState();
-        try {
-            device->SetFullScreen(showWindow ? 1 : 0);
-        } catch (const CExecException&) {
+int32_t CDeviceDisplayHost::ColorDepth() {
+    return plat::DesktopColorDepth();
+}
+
+bool CDeviceDisplayHost::ToggleFullScreen(bool showWindow) {
+    if (device_ == nullptr) return false;
+    const int32_t before = device_->GetDisplayState();
+    try {
+        device_->SetFullScreen(showWindow ? 1 : 0);
+    } catch (const CExecException&) {
+        return false;
+    }
+    const int32_t after = device_->GetDisplayState();
+    if (after == before) return false;
+    if (after == 1) {
+        const auto full = GetScreenFullSize();
+        if (!plat::EnterVideoMode(window_, full.first, full.second)) {
+            // Back to the window: the switch did not happen.
+            try {
+                device_->SetFullScreen(showWindow ? 1 : 0);
+            } catch (const CExecException&) {
+            }
             return false;
         }
-        const int32_t after = device->GetDisplayState();
-        if (after == before) return false;
-        if (after == 1) {
-            const auto full = GetScreenFullSize();
-            if (!plat::EnterVideoMode(window, full.first, full.second)) {
-                // Back to the window: the switch did not happen.
-                try {
-                    device->SetFullScreen(showWindow ? 1 : 0);
-                } catch (const CExecException&) {
-                }
-                return false;
-            }
-        }
-        if (before == 1) plat::LeaveVideoMode(window);
-        return true;
-    };
-    c.isRealFullScreen = [device] { return device != nullptr && device->IsRealFullScreen() != 0; };
-    c.redraw = [device] { RedrawFrame(device); };
-    c.closePopupMenu = std::move(closePopupMenu);
-    c.disableKeyboard = std::move(disableKeyboard);
-    c.sleep = [](uint32_t ms) { plat::Sleep(ms); };
-    return c;
+    }
+    if (before == 1) plat::LeaveVideoMode(window_);
+    return true;
 }
 
-void ResizeMainWindow(CDirect3DClass* device, plat::WindowId window, int32_t width,
-                      int32_t height) {
+bool CDeviceDisplayHost::IsRealFullScreen() {
+    return device_ != nullptr && device_->IsRealFullScreen() != 0;
+}
+
+void CDeviceDisplayHost::RedrawAndPresent() {
+    ::RedrawAndPresent(device_, presenter_);
+}
+
+void CDeviceDisplayHost::Sleep(uint32_t ms) {
+    plat::Sleep(ms);
+}
+
+void ResizeMainWindow(CDirect3DClass* device, CFramePresenter* presenter, plat::WindowId window,
+                      int32_t width, int32_t height) {
     plat::Rect outer{0, 0, width, height};
     plat::AdjustWindowRect(outer,
                            static_cast<uint32_t>(plat::GetWindowLongPtr(window, plat::GWL_STYLE)),
@@ -82,6 +86,6 @@ void ResizeMainWindow(CDirect3DClass* device, plat::WindowId window, int32_t wid
     }
     if (device != nullptr) {
         device->RebuildTargets();
-        RedrawFrame(device);
+        RedrawAndPresent(device, presenter);
     }
 }

@@ -199,20 +199,9 @@ void CVelmorDoc::Create() {
 
     // The screen manager serves the request word from the frame step and the
     // modal loops.
-    SCREEN_MANAGER_CONTEXT screens = screenContext;
-    screens.requestWord = [this] { return requestWord_.get(); };
-    screens.hasSystemValues = [] { return true; };
-    screens.getSystemFlags = [this] { return variables.SystemFlags(); };
-    screens.setSystemFlags = [this](uint32_t flags) {
-        variables.systemValues[kSysFlags] = SCRIPT_VALUE(static_cast<int32_t>(flags));
-    };
-    screens.setSystemValue = [this](uint32_t index, int32_t value) {
-        if (index < variables.systemValues.size())
-            variables.systemValues[index] = SCRIPT_VALUE(value);
-    };
-    screens.loadScript = [this](const char* name) { StartScript(OpenScriptArchive(name)); };
     CScreenManager* manager = CScreenManager::GetInstance();
-    manager->SetContext(std::move(screens));
+    manager->SetDocument(this);
+    manager->SetWindow(screenWindow);
     manager->CreateScreens();
 
     ISettingsHost* host = GetSettingsHost();
@@ -231,6 +220,18 @@ void CVelmorDoc::Create() {
     // The start script.
     CStringUTF8 start = GetSettingString("/GameFile/Script/StartUp", "start.mes");
     StartScript(OpenScriptArchive(start));
+}
+
+void CVelmorDoc::SetSystemFlags(uint32_t flags) {
+    variables.systemValues[kSysFlags] = SCRIPT_VALUE(static_cast<int32_t>(flags));
+}
+
+void CVelmorDoc::SetSystemValue(uint32_t index, int32_t value) {
+    if (index < variables.systemValues.size()) variables.systemValues[index] = SCRIPT_VALUE(value);
+}
+
+void CVelmorDoc::LoadScript(const char* name) {
+    StartScript(OpenScriptArchive(name));
 }
 
 bool CVelmorDoc::IsScriptAnimating() {

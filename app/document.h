@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/screen_manager.h"
+#include "app/view_object.h"
 #include "app/window.h"
 #include "core/archive.h"
 #include "core/effect_wait.h"
@@ -33,7 +34,9 @@ class CVelmorDoc : public CDocument,
                    public CScriptDocument,
                    public IWaitDocument,
                    public IScriptScreen,
-                   public IAnimeDocument {
+                   public IAnimeDocument,
+                   public IScreenManagerDocument,
+                   public ISystemFlagsSource {
 public:
     // The document, made on first use ("Failed to create the Document Object").
     static CVelmorDoc* GetInstance();
@@ -50,9 +53,6 @@ public:
     // document code. 1 go on, 0 stop.
     int Frame() override;
 
-    // The application-event word (the system requests, CScreenManager::kRequest*);
-    // null before Create.
-    uint32_t* RequestWord() { return requestWord_.get(); }
     void DispatchSystemRequests() override;
     bool PumpMessages() override;
     bool IsSceneSkip() const override;
@@ -93,6 +93,18 @@ public:
     CSpriteLayer* FadeSprite() override { return fadeSprite.get(); }
     IScriptAnime* AnimeManager() override { return scriptAnime_.get(); }
 
+    // IScreenManagerDocument. The request word is the application-event word
+    // (the system requests, CScreenManager::kRequest*); null before Create.
+    uint32_t* RequestWord() override { return requestWord_.get(); }
+    bool HasSystemValues() override { return true; }
+    uint32_t GetSystemFlags() override { return variables.SystemFlags(); }
+    void SetSystemFlags(uint32_t flags) override;
+    void SetSystemValue(uint32_t index, int32_t value) override;
+    void LoadScript(const char* name) override;
+
+    // ISystemFlagsSource
+    uint32_t SystemFlags() override { return variables.SystemFlags(); }
+
     // IAnimeDocument
     bool IsScriptAnimating() override;
     CArchiveManager* GetDataArchive() override { return dataArchive.get(); }
@@ -108,9 +120,9 @@ public:
     CAppTask* taskList = nullptr;
     // The main window, which the scripts show; set before Create.
     CWindow* mainWindow = nullptr;
-    // The window's and the dialogs' parts of the screen manager's context,
-    // set before Create; Create adds the document's own parts.
-    SCREEN_MANAGER_CONTEXT screenContext;
+    // The window's side of the screen manager, set before Create; null runs
+    // the manager without a window.
+    IScreenManagerWindow* screenWindow = nullptr;
 
     int32_t language = 0;
     uint32_t updateArchiveFlag = 0;

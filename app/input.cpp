@@ -142,7 +142,7 @@ void CApiMouse::GetCursorPos(plat::Point& pt) {
     plat::GetScreenCursorPos(pt);
     plat::ScreenToClient(window_, pt);
     if (rotate_) {
-        int32_t h = outputHeight_ ? outputHeight_() : 0;
+        const int32_t h = output_ != nullptr ? output_->OutputHeight() : 0;
         pt = plat::Point{h - pt.y, pt.x};
     }
 }
@@ -152,7 +152,7 @@ void CApiMouse::SetCursorPos(int32_t x, int32_t y) {
     if (rotate_) {
         // The inverse of GetCursorPos's turn (x' = H - y, y' = x), so that a
         // position read and written back leaves the cursor where it was.
-        int32_t h = outputHeight_ ? outputHeight_() : 0;
+        const int32_t h = output_ != nullptr ? output_->OutputHeight() : 0;
         pt = plat::Point{y, h - x};
     }
     plat::ClientToScreen(window_, pt);
@@ -225,9 +225,9 @@ CApiMouse::~CApiMouse() {
     if (servesCursorCalls_) plat::SetCursorHooks(plat::CursorHooks{});
 }
 
-void CApiMouse::SetRotation(bool rotate, std::function<int32_t()> outputHeight) {
+void CApiMouse::SetRotation(bool rotate, IOutputHeight* output) {
     rotate_ = rotate;
-    outputHeight_ = std::move(outputHeight);
+    output_ = output;
 }
 
 plat::Point CApiMouse::TouchPointToClient(const plat::TouchInput& input) {

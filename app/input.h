@@ -3,7 +3,6 @@
 // polled by the screens through the view object.
 #pragma once
 #include <cstdint>
-#include <functional>
 
 #include "app/win_hook.h"
 #include "platform/messages.h"
@@ -76,9 +75,16 @@ public:
     // serves plat::SetCursorPos / plat::GetCursorPos (until it is deleted).
     void Attach(void* instance, plat::WindowId window) override;
 
+    // The height of the picture's output, which the "rotate" start option
+    // turns positions against.
+    class IOutputHeight {
+    public:
+        virtual ~IOutputHeight() = default;
+        virtual int32_t OutputHeight() = 0;
+    };
     // The "rotate" start option: positions are turned by 90 degrees against
-    // the output height that `outputHeight` reports.
-    void SetRotation(bool rotate, std::function<int32_t()> outputHeight);
+    // the output height that `output` reports (0 without one).
+    void SetRotation(bool rotate, IOutputHeight* output);
     void SetTouchActive(uint32_t active) { touchActive_ = active; }
 
 private:
@@ -100,7 +106,7 @@ private:
     int32_t touchStartX_ = 0, touchStartY_ = 0;
     uint32_t dragged_ = 0;
     bool rotate_ = false;
-    std::function<int32_t()> outputHeight_;
+    IOutputHeight* output_ = nullptr;
     bool servesCursorCalls_ = false;
 };
 

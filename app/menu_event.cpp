@@ -11,25 +11,17 @@ namespace {
 constexpr uint32_t kLockExit = 0x8;
 constexpr uint32_t kStatusOpenPopup = 0x4;
 constexpr uint32_t kStatusClosePopup = 0x8;
-
-template <class R>
-R Call(const std::function<R()>& f, R fallback) {
-    return f ? f() : fallback;
-}
-void Call(const std::function<void()>& f) {
-    if (f) f();
-}
 }  // namespace
 
 void CVelmorMenuEvent::Request(uint32_t bit) {
-    if (uint32_t* word = Call<uint32_t*>(ctx_.requestWord, nullptr)) *word |= bit;
+    if (uint32_t* word = host_.RequestWord()) *word |= bit;
 }
 
 void CVelmorMenuEvent::UpdateItemStates(plat::MenuId menu) {
     using plat::MF_CHECKED, plat::MF_GRAYED, plat::MF_ENABLED, plat::MF_UNCHECKED;
-    uint32_t flags = Call<uint32_t>(ctx_.systemFlags, 0);
-    uint32_t lock = Call<uint32_t>(ctx_.lockStatus, 0);
-    int mode = Call<int>(ctx_.displayMode, 1);
+    uint32_t flags = host_.SystemFlags();
+    uint32_t lock = host_.LockStatus();
+    int mode = host_.DisplayMode();
     auto enable = [menu](uint32_t id, bool on) {
         plat::EnableMenuItem(menu, id, on ? MF_ENABLED : MF_GRAYED);
     };
@@ -37,7 +29,7 @@ void CVelmorMenuEvent::UpdateItemStates(plat::MenuId menu) {
         plat::CheckMenuItem(menu, id, on ? MF_CHECKED : MF_UNCHECKED);
     };
     enable(kTitle, (flags & kSysFlagTitleAllowed) != 0);
-    enable(kQuit, (lock & kLockExit) == 0 && Call<bool>(ctx_.closeItemNormal, true));
+    enable(kQuit, (lock & kLockExit) == 0 && host_.CloseItemNormal());
     check(kMinimize, mode == 3);
     check(kMaximize, mode == 2);
     check(kRestore, mode == 1);
@@ -51,18 +43,18 @@ void CVelmorMenuEvent::UpdateItemStates(plat::MenuId menu) {
 
 uint32_t CVelmorMenuEvent::Hook(plat::WindowId window, uint32_t message, plat::WParam wParam,
                                 plat::LParam lParam) {
-    plat::MenuId menu = Call<plat::MenuId>(ctx_.getMenu, 0);
+    plat::MenuId menu = host_.GetMenu();
     if (menu != 0) UpdateItemStates(menu);
     switch (message) {
         case plat::WM_COMMAND:
             OnCommand(window, plat::LoWord(wParam), lParam, plat::HiWord(wParam));
             return 1;
         case plat::WM_MOUSEMOVE: {
-            uint32_t* status = Call<uint32_t*>(ctx_.windowStatus, nullptr);
-            if (Call<int>(ctx_.displayMode, 1) != 2 || menu == 0 || status == nullptr) return 0;
-            int32_t y = Call<int32_t>(ctx_.cursorY, 0);
-            int32_t top = Call<int32_t>(ctx_.pictureTop, 0);
-            bool visible = Call<bool>(ctx_.popupVisible, false);
+            uint32_t* status = host_.WindowStatus();
+            if (host_.DisplayMode() != 2 || menu == 0 || status == nullptr) return 0;
+            int32_t y = host_.CursorY();
+            int32_t top = host_.PictureTop();
+            bool visible = host_.PopupVisible();
             if (visible && y >= top + plat::GetSystemMetrics(plat::SM_CYMENU))
                 *status |= kStatusClosePopup;
             else if (!visible && y <= std::max(top, 0))
@@ -83,7 +75,7 @@ uint32_t CVelmorMenuEvent::Hook(plat::WindowId window, uint32_t message, plat::W
 void CVelmorMenuEvent::OnCommand(plat::WindowId, uint32_t id, plat::LParam, uint32_t) {
     switch (id) {
         case kQuit: {
-            plat::MenuId menu = Call<plat::MenuId>(ctx_.getMenu, 0);
+            plat::MenuId menu = host_.GetMenu();
             if (menu == 0 ||
                 (plat::GetMenuState(menu, kQuit, plat::MF_BYCOMMAND) & plat::MF_GRAYED) == 0)
                 Request(CScreenManager::kRequestQuit);
@@ -93,20 +85,20 @@ void CVelmorMenuEvent::OnCommand(plat::WindowId, uint32_t id, plat::LParam, uint
             Request(CScreenManager::kRequestTitle);
             break;
         case kMinimize:
-            Call(ctx_.minimize);
+            host_.Minimize();
             break;
         case kMaximize:
             if (!fullScreenGuard) {
                 fullScreenGuard = true;
-                Call(ctx_.enterFullScreen);
+                host_.EnterFullScreen();
                 fullScreenGuard = false;
             }
             break;
         case kRestore:
-            Call(ctx_.restoreWindow);
+            host_.RestoreWindow();
             break;
         case kWindowSettings:
-            Call(ctx_.closePopupMenu);
+            host_.ClosePopupMenu();
             Request(CScreenManager::kRequestWindowSettings);
             break;
         case kOneMes:
@@ -116,30 +108,30 @@ void CVelmorMenuEvent::OnCommand(plat::WindowId, uint32_t id, plat::LParam, uint
             SetConfigAutoRead(!GetConfigAutoRead());
             break;
         case kSettings:
-            Call(ctx_.closePopupMenu);
+            host_.ClosePopupMenu();
             Request(CScreenManager::kRequestSettings);
             break;
         case kToggleFullScreen: {
-            int mode = Call<int>(ctx_.displayMode, 1);
+            int mode = host_.DisplayMode();
             if (mode == 1) {
                 OnCommand(0, kMaximize, 0, 0);
             } else if (mode == 2) {
-                Call(ctx_.restoreWindow);
+                host_.RestoreWindow();
             }
-            Call(ctx_.enableKeyboard);
+            host_.EnableKeyboard();
             break;
         }
         case kMesWndIsMove:
             SetConfigMesWndIsMove(!GetConfigMesWndIsMove());
             break;
         case kVersion:
-            Call(ctx_.showVersionDialog);
+            host_.ShowVersionDialog();
             break;
         case kManual:
-            Call(ctx_.openManual);
+            host_.OpenManual();
             break;
         case kSoundSettings:
-            Call(ctx_.closePopupMenu);
+            host_.ClosePopupMenu();
             Request(CScreenManager::kRequestSoundSettings);
             break;
         default:

@@ -3,7 +3,6 @@
 // and greys) follow the settings and the running screens.
 #pragma once
 #include <cstdint>
-#include <functional>
 
 #include "app/win_hook.h"
 #include "platform/menu.h"
@@ -16,28 +15,32 @@ public:
     virtual void OnDrawItem() {}
 };
 
-// What the commands and item states need of the objects around them. Each
-// part may be left empty: the command or state that needs it then does nothing.
-struct MENU_EVENT_CONTEXT {
-    std::function<plat::MenuId()> getMenu;   // the menu in use
-    std::function<uint32_t*()> requestWord;  // the system-request word
-    std::function<uint32_t()> systemFlags;   // system value 55
-    std::function<uint32_t()> lockStatus;    // the screen manager's lock-status word
-    std::function<void()> closePopupMenu;    // the full-screen menu window
-    std::function<int()> displayMode;        // 1 window, 2 full screen, 3 minimised
-    std::function<void()> minimize;          // the display-mode handler's operations
-    std::function<void()> enterFullScreen;
-    std::function<void()> restoreWindow;
-    std::function<void()> enableKeyboard;
-    std::function<void()> showVersionDialog;
-    std::function<void()> openManual;       // the electronic manual
-    std::function<bool()> closeItemNormal;  // the system menu's close item is not greyed
+// What the commands and item states ask of the program around them: the
+// window, the document, the screen manager and the display-mode handler.
+// Each answer has a default for a program without that part (the command or
+// state that needs it then does nothing).
+class IMenuEventHost {
+public:
+    virtual ~IMenuEventHost() = default;
+    virtual plat::MenuId GetMenu() { return 0; }         // the menu in use
+    virtual uint32_t* RequestWord() { return nullptr; }  // the system-request word
+    virtual uint32_t SystemFlags() { return 0; }         // system value 55
+    virtual uint32_t LockStatus() { return 0; }          // the screen manager's lock-status word
+    virtual void ClosePopupMenu() {}                     // the full-screen menu window
+    virtual int DisplayMode() { return 1; }              // 1 window, 2 full screen, 3 minimised
+    virtual void Minimize() {}                           // the display-mode handler's operations
+    virtual void EnterFullScreen() {}
+    virtual void RestoreWindow() {}
+    virtual void EnableKeyboard() {}
+    virtual void ShowVersionDialog() {}
+    virtual void OpenManual() {}                     // the electronic manual
+    virtual bool CloseItemNormal() { return true; }  // the system menu's close item is not greyed
     // Full-screen menu window: the window-status word, whether the menu
     // window shows, the client y of the cursor and the top of the picture.
-    std::function<uint32_t*()> windowStatus;
-    std::function<bool()> popupVisible;
-    std::function<int32_t()> cursorY;
-    std::function<int32_t()> pictureTop;
+    virtual uint32_t* WindowStatus() { return nullptr; }
+    virtual bool PopupVisible() { return false; }
+    virtual int32_t CursorY() { return 0; }
+    virtual int32_t PictureTop() { return 0; }
 };
 
 class CVelmorMenuEvent : public CMenuEvent {
@@ -60,7 +63,7 @@ public:
         kSoundSettings = 40049,
     };
 
-    explicit CVelmorMenuEvent(MENU_EVENT_CONTEXT context) : ctx_(std::move(context)) {}
+    explicit CVelmorMenuEvent(IMenuEventHost& host) : host_(host) {}
 
     uint32_t Hook(plat::WindowId window, uint32_t message, plat::WParam wParam,
                   plat::LParam lParam) override;
@@ -75,5 +78,5 @@ public:
 private:
     void Request(uint32_t bit);
 
-    MENU_EVENT_CONTEXT ctx_;
+    IMenuEventHost& host_;
 };

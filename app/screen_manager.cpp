@@ -30,7 +30,22 @@ constexpr TitleRow kTitleRows[2] = {
 // System value of the variable store that a confirmed return to the title resets.
 constexpr uint32_t kReturnValue = 2;
 
+// Stand-ins while no document or window is handed over: every operation does
+// nothing.
+IScreenManagerDocument g_noDocument;
+IScreenManagerWindow g_noWindow;
+
 }  // namespace
+
+CScreenManager::CScreenManager() : doc_(&g_noDocument), window_(&g_noWindow) {}
+
+void CScreenManager::SetDocument(IScreenManagerDocument* document) {
+    doc_ = document != nullptr ? document : &g_noDocument;
+}
+
+void CScreenManager::SetWindow(IScreenManagerWindow* window) {
+    window_ = window != nullptr ? window : &g_noWindow;
+}
 
 CScreenManager* CScreenManager::GetInstance() {
     if (g_manager == nullptr) {
@@ -67,7 +82,7 @@ void CScreenManager::ReleaseScreens() {
 }
 
 uint32_t* CScreenManager::Requests() const {
-    return ctx_.requestWord ? ctx_.requestWord() : nullptr;
+    return doc_->RequestWord();
 }
 
 void CScreenManager::ClearRequest(uint32_t bits) {
@@ -87,31 +102,31 @@ void CScreenManager::Unlock(uint32_t bits) {
 }
 
 bool CScreenManager::SystemValues() const {
-    return ctx_.hasSystemValues && ctx_.hasSystemValues();
+    return doc_->HasSystemValues();
 }
 
 uint32_t CScreenManager::Flags() const {
-    return SystemValues() && ctx_.getSystemFlags ? ctx_.getSystemFlags() : 0;
+    return SystemValues() ? doc_->GetSystemFlags() : 0;
 }
 
 void CScreenManager::SetFlags(uint32_t flags) {
-    if (SystemValues() && ctx_.setSystemFlags) ctx_.setSystemFlags(flags);
+    if (SystemValues()) doc_->SetSystemFlags(flags);
 }
 
 void CScreenManager::ClosePopup() {
-    if (ctx_.closePopupMenu) ctx_.closePopupMenu();
+    window_->ClosePopupMenu();
 }
 
 void CScreenManager::EnableClose(bool enabled) {
-    if (ctx_.enableCloseCommand) ctx_.enableCloseCommand(enabled);
+    window_->EnableCloseCommand(enabled);
 }
 
 void CScreenManager::ResetWheel() {
-    if (ctx_.resetWheel) ctx_.resetWheel();
+    window_->ResetWheel();
 }
 
 void CScreenManager::Redraw() {
-    if (ctx_.redrawFrame) ctx_.redrawFrame();
+    window_->RedrawAndPresent();
 }
 
 void CScreenManager::SetMenuEnabled(int32_t delta) {
@@ -121,13 +136,13 @@ void CScreenManager::SetMenuEnabled(int32_t delta) {
         SetFlags(menuCounter_ < 0 ? flags & ~kSysFlagSettingsEnabled
                                   : flags | kSysFlagSettingsEnabled);
     }
-    if (ctx_.drawMenuBar) ctx_.drawMenuBar();
+    window_->DrawMenuBar();
 }
 
 void CScreenManager::CaptureScreenOnce() {
     if (!status_) return;
     if ((*status_ & kStatusCaptureWanted) && !(*status_ & kStatusCaptured)) {
-        if (ctx_.captureScreen) ctx_.captureScreen();
+        window_->CaptureScreen();
         *status_ |= kStatusCaptured;
     }
 }
@@ -144,7 +159,7 @@ void CScreenManager::DispatchSystemRequests() {
                                           kRequestSoundSettings, kRequestWindowSettings};
     bool heldBack = false;  // a locked request holds back the rest for this call
     for (;;) {
-        uint32_t* window = ctx_.windowStatus ? ctx_.windowStatus() : nullptr;
+        uint32_t* window = window_->WindowStatus();
         if (window == nullptr || (*window & kWindowDestroyed)) return;
         uint32_t* requests = Requests();
         if ((*window & kWindowActive) && requests != nullptr && !heldBack) {
@@ -183,8 +198,7 @@ void CScreenManager::DispatchSystemRequests() {
         if ((*window & kWindowOpenPopup) && !TestRequestMask(kRequestWindowSettings) &&
             SystemValues() && (Flags() & kSysFlagPopupAllowed)) {
             *window &= ~kWindowOpenPopup;
-            if (!(ctx_.popupVisible && ctx_.popupVisible()) && ctx_.showPopupMenu)
-                ctx_.showPopupMenu();
+            if (!window_->PopupVisible()) window_->ShowPopupMenu();
         } else if (*window & kWindowClosePopup) {
             ClosePopup();
             *window &= ~kWindowClosePopup;
@@ -202,7 +216,7 @@ bool CScreenManager::Confirm(uint32_t number, const CStringUTF8& failureText) {
     int32_t made =
         screens_ != nullptr ? screens_->RunConfirmation(number, kConfirmDepth, &answer) : -1;
     if (made < 0) {
-        if (ctx_.showMessage) ctx_.showMessage(failureText, 0);
+        window_->ShowMessage(failureText, 0);
         return true;
     }
     return answer == 0;
@@ -225,12 +239,12 @@ void CScreenManager::ConfirmExit() {
     SetMenuEnabled(+1);
     if (values && !(before & kSysFlagSettingsEnabled)) {
         SetFlags(Flags() & ~kSysFlagSettingsEnabled);
-        if (ctx_.drawMenuBar) ctx_.drawMenuBar();
+        window_->DrawMenuBar();
     }
     ResetWheel();
     Unlock(kRequestQuit);
     if (!yes) return;
-    if (ctx_.savePersistentState) ctx_.savePersistentState();
+    doc_->SavePersistentState();
     throw kDocEndProgram;
 }
 
@@ -254,16 +268,16 @@ void CScreenManager::ConfirmReturnToTitle(int32_t target, int32_t reload) {
     SetMenuEnabled(+1);
     if (values && !(before & kSysFlagSettingsEnabled)) {
         SetFlags(Flags() & ~kSysFlagSettingsEnabled);
-        if (ctx_.drawMenuBar) ctx_.drawMenuBar();
+        window_->DrawMenuBar();
     }
     ResetWheel();
     Unlock(kRequestTitle);
     if (!yes) return;
     if (reload != 0) {
         SetFlags(Flags() | kSysFlagSettingsEnabled);
-        if (ctx_.savePersistentState) ctx_.savePersistentState();
-        if (values && ctx_.setSystemValue) ctx_.setSystemValue(kReturnValue, 0);
-        if (ctx_.loadScript) ctx_.loadScript(row.script);
+        doc_->SavePersistentState();
+        if (values) doc_->SetSystemValue(kReturnValue, 0);
+        doc_->LoadScript(row.script);
     }
     throw kDocBackToTitle;
 }
@@ -334,7 +348,7 @@ void CScreenManager::RunSettings(int32_t page) {
 }
 
 void CScreenManager::OpenSettingsAtTopPage() {
-    RunSettings(ctx_.topPage ? ctx_.topPage() : 0);
+    RunSettings(window_->TopPage());
 }
 
 void CScreenManager::RunSaveLoad(int32_t page) {
@@ -363,7 +377,7 @@ void CScreenManager::RunWindowSettings() {
     Lock(kRequestWindowSettings);
     ClearRequest(kRequestWindowSettings);
     try {
-        if (ctx_.runWindowSettings) ctx_.runWindowSettings();
+        window_->RunWindowSettings();
     } catch (...) {
         ResetWheel();
         Unlock(kRequestWindowSettings);

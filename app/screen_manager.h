@@ -4,7 +4,6 @@
 // keeps the status word, the lock-status word and the menu nesting counter.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "core/string.h"
@@ -33,41 +32,52 @@ public:
     virtual int32_t RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) = 0;
 };
 
-// What the manager needs of the objects around it. A part left empty is
-// skipped (the operation that needs it does nothing).
-struct SCREEN_MANAGER_CONTEXT {
-    std::function<uint32_t*()> requestWord;   // the document's system-request word
-    std::function<uint32_t*()> windowStatus;  // the main window's status word
-    // System value 55 of the variable store; hasSystemValues is false while
+// What the manager asks of the game document: the request word and system
+// values of the running game. The document implements it. Each answer has a
+// default for a manager without a document (the operation does nothing).
+class IScreenManagerDocument {
+public:
+    virtual ~IScreenManagerDocument() = default;
+    virtual uint32_t* RequestWord() { return nullptr; }  // the system-request word
+    // System value 55 of the variable store; HasSystemValues is false while
     // the store has none.
-    std::function<bool()> hasSystemValues;
-    std::function<uint32_t()> getSystemFlags;
-    std::function<void(uint32_t)> setSystemFlags;
-    std::function<void(uint32_t index, int32_t value)> setSystemValue;
-    // The full-screen menu window.
-    std::function<void()> closePopupMenu;
-    std::function<bool()> popupVisible;
-    std::function<void()> showPopupMenu;
-    // The window menu's close command greyed (false) or enabled again, and
-    // the menu strip redrawn.
-    std::function<void(bool enabled)> enableCloseCommand;
-    std::function<void()> drawMenuBar;
-    std::function<void()> resetWheel;  // the mouse wheel count to 0
-    std::function<int(const CStringUTF8& text, uint32_t type)> showMessage;
+    virtual bool HasSystemValues() { return false; }
+    virtual uint32_t GetSystemFlags() { return 0; }
+    virtual void SetSystemFlags(uint32_t) {}
+    virtual void SetSystemValue(uint32_t /*index*/, int32_t /*value*/) {}
     // Before the game ends or returns to the title: the read-text record is
     // written and the persistent flags merged and written back.
-    std::function<void()> savePersistentState;
+    virtual void SavePersistentState() {}
     // Opens and loads a script of the script archive as the current one.
-    std::function<void(const char* name)> loadScript;
+    virtual void LoadScript(const char* /*name*/) {}
+};
+
+// What the manager asks of the main window, the drawing and the dialogs. The
+// application implements it. Each answer has a default for a manager without
+// a window (the operation does nothing).
+class IScreenManagerWindow {
+public:
+    virtual ~IScreenManagerWindow() = default;
+    virtual uint32_t* WindowStatus() { return nullptr; }  // the main window's status word
+    // The full-screen menu window.
+    virtual void ClosePopupMenu() {}
+    virtual bool PopupVisible() { return false; }
+    virtual void ShowPopupMenu() {}
+    // The window menu's close command greyed (false) or enabled again, and
+    // the menu strip redrawn.
+    virtual void EnableCloseCommand(bool /*enabled*/) {}
+    virtual void DrawMenuBar() {}
+    virtual void ResetWheel() {}  // the mouse wheel count to 0
+    virtual int ShowMessage(const CStringUTF8& /*text*/, uint32_t /*type*/) { return 0; }
     // Copies the current screen into the document's Stack Layer.
-    std::function<void()> captureScreen;
+    virtual void CaptureScreen() {}
     // Draws and presents the frame under the RenderLock when the device is
     // ready.
-    std::function<void()> redrawFrame;
+    virtual void RedrawAndPresent() {}
     // The window-settings dialog, modal.
-    std::function<void()> runWindowSettings;
+    virtual void RunWindowSettings() {}
     // "/Config/TopPage".
-    std::function<int32_t()> topPage;
+    virtual int32_t TopPage() { return 0; }
 };
 
 class CScreenManager {
@@ -99,7 +109,10 @@ public:
     static CScreenManager* GetInstance();
     static void DeleteInstance();
 
-    void SetContext(SCREEN_MANAGER_CONTEXT context) { ctx_ = std::move(context); }
+    // The document and the window the manager works on; null for either
+    // runs without it.
+    void SetDocument(IScreenManagerDocument* document);
+    void SetWindow(IScreenManagerWindow* window);
     // The system screens; null runs without them.
     void SetScreens(ISystemScreens* screens) { screens_ = screens; }
     ISystemScreens* GetScreens() const { return screens_; }
@@ -136,7 +149,7 @@ public:
     int32_t GetMenuCounter() const { return menuCounter_; }
 
 private:
-    CScreenManager() = default;
+    CScreenManager();
     uint32_t* Requests() const;
     void Lock(uint32_t bits);
     void Unlock(uint32_t bits);
@@ -159,5 +172,6 @@ private:
     std::unique_ptr<uint32_t> status_;
     ISystemScreens* screens_ = nullptr;
     bool notedNoScreens_ = false;
-    SCREEN_MANAGER_CONTEXT ctx_;
+    IScreenManagerDocument* doc_;
+    IScreenManagerWindow* window_;
 };

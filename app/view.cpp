@@ -73,13 +73,14 @@ void CVelmorView::PlaceWindow(int32_t clientWidth, int32_t clientHeight) {
 }
 
 void CVelmorView::Redraw() {
-    if (!redraw_) return;
+    if (host_ == nullptr) return;
     CLockGuard lock(RenderLock);
-    redraw_();
+    host_->RedrawAndPresent();
 }
 
 plat::MenuId CVelmorView::GetMenu() {
-    if (displayMode_ && displayMode_() == 2 && popup_) return plat::GetMenu(popup_->GetHandle());
+    if (host_ != nullptr && host_->DisplayMode() == 2 && popup_)
+        return plat::GetMenu(popup_->GetHandle());
     return CWindow::GetMenu();
 }
 

@@ -2,13 +2,23 @@
 // the window-status word that the main loop and the request dispatcher read.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "app/popup_menu.h"
 #include "app/window.h"
 #include "platform/menu.h"
+
+// What the main window asks of the drawing and display-mode side.
+class IViewHost {
+public:
+    virtual ~IViewHost() = default;
+    // Redraws and presents the current frame when the device is ready; called
+    // under the RenderLock on paint and activation.
+    virtual void RedrawAndPresent() = 0;
+    // The display mode (1 window, 2 full screen, 3 minimised).
+    virtual int DisplayMode() = 0;
+};
 
 class CVelmorView : public CWindow {
 public:
@@ -42,16 +52,13 @@ public:
     // The menu in use: in full-screen mode (display mode 2) the pop-up
     // window's menu, else the main window's.
     plat::MenuId GetMenu() override;
-    // How the view learns the display mode (1 window, 2 full screen,
-    // 3 minimised); set by the display-mode side.
-    void SetDisplayModeQuery(std::function<int()> query) { displayMode_ = std::move(query); }
+    // The drawing and display-mode side; until set the view neither redraws
+    // nor leaves the window's menu.
+    void SetHost(IViewHost* host) { host_ = host; }
 
     uint32_t* GetStatus() { return status_.get(); }
     CPopUpMenu* GetPopupMenu() { return popup_.get(); }
     const std::vector<plat::Accel>& GetAccelerators() const { return accelerators_; }
-    // Redraws and presents the current frame when the device is ready; called
-    // under the RenderLock on paint and activation. Set by the drawing side.
-    void SetFrameRedraw(std::function<void()> redraw) { redraw_ = std::move(redraw); }
 
     // The electronic manual: the executable's folder + "manual\" + its page.
     static CStringUTF8 GetManualPath();
@@ -63,6 +70,5 @@ private:
     std::unique_ptr<uint32_t> status_;
     std::unique_ptr<CPopUpMenu> popup_;
     std::vector<plat::Accel> accelerators_;
-    std::function<void()> redraw_;
-    std::function<int()> displayMode_;
+    IViewHost* host_ = nullptr;
 };

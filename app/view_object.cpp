@@ -23,7 +23,7 @@ void DeleteViewObject() {
 }
 
 bool CViewObject::InputsMasked() {
-    return systemFlags_ && (systemFlags_() & kSysFlagSkipKeysIgnored) != 0;
+    return systemFlags_ != nullptr && (systemFlags_->SystemFlags() & kSysFlagSkipKeysIgnored) != 0;
 }
 
 uint32_t CViewObject::IsInputCode(uint32_t code, uint32_t pressed) {

@@ -2,7 +2,6 @@
 // virtual input code that every screen polls.
 #pragma once
 #include <cstdint>
-#include <functional>
 
 #include "app/input.h"
 #include "core/effect_wait.h"
@@ -25,6 +24,13 @@ enum INPUT_CODE : uint32_t {
     INPUT_QUICK_SAVE = 0x804,
     INPUT_QUICK_LOAD = 0x808,
     INPUT_SETTINGS = 0x820,
+};
+
+// Where the input query reads system value 55 of the running game.
+class ISystemFlagsSource {
+public:
+    virtual ~ISystemFlagsSource() = default;
+    virtual uint32_t SystemFlags() = 0;
 };
 
 class CViewObject : public IWaitInput {
@@ -51,9 +57,7 @@ public:
     void SetExtraInput(uint32_t value) { extraInput[0] = value; }
     // Where the query reads system value 55 (bit 14 masks Shift, Ctrl and the
     // extra inputs); until set it reads 0.
-    void SetSystemFlagsSource(std::function<uint32_t()> source) {
-        systemFlags_ = std::move(source);
-    }
+    void SetSystemFlagsSource(ISystemFlagsSource* source) { systemFlags_ = source; }
 
     IMouse* mouse = nullptr;
     IKeyboard* keyboard = nullptr;
@@ -63,7 +67,7 @@ public:
 
 private:
     bool InputsMasked();
-    std::function<uint32_t()> systemFlags_;
+    ISystemFlagsSource* systemFlags_ = nullptr;
 };
 
 // The view object, made on first use ("Failed to create the View Object").

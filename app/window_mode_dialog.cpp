@@ -60,10 +60,15 @@ CStringUTF8 FullScreenReport(int32_t changeMode, int32_t drawMode, int32_t width
     return text;
 }
 
+void IWindowDialogHost::RunTimeOut() {
+    CTimeOut().DoModal(MainWindow());
+}
+
 // ---- the full-screen page -------------------------------------------------------------------
 
 bool CFullScreenDLG::InFullScreen() const {
-    return ctx_ && ctx_->display && ctx_->display->GetMode() == CDisplay::kModeFullScreen;
+    return host_ != nullptr && host_->Display() != nullptr &&
+           host_->Display()->GetMode() == CDisplay::kModeFullScreen;
 }
 
 void CFullScreenDLG::CheckRadios() {
@@ -99,11 +104,11 @@ void CFullScreenDLG::Apply() {
                       fullWidth == openFullWidth && fullHeight == openFullHeight;
     if (same && changeMode == 0) return;
     if (InFullScreen()) {
-        ctx_->display->Restore(true);
-        ctx_->display->Maximize();
+        host_->Display()->Restore(true);
+        host_->Display()->Maximize();
     }
-    if (ctx_ && ctx_->showMessage)
-        ctx_->showMessage(FullScreenReport(changeMode, drawMode, fullWidth, fullHeight), 0);
+    if (host_ != nullptr)
+        host_->ShowMessage(FullScreenReport(changeMode, drawMode, fullWidth, fullHeight), 0);
 }
 
 void CFullScreenDLG::Cancel() {
@@ -117,17 +122,16 @@ void CFullScreenDLG::Test() {
     SetScreenFullDrawMode(drawMode);
     const plat::WindowId host = plat::GetParent(handle_);
     if (host != 0) plat::ShowWindow(host, plat::SW_HIDE);
-    CDisplay* display = ctx_ ? ctx_->display : nullptr;
+    CDisplay* display = host_ != nullptr ? host_->Display() : nullptr;
     const bool wasFull = InFullScreen();
     if (display != nullptr) {
         if (wasFull) display->Restore(true);
         display->Maximize();
     }
-    if (ctx_ && ctx_->runTimeOut) {
-        ctx_->runTimeOut();
+    if (host_ != nullptr) {
+        host_->RunTimeOut();
     } else {
-        CTimeOut timeOut;
-        timeOut.DoModal(ctx_ ? ctx_->mainWindow : 0);
+        CTimeOut().DoModal(0);
     }
     SetScreenFullSize(openFullWidth, openFullHeight);
     SetScreenChangeMode(openChangeMode);
@@ -199,7 +203,7 @@ void CWindowSizeDLG::ApplySize(int32_t w, int32_t h) {
     text.Format("%d x %d", width, height);
     plat::SetDlgItemText(handle_, kSizeText, text.Str());
     SetScreenWindowSize(width, height);
-    if (ctx_ && ctx_->resizeWindow) ctx_->resizeWindow(width, height);
+    if (host_ != nullptr) host_->ResizeWindow(width, height);
 }
 
 void CWindowSizeDLG::ApplyScale(double scale) {
@@ -217,8 +221,8 @@ void CWindowSizeDLG::Cancel() {
     // The stored size of the opening comes back exactly; it is not rebuilt
     // from a percentage.
     SetScreenWindowSize(openWidth, openHeight);
-    const bool full =
-        ctx_ && ctx_->display && ctx_->display->GetMode() == CDisplay::kModeFullScreen;
+    const bool full = host_ != nullptr && host_->Display() != nullptr &&
+                      host_->Display()->GetMode() == CDisplay::kModeFullScreen;
     if (!full && (width != openWidth || height != openHeight)) ApplySize(openWidth, openHeight);
     width = openWidth;
     height = openHeight;
@@ -297,7 +301,7 @@ intptr_t CWindowModeDLG::OnMessage(plat::WindowId window, uint32_t message, plat
         return 0;
     }
     if (message == plat::WM_COMMAND && plat::LoWord(wParam) == kDefaultsButton) {
-        CDisplay* display = ctx_.display;
+        CDisplay* display = host_.Display();
         const bool wasFull = display && display->GetMode() == CDisplay::kModeFullScreen;
         if (wasFull) display->Restore(true);
         fullPage_.Defaults();

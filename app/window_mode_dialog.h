@@ -3,7 +3,6 @@
 // window size (114) with its trackbar.
 #pragma once
 #include <cstdint>
-#include <functional>
 
 #include "app/api_dialog.h"
 #include "core/string.h"
@@ -11,19 +10,22 @@
 
 class CDisplay;
 
-// What the dialogs need of the program around them. A part left empty is
-// skipped.
-struct WINDOW_DIALOG_CONTEXT {
-    CDisplay* display = nullptr;
-    plat::WindowId mainWindow = 0;
-    std::function<int(const CStringUTF8& text, uint32_t type)> showMessage;
+// What the dialogs ask of the program around them. Each answer has a default
+// for dialogs without it (the operation does nothing).
+class IWindowDialogHost {
+public:
+    virtual ~IWindowDialogHost() = default;
+    // The display-mode handler; null without one.
+    virtual CDisplay* Display() { return nullptr; }
+    virtual plat::WindowId MainWindow() { return 0; }
+    virtual int ShowMessage(const CStringUTF8& /*text*/, uint32_t /*type*/) { return 0; }
     // Gives the main window a client area of width × height, centred in the
     // monitor that holds its centre, then rebuilds the device's targets and
     // redraws.
-    std::function<void(int32_t width, int32_t height)> resizeWindow;
-    // The countdown after a test switch, modal; the default runs CTimeOut
-    // owned by the main window.
-    std::function<void()> runTimeOut;
+    virtual void ResizeWindow(int32_t /*width*/, int32_t /*height*/) {}
+    // The countdown after a test switch, modal: CTimeOut owned by the main
+    // window.
+    virtual void RunTimeOut();
 };
 
 // The window's outer rectangle of outerWidth × outerHeight centred in a
@@ -40,8 +42,7 @@ CStringUTF8 FullScreenReport(int32_t changeMode, int32_t drawMode, int32_t width
 // Page 113.
 class CFullScreenDLG : public CApiDialog {
 public:
-    explicit CFullScreenDLG(const WINDOW_DIALOG_CONTEXT* context)
-        : CApiDialog(113), ctx_(context) {}
+    explicit CFullScreenDLG(IWindowDialogHost* host) : CApiDialog(113), host_(host) {}
     intptr_t OnInitDialog() override;
     intptr_t OnMessage(plat::WindowId window, uint32_t message, plat::WParam wParam,
                        plat::LParam lParam) override;
@@ -63,15 +64,14 @@ public:
 private:
     void CheckRadios();
     bool InFullScreen() const;
-    const WINDOW_DIALOG_CONTEXT* ctx_;
+    IWindowDialogHost* host_;
 };
 
 // Page 114.
 class CWindowSizeDLG : public CApiDialog {
 public:
     static constexpr uint32_t kTrackbar = 1015;
-    explicit CWindowSizeDLG(const WINDOW_DIALOG_CONTEXT* context)
-        : CApiDialog(114), ctx_(context) {}
+    explicit CWindowSizeDLG(IWindowDialogHost* host) : CApiDialog(114), host_(host) {}
     intptr_t OnInitDialog() override;
     intptr_t OnMessage(plat::WindowId window, uint32_t message, plat::WParam wParam,
                        plat::LParam lParam) override;
@@ -88,15 +88,15 @@ public:
 
 private:
     void ApplySize(int32_t w, int32_t h);
-    const WINDOW_DIALOG_CONTEXT* ctx_;
+    IWindowDialogHost* host_;
 };
 
 // Template 111: the tab host.
 class CWindowModeDLG : public CApiDialog {
 public:
     static constexpr uint32_t kTab = 1001;
-    explicit CWindowModeDLG(WINDOW_DIALOG_CONTEXT context)
-        : CApiDialog(111), ctx_(std::move(context)), fullPage_(&ctx_), sizePage_(&ctx_) {}
+    explicit CWindowModeDLG(IWindowDialogHost& host)
+        : CApiDialog(111), host_(host), fullPage_(&host), sizePage_(&host) {}
     intptr_t OnInitDialog() override;
     intptr_t OnMessage(plat::WindowId window, uint32_t message, plat::WParam wParam,
                        plat::LParam lParam) override;
@@ -109,7 +109,7 @@ public:
 
 private:
     void ShowPage(int32_t page);
-    WINDOW_DIALOG_CONTEXT ctx_;
+    IWindowDialogHost& host_;
     CFullScreenDLG fullPage_;
     CWindowSizeDLG sizePage_;
     int32_t current_ = -1;

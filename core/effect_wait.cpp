@@ -1,26 +1,25 @@
 #include "core/effect_wait.h"
 
-#include <mutex>
-
+#include "core/file.h"
 #include "platform/sync.h"
 
 namespace {
-std::mutex g_pumpMutex;
-MessagePumpHook g_pump;
+CCriticalSection g_pumpLock;
+IMessagePump* g_pump = nullptr;
 }  // namespace
 
-void SetMessagePumpHook(MessagePumpHook pump) {
-    std::lock_guard<std::mutex> lock(g_pumpMutex);
-    g_pump = std::move(pump);
+void SetMessagePump(IMessagePump* pump) {
+    CLockGuard lock(g_pumpLock);
+    g_pump = pump;
 }
 
 bool PumpApplicationMessages() {
-    MessagePumpHook pump;
+    IMessagePump* pump;
     {
-        std::lock_guard<std::mutex> lock(g_pumpMutex);
+        CLockGuard lock(g_pumpLock);
         pump = g_pump;
     }
-    return pump ? pump() : true;
+    return pump != nullptr ? pump->PumpOnce() : true;
 }
 
 void CEffectWait::CheckSkip() {

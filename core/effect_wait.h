@@ -2,7 +2,6 @@
 // the time runs, and the player's inputs end the wait early.
 #pragma once
 #include <cstdint>
-#include <functional>
 
 // The view object's input query as far as a wait needs it. The view object
 // implements it over its mouse and keyboard (answering 0 for a device it
@@ -35,11 +34,17 @@ public:
     virtual bool IsSkipForbidden() = 0;
 };
 
-// One pass of the application's message pump; false once the application is
-// quitting. The application installs it at start-up; without one a pass does
-// nothing and the application runs on.
-using MessagePumpHook = std::function<bool()>;
-void SetMessagePumpHook(MessagePumpHook pump);
+// The application's message pump, which long waits keep running. The
+// application hands it over at start-up.
+class IMessagePump {
+public:
+    virtual ~IMessagePump() = default;
+    // One pass of the pump; false once the application is quitting.
+    virtual bool PumpOnce() = 0;
+};
+void SetMessagePump(IMessagePump* pump);
+// One pass of the pump handed over; without one a pass does nothing and the
+// application runs on.
 bool PumpApplicationMessages();
 
 // Skip bits: which inputs end a wait.

@@ -1,22 +1,18 @@
 #include "core/hotspot.h"
 
 #include <cmath>
-#include <mutex>
 
+#include "core/file.h"
 #include "platform/cursor.h"
 
 namespace {
 
-std::mutex g_viewportMutex;
-std::function<HotSpotViewport()> g_viewportQuery;
+CCriticalSection g_viewportLock;
+IHotSpotViewport* g_viewport = nullptr;
 
 HotSpotViewport CurrentViewport() {
-    std::function<HotSpotViewport()> query;
-    {
-        std::lock_guard<std::mutex> lock(g_viewportMutex);
-        query = g_viewportQuery;
-    }
-    return query ? query() : HotSpotViewport{};
+    CLockGuard lock(g_viewportLock);
+    return g_viewport != nullptr ? g_viewport->CurrentViewport() : HotSpotViewport{};
 }
 
 // Truncates toward zero; false when the value has no int32 form (a viewport
@@ -29,9 +25,9 @@ bool ToClient(float v, int* out) {
 
 }  // namespace
 
-void SetHotSpotViewportQuery(std::function<HotSpotViewport()> query) {
-    std::lock_guard<std::mutex> lock(g_viewportMutex);
-    g_viewportQuery = std::move(query);
+void SetHotSpotViewport(IHotSpotViewport* source) {
+    CLockGuard lock(g_viewportLock);
+    g_viewport = source;
 }
 
 const HOTSPOT* FindHotSpotAt(const HotSpotList& list, int32_t x, int32_t y) {

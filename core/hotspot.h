@@ -2,7 +2,6 @@
 // mouse and for moving the cursor onto the button that keys select.
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 struct HOTSPOT {
@@ -31,5 +30,11 @@ struct HotSpotViewport {
     int32_t offsetX = 0;
     int32_t offsetY = 0;
 };
-// Installs the query of the current viewport; empty gives scale 1, offset 0.
-void SetHotSpotViewportQuery(std::function<HotSpotViewport()> query);
+class IHotSpotViewport {
+public:
+    virtual ~IHotSpotViewport() = default;
+    virtual HotSpotViewport CurrentViewport() = 0;
+};
+// Hands over the source of the current viewport; without one the viewport
+// is scale 1, offset 0.
+void SetHotSpotViewport(IHotSpotViewport* source);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/display_mode.h"
+
 namespace plat {
 
 namespace {
@@ -187,6 +189,8 @@ bool Presenter::ReadPixels(std::vector<uint32_t>* out, int* width, int* height) 
     if (height) *height = h;
     return true;
 }
+
+// ---- the displays (platform/display_mode.h), which share the video scope ----
 
 std::vector<AdapterInfo> EnumerateAdapters() {
     std::vector<AdapterInfo> adapters;

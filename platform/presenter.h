@@ -1,9 +1,8 @@
-// Showing finished frames, and the displays the picture can go to.
+// Showing finished frames in a window.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "platform/gpu.h"
@@ -61,30 +60,5 @@ private:
     FrameInfo shownInfo_;
     std::function<void(void*)> overlay_;
 };
-
-// One display mode of an output.
-struct DisplayMode {
-    int32_t width = 0, height = 0;
-    uint32_t refreshNumerator = 0, refreshDenominator = 1;
-};
-
-// One output (monitor): its desktop rectangle and its 32-bit colour modes.
-struct OutputInfo {
-    std::string name;
-    PixelRect desktop;
-    std::vector<DisplayMode> modes;
-};
-
-struct AdapterInfo {
-    std::string description;
-    std::vector<OutputInfo> outputs;
-};
-
-// The adapters and their outputs: one adapter (the video driver) with one
-// output per display. Empty when no video driver can be started.
-std::vector<AdapterInfo> EnumerateAdapters();
-
-// The size of the primary display (0 × 0 when there is none).
-PixelRect PrimaryScreenRect();
 
 }  // namespace plat

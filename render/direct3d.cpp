@@ -203,19 +203,13 @@ CDirect3DClass::~CDirect3DClass() {
         CLockGuard guard(lock_);
         if (swapChain_) swapChain_->SetFullscreenState(false);
         // The sprites stop reaching this object before its parts go.
-        if (::GetDisplayDevice() == this) {
-            SetDisplayDevice(nullptr, nullptr);
-            SetTextureLayerFactory({});
-        }
+        if (::GetDisplayDevice() == this) SetDisplayDevice(nullptr, nullptr, nullptr);
         screenSprite_.reset();
         screenLayer_.reset();
         drawControl_.reset();
         spriteManager_.reset();
         struct_.reset();
     }
-    // The strip lets go of the renderer's textures before the renderer goes.
-    menuStrip_.reset();
-    presenter_.reset();
     swapChain_.reset();
     device_.reset();
 }
@@ -282,19 +276,10 @@ int32_t CDirect3DClass::Create() {
     fillColor_ = 0xFF000000u;
     SetViewport();
 
-    // Pictures of layer kind 2 become texture layers on this device.
-    SetTextureLayerFactory({[]() -> ILayer* { return new (std::nothrow) CTextureLayer(); },
-                            [](ILayer* layer, int32_t width, int32_t height, int32_t renderTarget) {
-                                auto* texture = dynamic_cast<CTextureLayer*>(layer);
-                                if (texture == nullptr) return;
-                                const plat::HResult result =
-                                    texture->CreateTexture(width, height, renderTarget, nullptr);
-                                if (plat::Failed(result)) throw tagDirect3DExecException(result);
-                            }});
-
-    // From here sprites reach the manager; the screen layer and its sprite
+    // From here sprites reach the manager and pictures of layer kind 2
+    // become texture layers on this device; the screen layer and its sprite
     // are the first entries.
-    SetDisplayDevice(spriteManager_.get(), this);
+    SetDisplayDevice(spriteManager_.get(), this, this);
     screenLayer_ = std::make_unique<CTextureLayer>();
     hr = screenLayer_->CreateTexture(originalWidth_, originalHeight_, 1, nullptr);
     if (plat::Failed(hr)) throw tagDirect3DExecException(hr);
@@ -336,24 +321,16 @@ int32_t CDirect3DClass::RenderFrame() {
     return 0;
 }
 
-bool CDirect3DClass::PresentToWindow(bool redraw) {
-    if (!swapChain_ || window_ == 0) return false;
-    if (!presenter_) {
-        void* native = plat::NativeWindow(window_);
-        if (native == nullptr) return false;
-        presenter_ = plat::Presenter::Create(native);
-        if (!presenter_) return false;
-        menuStrip_ = std::make_unique<plat::MenuStrip>(window_);
-        presenter_->SetOverlay(
-            [strip = menuStrip_.get()](void* renderer) { strip->Draw(renderer); });
-    }
-    // The picture goes below the menu strip, when the window has one.
-    plat::Rect window;
-    plat::Point client{0, 0};
-    if (plat::GetWindowRect(window_, window) && plat::ClientToScreen(window_, client))
-        presenter_->SetClientTop(client.y - window.top);
-    const bool stripWantsFrame = menuStrip_ && menuStrip_->TakeFrameRequest();
-    return presenter_->Present(*swapChain_, redraw || stripWantsFrame);
+ILayer* CDirect3DClass::MakeTextureLayer() {
+    return new (std::nothrow) CTextureLayer();
+}
+
+void CDirect3DClass::CreateTextureLayer(ILayer* layer, int32_t width, int32_t height,
+                                        int32_t renderTarget) {
+    auto* texture = dynamic_cast<CTextureLayer*>(layer);
+    if (texture == nullptr) return;
+    const plat::HResult result = texture->CreateTexture(width, height, renderTarget, nullptr);
+    if (plat::Failed(result)) throw tagDirect3DExecException(result);
 }
 
 void CDirect3DClass::UpdateDisplayList(int32_t op, CSprite* sprite) {
@@ -458,14 +435,8 @@ int32_t CDirect3DClass::SetFullScreen(int32_t showWindow) {
                 if (GetScreenChangeMode() == 0) {
                     struct_->realFullScreen = 0;
                     struct_->displayState = 2;
-                    if (window_ != 0) {
-                        savedMenu_ = plat::GetMenu(window_);
-                        savedStyle_ = plat::GetWindowLongPtr(window_, plat::GWL_STYLE);
-                        windowTaken_ = true;
-                        plat::SetMenu(window_, 0);
-                        plat::SetWindowLongPtr(window_, plat::GWL_STYLE,
-                                               plat::WS_POPUP | plat::WS_VISIBLE);
-                    }
+                    if (window_ != 0 && fullScreenWindow_ != nullptr)
+                        fullScreenWindow_->TakeWindow();
                     ComputeOutputRect();
                     ComputeOutputScale();
                     ApplyFullScreenState(false);
@@ -481,11 +452,8 @@ int32_t CDirect3DClass::SetFullScreen(int32_t showWindow) {
             case 2:
                 struct_->realFullScreen = 0;
                 struct_->displayState = 0;
-                if (window_ != 0 && windowTaken_) {
-                    plat::SetWindowLongPtr(window_, plat::GWL_STYLE, savedStyle_);
-                    if (savedMenu_ != 0) plat::SetMenu(window_, savedMenu_);
-                    windowTaken_ = false;
-                }
+                if (window_ != 0 && fullScreenWindow_ != nullptr)
+                    fullScreenWindow_->GiveWindowBack();
                 ComputeOutputScale();
                 ApplyFullScreenState(false);
                 break;

@@ -5,9 +5,9 @@
 // back for thumbnails.
 //
 // Frames are composed in memory at the virtual size (the original screen
-// size) on whichever thread calls RenderFrame; the main thread shows the
-// newest finished frame with PresentToWindow, scaled into the viewport with
-// black around it.
+// size) on whichever thread calls RenderFrame; the application's display
+// side shows the newest finished frame of the swap chain on the main
+// thread, scaled into the viewport with black around it.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -16,12 +16,11 @@
 #include "core/file.h"
 #include "core/string.h"
 #include "core/task.h"
+#include "platform/display_mode.h"
 #include "platform/gpu.h"
-#include "platform/menu.h"
-#include "platform/menu_strip.h"
 #include "platform/messages.h"
-#include "platform/presenter.h"
 #include "platform/sprite_batch.h"
+#include "render/layer_file.h"
 #include "render/rect.h"
 
 class CSprite;
@@ -71,7 +70,18 @@ void ComputeOutputSize(int32_t mode, int32_t w0, int32_t h0, int32_t mw, int32_t
 RECT FindOutputRect(const std::vector<ADAPTER_RECORD>& adapters, size_t index, int32_t x, int32_t y,
                     const RECT& none);
 
-class CDirect3DClass : public IFrameTarget {
+// The main window while the picture takes the whole screen without a change
+// of video mode: its menu bar goes and it becomes a bare pop-up
+// (WS_POPUP | WS_VISIBLE), and both come back with the window display. The
+// application's display side does it for the device.
+class IFullScreenWindow {
+public:
+    virtual ~IFullScreenWindow() = default;
+    virtual void TakeWindow() = 0;
+    virtual void GiveWindowBack() = 0;
+};
+
+class CDirect3DClass : public IFrameTarget, public ITextureLayerFactory {
 public:
     CDirect3DClass();
     ~CDirect3DClass() override;
@@ -82,6 +92,9 @@ public:
     // tools). Set before Create.
     void SetMainWindow(plat::WindowId window) { window_ = window; }
     plat::WindowId GetMainWindow() const { return window_; }
+    // Who styles the main window for virtual full screen; without one the
+    // window keeps its menu bar and style. Set before Create.
+    void SetFullScreenWindow(IFullScreenWindow* window) { fullScreenWindow_ = window; }
 
     // Creates everything in order and ends in window display (hidden).
     // 1 on success; a failure of the device throws tagDirect3DExecException,
@@ -101,16 +114,15 @@ public:
     // Copies the shown picture into the layer at 1920 × 1080, opaque.
     void CaptureScreen(ILayer* layer);
 
-    // Main thread: shows the newest finished frame in the main window (made
-    // on first use) with the menu strip over it; with redraw, or when the
-    // strip asks for a frame, the shown frame again when nothing newer
-    // exists. True when a frame was shown.
-    bool PresentToWindow(bool redraw = false);
     // The document's "Stack Layer", through which captures are scaled. Not
     // owned; without one a temporary layer serves.
     void SetStackLayer(ILayer* layer) { stackLayer_ = layer; }
-    // The presenter of the main window, once PresentToWindow has made it.
-    plat::Presenter* GetPresenter() { return presenter_.get(); }
+
+    // ITextureLayerFactory: pictures of layer kind 2 are loaded into
+    // texture layers of this device.
+    ILayer* MakeTextureLayer() override;
+    void CreateTextureLayer(ILayer* layer, int32_t width, int32_t height,
+                            int32_t renderTarget) override;
 
     // IFrameTarget: what the task list and the redraw callers ask.
     bool HasDrawingObjects() override;
@@ -183,13 +195,8 @@ private:
     uint32_t lastFrameTime_ = 0;
     int32_t originalWidth_ = 0, originalHeight_ = 0;
     bool created_ = false;
-    // The window's menu and style while virtual full screen has taken them.
-    plat::MenuId savedMenu_ = 0;
-    intptr_t savedStyle_ = 0;
-    bool windowTaken_ = false;
+    IFullScreenWindow* fullScreenWindow_ = nullptr;
     ILayer* stackLayer_ = nullptr;
-    std::unique_ptr<plat::Presenter> presenter_;
-    std::unique_ptr<plat::MenuStrip> menuStrip_;  // draws with presenter_'s renderer
 };
 
 // The singleton, made on first use ("Direct 3D Class の作成に失敗しました" when

@@ -1,7 +1,6 @@
 #include "render/layer_file.h"
 
 #include <memory>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -12,8 +11,8 @@
 
 namespace {
 
-std::mutex g_hookMutex;
-TextureLayerFactory g_textureFactory;
+CCriticalSection g_hookLock;
+ITextureLayerFactory* g_textureFactory = nullptr;
 CLayerFile::ErrorFormatter g_errorFormatter;
 
 CStringUTF8 UpperCase(const CStringUTF8& s) {
@@ -41,9 +40,9 @@ void ILayerBuffer::Allocate(uint32_t size) {
 
 // ---- layer factory ----
 
-void SetTextureLayerFactory(TextureLayerFactory factory) {
-    std::lock_guard<std::mutex> lock(g_hookMutex);
-    g_textureFactory = std::move(factory);
+void SetTextureLayerFactory(ITextureLayerFactory* factory) {
+    CLockGuard lock(g_hookLock);
+    g_textureFactory = factory;
 }
 
 ILayer* CreateLayerByKind(int32_t kind) {
@@ -53,8 +52,8 @@ ILayer* CreateLayerByKind(int32_t kind) {
         case kLayerDIBDC:
             return new (std::nothrow) CDIBDC;
         case kLayerTexture: {
-            std::lock_guard<std::mutex> lock(g_hookMutex);
-            return g_textureFactory.make ? g_textureFactory.make() : nullptr;
+            CLockGuard lock(g_hookLock);
+            return g_textureFactory != nullptr ? g_textureFactory->MakeTextureLayer() : nullptr;
         }
         default:
             return nullptr;
@@ -70,14 +69,14 @@ struct CLayerFile::Chain {
 };
 
 void CLayerFile::SetErrorFormatter(ErrorFormatter formatter) {
-    std::lock_guard<std::mutex> lock(g_hookMutex);
+    CLockGuard lock(g_hookLock);
     g_errorFormatter = std::move(formatter);
 }
 
 void CLayerFile::ReportError(const CStringUTF8& message) {
     ErrorFormatter formatter;
     {
-        std::lock_guard<std::mutex> lock(g_hookMutex);
+        CLockGuard lock(g_hookLock);
         formatter = g_errorFormatter;
     }
     ShowMessageBox(0, formatter ? formatter(message) : message);
@@ -136,13 +135,13 @@ ILayer* CLayerFile::LoadPictureIn(const CStringUTF8& name, ILayer* layer, int32_
         if (!made) return nullptr;
         try {
             if (kind == kLayerTexture) {
-                TextureLayerFactory factory;
+                ITextureLayerFactory* factory;
                 {
-                    std::lock_guard<std::mutex> lock(g_hookMutex);
+                    CLockGuard lock(g_hookLock);
                     factory = g_textureFactory;
                 }
-                if (!factory.create) return nullptr;
-                factory.create(made.get(), h.width, h.height, renderTarget);
+                if (factory == nullptr) return nullptr;
+                factory->CreateTextureLayer(made.get(), h.width, h.height, renderTarget);
             } else {
                 made->Create(h.width, h.height);
             }

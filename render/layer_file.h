@@ -36,11 +36,17 @@ ILayer* CreateLayerByKind(int32_t kind);
 
 // Texture layers belong to the device, which tells the loader how to make
 // one (uncreated) and how to size it: Create(width, height, renderTarget, 0).
-struct TextureLayerFactory {
-    std::function<ILayer*()> make;
-    std::function<void(ILayer*, int32_t width, int32_t height, int32_t renderTarget)> create;
+// The device hands itself over with SetDisplayDevice.
+class ITextureLayerFactory {
+public:
+    virtual ~ITextureLayerFactory() = default;
+    // A new, uncreated texture layer; null when it cannot be allocated.
+    virtual ILayer* MakeTextureLayer() = 0;
+    // Sizes a layer MakeTextureLayer made; throws when the device fails.
+    virtual void CreateTextureLayer(ILayer* layer, int32_t width, int32_t height,
+                                    int32_t renderTarget) = 0;
 };
-void SetTextureLayerFactory(TextureLayerFactory factory);
+void SetTextureLayerFactory(ITextureLayerFactory* factory);
 
 class CLayerFile : public CArchiveManager {
 public:

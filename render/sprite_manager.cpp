@@ -5,6 +5,7 @@
 
 #include "core/task.h"
 #include "render/layer.h"
+#include "render/layer_file.h"
 #include "render/sprite.h"
 
 namespace {
@@ -82,7 +83,9 @@ std::vector<CSprite*> CSpriteManager::GetDisplayList() {
     return list_;
 }
 
-void SetDisplayDevice(CSpriteManager* manager, IFrameTarget* device) {
+void SetDisplayDevice(CSpriteManager* manager, IFrameTarget* device,
+                      ITextureLayerFactory* textures) {
+    SetTextureLayerFactory(textures);
     g_manager.store(manager);
     g_device.store(device);
 }

@@ -9,6 +9,7 @@
 class CSprite;
 class ILayer;
 class IFrameTarget;
+class ITextureLayerFactory;
 
 class CSpriteManager {
 public:
@@ -49,10 +50,12 @@ private:
     float transform_[16];
 };
 
-// The device as the sprites see it. The Direct3D class installs its sprite
-// manager and itself (as the frame target) once both exist and clears them
-// (null, null) before either goes.
-void SetDisplayDevice(CSpriteManager* manager, IFrameTarget* device);
+// The device as the sprites and the picture loader see it. The Direct3D
+// class installs its sprite manager and itself (as the frame target and the
+// maker of texture layers) once they exist and clears them (all null) before
+// they go.
+void SetDisplayDevice(CSpriteManager* manager, IFrameTarget* device,
+                      ITextureLayerFactory* textures = nullptr);
 CSpriteManager* GetSpriteManager();
 IFrameTarget* GetDisplayDevice();
 

@@ -21,6 +21,23 @@ namespace {
 
 uint32_t g_now = 0;
 
+// What the window-settings dialogs reach: the owner window, with the window
+// sizes and the messages recorded.
+struct RecordingHost : IWindowDialogHost {
+    explicit RecordingHost(WindowId window) : owner(window) {}
+    WindowId MainWindow() override { return owner; }
+    int ShowMessage(const CStringUTF8& text, uint32_t) override {
+        messages.push_back(text.Str());
+        return 1;
+    }
+    void ResizeWindow(int32_t width, int32_t height) override {
+        resized.push_back({width, height});
+    }
+    WindowId owner;
+    std::vector<std::string> messages;
+    std::vector<std::pair<int32_t, int32_t>> resized;
+};
+
 class DialogTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -130,10 +147,8 @@ TEST_F(DialogTest, WindowSizeArithmetic) {
 // The window-size page: the trackbar sizes the window at once; OK keeps it,
 // Cancel brings back the stored size exactly.
 TEST_F(DialogTest, WindowSizePageOkAndCancel) {
-    std::vector<std::pair<int32_t, int32_t>> resized;
-    WINDOW_DIALOG_CONTEXT ctx;
-    ctx.mainWindow = owner;
-    ctx.resizeWindow = [&](int32_t w, int32_t h) { resized.push_back({w, h}); };
+    RecordingHost ctx(owner);
+    std::vector<std::pair<int32_t, int32_t>>& resized = ctx.resized;
     settings.Set("/Screen/Window/Width", 1000);
     settings.Set("/Screen/Window/Height", 563);
 
@@ -182,13 +197,8 @@ TEST_F(DialogTest, WindowSizePageOkAndCancel) {
 // writes back the values of the opening; OK with nothing changed and the
 // virtual full screen says nothing.
 TEST_F(DialogTest, FullScreenPage) {
-    std::vector<std::string> messages;
-    WINDOW_DIALOG_CONTEXT ctx;
-    ctx.mainWindow = owner;
-    ctx.showMessage = [&](const CStringUTF8& text, uint32_t) {
-        messages.push_back(text.Str());
-        return 1;
-    };
+    RecordingHost ctx(owner);
+    std::vector<std::string>& messages = ctx.messages;
     settings.Set("/Screen/ChangeMode", 0);
     settings.Set("/Screen/Full/DrawMode", 1);
     struct Case {
@@ -256,23 +266,26 @@ TEST_F(DialogTest, VersionAndProgress) {
 // The window-settings command reaches the dialog through the request word and
 // the screen manager; a changed size is kept after OK and dropped after Cancel.
 TEST_F(DialogTest, WindowSettingsCommandRunsTheDialogThroughTheScreenManager) {
-    uint32_t requests = 0, windowStatus = CScreenManager::kWindowActive;
-    MENU_EVENT_CONTEXT menu;
-    menu.requestWord = [&] { return &requests; };
-    CVelmorMenuEvent commands(std::move(menu));
-
-    int opened = 0;
-    SCREEN_MANAGER_CONTEXT screens;
-    screens.requestWord = [&] { return &requests; };
-    screens.windowStatus = [&] { return &windowStatus; };
-    screens.runWindowSettings = [&] {
-        ++opened;
-        WINDOW_DIALOG_CONTEXT ctx;
-        ctx.mainWindow = owner;
-        CWindowModeDLG(std::move(ctx)).DoModal(owner);
-    };
+    // The document's request word, the window's status word and the dialog
+    // the window runs.
+    struct Program : IMenuEventHost, IScreenManagerDocument, IScreenManagerWindow {
+        explicit Program(WindowId window) : dialogHost(window) {}
+        uint32_t* RequestWord() override { return &requests; }
+        uint32_t* WindowStatus() override { return &windowStatus; }
+        void RunWindowSettings() override {
+            ++opened;
+            CWindowModeDLG(dialogHost).DoModal(dialogHost.owner);
+        }
+        uint32_t requests = 0, windowStatus = CScreenManager::kWindowActive;
+        int opened = 0;
+        RecordingHost dialogHost;
+    } program(owner);
+    uint32_t& requests = program.requests;
+    const int& opened = program.opened;
+    CVelmorMenuEvent commands(program);
     CScreenManager* manager = CScreenManager::GetInstance();
-    manager->SetContext(std::move(screens));
+    manager->SetDocument(&program);
+    manager->SetWindow(&program);
     manager->CreateScreens();
     settings.Set("/Screen/Window/Width", 1000);
     settings.Set("/Screen/Window/Height", 563);

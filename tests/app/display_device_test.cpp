@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/display_device.h"
-#include "platform/presenter.h"
+#include "app/frame_presenter.h"
 #include "platform/window.h"
 #include "render/direct3d.h"
 #include "settings_fixture.h"
@@ -48,12 +48,15 @@ TEST(DisplayDevice, VirtualFullScreenCoversTheDisplayAndReturns) {
         ASSERT_NE(window, 0u);
         CDirect3DClass* d3d = GetDirect3DClass();
         d3d->SetMainWindow(window);
+        CFramePresenter presenter(*d3d, window);
+        d3d->SetFullScreenWindow(&presenter);
         d3d->Create();
         ShowWindow(window, SW_SHOW);
         Rect before;
         GetWindowRect(window, before);
 
-        CDisplay display(MakeDisplayContext(d3d, window, nullptr, nullptr));
+        CDeviceDisplayHost host(d3d, &presenter, window);
+        CDisplay display(host);
         g_display = &display;
         display.Init(window);
         display.Maximize();

@@ -23,7 +23,7 @@ LResult Proc(WindowId window, uint32_t message, WParam wParam, LParam lParam) {
     return DefWindowProc(window, message, wParam, lParam);
 }
 
-class DisplayTest : public testing::Test {
+class DisplayTest : public testing::Test, public IDisplayHost {
 protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -48,24 +48,25 @@ protected:
     }
 
     void Make() {
-        DISPLAY_CONTEXT c;
-        c.colorDepth = [this] { return depth; };
-        c.toggleFullScreen = [this](bool) {
-            ++toggles;
-            if (!toggleWorks) return false;
-            deviceFull = !deviceFull;
-            return true;
-        };
-        c.isRealFullScreen = [this] { return deviceFull && real; };
-        c.redraw = [this] { ++redraws; };
-        c.closePopupMenu = [this] { ++popupCloses; };
-        c.disableKeyboard = [this] { ++keyboardOffs; };
-        c.sleep = [this](uint32_t ms) { slept += ms; };
-        display = std::make_unique<CDisplay>(c);
+        display = std::make_unique<CDisplay>(*this);
         g_display = display.get();
         display->Init(window);
     }
     int Status() { return settings.Get("/Screen/Status", 0); }
+
+    // IDisplayHost: a recording device.
+    int32_t ColorDepth() override { return depth; }
+    bool ToggleFullScreen(bool) override {
+        ++toggles;
+        if (!toggleWorks) return false;
+        deviceFull = !deviceFull;
+        return true;
+    }
+    bool IsRealFullScreen() override { return deviceFull && real; }
+    void RedrawAndPresent() override { ++redraws; }
+    void ClosePopupMenu() override { ++popupCloses; }
+    void DisableKeyboard() override { ++keyboardOffs; }
+    void Sleep(uint32_t ms) override { slept += ms; }
 
     TestSettings settings;
     WindowId window = 0;

@@ -62,6 +62,16 @@ public:
     bool compressed;
 };
 
+// The main window's side of the screen manager: the status word and the
+// full-screen menu window, recorded.
+struct FakeWindow : IScreenManagerWindow {
+    uint32_t* WindowStatus() override { return &status; }
+    void ShowPopupMenu() override { calls += "show "; }
+    void ClosePopupMenu() override { calls += "close "; }
+    uint32_t status = 0;
+    std::string calls;
+};
+
 CVelmorDoc* MakeDocument() {
     CVelmorDoc* doc = CVelmorDoc::GetInstance();
     doc->Create();
@@ -182,9 +192,10 @@ TEST(Document, AQuitRequestEndsTheProgramAtTheNextFrame) {
     GameFolder game;
     game.StartScript("loop:\njmp loop\n");
     // The requests wait for an active main window.
-    uint32_t windowStatus = 0;
+    FakeWindow window;
+    uint32_t& windowStatus = window.status;
     CVelmorDoc* doc = CVelmorDoc::GetInstance();
-    doc->screenContext.windowStatus = [&] { return &windowStatus; };
+    doc->screenWindow = &window;
     doc->Create();
     EXPECT_EQ(doc->Frame(), 1);
     *doc->RequestWord() |= CScreenManager::kRequestQuit;
@@ -204,13 +215,11 @@ TEST(Document, TheFrameStepOpensAndClosesTheFullScreenMenuWithNoRequestPending) 
     // request is pending. System value 55 bit 0 allows it.
     GameFolder game;
     game.StartScript("read sys 55\npush 1\nbor\nstore sys 55\nloop:\njmp loop\n");
-    uint32_t windowStatus = 0;
-    std::string calls;
+    FakeWindow window;
+    uint32_t& windowStatus = window.status;
+    std::string& calls = window.calls;
     CVelmorDoc* doc = CVelmorDoc::GetInstance();
-    doc->screenContext.windowStatus = [&] { return &windowStatus; };
-    doc->screenContext.popupVisible = [] { return false; };
-    doc->screenContext.showPopupMenu = [&] { calls += "show "; };
-    doc->screenContext.closePopupMenu = [&] { calls += "close "; };
+    doc->screenWindow = &window;
     doc->Create();
     for (int i = 0; i < 5; ++i) EXPECT_EQ(doc->Frame(), 1);
     ASSERT_EQ(*doc->RequestWord(), 0u);

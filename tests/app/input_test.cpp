@@ -211,8 +211,12 @@ TEST_F(Input, InputCodes) {
     view.extraInput[1] = 1;
     EXPECT_EQ(view.IsInputCode(INPUT_EXTRA, 0), 1u);
     EXPECT_EQ(view.IsInputCode(INPUT_EXTRA_WORD, 0), 0u);
-    uint32_t flags55 = 0x4000;
-    view.SetSystemFlagsSource([&] { return flags55; });
+    struct Flags : ISystemFlagsSource {
+        uint32_t SystemFlags() override { return value; }
+        uint32_t value = 0x4000;
+    } flags;
+    uint32_t& flags55 = flags.value;
+    view.SetSystemFlagsSource(&flags);
     EXPECT_EQ(view.IsInputCode(INPUT_EXTRA, 0), 0u);
     Send(kb, WM_KEYDOWN, 'A');
     EXPECT_NE(view.IsInputCode(0x1E, 0), 0u);  // ordinary keys still work

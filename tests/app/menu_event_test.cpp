@@ -30,29 +30,29 @@ public:
     CXMLDocument config;
 };
 
-class MenuEvent : public testing::Test {
+class MenuEvent : public testing::Test, public IMenuEventHost {
 protected:
+    MenuId GetMenu() override { return menu; }
+    uint32_t* RequestWord() override { return &requests; }
+    uint32_t SystemFlags() override { return systemFlags; }
+    uint32_t LockStatus() override { return lockStatus; }
+    int DisplayMode() override { return mode; }
+    void ClosePopupMenu() override { ++popupClosed; }
+    void Minimize() override { calls += "min "; }
+    void EnterFullScreen() override { calls += "full "; }
+    void RestoreWindow() override { calls += "restore "; }
+    void EnableKeyboard() override { calls += "keys "; }
+    uint32_t* WindowStatus() override { return &status; }
+    bool PopupVisible() override { return popupVisible; }
+    int32_t CursorY() override { return cursorY; }
+    int32_t PictureTop() override { return pictureTop; }
+
     void SetUp() override {
         resources::MenuResource res;
         ASSERT_TRUE(resources::FindMenu(108, res));
         menu = CreateMenuFromTemplate(res.items, res.count);
         ASSERT_NE(menu, 0u);
-        MENU_EVENT_CONTEXT ctx;
-        ctx.getMenu = [this] { return menu; };
-        ctx.requestWord = [this] { return &requests; };
-        ctx.systemFlags = [this] { return systemFlags; };
-        ctx.lockStatus = [this] { return lockStatus; };
-        ctx.displayMode = [this] { return mode; };
-        ctx.closePopupMenu = [this] { ++popupClosed; };
-        ctx.minimize = [this] { calls += "min "; };
-        ctx.enterFullScreen = [this] { calls += "full "; };
-        ctx.restoreWindow = [this] { calls += "restore "; };
-        ctx.enableKeyboard = [this] { calls += "keys "; };
-        ctx.windowStatus = [this] { return &status; };
-        ctx.popupVisible = [this] { return popupVisible; };
-        ctx.cursorY = [this] { return cursorY; };
-        ctx.pictureTop = [this] { return pictureTop; };
-        handler = std::make_unique<CVelmorMenuEvent>(std::move(ctx));
+        handler = std::make_unique<CVelmorMenuEvent>(*this);
     }
     void TearDown() override { DestroyMenu(menu); }
 

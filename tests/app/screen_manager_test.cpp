@@ -44,40 +44,45 @@ public:
     int32_t made = 1;
 };
 
-class ScreenManagerTest : public testing::Test {
+class ScreenManagerTest : public testing::Test,
+                          public IScreenManagerDocument,
+                          public IScreenManagerWindow {
 protected:
+    // The document's side.
+    uint32_t* RequestWord() override { return &requests; }
+    bool HasSystemValues() override { return hasValues; }
+    uint32_t GetSystemFlags() override { return flags; }
+    void SetSystemFlags(uint32_t f) override { flags = f; }
+    void SetSystemValue(uint32_t i, int32_t v) override {
+        log.push_back("value" + std::to_string(i) + "=" + std::to_string(v));
+    }
+    void SavePersistentState() override { log.push_back("save"); }
+    void LoadScript(const char* name) override { log.push_back(std::string("load ") + name); }
+    // The window's side.
+    uint32_t* WindowStatus() override { return &window; }
+    void ClosePopupMenu() override { popupVisible = false; }
+    bool PopupVisible() override { return popupVisible; }
+    void ShowPopupMenu() override {
+        popupVisible = true;
+        log.push_back("popup");
+    }
+    void EnableCloseCommand(bool on) override { closeEnabled = on; }
+    void ResetWheel() override { ++wheelResets; }
+    int ShowMessage(const CStringUTF8& text, uint32_t) override {
+        messages.push_back(text.Str());
+        return 1;
+    }
+    void CaptureScreen() override { log.push_back("capture"); }
+    void RedrawAndPresent() override { log.push_back("redraw"); }
+    void RunWindowSettings() override {
+        log.push_back("window");
+        windowLockSeen = (*sm->GetLockStatus() & SM::kRequestWindowSettings) != 0;
+    }
+
     void SetUp() override {
         sm = SM::GetInstance();
-        SCREEN_MANAGER_CONTEXT c;
-        c.requestWord = [this] { return &requests; };
-        c.windowStatus = [this] { return &window; };
-        c.hasSystemValues = [this] { return hasValues; };
-        c.getSystemFlags = [this] { return flags; };
-        c.setSystemFlags = [this](uint32_t f) { flags = f; };
-        c.setSystemValue = [this](uint32_t i, int32_t v) {
-            log.push_back("value" + std::to_string(i) + "=" + std::to_string(v));
-        };
-        c.closePopupMenu = [this] { popupVisible = false; };
-        c.popupVisible = [this] { return popupVisible; };
-        c.showPopupMenu = [this] {
-            popupVisible = true;
-            log.push_back("popup");
-        };
-        c.enableCloseCommand = [this](bool on) { closeEnabled = on; };
-        c.resetWheel = [this] { ++wheelResets; };
-        c.showMessage = [this](const CStringUTF8& text, uint32_t) {
-            messages.push_back(text.Str());
-            return 1;
-        };
-        c.savePersistentState = [this] { log.push_back("save"); };
-        c.loadScript = [this](const char* name) { log.push_back(std::string("load ") + name); };
-        c.captureScreen = [this] { log.push_back("capture"); };
-        c.redrawFrame = [this] { log.push_back("redraw"); };
-        c.runWindowSettings = [this] {
-            log.push_back("window");
-            windowLockSeen = (*sm->GetLockStatus() & SM::kRequestWindowSettings) != 0;
-        };
-        sm->SetContext(c);
+        sm->SetDocument(this);
+        sm->SetWindow(this);
         sm->SetScreens(&screens);
         sm->CreateScreens();
     }

@@ -91,8 +91,13 @@ TEST_F(View, CreationGivesTheWindowItsMenuAcceleratorsAndPlace) {
 }
 
 TEST_F(View, ActivationSetsTheStatusAndSwitchesTheKeyboard) {
-    int redraws = 0;
-    view->SetFrameRedraw([&] { ++redraws; });
+    struct CountingHost : IViewHost {
+        void RedrawAndPresent() override { ++redraws; }
+        int DisplayMode() override { return 1; }
+        int redraws = 0;
+    } host;
+    int& redraws = host.redraws;
+    view->SetHost(&host);
     WindowId w = view->GetHandle();
     view->Show(SW_SHOW);
     EXPECT_EQ(*view->GetStatus() & CVelmorView::kStatusActive, CVelmorView::kStatusActive);
@@ -112,6 +117,7 @@ TEST_F(View, ActivationSetsTheStatusAndSwitchesTheKeyboard) {
 
     DestroyWindow(w);
     EXPECT_EQ(*view->GetStatus() & CVelmorView::kStatusDestroyed, CVelmorView::kStatusDestroyed);
+    view->SetHost(nullptr);
 }
 
 TEST_F(View, ClosingAsksToQuitAndTheIconDoesNothing) {

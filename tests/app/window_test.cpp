@@ -235,7 +235,10 @@ TEST_F(AppWindow, RotatedCursorPlacementIsTheInverseOfItsReading) {
     window.Create(Params("Rotated"));
     CApiMouse mouse;
     mouse.Attach(nullptr, window.GetHandle());
-    mouse.SetRotation(true, [] { return 720; });
+    struct Output : CApiMouse::IOutputHeight {
+        int32_t OutputHeight() override { return 720; }
+    } output;
+    mouse.SetRotation(true, &output);
     mouse.SetCursorPos(100, 200);
     // Turned back: client (200, 720 - 100).
     Point screen;

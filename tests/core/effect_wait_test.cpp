@@ -37,19 +37,20 @@ public:
 };
 
 // A clock that moves only when the pump runs, so every wait is deterministic.
-class PumpedClock {
+class PumpedClock : public IMessagePump {
 public:
-    explicit PumpedClock(uint32_t start, uint32_t step = 10) : now_(start) {
+    explicit PumpedClock(uint32_t start, uint32_t step = 10) : now_(start), step_(step) {
         plat::SetClockForTesting([this] { return now_.load(); });
-        SetMessagePumpHook([this, step] {
-            ++pumps;
-            now_ += step;
-            return !quit;
-        });
+        SetMessagePump(this);
     }
-    ~PumpedClock() {
-        SetMessagePumpHook(nullptr);
+    ~PumpedClock() override {
+        SetMessagePump(nullptr);
         plat::SetClockForTesting(nullptr);
+    }
+    bool PumpOnce() override {
+        ++pumps;
+        now_ += step_;
+        return !quit;
     }
     uint32_t Now() const { return now_; }
     int pumps = 0;
@@ -57,6 +58,7 @@ public:
 
 private:
     std::atomic<uint32_t> now_;
+    uint32_t step_;
 };
 
 }  // namespace

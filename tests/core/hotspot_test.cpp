@@ -28,20 +28,27 @@ TEST(HotSpotTest, EdgesAndOverlaps) {
     EXPECT_EQ(FindHotSpotAt({}, 0, 0), nullptr);
 }
 
+struct FixedViewport : IHotSpotViewport {
+    HotSpotViewport CurrentViewport() override { return viewport; }
+    HotSpotViewport viewport;
+};
+
 TEST(HotSpotTest, WarpPutsTheCursorOnTheCentre) {
+    FixedViewport viewport;
     std::vector<std::pair<int, int>> moves;
     plat::SetCursorHooks({[&](int x, int y) { moves.emplace_back(x, y); }, nullptr});
     HotSpotList list = {{0x0102, {100, 200, 301, 251}}, {0x0102, {0, 0, 10, 10}}};
 
     WarpCursorToHotSpot(list, 0x0102);
-    SetHotSpotViewportQuery([] { return HotSpotViewport{2.0f, 2.0f, 0, 0}; });
+    viewport.viewport = HotSpotViewport{2.0f, 2.0f, 0, 0};
+    SetHotSpotViewport(&viewport);
     WarpCursorToHotSpotByParts(list, 1, 2);
-    SetHotSpotViewportQuery([] { return HotSpotViewport{1.0f, 1.0f, 40, -8}; });
+    viewport.viewport = HotSpotViewport{1.0f, 1.0f, 40, -8};
     WarpCursorToHotSpot(list, 0x0102);
     WarpCursorToHotSpot(list, 0x0103);  // no such id
     WarpCursorToHotSpot({}, 0x0102);    // empty list
     // Negative centres round toward zero.
-    SetHotSpotViewportQuery(nullptr);
+    SetHotSpotViewport(nullptr);
     WarpCursorToHotSpot({{7, {-101, -101, 0, 0}}}, 7);
 
     std::vector<std::pair<int, int>> expected = {{200, 225}, {100, 113}, {240, 217}, {-49, -49}};

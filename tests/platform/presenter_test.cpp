@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gpu.h"
+#include "platform/display_mode.h"
 #include "platform/presenter.h"
 #include "platform/sprite_batch.h"
 #include "tests/platform/scaled_picture.h"

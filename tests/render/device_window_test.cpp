@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/presenter.h"
 #include "platform/window.h"
 #include "tests/platform/scaled_picture.h"
 #include "tests/render/device_fixtures.h"
@@ -47,6 +48,11 @@ TEST(DeviceWindow, ThreadedFramesFromAWorkerAppearScaledIntoTheViewport) {
         CDirect3DClass* d3d = scope.d3d;
         plat::ShowWindow(window, plat::SW_SHOW);
         Pump();
+        // The main thread shows the device's frames as the application does.
+        std::unique_ptr<plat::Presenter> presenter =
+            plat::Presenter::Create(plat::NativeWindow(window));
+        ASSERT_NE(presenter, nullptr);
+        plat::SwapChain& chain = *d3d->GetSwapChain();
 
         // The picture: four quarters in a texture sprite over the black screen;
         // the worker repaints it flat for every frame but the last.
@@ -72,16 +78,16 @@ TEST(DeviceWindow, ThreadedFramesFromAWorkerAppearScaledIntoTheViewport) {
         for (bool finished = false; !finished;) {
             finished = done.load();
             Pump();
-            if (d3d->PresentToWindow()) ++shown;
+            if (presenter->Present(chain)) ++shown;
         }
         worker.join();
         EXPECT_GT(shown, 0);
 
         // Window display: the whole client area is the viewport.
-        d3d->PresentToWindow(true);
+        presenter->Present(chain, true);
         std::vector<uint32_t> shot;
         int w = 0, h = 0;
-        ASSERT_TRUE(d3d->GetPresenter()->ReadPixels(&shot, &w, &h));
+        ASSERT_TRUE(presenter->ReadPixels(&shot, &w, &h));
         ASSERT_EQ(w, 320);
         ASSERT_EQ(h, 200);
         quarters::ExpectShown(shot, w, h, {0, 0, 320, 200});
@@ -95,8 +101,8 @@ TEST(DeviceWindow, ThreadedFramesFromAWorkerAppearScaledIntoTheViewport) {
             CLockGuard render(RenderLock);
             d3d->DrawFrame();
         }
-        ASSERT_TRUE(d3d->PresentToWindow());
-        ASSERT_TRUE(d3d->GetPresenter()->ReadPixels(&shot, &w, &h));
+        ASSERT_TRUE(presenter->Present(chain));
+        ASSERT_TRUE(presenter->ReadPixels(&shot, &w, &h));
         const plat::PixelRect shown3{static_cast<int32_t>(std::lround(213 * w / 960.0)), 0,
                                      static_cast<int32_t>(std::lround(746 * w / 960.0)), h};
         quarters::ExpectShown(shot, w, h, shown3);

@@ -122,10 +122,14 @@ private:
 };
 
 // Installs a message pump for one test; the pump runs fn on each pass.
-class ScopedPump {
+class ScopedPump : public IMessagePump {
 public:
-    explicit ScopedPump(std::function<bool()> fn) { SetMessagePumpHook(std::move(fn)); }
-    ~ScopedPump() { SetMessagePumpHook(nullptr); }
+    explicit ScopedPump(std::function<bool()> fn) : fn_(std::move(fn)) { SetMessagePump(this); }
+    ~ScopedPump() override { SetMessagePump(nullptr); }
+    bool PumpOnce() override { return fn_(); }
+
+private:
+    std::function<bool()> fn_;
 };
 
 inline SPRITE_ANIME_STEP FadeStep(int32_t n, uint8_t from, uint8_t to) {
