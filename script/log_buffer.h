@@ -31,6 +31,7 @@ struct LOG_ENTRY {
     int32_t messageId = -1;      // the page's language message, -1 none
     uint8_t hasVoice = 0;
     uint8_t resume = 0;
+    CStringUTF8 voiceFile;  // the voice the page reserved (the voice library)
     VALUE_TABLE table;
     FLAG_OBJECT snapshot;
 
@@ -47,6 +48,10 @@ struct LOG_ENTRY {
 
 class CLogBuffer {
 public:
+    // The most entries a script may make: each keeps a copy of the variable
+    // store, and a backlog holds a few hundred messages.
+    static constexpr size_t kMaxEntries = 10000;
+
     std::vector<std::unique_ptr<LOG_ENTRY>> entries;
     int32_t cursor = 0;
 
