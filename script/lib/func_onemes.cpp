@@ -57,7 +57,7 @@ void CFuncOneMes::Execute(CScript&) {
     switch (PopInt()) {
         case 0: {
             const int32_t n = PopInt();
-            if (n < 0) return ReportError(MakeFormattedString("Negative message count %d", n));
+            if (n < 0) return ReportError(MakeFormattedString("メッセージ数が負の値です (%d)", n));
             bits_->resize(static_cast<size_t>((static_cast<int64_t>(n) + 7) / 8));
             break;
         }
