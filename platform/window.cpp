@@ -60,7 +60,6 @@ struct Window {
 struct State {
     bool started = false;
     std::thread::id mainThread;
-    uint32_t wakeEvent = 0;
     std::string driver;
 
     std::map<WindowId, std::unique_ptr<Window>> windows;
@@ -97,6 +96,9 @@ std::atomic<uint8_t> g_asyncKeyState[256];
 std::atomic<int32_t> g_cursorX{0};
 std::atomic<int32_t> g_cursorY{0};
 std::atomic<bool> g_termSignal{false};
+// The SDL event that wakes the main thread (0 while windowing is stopped);
+// other threads read it.
+std::atomic<uint32_t> g_wakeEvent{0};
 
 void OnTerm(int) {
     g_termSignal.store(true);
@@ -509,11 +511,14 @@ void Translate(const SDL_Event& e) {
     }
 }
 
+// SIGTERM ends the program cleanly whatever it is doing: the main window is
+// closed (not asked to close, which a confirmation or a busy script could
+// hold up), and its procedure's end leads the application out.
 void CheckTermSignal() {
     if (!g_termSignal.exchange(false)) return;
     for (auto& [id, w] : g.windows) {
         if (w->owner == 0 && !w->destroying) {
-            Post(id, WM_SYSCOMMAND, SC_CLOSE, 0);
+            Post(id, WM_CLOSE, 0, 0);
             return;
         }
     }
@@ -686,7 +691,7 @@ bool WindowingStartup() {
     }
     g.started = true;
     g.mainThread = std::this_thread::get_id();
-    g.wakeEvent = SDL_RegisterEvents(1);
+    g_wakeEvent.store(SDL_RegisterEvents(1));
     const char* driver = SDL_GetCurrentVideoDriver();
     g.driver = driver != nullptr ? driver : "";
     int x = 0, y = 0;
@@ -712,6 +717,7 @@ void WindowingShutdown() {
     SetMessageBoxHandler(nullptr);
     for (auto& [id, c] : g.cursors) SDL_FreeCursor(c);
     if (g.termInstalled) sigaction(SIGTERM, &g.oldTerm, nullptr);
+    g_wakeEvent.store(0);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     {
         std::lock_guard<std::mutex> lock(g_queueMutex);
@@ -909,11 +915,7 @@ bool PostMessage(WindowId window, uint32_t message, WParam wParam, LParam lParam
         if (window != 0 && g_live.count(window) == 0) return false;
     }
     Post(window, message, wParam, lParam);
-    if (g.started && std::this_thread::get_id() != g.mainThread) {
-        SDL_Event e{};
-        e.type = g.wakeEvent;
-        SDL_PushEvent(&e);
-    }
+    if (!OnMainThread()) WakeMainThread();
     return true;
 }
 
@@ -923,11 +925,33 @@ void PostQuitMessage(int exitCode) {
         g_quitPosted = true;
         g_quitCode = exitCode;
     }
-    if (g.started && std::this_thread::get_id() != g.mainThread) {
-        SDL_Event e{};
-        e.type = g.wakeEvent;
-        SDL_PushEvent(&e);
+    if (!OnMainThread()) WakeMainThread();
+}
+
+void WakeMainThread() {
+    const uint32_t type = g_wakeEvent.load();
+    if (type == 0) return;
+    SDL_Event e{};
+    e.type = type;
+    SDL_PushEvent(&e);
+}
+
+void WaitForMessages(uint32_t ms) {
+    if (!OnMainThread()) {
+        Sleep(ms);
+        return;
     }
+    {
+        std::lock_guard<std::mutex> lock(g_queueMutex);
+        if (!g_queue.empty() || g_quitPosted) return;
+    }
+    for (auto& [id, w] : g.windows)
+        if (w->needsPaint && w->visible && !w->minimized && !w->destroying) return;
+    if (g_termSignal.load()) return;
+    // Blocks on the display connection; SDL's own events and the wake event
+    // pushed by other threads end it. A signal cannot wake it, so the wait
+    // is cut into pieces of at most 100 ms: SIGTERM is seen within that.
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(ms, 100)));
 }
 
 bool PeekMessage(Msg& msg, uint32_t removeFlags) {
