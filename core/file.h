@@ -64,9 +64,6 @@ public:
     void Enter() override { mutex_.lock(); }
     void Leave() override { mutex_.unlock(); }
     bool TryEnter() { return mutex_.try_lock(); }
-    // For std::lock_guard and friends.
-    void lock() { Enter(); }
-    void unlock() { Leave(); }
 
 private:
     std::recursive_mutex mutex_;
@@ -75,13 +72,20 @@ private:
 // Enters a lock for the current scope and leaves it on every way out.
 class CLockGuard {
 public:
-    explicit CLockGuard(ICriticalSection& cs) : cs_(cs) { cs_.Enter(); }
-    ~CLockGuard() { cs_.Leave(); }
+    explicit CLockGuard(ICriticalSection& cs) : CLockGuard(cs, true) {}
+    // Enters only when `enter` is true: for a lock that some passes need and
+    // others do not.
+    CLockGuard(ICriticalSection& cs, bool enter) : cs_(enter ? &cs : nullptr) {
+        if (cs_ != nullptr) cs_->Enter();
+    }
+    ~CLockGuard() {
+        if (cs_ != nullptr) cs_->Leave();
+    }
     CLockGuard(const CLockGuard&) = delete;
     CLockGuard& operator=(const CLockGuard&) = delete;
 
 private:
-    ICriticalSection& cs_;
+    ICriticalSection* cs_;
 };
 
 namespace plat {

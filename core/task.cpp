@@ -1,7 +1,6 @@
 #include "core/task.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "platform/sync.h"
 
@@ -80,8 +79,7 @@ int CAppTask::Run() {
     int32_t wait = tasks_.empty() ? 1 : 10000;
     bool redraw = false;
     {
-        std::unique_lock<CCriticalSection> render(RenderLock, std::defer_lock);
-        if (drawing) render.lock();
+        CLockGuard render(RenderLock, drawing);
         running_ = true;
         struct EndPass {
             CAppTask* self;

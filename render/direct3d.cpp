@@ -429,8 +429,7 @@ void CDirect3DClass::ApplyFullScreenState(bool full) {
 }
 
 int32_t CDirect3DClass::SetFullScreen(int32_t showWindow) {
-    std::unique_ptr<CLockGuard> render;
-    if (drawControl_) render = std::make_unique<CLockGuard>(RenderLock);
+    CLockGuard render(RenderLock, drawControl_ != nullptr);
     status_ &= ~1;
     switching_ = 1;
     try {
@@ -488,8 +487,7 @@ int32_t CDirect3DClass::SetFullScreen(int32_t showWindow) {
 }
 
 int32_t CDirect3DClass::RebuildTargets() {
-    std::unique_ptr<CLockGuard> render;
-    if (drawControl_) render = std::make_unique<CLockGuard>(RenderLock);
+    CLockGuard render(RenderLock, drawControl_ != nullptr);
     status_ &= ~1;
     try {
         ComputeOutputScale();

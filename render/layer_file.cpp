@@ -112,9 +112,10 @@ ILayer* CLayerFile::LoadPictureIn(const CStringUTF8& name, ILayer* layer, int32_
     if (!ReadFileToBuffer(name, file)) return nullptr;
     CAkb akb(file.GetData(), file.GetSize());
     CStringUTF8 baseName;
-    if (!akb.IsWellFormed() || (akb.IsDifference() && !akb.GetBaseName(baseName))) {
-        // A broken header is told like a file that cannot be read, so the
-        // game maker learns which picture to mend.
+    if (!akb.IsWellFormed() || !akb.IsWithinSizeLimit() ||
+        (akb.IsDifference() && !akb.GetBaseName(baseName))) {
+        // A broken or oversized header is told like a file that cannot be
+        // read, so the game maker learns which picture to mend.
         ReportError(ReadErrorMessage(name));
         return nullptr;
     }

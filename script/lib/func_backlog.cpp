@@ -26,7 +26,14 @@ void CFuncBackLog::Execute(CScript&) {
         case 0: {
             const int32_t n = PopInt();
             if (n < 0) return ReportError(MakeFormattedString("履歴の数が負の値です (%d)", n));
-            log.Append(static_cast<size_t>(n));
+            if (static_cast<size_t>(n) > CLogBuffer::kMaxEntries - log.entries.size())
+                return ReportError(
+                    MakeFormattedString("履歴は %zu 件を超えられません", CLogBuffer::kMaxEntries));
+            try {
+                log.Append(static_cast<size_t>(n));
+            } catch (const CExecException& e) {
+                ReportError(e);
+            }
             break;
         }
         case 1:

@@ -6,6 +6,7 @@
 
 #include "script/lib/func.h"
 
+class IScriptMovie;
 class IScriptScreen;
 
 class CFuncFont : public IFunc {
@@ -30,6 +31,10 @@ class CFuncScreen : public IFunc {
 public:
     CFuncScreen(CScriptDocument& doc, IScriptScreen& screen) : IFunc(doc), screen_(screen) {}
     void Execute(CScript& script) override;
+    // The screen fade the screens run (sub-command 1): unless scene skip is
+    // on, the visible fade sprite fades out over the time in frames (a
+    // negative time counts as 0); nothing without a fade sprite.
+    void Fade(int32_t time);
 
 private:
     // The visible fade sprite fades out over the frames, or vanishes through
@@ -49,10 +54,14 @@ private:
     IScriptScreen& screen_;
 };
 
-// Until the movie player exists every sub-command only takes its arguments,
-// answers as if no movie played, and reports that movies are not available.
+// Plays, stops, waits for and pauses the document's movies.
 class CFuncMovie : public IFunc {
 public:
     explicit CFuncMovie(CScriptDocument& doc) : IFunc(doc) {}
     void Execute(CScript& script) override;
+
+private:
+    // Pumps until the current movie ends (0) or, while system flag 0x800
+    // allows it, the skip input is seen (1).
+    int32_t WaitMovie(IScriptMovie& movie);
 };

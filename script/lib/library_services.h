@@ -32,6 +32,23 @@ public:
     virtual void SetState(int32_t group, int32_t entry, uint32_t state) = 0;
 };
 
+// The document's movie player as library 23 drives it.
+class IScriptMovie {
+public:
+    virtual ~IScriptMovie() = default;
+    // Marks the movie sound as following the music setting, stores and
+    // applies the movie volume and plays the movie (cross-fading from one
+    // that plays). Empty, or why the movie could not be played. A name
+    // missing from the movie archive throws the archive's error.
+    virtual CStringUTF8 Play(const CStringUTF8& name, bool loop) = 0;
+    // Stops both streams; no movie is current afterwards.
+    virtual void StopAll() = 0;
+    // The current movie plays (paused or not).
+    virtual bool IsPlaying() = 0;
+    // Pauses the current movie, or resumes it when it is paused.
+    virtual void Pause(bool pause) = 0;
+};
+
 // The screen manager's message window as library 2 drives it.
 class IScriptMessageWindow {
 public:
@@ -42,4 +59,19 @@ public:
     virtual void Hide() = 0;
     // Runs the window modally until the page ends; its result value.
     virtual SCRIPT_VALUE RunModal(int32_t mode, int32_t messageId) = 0;
+};
+
+// The system language table of the screen manager as the extended library
+// uses it: the engine's own texts in the player's language.
+class IScriptLanguageText {
+public:
+    virtual ~IScriptLanguageText() = default;
+    // Makes the table of the base name current; the four files are read only
+    // when the name differs from the one held. A table that cannot be read
+    // is reported and leaves no table.
+    virtual void SelectTable(const CStringUTF8& baseName) = 0;
+    // Lays the text of the id out at the pen of the text system values.
+    virtual void LayoutMessage(int32_t id) = 0;
+    // The text of the id in the document's language; empty when missing.
+    virtual CStringUTF8 GetText(int32_t id) = 0;
 };
