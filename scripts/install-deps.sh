@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config clang-format
   # engine libraries
   libsdl2-dev libfreetype-dev libfontconfig-dev libogg-dev libvorbis-dev
-  rapidjson-dev libimgui-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  rapidjson-dev libimgui-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   # data used at build time
   unicode-data
   # tests and benchmarks

@@ -13,7 +13,7 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 export TAVROSEL_HEADLESS=1
 
 # Threaded tests (names containing "Threaded") under ThreadSanitizer.
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp
 cmake -S . -B build-tsan "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=thread -DTAV_BENCH=OFF
 cmake --build build-tsan -j "$jobs"
 if ctest --test-dir build-tsan -N -R Threaded | grep -q 'Test *#'; then
