@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, runs the threaded tests under ThreadSanitizer, then
 # builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test.
+# runs every test, then runs every fuzz target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,3 +26,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build-asan "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address -DTAV_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300
+
+# A short fuzzing pass: every fuzz target over its corpus for a few seconds,
+# two at a time (scripts/fuzz.sh runs them for longer).
+bash scripts/fuzz.sh -t 8 -j 2
