@@ -23,8 +23,6 @@ public:
     // Opens the Ogg entry of `size` bytes at `offset` in the file of the
     // handle (not kept: the channel reads through its own duplicate).
     virtual bool OpenOggEntry(plat::FileHandle handle, uint32_t offset, uint32_t size) = 0;
-    // The decoded size of the open entry in bytes.
-    virtual uint32_t DataSize() const = 0;
 };
 
 template <class Channel>
@@ -41,7 +39,6 @@ public:
     bool OpenOggEntry(plat::FileHandle handle, uint32_t offset, uint32_t size) override;
     // A whole file from the handle's position.
     bool OpenOggFile(plat::FileHandle handle);
-    uint32_t DataSize() const override { return dataSize_; }
 
 protected:
     // Delivers decoded bytes up to the loop end, going round the loop when

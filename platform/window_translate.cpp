@@ -1,6 +1,5 @@
 // SDL events become the window messages the hooks expect; SIGTERM becomes
-// a close of the main window (WM_CLOSE: the window goes without the player
-// being asked, as the system asked for the end).
+// a close of the main window.
 #include "platform/window_internal.h"
 
 #include <cmath>
@@ -278,6 +277,9 @@ void Translate(const SDL_Event& e) {
     }
 }
 
+// SIGTERM ends the program cleanly whatever it is doing: the main window is
+// closed (not asked to close, which a confirmation or a busy script could
+// hold up), and its procedure's end leads the application out.
 void CheckTermSignal() {
     if (!g_termSignal.exchange(false)) return;
     for (auto& [id, w] : g.windows) {

@@ -319,8 +319,8 @@ TEST_F(Windowing, TermSignalClosesTheMainWindow) {
     std::raise(SIGTERM);
     Msg m;
     ASSERT_TRUE(GetMessage(m));
+    // Closed, not asked to close: nothing can hold it up.
     EXPECT_EQ(m.window, w);
-    // A close that asks nobody: the system wants the program to end.
     EXPECT_EQ(m.message, WM_CLOSE);
     // With no window left, the signal ends the loop.
     DestroyWindow(w);
