@@ -83,6 +83,7 @@ TEST_F(Dialog, AnswersByClickAndKey) {
         int32_t number;
         Input input;
         int32_t answer;
+        bool answered = true;  // ended by the input, before the window goes
     };
     const Case cases[] = {
         {"click yes", 1, [](ScreenHarness& s, uint32_t t) { s.Click(kFirstX, kButtonY, t + 300); },
@@ -113,6 +114,8 @@ TEST_F(Dialog, AnswersByClickAndKey) {
          1},
         {"the single button", 9,
          [](ScreenHarness& s, uint32_t t) { s.Click(kSingleX, kButtonY, t + 300); }, 0},
+        // The window goes while the dialog waits: no answer is no yes.
+        {"the window closing under it cancels", 1, [](ScreenHarness&, uint32_t) {}, -1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,7 +124,7 @@ TEST_F(Dialog, AnswersByClickAndKey) {
         c.input(h, h.now);
         h.limit = h.now + 3000;
         EXPECT_EQ(h.Run(dialog).integer, c.answer);
-        EXPECT_LT(h.now, h.limit);
+        EXPECT_EQ(h.now < h.limit, c.answered);
     }
 }
 

@@ -176,6 +176,18 @@ public:
         At(time, [this, steps] { plat::InjectMouseWheel(window, steps); });
     }
 
+    // Feeds the scripted steps due at the current time (Run does it first).
+    void Feed() {
+        // Steps run in time order; equal times keep the order they were given.
+        std::stable_sort(steps_.begin(), steps_.end(),
+                         [](const Step& a, const Step& b) { return a.time < b.time; });
+        while (!steps_.empty() && steps_.front().time <= now) {
+            Step s = std::move(steps_.front());
+            steps_.pop_front();
+            s.action();
+        }
+    }
+
     // Runs the screen modally; the steps due at the current time are fed
     // first.
     SCRIPT_VALUE Run(ISelect& screen) {
@@ -256,16 +268,6 @@ private:
         plat::ClientToScreen(window, pt);
         plat::GetWindowRect(window, rc);
         return pt.y - rc.top;
-    }
-    void Feed() {
-        // Steps run in time order; equal times keep the order they were given.
-        std::stable_sort(steps_.begin(), steps_.end(),
-                         [](const Step& a, const Step& b) { return a.time < b.time; });
-        while (!steps_.empty() && steps_.front().time <= now) {
-            Step s = std::move(steps_.front());
-            steps_.pop_front();
-            s.action();
-        }
     }
     bool Pump() {
         now += step;

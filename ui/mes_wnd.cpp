@@ -1,0 +1,180 @@
+#include "ui/mes_wnd.h"
+
+#include "app/document.h"
+#include "app/input.h"
+#include "app/view_object.h"
+#include "core/config.h"
+#include "platform/sync.h"
+#include "script/document_code.h"
+#include "script/lib/func_onemes.h"
+#include "script/lib/func_sound.h"
+#include "script/script_manager.h"
+
+uint8_t IMesWnd::skipMode = 0;
+int32_t IMesWnd::currentMessage = -1;
+
+SCRIPT_VALUE& IMesWnd::RunModal(SCRIPT_VALUE& out, int32_t runMode, int32_t message) {
+    if (viewObject_->mouse != nullptr) viewObject_->mouse->SetWheel(0);
+    currentMessage = message;
+    mode = runMode;
+    result.type = kValueInteger;
+    result.integer = 0;
+    ClearSystemFlag(kSysFlagRecord);
+    try {
+        MainLoop();
+        SetSystemFlag(kSysFlagRecord);
+        Close();
+    } catch (tagDOCUMENT_CODE) {
+        Close();
+        throw;
+    }
+    out = result;
+    return out;
+}
+
+void IMesWnd::MainLoop() {
+    Open();
+    if (latchedInput == 1) latchedPasses = 1;
+    if (PumpFrame() != 0) {
+        do {
+            Update();
+            if (running == 0) break;
+            if (IsInputDown(INPUT_CTRL)) OnSkip();
+            if (IsInputDown(INPUT_SHIFT)) OnShiftHeld();
+            if (running == 0) break;
+            if (!RunMessageInput()) {
+                if (advanceEnable != 0 && skipMode != 0 && CanSkip(currentMessage)) {
+                    // Spins without sleeping until the clock reaches the time.
+                    if (static_cast<int32_t>(plat::TimeGetTime() - nextSkipTime) >= 0) {
+                        advanceCode = kAdvanceSkipped;
+                        OnDecide();
+                    }
+                } else if (!TestSystemFlag(kSysFlagNoIdleSleep)) {
+                    plat::Sleep(1);
+                }
+            }
+            // A flag raised during the loop lasts for exactly one more pass.
+            if (latchedInput != 0) {
+                if (latchedPasses == 0) {
+                    latchedPasses = 1;
+                } else if (--latchedPasses == 0) {
+                    latchedInput = 0;
+                }
+            }
+        } while (PumpFrame() != 0);
+    }
+    if (!GetConfigSceneSkip()) plat::Sleep(1);
+    if (viewObject_->mouse != nullptr) viewObject_->mouse->ClearClicks();
+}
+
+bool IMesWnd::RunMessageInput() {
+    struct Entry {
+        uint32_t code, alternative;
+        void (ISelect::*handler)();
+    };
+    static const Entry kBefore[] = {
+        {kKeyReturn, kKeyPadEnter, &ISelect::OnDecideKey},
+        {INPUT_LBUTTON, 0, &ISelect::OnClick},
+        {kKeyEscape, kKeyPad0, &ISelect::OnCancelKey},
+        {INPUT_RBUTTON, 0, &ISelect::OnRightClick},
+        {kKeyDelete, 0, &ISelect::OnDeleteKey},
+    };
+    static const Entry kAfter[] = {
+        {kKeyBackspace, 0, &ISelect::OnBacklogKey}, {kKeySpace, 0, &ISelect::OnSpaceKey},
+        {kKeyTab, 0, &ISelect::OnTabKey},           {kKeyHome, 0, &ISelect::OnHomeKey},
+        {kKeyEnd, 0, &ISelect::OnEndKey},           {kKeyPageUp, 0, &ISelect::OnPageUpKey},
+        {kKeyPageDown, 0, &ISelect::OnPageDownKey}, {kKeyUp, 0, &ISelect::OnUpKey},
+        {kKeyDown, 0, &ISelect::OnDownKey},         {kKeyLeft, 0, &ISelect::OnLeftKey},
+        {kKeyRight, 0, &ISelect::OnRightKey},       {INPUT_MBUTTON, 0, &ISelect::OnMiddleClick},
+    };
+    auto run = [this](const Entry& e) {
+        if (!IsInputDown(e.code) && (e.alternative == 0 || !IsInputDown(e.alternative)))
+            return false;
+        (this->*e.handler)();
+        return true;
+    };
+    for (const Entry& e : kBefore)
+        if (run(e)) return true;
+    // The fast-forward input ends the page only while advancing is enabled;
+    // otherwise the tests go on.
+    if (advanceEnable != 0 && IsInputDown(INPUT_EXTRA_WORD)) {
+        advanceCode = kAdvanceSkipped;
+        OnDecide();
+        return true;
+    }
+    for (const Entry& e : kAfter)
+        if (run(e)) return true;
+    const int32_t wheel = viewObject_->mouse != nullptr ? viewObject_->mouse->GetWheel() : 0;
+    if (wheel != 0) {
+        OnWheel(wheel);
+        return true;
+    }
+    if (IsInputDown(INPUT_TOUCH_DRAG)) {
+        OnPointerInput();
+        return true;
+    }
+    return false;
+}
+
+bool IMesWnd::CanSkip(int32_t message) {
+    if (IsSkipForced()) return true;
+    return CFuncOneMes(*document_).IsRead(message) == 1;
+}
+
+IWaveManager* IMesWnd::VoiceChannel() {
+    std::vector<std::unique_ptr<IWaveManager>>& voices = document_->sound.voice;
+    return voices.empty() ? nullptr : voices.front().get();
+}
+
+bool IMesWnd::PageVoiceCheck() {
+    IWaveManager* channel = VoiceChannel();
+    if (channel == nullptr || !channel->HasPending()) return false;
+    pageVoiceName = channel->GetPendingName();
+    if (!GetConfigVoiceEnable()) return false;
+    return !GetPlayableVoiceName(pageVoiceName).IsEmpty();
+}
+
+void IMesWnd::UpdateVoiceFlag() {
+    pageVoiceFlag = PageVoiceCheck() ? 1 : 0;
+    if (IsInputDown(INPUT_CTRL) || IsInputDown(INPUT_EXTRA_WORD)) return;
+    if (pageVoiceFlag != 0) CFuncVoice(*document_).PlayPending(0);
+}
+
+void IMesWnd::StopVoice() {
+    IWaveManager* channel = VoiceChannel();
+    if (channel == nullptr) return;
+    if (GetConfigVoiceCickEnd()) {
+        // Muted first, stopped, and forgotten by the voice library.
+        CFuncVoice(*document_).Stop(0);
+    } else {
+        // The playing voice goes on; only the reservation goes.
+        channel->ClearPending();
+    }
+}
+
+bool IMesWnd::ReplayVoice() {
+    IWaveManager* channel = VoiceChannel();
+    return channel != nullptr && channel->IsPlaying();
+}
+
+const std::vector<uint8_t>* IMesWnd::GetLogEntryItems(int32_t index) {
+    std::vector<std::unique_ptr<LOG_ENTRY>>& entries = scriptManager_->log.entries;
+    int32_t count = 0;
+    for (const auto& entry : entries)
+        if (entry && !entry->replay.empty()) ++count;
+    if (index < 0 || index >= count || static_cast<size_t>(index) >= entries.size() ||
+        !entries[index])
+        return nullptr;
+    return &entries[index]->replay;
+}
+
+CStringUTF8 IMesWnd::GetLogEntryName(int32_t index) {
+    std::vector<std::unique_ptr<LOG_ENTRY>>& entries = scriptManager_->log.entries;
+    int32_t count = 0;
+    for (const auto& entry : entries)
+        if (entry && !entry->replay.empty()) ++count;
+    if (index < 0 || index >= count || static_cast<size_t>(index) >= entries.size() ||
+        !entries[index])
+        return CStringUTF8();
+    return entries[index]->text;
+}
