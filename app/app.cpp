@@ -173,13 +173,13 @@ int CVelmorApp::ShowMessage(const CStringUTF8& text, uint32_t type) {
             buttons == plat::kMbYesNoCancel || buttons == plat::kMbYesNo)
             type |= plat::kMbIconWarning;
     }
-    CStringUTF8 caption;
     if (owner != 0 && plat::IsWindow(owner)) {
         plat::SetForegroundWindow(owner);
         plat::SetFocus(owner);
-        caption = plat::GetWindowText(owner);
     }
-    if (caption.IsEmpty()) caption = plat::ExecutablePath();
+    // Captioned with the game's title; before SystemInfo.xml has given one,
+    // with the program's path.
+    CStringUTF8 caption = title.IsEmpty() ? CStringUTF8(plat::ExecutablePath()) : title;
     return plat::MessageBox(caption.Str(), text.Str(), type);
 }
 

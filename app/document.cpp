@@ -5,6 +5,8 @@
 #include "core/config.h"
 #include "app/view_object.h"
 #include "render/direct3d.h"
+#include "script/lib/func_flag.h"
+#include "script/lib/func_onemes.h"
 #include "script/lib/library_registry.h"
 #include "core/string.h"
 
@@ -35,6 +37,11 @@ private:
 
 namespace {
 CVelmorDoc* g_document = nullptr;
+
+// The system flag file that keeps flags across games, and the word flags the
+// save step writes back into it.
+constexpr uint32_t kSystemFlagSlot = 0;
+constexpr int32_t kKeptWordFlags = 9;
 
 // Makes one object of the creation step, turning an allocation failure into
 // the step's message.
@@ -234,6 +241,13 @@ int CVelmorDoc::Frame() {
     return ScriptFrame();
 }
 
+void CVelmorDoc::SavePersistentState() {
+    CFuncOneMes(*this).SaveReadText();
+    CFuncFlag flags(*this);
+    flags.ApplyLoaded(kSystemFlagSlot, nullptr);
+    flags.SaveRange(IFuncFlag::kWordFlags, kSystemFlagSlot, 0, kKeptWordFlags);
+}
+
 void CVelmorDoc::DispatchSystemRequests() {
     // Also without a pending request: the dispatcher opens and closes the
     // full-screen menu window from the window-status word.
@@ -287,6 +301,10 @@ CSpriteAnime* CVelmorDoc::FindSpriteAnime(int32_t number) {
 ILayer* CVelmorDoc::TextLayer(int32_t number) {
     CSpriteLayer* sprite = spriteLayers_.Find(number);
     return sprite != nullptr ? sprite->GetLayer() : nullptr;
+}
+
+IScriptLanguageText* CVelmorDoc::LanguageText() {
+    return CScreenManager::GetInstance()->GetLanguage();
 }
 
 CFontDIB* CVelmorDoc::Font(int32_t index) {

@@ -86,12 +86,14 @@ public:
     // What the sprite, screen, shake, font and mouse libraries ask of the
     // document.
     CSpriteLayerMap& SpriteLayers() override { return spriteLayers_; }
-    CLayerFile* LayerFile() override { return layerArchive.get(); }
+    CSpriteLayerFile* LayerFile() override { return layerArchive.get(); }
     CAppTask* TaskList() override { return taskList; }
     CFontDIB* Font(int32_t index) override;
     // The fade sprite; null while no drawing device exists (headless).
     CSpriteLayer* FadeSprite() override { return fadeSprite.get(); }
     IScriptAnime* AnimeManager() override { return scriptAnime_.get(); }
+    // The screen manager's system language table; null without one.
+    IScriptLanguageText* LanguageText() override;
 
     // IScreenManagerDocument. The request word is the application-event word
     // (the system requests, CScreenManager::kRequest*); null before Create.
@@ -101,6 +103,10 @@ public:
     void SetSystemFlags(uint32_t flags) override;
     void SetSystemValue(uint32_t index, int32_t value) override;
     void LoadScript(const char* name) override;
+    // Before the game ends or goes back to the title: the read-text record
+    // is written, the live byte flags are merged into the system flag file
+    // (slot 0) and word flags 0 to 8 written back into it.
+    void SavePersistentState() override;
 
     // ISystemFlagsSource
     uint32_t SystemFlags() override { return variables.SystemFlags(); }

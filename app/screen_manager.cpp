@@ -1,5 +1,6 @@
 #include "app/screen_manager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -7,6 +8,7 @@
 #include "script/document_code.h"
 
 namespace {
+IScreenFactory* g_screenFactory = nullptr;
 
 CScreenManager* g_manager = nullptr;
 
@@ -65,6 +67,14 @@ void CScreenManager::CreateScreens() {
     if (!status_) throw CExecException("Status Object Create Failed");
     lockStatus_.reset(new (std::nothrow) uint32_t(0));
     if (!lockStatus_) throw CExecException("Lock Status Object Create Failed");
+    if (g_screenFactory != nullptr) {
+        try {
+            language_ = g_screenFactory->CreateSystemLanguage();
+        } catch (const std::bad_alloc&) {
+            language_.reset();
+        }
+        if (!language_) throw CExecException("Sytem Language Object Create Failed");
+    }
     if (screens_ == nullptr && !notedNoScreens_) {
         notedNoScreens_ = true;
         std::fprintf(stderr,
@@ -74,8 +84,13 @@ void CScreenManager::CreateScreens() {
     }
 }
 
+void CScreenManager::SetScreenFactory(IScreenFactory* factory) {
+    g_screenFactory = factory;
+}
+
 void CScreenManager::ReleaseScreens() {
     screens_ = nullptr;
+    language_.reset();
     lockStatus_.reset();
     status_.reset();
     menuCounter_ = 0;
@@ -385,4 +400,14 @@ void CScreenManager::RunWindowSettings() {
     }
     ResetWheel();
     Unlock(kRequestWindowSettings);
+}
+
+void CScreenManager::AddActiveScreen(ISelect* screen) {
+    if (std::find(activeScreens_.begin(), activeScreens_.end(), screen) == activeScreens_.end())
+        activeScreens_.push_back(screen);
+}
+
+void CScreenManager::RemoveActiveScreen(ISelect* screen) {
+    auto it = std::find(activeScreens_.begin(), activeScreens_.end(), screen);
+    if (it != activeScreens_.end()) activeScreens_.erase(it);
 }

@@ -5,9 +5,14 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/string.h"
 #include "script/system_values.h"
+
+#include "script/lib/library_services.h"
+
+class ISelect;
 
 // The system screens the manager runs: settings, sound settings, save, load,
 // backlog, the confirmation dialogs, and the message and choice windows it
@@ -30,6 +35,21 @@ public:
     // made, else 1 with the answer (0 yes) in `answer`. The switch of the
     // settings is the manager's.
     virtual int32_t RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) = 0;
+};
+
+// The system language table the manager holds: the engine's own texts in
+// the player's language, for the extended library and the frame.
+class ISystemLanguage : public IScriptLanguageText {};
+
+// What the manager makes through the message-window subsystem when it
+// creates its screens. The subsystem hands one over at start-up (it outlives
+// every manager); without one the manager makes none of these.
+class IScreenFactory {
+public:
+    virtual ~IScreenFactory() = default;
+    // The system language table, holding no table yet; null when it cannot
+    // be made.
+    virtual std::unique_ptr<ISystemLanguage> CreateSystemLanguage() = 0;
 };
 
 // What the manager asks of the game document: the request word and system
@@ -117,9 +137,14 @@ public:
     void SetScreens(ISystemScreens* screens) { screens_ = screens; }
     ISystemScreens* GetScreens() const { return screens_; }
 
+    // The maker of the message-window subsystem's objects, for every
+    // manager made from now on; null for none.
+    static void SetScreenFactory(IScreenFactory* factory);
+
     // Makes the status and lock-status words ("Status Object Create Failed",
-    // "Lock Status Object Create Failed"). The screens come from the screen
-    // subsystem through SetScreens; without them a note is written once.
+    // "Lock Status Object Create Failed") and, with a screen factory, the
+    // system language table ("Sytem Language Object Create Failed"). The screens come from the
+    // screen subsystem through SetScreens; without them a note is written once.
     void CreateScreens();
     void ReleaseScreens();
 
@@ -143,6 +168,15 @@ public:
     // When a capture is wanted and none was taken yet: capture and remember.
     void CaptureScreenOnce();
     void ClearCaptured();
+
+    // The screens running now (inside their modal run), each once, in the
+    // order they entered. Removing a screen that is not listed changes
+    // nothing.
+    void AddActiveScreen(ISelect* screen);
+    void RemoveActiveScreen(ISelect* screen);
+    const std::vector<ISelect*>& GetActiveScreens() const { return activeScreens_; }
+    // The system language table; null without a screen factory.
+    ISystemLanguage* GetLanguage() { return language_.get(); }
 
     uint32_t* GetStatus() { return status_.get(); }
     uint32_t* GetLockStatus() { return lockStatus_.get(); }
@@ -171,6 +205,8 @@ private:
     std::unique_ptr<uint32_t> lockStatus_;
     std::unique_ptr<uint32_t> status_;
     ISystemScreens* screens_ = nullptr;
+    std::vector<ISelect*> activeScreens_;
+    std::unique_ptr<ISystemLanguage> language_;
     bool notedNoScreens_ = false;
     IScreenManagerDocument* doc_;
     IScreenManagerWindow* window_;

@@ -38,3 +38,11 @@ public:
 // Hands over the source of the current viewport; without one the viewport
 // is scale 1, offset 0.
 void SetHotSpotViewport(IHotSpotViewport* source);
+// The current viewport.
+HotSpotViewport GetHotSpotViewport();
+// Design pixels to window pixels, trunc(design / scale + offset + 0.5) on
+// each axis, and back, trunc((window - offset) x scale + 0.5). False, with
+// nothing written, when a result has no int32 form (a viewport that is not
+// set up yet).
+bool DesignToWindow(const HotSpotViewport& vp, int32_t x, int32_t y, int32_t& wx, int32_t& wy);
+bool WindowToDesign(const HotSpotViewport& vp, int32_t wx, int32_t wy, int32_t& x, int32_t& y);

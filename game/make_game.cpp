@@ -1,7 +1,9 @@
 // Assembles the sample game's archives from the readable sources of this
 // folder: every scripts/<name>.txt becomes the entry <name> of script.arc,
-// every data/<file> an entry of data.arc, and every pictures/<name>.txt (a
-// size and a vertical gradient) the picture <name> of layer.arc.
+// every data/<file> an entry of data.arc, every language/<name>.map.txt (one
+// "<id> <text>" a line) the language table <name>.map of data.arc, and every
+// pictures/<name>.txt (a size and a vertical gradient) the picture <name> of
+// layer.arc.
 //
 //   make_sample_game <source folder> <output folder>
 #include <algorithm>
@@ -14,6 +16,7 @@
 
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/archive_writer.h"
+#include "tests/tools/map_writer.h"
 #include "tests/tools/script_assembler.h"
 
 namespace fs = std::filesystem;
@@ -102,13 +105,21 @@ int main(int argc, char** argv) {
             for (const auto& entry : fs::directory_iterator(source / "data"))
                 data.Add(Upper(entry.path().filename().string()), ReadText(entry.path()));
         }
+        if (fs::is_directory(source / "language")) {
+            for (const auto& entry : fs::directory_iterator(source / "language")) {
+                if (entry.path().extension() != ".txt") continue;
+                data.Add(Upper(entry.path().stem().string()),
+                         BuildLanguageTable(ParseLanguageTableSource(ReadText(entry.path()))));
+            }
+        }
         Save(data, out / "data.arc");
 
         ArchiveWriter layers(false);
         if (fs::is_directory(source / "pictures")) {
             for (const auto& entry : fs::directory_iterator(source / "pictures")) {
                 if (entry.path().extension() != ".txt") continue;
-                layers.Add(Upper(entry.path().stem().string()), MakePicture(ReadText(entry.path())));
+                layers.Add(Upper(entry.path().stem().string()),
+                           MakePicture(ReadText(entry.path())));
             }
         }
         Save(layers, out / "layer.arc");

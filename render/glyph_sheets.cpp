@@ -101,6 +101,23 @@ bool GlyphSheets::Prepare(CFontDIB& font, int32_t glyphSize, std::u16string_view
     return true;
 }
 
+bool GlyphSheets::Ensure(CFontDIB& font, int32_t glyphSize, std::u16string_view codes) {
+    const bool sameSize = glyphSize == glyphSize_;
+    bool missing = !sameSize;
+    for (char16_t code : codes) {
+        if (missing) break;
+        if (code != 0 && !IsSurrogate(code) && Find(code).column < 0) missing = true;
+    }
+    if (!missing) return true;
+    std::u16string all;
+    if (sameSize) {
+        for (const auto& [code, cell] : halfMap_) all.push_back(code);
+        for (const auto& [code, cell] : fullMap_) all.push_back(code);
+    }
+    all.append(codes);
+    return Prepare(font, glyphSize, all);
+}
+
 tagGLYPH_CELL GlyphSheets::Find(char16_t code) const {
     const auto& map = IsHalfWidth(code) ? halfMap_ : fullMap_;
     auto it = map.find(code);
@@ -121,7 +138,7 @@ ILayer* GlyphSheets::GetSheet(Sheet sheet) const {
     return sheets_[sheet].get();
 }
 
-GlyphSheets& GetGlyphSheets() {
-    static GlyphSheets sheets;
-    return sheets;
+GlyphSheets& GetGlyphSheets(int32_t glyphSize) {
+    static std::map<int32_t, GlyphSheets> sheets;
+    return sheets[glyphSize];
 }

@@ -51,6 +51,11 @@ public:
     // side. On failure (a bad size, more codes than a sheet can hold, no
     // memory) the sheets and maps are left empty and false is returned.
     bool Prepare(CFontDIB& font, int32_t glyphSize, std::u16string_view codes);
+    // Makes sure every code of the list has a cell at the glyph size: when
+    // one is missing, or the sheets are of another size, they are prepared
+    // again with the codes they held (at that size) and the new ones. The
+    // same failures as Prepare.
+    bool Ensure(CFontDIB& font, int32_t glyphSize, std::u16string_view codes);
     // Empties the sheets and maps.
     void Clear();
 
@@ -73,5 +78,6 @@ private:
     int32_t glyphSize_ = 0;
 };
 
-// The process-wide sheets and maps of the message text.
-GlyphSheets& GetGlyphSheets();
+// The process-wide sheets and maps of the message text at one glyph size,
+// made empty on first use and kept for the program's life.
+GlyphSheets& GetGlyphSheets(int32_t glyphSize);

@@ -11,6 +11,13 @@
 #include "script/script.h"
 #include "script/value_table.h"
 
+// One backlog entry. The record's fields in order, with the names both the
+// script engine and the screens use: the replay bytes (the page's recorded
+// text); the text; the second text, the speaker's name; the third text; a
+// word (shown); the fourth text, the base name of the language table the
+// page's language text came from; two signed words, the name's language id
+// and the page's language-message id (-1 none); a word that holds the voice
+// and resume flags; the script-state copy; the variable-store snapshot.
 struct LOG_ENTRY {
     // Empty while the entry is free. Once recorded it is kept ending in a
     // zero byte, so that the bytes run as a script end with the end code.
@@ -19,7 +26,7 @@ struct LOG_ENTRY {
     CStringUTF8 name;       // the speaker's name
     CStringUTF8 extraText;  // kept for the backlog screen
     uint32_t shown = 0;
-    CStringUTF8 voiceFile;
+    CStringUTF8 languageTable;
     int32_t nameMessageId = -1;  // -1: the name is plain text
     int32_t messageId = -1;      // the page's language message, -1 none
     uint8_t hasVoice = 0;

@@ -82,6 +82,14 @@ public:
     // The read-text record: message n is bit 0x80 >> (n & 7) of byte n >> 3.
     std::vector<uint8_t> readText;
     int32_t lineStart = 0;  // the line-breaking rule's line-start word
+    // The text-run word: the backlog sets it to 0 before and after it
+    // replays an entry's text.
+    int32_t textRun = 0;
+    // The wait word: the message window clears it when a page ends.
+    int32_t waitWord = 0;
+    // The base name of the current language table (the extended library's
+    // function 6 sets it; the backlog reads it and writes it back).
+    CStringUTF8 languageTable;
     std::mt19937 random;
 
 private:

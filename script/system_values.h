@@ -5,6 +5,7 @@
 // manager) names them from here; the header sits with the variable store in
 // script/ because that is the lowest layer all of them may include.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // System value indices.
@@ -67,3 +68,11 @@ enum : uint32_t {
     kValueDirection = 75,   // the writing direction: 0 horizontal, 1 vertical
     kValueSpecialSet = 80,  // 1 selects the "SP_" set of save files
 };
+
+// Places in the flag buffer that the engine itself uses: the save-slot table
+// fills its first kSaveSlotTableSize bytes; the player's name lies at
+// kPlayerNameOffset, at most kPlayerNameSize bytes of UTF-8 up to a 0 byte
+// (a buffer too short to reach it holds no name).
+constexpr size_t kSaveSlotTableSize = 20173;
+constexpr size_t kPlayerNameOffset = 20480;
+constexpr size_t kPlayerNameSize = 100;

@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "app/version.h"
+#include "ui/system_language.h"
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
@@ -15,6 +16,9 @@ int main(int argc, char** argv) {
         if (i > 1) commandLine += " ";
         commandLine += argv[i];
     }
+    // The message-window subsystem makes the screen manager's objects.
+    static CScreenFactory screenFactory;
+    CScreenManager::SetScreenFactory(&screenFactory);
     int code;
     {
         // The application object lives for the whole run; its end writes

@@ -138,6 +138,11 @@ void CFuncScreen::Execute(CScript&) {
     }
 }
 
+void CFuncScreen::Fade(int32_t time) {
+    if (doc_.IsSceneSkip() || screen_.FadeSprite() == nullptr) return;
+    FadeOutFadeSprite(std::max(time, 0));
+}
+
 void CFuncScreen::FadeOutFadeSprite(int32_t frames) {
     CSpriteLayer& fade = *screen_.FadeSprite();
     {

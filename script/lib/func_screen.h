@@ -30,6 +30,10 @@ class CFuncScreen : public IFunc {
 public:
     CFuncScreen(CScriptDocument& doc, IScriptScreen& screen) : IFunc(doc), screen_(screen) {}
     void Execute(CScript& script) override;
+    // The screen fade the screens run (sub-command 1): unless scene skip is
+    // on, the visible fade sprite fades out over the time in frames (a
+    // negative time counts as 0); nothing without a fade sprite.
+    void Fade(int32_t time);
 
 private:
     // The visible fade sprite fades out over the frames, or vanishes through

@@ -148,12 +148,13 @@ void CFuncSprite::LoadPicture(const CStringUTF8& name, int32_t number) {
     CSpriteLayer* sprite = Sprite(number);
     if (sprite == nullptr) return;
     RECT rect{0, 0, 0, 0};
-    CLayerFile* pictures = screen_.LayerFile();
+    CSpriteLayerFile* pictures = screen_.LayerFile();
     if (pictures == nullptr) {
         ReportError("The picture archive is not available");
     } else if (ILayer* layer = sprite->GetLayer()) {
         CLockGuard render(RenderLock);
-        pictures->LoadPicture(name, layer, layer->GetKind(), 0, &rect, -1, -1, 0);
+        pictures->LoadSpriteLayerPicture(name, sprite, layer->GetKind(), 0, sprite->GetPriority(),
+                                         &rect, -1, -1, 0);
     }
     SetSystemInt(store_, kSysPictureLeft, rect.left);
     SetSystemInt(store_, kSysPictureTop, rect.top);

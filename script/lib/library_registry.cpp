@@ -1,7 +1,10 @@
 #include "script/lib/library_registry.h"
 
+#include <memory>
+
 #include "script/lib/func_anime.h"
 #include "script/lib/func_backlog.h"
+#include "script/lib/func_exec.h"
 #include "script/lib/func_flag.h"
 #include "script/lib/func_onemes.h"
 #include "script/lib/func_save.h"
@@ -45,6 +48,9 @@ void RegisterScriptLibraries(CScriptDocument& doc) {
     Register<CFuncUI>(doc, 26);
     Register<CFuncSave>(doc, 27);
     Register<CFuncWait>(doc, 28);
+    // The extended library lives as long as the interpreter.
+    auto exec = std::make_shared<CFuncExec>(doc);
+    doc.Manager().RegisterLibrary(29, [exec](CScript& script) { exec->Execute(script); });
 }
 
 void RegisterScreenLibraries(CScriptDocument& doc, IScriptScreen& screen) {

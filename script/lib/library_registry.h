@@ -9,7 +9,8 @@ class IScriptScreen;
 // The libraries that need no more than the document: choices (1), the
 // message window (2), printing numbers (11), animation (13), flags (14),
 // scripts (21), the backlog (22), the read-text record (24), configuration
-// values (25), input (26), saves (27) and waits (28).
+// values (25), input (26), saves (27), waits (28) and the extended library
+// (29), whose one object lives as long as the interpreter.
 void RegisterScriptLibraries(CScriptDocument& doc);
 // The libraries that act on the screen objects: shake (3), fonts (10), the
 // mouse (12), sprites (19), the screen (20) and movies (23). The screen

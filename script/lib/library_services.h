@@ -43,3 +43,18 @@ public:
     // Runs the window modally until the page ends; its result value.
     virtual SCRIPT_VALUE RunModal(int32_t mode, int32_t messageId) = 0;
 };
+
+// The system language table of the screen manager as the extended library
+// uses it: the engine's own texts in the player's language.
+class IScriptLanguageText {
+public:
+    virtual ~IScriptLanguageText() = default;
+    // Makes the table of the base name current; the four files are read only
+    // when the name differs from the one held. A table that cannot be read
+    // is reported and leaves no table.
+    virtual void SelectTable(const CStringUTF8& baseName) = 0;
+    // Lays the text of the id out at the pen of the text system values.
+    virtual void LayoutMessage(int32_t id) = 0;
+    // The text of the id in the document's language; empty when missing.
+    virtual CStringUTF8 GetText(int32_t id) = 0;
+};

@@ -9,7 +9,7 @@
 
 class CAppTask;
 class CFontDIB;
-class CLayerFile;
+class CSpriteLayerFile;
 class CSpriteLayer;
 class CSpriteLayerMap;
 
@@ -40,7 +40,7 @@ public:
     virtual ~IScriptScreen() = default;
     virtual CSpriteLayerMap& SpriteLayers() = 0;
     // The layer-picture reader; null when there is none.
-    virtual CLayerFile* LayerFile() = 0;
+    virtual CSpriteLayerFile* LayerFile() = 0;
     // The task list the animations run on; null runs every animation to its
     // end at once.
     virtual CAppTask* TaskList() = 0;

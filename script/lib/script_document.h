@@ -146,6 +146,8 @@ public:
     virtual void ShowMainWindow() {}
     virtual IScriptAnime* AnimeManager() { return nullptr; }
     virtual IScriptMessageWindow* MessageWindow() { return nullptr; }
+    // The screen manager's system language table; null without one.
+    virtual IScriptLanguageText* LanguageText() { return nullptr; }
     // Runs the choice window modally; false when there is none.
     virtual bool RunChoiceScreen(SCRIPT_VALUE& result) {
         (void)result;

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
+#include "core/hotspot.h"
 #include "core/xml.h"
+#include "platform/cursor.h"
 #include "platform/system.h"
+#include "tests/render/device_fixtures.h"
 #include "tests/tools/temp_dir.h"
 
 namespace {
@@ -65,6 +69,59 @@ TEST(StartupData, ConfigIsReadFromTheSaveFolderAndTheSaveFolderFollowsR18) {
     EXPECT_EQ(app.messages.size(), 2u);  // SystemInfo.xml and FileInfo.xml only
     EXPECT_TRUE(GetConfigAutoRead());
     EXPECT_EQ(app.GetSaveFolderPath().Str(), std::filesystem::current_path().string() + "/Save_b/");
+}
+
+// Message boxes carry the game's title, also with no window to own them;
+// before the title is read, the program's path.
+TEST(StartupData, MessageBoxesAreCaptionedWithTheGameTitle) {
+    CVelmorApp app;
+    app.title = "夜明けの港";
+    std::vector<std::string> captions;
+    std::string headless = std::getenv("TAVROSEL_HEADLESS") ? std::getenv("TAVROSEL_HEADLESS") : "";
+    unsetenv("TAVROSEL_HEADLESS");
+    plat::SetMessageBoxHandler([&](const std::string& caption, const std::string&, uint32_t) {
+        captions.push_back(caption);
+        return plat::kIdOk;
+    });
+    app.ShowMessage("text", 0);
+    app.title = "";
+    app.ShowMessage("text", 0);
+    plat::SetMessageBoxHandler({});
+    if (!headless.empty()) setenv("TAVROSEL_HEADLESS", headless.c_str(), 1);
+    EXPECT_EQ(captions, (std::vector<std::string>{"夜明けの港", plat::ExecutablePath()}));
+}
+
+// Keys move the cursor onto a button through the picture's place in the
+// window: the application hands the drawing device's scale and offset to
+// the hot-spot warp.
+TEST(AppLinks, HotSpotWarpsFollowTheDrawnPicture) {
+    const struct {
+        int windowWidth, windowHeight;
+        int monitorWidth, monitorHeight;  // 0: stays in the window
+        std::pair<int, int> cursor;
+    } cases[] = {
+        {960, 540, 0, 0, {100, 113}},         // the picture at half size
+        {1280, 720, 2560, 1440, {520, 405}},  // unscaled, centred on a larger screen
+    };
+    for (const auto& c : cases) {
+        CVelmorApp app;
+        app.Links().ConnectServices();
+        {
+            ScreenSettings settings(1920, 1080, c.windowWidth, c.windowHeight, 0);
+            DeviceScope scope;
+            if (c.monitorWidth != 0) {
+                scope.d3d->GetStruct()->adapters = {
+                    ADAPTER_RECORD{0, {{}}, {RECT{0, 0, c.monitorWidth, c.monitorHeight}}}};
+                scope.d3d->SetFullScreen(0);
+            }
+            std::vector<std::pair<int, int>> moves;
+            plat::SetCursorHooks({[&](int x, int y) { moves.emplace_back(x, y); }, nullptr});
+            WarpCursorToHotSpot({{1, {100, 200, 301, 251}}}, 1);
+            plat::SetCursorHooks({});
+            EXPECT_EQ(moves, (std::vector<std::pair<int, int>>{c.cursor}));
+        }
+        app.Links().DisconnectServices();
+    }
 }
 
 TEST(StartupData, OnlyTheWholeWordRotateTurnsTheScreen) {

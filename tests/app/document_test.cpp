@@ -10,6 +10,7 @@
 #include "core/config.h"
 #include "core/xml.h"
 #include "platform/system.h"
+#include "script/flag.h"
 #include "script/lib/draw_text.h"
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/archive_writer.h"
@@ -43,10 +44,15 @@ public:
         CVelmorDoc::DeleteInstance();
         SetSettingsHost(nullptr);
     }
-    void StartScript(const std::string& source) {
+    // The start script, and "main.mes" (the title's) when given.
+    void StartScript(const std::string& source, const std::string& title = "") {
         ArchiveWriter scripts(compressed);
         std::vector<uint8_t> file = AssembleScriptFile(source);
         scripts.Add("START.MES", std::string(file.begin(), file.end()));
+        if (!title.empty()) {
+            file = AssembleScriptFile(title);
+            scripts.Add("MAIN.MES", std::string(file.begin(), file.end()));
+        }
         ASSERT_TRUE(scripts.Save(dir.File("script.arc")));
     }
     CXMLDocument* GetSettingsDocument(int selector) override {
@@ -208,6 +214,62 @@ TEST(Document, AQuitRequestEndsTheProgramAtTheNextFrame) {
     *doc->RequestWord() |= CScreenManager::kRequestQuit;
     EXPECT_EQ(doc->Frame(), 0);
     EXPECT_EQ(*doc->RequestWord(), 0u);
+}
+
+// Quitting and going back to the title keep the player's progress: the
+// read-text record and the system flag file (slot 0) are written.
+TEST(Document, QuittingOrGoingBackToTheTitleSavesTheReadTextRecordAndTheFlags) {
+    // 4 byte flags and 12 word flags; eight messages, message 3 read; byte
+    // flag 2 and word flags 5 and 10 set.
+    const std::string start = R"(
+            push 0
+            push 0
+            push 12
+            push 4
+            push 0
+            lib 14
+            push 8
+            push 0
+            lib 24
+            push 3
+            push 4
+            lib 24
+            push 1
+            store byte 2
+            push 7
+            store word 5
+            push 9
+            store word 10
+            loop:
+            jmp loop
+    )";
+    struct Case {
+        const char* name;
+        uint32_t request;
+        int frame;  // what the frame step answers
+    } cases[] = {{"quit", CScreenManager::kRequestQuit, 0},
+                 {"title", CScreenManager::kRequestTitle, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder game;
+        game.StartScript(start, "loop:\njmp loop\n");
+        FakeWindow window;
+        window.status = CScreenManager::kWindowActive;
+        CVelmorDoc* doc = CVelmorDoc::GetInstance();
+        doc->screenWindow = &window;
+        doc->Create();
+        for (int i = 0; i < 40; ++i) ASSERT_EQ(doc->Frame(), 1);
+        *doc->RequestWord() |= c.request;
+        EXPECT_EQ(doc->Frame(), c.frame);
+        EXPECT_EQ(game.dir.Read("onemes.dat"), std::string(1, '\x10'));
+        FLAG_OBJECT kept;
+        ASSERT_TRUE(LoadFlagFile(game.dir.File("FLAG000"), kept));
+        EXPECT_EQ(kept.byteFlags, (std::vector<uint8_t>{0, 0, 1, 0}));
+        ASSERT_EQ(kept.wordFlags.size(), 12u);
+        EXPECT_EQ(kept.wordFlags[5], 7);
+        EXPECT_EQ(kept.wordFlags[10], 0);  // only word flags 0 to 8 are kept
+        CVelmorDoc::DeleteInstance();
+    }
 }
 
 TEST(Document, TheFrameStepOpensAndClosesTheFullScreenMenuWithNoRequestPending) {

@@ -444,3 +444,44 @@ TEST_F(ScreenManagerTest, NestedScreensKeepSettingsItemsDisabled) {
 }
 
 }  // namespace
+
+namespace {
+
+// Makes a language object, or none to show the failure.
+class LanguageFactory : public IScreenFactory {
+public:
+    class Language : public ISystemLanguage {
+    public:
+        void SelectTable(const CStringUTF8&) override {}
+        void LayoutMessage(int32_t) override {}
+        CStringUTF8 GetText(int32_t) override { return "text"; }
+    };
+    std::unique_ptr<ISystemLanguage> CreateSystemLanguage() override {
+        return fail ? nullptr : std::make_unique<Language>();
+    }
+    bool fail = false;
+};
+
+TEST(ScreenManagerLanguage, TheFactoryMakesTheSystemLanguageTableOrStartUpFails) {
+    LanguageFactory factory;
+    CScreenManager::SetScreenFactory(&factory);
+    CScreenManager* sm = CScreenManager::GetInstance();
+    sm->CreateScreens();
+    ASSERT_NE(sm->GetLanguage(), nullptr);
+    EXPECT_EQ(sm->GetLanguage()->GetText(25), "text");
+    CScreenManager::DeleteInstance();
+
+    factory.fail = true;
+    try {
+        CScreenManager::GetInstance()->CreateScreens();
+        ADD_FAILURE() << "no failure";
+    } catch (const CExecException& e) {
+        EXPECT_EQ(e, "Sytem Language Object Create Failed");
+    }
+    CScreenManager::DeleteInstance();
+    CScreenManager::SetScreenFactory(nullptr);
+    EXPECT_EQ(CScreenManager::GetInstance()->GetLanguage(), nullptr);
+    CScreenManager::DeleteInstance();
+}
+
+}  // namespace

@@ -9,7 +9,7 @@
 // picture are left out, since the presenter's filter may weigh them
 // differently. Every other pixel must match within 1 per channel.
 //
-// The text page ("text") has glyphs that cannot be composed here: the pixels
+// The text pages ("text", "language") have glyphs that cannot be composed here: the pixels
 // whose footprint reaches a glyph cell are left out of that comparison, and
 // every glyph cell must instead hold ink, pixels far from the composed frame.
 // Exit 0 on a match, 1 on a difference, 2 on bad input.
@@ -120,6 +120,22 @@ std::vector<Cell> TextPageCells() {
     return cells;
 }
 
+// The language page that follows it: three lines of 18 outlined 32 x 32
+// glyphs from the language tables, each line a text of its own starting at
+// the box's pen 40, 16 and 64 lower for each line; a glyph sits 3 in from its
+// 36-wide cell (half the cell's spare width, then half of the half cell's),
+// at the top of the line.
+std::vector<Cell> LanguagePageCells() {
+    constexpr int kLeft = 80 + 40 + 3, kTop = 440 + 16, kCell = 36, kLine = 64, kGlyph = 32;
+    std::vector<Cell> cells;
+    for (int line = 0; line < 3; ++line) {
+        for (int column = 0; column < 18; ++column)
+            cells.push_back({kLeft + column * kCell, kTop + line * kLine, kGlyph, kGlyph, "text",
+                             line, column});
+    }
+    return cells;
+}
+
 Frame Compose(const std::vector<Placed>& layers) {
     Frame frame;
     for (size_t index = 0; index < layers.size(); ++index) {
@@ -177,6 +193,10 @@ int main(int argc, char** argv) {
             layers.push_back({ReadPicture(folder + "/bg2.akb.txt"), 0, 0, 255});
             layers.push_back({ReadPicture(folder + "/textbox.akb.txt"), 80, 440, 255});
             cells = TextPageCells();
+        } else if (scene == "language") {
+            layers.push_back({ReadPicture(folder + "/bg2.akb.txt"), 0, 0, 255});
+            layers.push_back({ReadPicture(folder + "/textbox.akb.txt"), 80, 440, 255});
+            cells = LanguagePageCells();
         } else {
             std::cerr << "unknown scene " << scene << "\n";
             return 2;

@@ -187,7 +187,7 @@ menu_strip)
 screenshots)
     # The first scene once both characters have walked on and faded in, then
     # the second scene after the cross-fade, each equal to the frame composed
-    # here from the same pictures, then the text page.
+    # here from the same pictures, then the text page and the language page.
     dir=$(make_game shots)
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
@@ -196,8 +196,40 @@ screenshots)
     # The text page over the second scene: the scene as composed around the
     # text, ink in every glyph and ruby cell.
     wait_scene "$wid" text 30 || fail "the text page was never shown with all its glyphs"
+    # Then the language page: its lines come from the language tables, laid
+    # out by the engine in outlined glyphs.
+    wait_scene "$wid" language 40 || fail "the language page was never shown with all its glyphs"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
+read_page_kept)
+    # Read the text page and quit with Alt+F4: the read-text record and the
+    # system flag file are written. The next start reads both back: the
+    # page counts as read (message 0 gives message 1) and the kept byte flag
+    # is set (message 2), which its own quit writes out again.
+    dir=$(make_game read)
+    no_exit_confirmation "$dir"
+    start "$dir" "$work/first.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown"
+    sleep 1
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    xdotool key alt+F4
+    wait_exit 20 || fail "Alt+F4 did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status"
+    [[ -f "$dir/Save/FLAG000" ]] || fail "the system flag file was not written"
+    record=$(od -An -tx1 "$dir/Save/onemes.dat" 2>/dev/null | tr -d ' \n')
+    [[ $record == 80 ]] || fail "the read-text record is '$record', not 80"
+    start "$dir" "$work/second.log"
+    wid=$(wait_window) || fail "the main window did not appear again"
+    sleep 0.5
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    xdotool key alt+F4
+    wait_exit 20 || fail "Alt+F4 did not end the second run"
+    [[ $status == 0 ]] || fail "exit code $status"
+    record=$(od -An -tx1 "$dir/Save/onemes.dat" | tr -d ' \n')
+    [[ $record == e0 ]] || fail "after the second start the record is '$record', not e0"
+    grep -q "message box" "$work/first.log" "$work/second.log" && fail "a message was shown"
     ;;
 startup_single_instance)
     dir=$(make_game one)

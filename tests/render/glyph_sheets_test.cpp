@@ -156,10 +156,30 @@ TEST(GlyphSheetsTest, RefusedPreparationsLeaveNothingBehind) {
     EXPECT_FALSE(sheets.Prepare(bare, 16, u"A"));
 }
 
+TEST(GlyphSheetsTest, EnsureAddsMissingCodesAndKeepsTheOthers) {
+    BarGlyphSource source;
+    CFontDIB font(source);
+    font.Create("any");
+    GlyphSheets sheets;
+    ASSERT_TRUE(sheets.Ensure(font, 20, u"Aあ"));
+    const ILayer* first = sheets.GetSheet(GlyphSheets::kFullWidthSheet);
+    ASSERT_TRUE(sheets.Ensure(font, 20, u"あA"));  // nothing missing: kept as it is
+    EXPECT_EQ(sheets.GetSheet(GlyphSheets::kFullWidthSheet), first);
+    ASSERT_TRUE(sheets.Ensure(font, 20, u"B漢"));
+    for (char16_t code : {u'A', u'B', u'あ', u'漢'}) EXPECT_GE(sheets.Find(code).column, 0);
+    ExpectBarCell(sheets, GlyphSheets::kFullWidthSheet, u'あ', false);
+    ExpectBarCell(sheets, GlyphSheets::kHalfWidthSheet, u'B', false);
+    // Another size starts over with the new codes only.
+    ASSERT_TRUE(sheets.Ensure(font, 16, u"C"));
+    EXPECT_EQ(sheets.GetGlyphSize(), 16);
+    EXPECT_EQ(sheets.Find(u'A').column, -1);
+    EXPECT_GE(sheets.Find(u'C').column, 0);
+}
+
 TEST(GlyphSheetsTest, RealFontFillsItsCells) {
     CFontDIB font;
     font.Create("ＭＳ ゴシック");
-    GlyphSheets& sheets = GetGlyphSheets();
+    GlyphSheets& sheets = GetGlyphSheets(32);
     ASSERT_TRUE(sheets.Prepare(font, 32, u"Aあ "));
     for (const auto& [code, sheet] : {std::pair{u'A', GlyphSheets::kHalfWidthSheet},
                                       std::pair{u'あ', GlyphSheets::kFullWidthSheet},

@@ -83,7 +83,7 @@ public:
     CLayerFile* GetLayerArchive() override { return pictures.get(); }
     CAppTask* GetTaskList() override { return tasks; }
     CSpriteLayerMap& SpriteLayers() override { return map; }
-    CLayerFile* LayerFile() override { return pictures.get(); }
+    CSpriteLayerFile* LayerFile() override { return pictures.get(); }
     CAppTask* TaskList() override { return tasks; }
     CFontDIB* Font(int32_t i) override { return i >= 0 && i < 5 ? fonts[i].get() : nullptr; }
     CSpriteLayer* FadeSprite() override { return &fade; }
@@ -93,12 +93,12 @@ public:
     void OpenPictures(const ArchiveWriter& writer) {
         const std::string path = dir.File("layer.arc");
         writer.Save(path);
-        pictures = std::make_unique<CLayerFile>(CStringUTF8(path), false, true);
+        pictures = std::make_unique<CSpriteLayerFile>(CStringUTF8(path), false, true);
     }
 
     TempDir dir;
     CSpriteLayerMap map;
-    std::unique_ptr<CLayerFile> pictures;
+    std::unique_ptr<CSpriteLayerFile> pictures;
     CAppTask* tasks = nullptr;
     CSpriteLayer fade;
     std::unique_ptr<CFontDIB> fonts[5];

@@ -3,6 +3,7 @@
 
 #include <climits>
 
+#include "script/lib/func_screen.h"
 #include "script/lib/library_registry.h"
 #include "screen_fixture.h"
 #include "library_fixture.h"
@@ -68,6 +69,19 @@ TEST_F(ScreenLibraryTest, SceneSkipStopsEveryEffectButTheQuestion) {
     Run(Call(20, 1, {4}) + Call(20, 3, {1, 4}) + Call(20, 4));
     EXPECT_EQ(PopResult(), 1);
     Run(Call(23, 0, {0, 0}).replace(0, 7, "push \"m.mpg\"\n"));
+    EXPECT_TRUE(doc.errors.empty());
+}
+
+TEST_F(ScreenLibraryTest, TheScreensFadeRunsTheFadeOutUnlessSceneSkip) {
+    host.fade.SetVisibleFlag(1);
+    host.fade.SetAlpha(255);
+    doc.sceneSkip = true;
+    CFuncScreen(doc, host).Fade(4);
+    EXPECT_NE(host.fade.IsVisible(), 0);
+    doc.sceneSkip = false;
+    CFuncScreen(doc, host).Fade(-3);  // no task list: the steps end at once
+    EXPECT_EQ(host.fade.IsVisible(), 0);
+    EXPECT_EQ(host.fade.GetAlpha(), 0);
     EXPECT_TRUE(doc.errors.empty());
 }
 

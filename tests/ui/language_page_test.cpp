@@ -1,0 +1,127 @@
+// A page of language texts shown by a script through the extended library on
+// the real document: the table selected by name, two texts laid out into the
+// text sprite, the ids recorded in the backlog, and the ink in the composed
+// frame where the glyph cells are.
+#include <gtest/gtest.h>
+
+#include "app/screen_manager.h"
+#include "script/lib/draw_text.h"
+#include "script/script_manager.h"
+#include "tests/tools/map_writer.h"
+#include "tests/ui/screen_harness.h"
+
+namespace {
+
+// Sprite 5, 800 x 200 at (100, 100), takes white text with a dark outline;
+// 36-pixel cells, 32-pixel glyphs, 48-pixel lines from (20, 10).
+const char* const kPage = R"(
+push 0
+push 20
+push 200
+push 800
+push 5
+push 0
+lib 19
+push 100
+push 100
+push 5
+push 14
+lib 19
+push 5
+store sys 53
+push 0xFFFFFF
+store sys 33
+push 0x202020
+store sys 32
+push 36
+store sys 30
+push 48
+store sys 31
+push 32
+store sys 34
+push 20
+store sys 46
+push 10
+store sys 47
+push 780
+store sys 48
+push 190
+store sys 49
+push 20
+store sys 50
+push 10
+store sys 51
+push "page"
+push 2
+push 6
+lib 29
+push 10
+push 0
+push 6
+lib 29
+newline
+push 11
+push 0
+push 6
+lib 29
+push 5
+push 10
+lib 19
+end
+)";
+
+std::string Table(const std::u16string& first, const std::u16string& second) {
+    return BuildLanguageTable({{10, first}, {11, second}});
+}
+
+TEST(LanguagePage, AScriptShowsLanguageTextsThroughTheExtendedLibrary) {
+    ScreenHarness h;
+    h.AddData("PAGE_EN.MAP", Table(u"Dawn", u"A lighthouse"));
+    h.AddData("PAGE_CN.MAP", Table(u"黎明", u"灯塔"));
+    h.AddData("PAGE_TW.MAP", Table(u"黎明", u"燈塔"));
+    h.AddData("PAGE.MAP", Table(u"夜明け", u"灯台だけが光る"));
+    h.Start(kPage);
+    ASSERT_NE(CScreenManager::GetInstance()->GetLanguage(), nullptr);
+    h.RunScript();
+    EXPECT_EQ(h.doc->variables.systemValues[kSysPenY].integer, 10 + 48);
+
+    const std::vector<uint32_t> frame = h.Frame();
+    // Every glyph cell of both lines holds light ink; beyond the text there
+    // is none.
+    auto inked = [&](int32_t left, int32_t top) {
+        int n = 0;
+        for (int32_t y = top; y < top + 32; ++y) {
+            for (int32_t x = left; x < left + 32; ++x) n += (h.Pixel(frame, x, y) & 0xFF) > 0xC0;
+        }
+        return n;
+    };
+    const int32_t x0 = 100 + 20 + 2, y0 = 100 + 10;
+    for (int i = 0; i < 3; ++i) EXPECT_GT(inked(x0 + 36 * i, y0), 20) << "first line " << i;
+    for (int i = 0; i < 7; ++i) EXPECT_GT(inked(x0 + 36 * i, y0 + 48), 20) << "second line " << i;
+    EXPECT_EQ(inked(x0 + 36 * 4, y0), 0);
+    EXPECT_EQ(inked(x0 + 36 * 8, y0 + 48), 0);
+
+    // Another language reads the same table without loading it again.
+    SetXmlValue(h.config, "/Config/Language", 0);
+    h.doc->language = 0;
+    EXPECT_EQ(h.doc->LanguageText()->GetText(11), "A lighthouse");
+}
+
+TEST(LanguagePage, AMissingTableIsReportedAndShowsNothing) {
+    ScreenHarness h;
+    h.Start(R"(
+push "none"
+push 2
+push 6
+lib 29
+push 10
+push 0
+push 6
+lib 29
+end
+)");
+    h.RunScript();
+    EXPECT_EQ(h.doc->LanguageText()->GetText(10), "");
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+// The screen test harness: a real screen run modally through ISelect::Run on
+// the real document, with scripted input and an injected clock, ending in the
+// composed frame.
+//
+// It makes, in order: a game folder (config.xml with a 1920 x 1080 design
+// screen in a 960 x 540 window, FileInfo.xml, a compressed script archive
+// with the start script, a compressed data archive with what the test added,
+// an empty layer archive), the window system on SDL's offscreen driver, the main view
+// window with the view object's real mouse and keyboard on its hook list,
+// the drawing device on that window, the message-window subsystem's maker of
+// the screen manager's objects, and the document over the folder.
+//
+// Time: the engine clock is injected and starts at 0; every pass of the
+// message pump advances it by `step` milliseconds (10 by default). Input:
+// each scripted step is fed through the platform's input translation (the
+// same road as real SDL events) at the first pump pass whose clock has
+// reached the step's time, then the pass pumps the view's messages. A step
+// at time 0 is fed before the screen's first pass.
+//
+//   ScreenHarness h;                 // the folder; add data, then Start()
+//   h.AddData("SYS.MAP", bytes);
+//   h.Start();
+//   h.KeyDown(VK_DOWN, 0);           // held from the start...
+//   h.KeyUp(VK_DOWN, 950);           // ...for 950 ms
+//   h.Click(400, 200, 1000);         // window pixels, button down and up
+//   SCRIPT_VALUE v = h.Run(screen);  // the modal run
+//   std::vector<uint32_t> frame = h.Frame();  // 1920 x 1080, top row first
+//
+// A screen that never ends is stopped: once the clock passes `limit` the
+// pump reports the window gone, which ends every loop.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/document.h"
+#include "app/input.h"
+#include "app/message_pump.h"
+#include "app/view.h"
+#include "app/view_object.h"
+#include "core/config.h"
+#include "core/effect_wait.h"
+#include "core/hotspot.h"
+#include "core/xml.h"
+#include "platform/input_inject.h"
+#include "platform/sync.h"
+#include "platform/window.h"
+#include "render/direct3d.h"
+#include "tests/tools/archive_writer.h"
+#include "tests/tools/script_assembler.h"
+#include "tests/tools/temp_dir.h"
+#include "ui/select.h"
+#include "ui/system_language.h"
+
+class ScreenHarness : public ISettingsHost, public IMessagePump, public IHotSpotViewport {
+public:
+    ScreenHarness()
+        : config(CStringUTF8(dir.File("config.xml"))),
+          fileInfo(CStringUTF8(dir.File("FileInfo.xml"))) {
+        config.LoadFromBytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>\n</Config>\n");
+        SetXmlValue(config, "/Config/Language", 3);
+        SetXmlValue(config, "/Screen/Original/Width", 1920);
+        SetXmlValue(config, "/Screen/Original/Height", 1080);
+        SetXmlValue(config, "/Screen/Window/Width", 960);
+        SetXmlValue(config, "/Screen/Window/Height", 540);
+        fileInfo.LoadFromBytes(
+            "<?xml version=\"1.0\"?>\n<GameFile>\n<ScriptArchive><File>" + dir.File("script.arc") +
+            "</File></ScriptArchive>\n<LayerArchive><File>" + dir.File("layer.arc") +
+            "</File></LayerArchive>\n<DataArchive><File>" + dir.File("data.arc") +
+            "</File></DataArchive>\n<UpdateArchive><File>" + dir.File("update.arc") +
+            "</File></UpdateArchive>\n</GameFile>\n");
+        SetSettingsHost(this);
+    }
+
+    ~ScreenHarness() override {
+        CVelmorDoc::DeleteInstance();
+        CScreenManager::SetScreenFactory(nullptr);
+        SetMessagePump(nullptr);
+        SetHotSpotViewport(nullptr);
+        if (started_) {
+            CVelmorView* view = CVelmorView::GetInstance();
+            view->HookList().Remove(&mouse);
+            view->HookList().Remove(&keyboard);
+            CViewObject* viewObject = GetViewObject();
+            viewObject->mouse = nullptr;
+            viewObject->keyboard = nullptr;
+            DeleteDirect3DClass();
+            CVelmorView::DeleteInstance();
+            DeleteViewObject();
+            plat::WindowingShutdown();
+        }
+        plat::SetClockForTesting(nullptr);
+        SetSettingsHost(nullptr);
+    }
+
+    // An entry of the data archive (upper-case name, as lookups ask).
+    void AddData(const std::string& name, const std::string& bytes) { data.Add(name, bytes); }
+
+    // Makes the window, the device and the document; the start script runs
+    // nothing until the test steps it.
+    void Start(const std::string& startScript = "end\n") {
+        ArchiveWriter scripts(true);
+        const std::vector<uint8_t> file = AssembleScriptFile(startScript);
+        scripts.Add("START.MES", std::string(file.begin(), file.end()));
+        ASSERT_TRUE(scripts.Save(dir.File("script.arc")));
+        ASSERT_TRUE(data.Save(dir.File("data.arc")));
+        ASSERT_TRUE(ArchiveWriter().Save(dir.File("layer.arc")));
+
+        plat::SetClockForTesting([this] { return now; });
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        if (!plat::WindowingStartup()) {
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            ASSERT_TRUE(plat::WindowingStartup());
+        }
+        started_ = true;
+        CVelmorView* view = CVelmorView::GetInstance();
+        view->Create("画面テスト", 960, 540);
+        window = view->GetHandle();
+        ASSERT_NE(window, 0u);
+        CViewObject* viewObject = GetViewObject();
+        mouse.Attach(nullptr, window);
+        keyboard.Enable();
+        viewObject->mouse = &mouse;
+        viewObject->keyboard = &keyboard;
+        view->HookList().Add(&mouse);
+        view->HookList().Add(&keyboard);
+
+        // The device ends in window display with the window hidden; showing
+        // it afterwards makes it the active window that takes the keys.
+        CDirect3DClass* device = GetDirect3DClass();
+        device->SetMainWindow(window);
+        device->Create();
+        view->Show(plat::SW_SHOW);
+
+        SetMessagePump(this);
+        SetHotSpotViewport(this);
+        CScreenManager::SetScreenFactory(&factory);
+        doc = CVelmorDoc::GetInstance();
+        doc->Create();
+    }
+
+    // Scripted input at a time of the injected clock (milliseconds).
+    void At(uint32_t time, std::function<void()> step) {
+        steps_.push_back({time, std::move(step)});
+    }
+    // A key by its sided virtual key (VK_RETURN, VK_LCONTROL, 'V' ...).
+    void KeyDown(uint8_t vk, uint32_t time) {
+        At(time, [vk] { plat::InjectKey(vk, true); });
+    }
+    void KeyUp(uint8_t vk, uint32_t time) {
+        At(time, [vk] { plat::InjectKey(vk, false); });
+    }
+    // Window pixels of the view's client area.
+    void MouseMove(int32_t x, int32_t y, uint32_t time) {
+        At(time, [this, x, y] { plat::InjectMouseMove(window, x, y + ClientTop()); });
+    }
+    // Button 1 left, 2 middle, 3 right: down at the time, up `hold` later.
+    void Click(int32_t x, int32_t y, uint32_t time, int button = 1, uint32_t hold = 20) {
+        At(time, [this, x, y, button] {
+            plat::InjectMouseButton(window, button, true, x, y + ClientTop());
+        });
+        At(time + hold, [this, x, y, button] {
+            plat::InjectMouseButton(window, button, false, x, y + ClientTop());
+        });
+    }
+    void Wheel(int32_t steps, uint32_t time) {
+        At(time, [this, steps] { plat::InjectMouseWheel(window, steps); });
+    }
+
+    // Runs the screen modally; the steps due at the current time are fed
+    // first.
+    SCRIPT_VALUE Run(ISelect& screen) {
+        Feed();
+        SCRIPT_VALUE value;
+        screen.Run(value);
+        return value;
+    }
+
+    // Runs script instructions (frame steps) until the script ends or the
+    // count runs out; the number run.
+    int RunScript(int maxSteps = 100000) {
+        int n = 0;
+        while (n < maxSteps && doc->Frame() != 0) ++n;
+        return n;
+    }
+
+    // Draws the display list and returns the composed frame, top row first.
+    std::vector<uint32_t> Frame() {
+        CDirect3DClass* device = GetDirect3DClass();
+        {
+            CLockGuard render(RenderLock);
+            device->RenderFrame();
+        }
+        plat::Texture& back = device->GetSwapChain()->BackBuffer();
+        plat::Texture copy(back.Width(), back.Height(), plat::TextureUsage::Staging);
+        EXPECT_TRUE(device->GetSwapChain()->CopyPresented(&copy));
+        frameWidth = back.Width();
+        return std::vector<uint32_t>(
+            copy.Pixels(), copy.Pixels() + static_cast<size_t>(back.Width()) * back.Height());
+    }
+    uint32_t Pixel(const std::vector<uint32_t>& frame, int32_t x, int32_t y) const {
+        return frame[static_cast<size_t>(y) * frameWidth + x];
+    }
+
+    // The pump of every modal loop, and the device's offset and scale for
+    // the pointer mapping (as the application hands them over).
+    bool PumpOnce() override { return Pump(); }
+    HotSpotViewport CurrentViewport() override {
+        CDirect3DClass* device = GetDirect3DClass();
+        const plat::Point offset = device->GetOutputOffset();
+        return {device->GetScaleX(), device->GetScaleY(), offset.x, offset.y};
+    }
+
+    CXMLDocument* GetSettingsDocument(int selector) override {
+        return selector == 0 ? &config : nullptr;
+    }
+    CXMLDocument* GetGameFileDocument() override { return &fileInfo; }
+    CStringUTF8 GetSaveFolder() override { return CStringUTF8(dir.Path()); }
+    bool IsRotated() override { return false; }
+
+    TempDir dir;
+    CXMLDocument config;
+    CXMLDocument fileInfo;
+    ArchiveWriter data{true};  // compressed, as FileInfo.xml's default asks
+    CApiMouse mouse;
+    CApiKeyboard keyboard;
+    CScreenFactory factory;
+    CVelmorDoc* doc = nullptr;
+    plat::WindowId window = 0;
+    uint32_t now = 0;        // the injected clock
+    uint32_t step = 10;      // milliseconds a pump pass advances it
+    uint32_t limit = 60000;  // the clock past which the window counts as gone
+    uint32_t passes = 0;     // pump passes so far
+    int32_t frameWidth = 0;
+
+private:
+    struct Step {
+        uint32_t time;
+        std::function<void()> action;
+    };
+
+    // The menu bar's height above the client area, in window-area pixels.
+    int32_t ClientTop() const {
+        plat::Point pt{0, 0};
+        plat::Rect rc{};
+        plat::ClientToScreen(window, pt);
+        plat::GetWindowRect(window, rc);
+        return pt.y - rc.top;
+    }
+    void Feed() {
+        // Steps run in time order; equal times keep the order they were given.
+        std::stable_sort(steps_.begin(), steps_.end(),
+                         [](const Step& a, const Step& b) { return a.time < b.time; });
+        while (!steps_.empty() && steps_.front().time <= now) {
+            Step s = std::move(steps_.front());
+            steps_.pop_front();
+            s.action();
+        }
+    }
+    bool Pump() {
+        now += step;
+        ++passes;
+        Feed();
+        for (int i = 0; i < 100; ++i) {
+            if (PumpMessagePass(window, {}) == 0) break;
+        }
+        return now <= limit;
+    }
+
+    std::deque<Step> steps_;
+    bool started_ = false;
+};

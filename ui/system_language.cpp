@@ -1,0 +1,33 @@
+#include "ui/system_language.h"
+
+#include <new>
+
+#include "app/document.h"
+#include "core/config.h"
+#include "ui/message_text.h"
+
+void CSystemLanguage::SelectTable(const CStringUTF8& baseName) {
+    CVelmorDoc* doc = CVelmorDoc::GetInstance();
+    if (doc->dataArchive == nullptr) return;
+    try {
+        CLanguageTable::Create(holder_, *doc->dataArchive, baseName);
+    } catch (const CStringUTF8& error) {
+        doc->ReportScriptError(error);
+    }
+}
+
+void CSystemLanguage::LayoutMessage(int32_t id) {
+    CVelmorDoc* doc = CVelmorDoc::GetInstance();
+    CMessageText text(*doc, &holder_, doc->language);
+    text.kinsokuState = kinsokuState_;
+    text.LayoutMessage(id);
+    kinsokuState_ = text.kinsokuState;
+}
+
+CStringUTF8 CSystemLanguage::GetText(int32_t id) {
+    return holder_.GetText(CVelmorDoc::GetInstance()->language, id);
+}
+
+std::unique_ptr<ISystemLanguage> CScreenFactory::CreateSystemLanguage() {
+    return std::unique_ptr<ISystemLanguage>(new (std::nothrow) CSystemLanguage());
+}
