@@ -1,9 +1,11 @@
 #include "app/document.h"
 
+#include <cstdio>
 #include <new>
 
 #include "core/config.h"
 #include "app/view_object.h"
+#include "render/create_part.h"
 #include "render/direct3d.h"
 #include "script/lib/func_flag.h"
 #include "script/lib/func_onemes.h"
@@ -31,6 +33,42 @@ public:
 
 private:
     CAnimeManager& m_;
+};
+
+// The movie library's view of the movie player.
+class ScriptMovieAdapter : public IScriptMovie {
+public:
+    explicit ScriptMovieAdapter(MOVIE_PLAYER& player) : p_(player) {}
+    CStringUTF8 Play(const CStringUTF8& name, bool loop) override {
+        if (MOVIE_VOLUME* volume = CScreenManager::GetInstance()->GetMovieVolume()) {
+            volume->active = 1;
+            volume->value = 0;
+        }
+        p_.ApplyLibraryVolume();
+        p_.PlayMovie(name, loop, 32);
+        return p_.LastError();
+    }
+    void StopAll() override { p_.StopMovies(); }
+    bool IsPlaying() override { return p_.Current() != nullptr && p_.Current()->IsPlaying(); }
+    void Pause(bool pause) override {
+        if (CMediaStream* stream = p_.Current()) pause ? stream->Pause() : stream->Resume();
+    }
+
+private:
+    MOVIE_PLAYER& p_;
+};
+
+// A movie stream as a hook of the main window.
+class MovieStreamHook : public IWinHook {
+public:
+    explicit MovieStreamHook(CMediaStream& stream) : stream_(stream) {}
+    uint32_t Hook(plat::WindowId window, uint32_t message, plat::WParam wParam,
+                  plat::LParam lParam) override {
+        return stream_.OnWindowMessage(window, message, wParam, lParam);
+    }
+
+private:
+    CMediaStream& stream_;
 };
 
 }  // namespace
@@ -77,6 +115,8 @@ void CVelmorDoc::DeleteInstance() {
 }
 
 CVelmorDoc::~CVelmorDoc() {
+    // The movies first: their threads draw into sprite layer 0.
+    ReleaseMoviePlayer();
     // The interpreter's state first, then the layers, the archives and the
     // update archive that every archive lookup may still consult.
     currentScript.reset();
@@ -173,6 +213,8 @@ void CVelmorDoc::Create() {
         throw CExecException("Failed to create the Stack Layer");
     }
 
+    CreateMoviePlayer(width, height);
+
     // The system values the scripts expect at start.
     variables.systemValues[kSysFlags] = SCRIPT_VALUE(static_cast<int32_t>(kSysFlagsAtStart));
     variables.systemValues[kSysGlyphHeight] = SCRIPT_VALUE(0xFFFFFF);
@@ -217,6 +259,53 @@ void CVelmorDoc::Create() {
     // The start script.
     CStringUTF8 start = GetSettingString("/GameFile/Script/StartUp", "start.mes");
     StartScript(OpenScriptArchive(start));
+}
+
+void CVelmorDoc::CreateMoviePlayer(int32_t width, int32_t height) {
+    if (CheckMovieDecoders() != 0) throw CExecException("Failed to create the MediaManager Object");
+    // A texture part when there is a drawing device; a plain layer serves a
+    // document without one.
+    const bool device = FindDirect3DClass() != nullptr;
+    CSprite* layer = CreatePart(0, 0, width, height, device ? 0 : -1, device ? 2 : 0, 0);
+    try {
+        moviePlayer = std::make_unique<MOVIE_PLAYER>(*static_cast<IMovieHost*>(this), layer);
+        for (int i = 0; i < 2; ++i) {
+            movieHooks_[i] = std::make_unique<MovieStreamHook>(*moviePlayer->Stream(i));
+            if (mainWindow != nullptr) mainWindow->HookList().Add(movieHooks_[i].get());
+        }
+    } catch (const std::bad_alloc&) {
+        throw CExecException("Failed to create the Movie Object");
+    }
+    CStringUTF8 error;
+    if (moviePlayer->OpenMovieArchive(&error) != 0) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        throw CExecException("Failed to create the MediaManager Object");
+    }
+    scriptMovie_ = std::make_unique<ScriptMovieAdapter>(*moviePlayer);
+}
+
+void CVelmorDoc::ReleaseMoviePlayer() {
+    scriptMovie_.reset();
+    if (moviePlayer) moviePlayer->StopMovies();
+    for (auto& hook : movieHooks_) {
+        if (hook && mainWindow != nullptr) mainWindow->HookList().Remove(hook.get());
+        hook.reset();
+    }
+    moviePlayer.reset();
+}
+
+CSprite* CVelmorDoc::BaseLayer() {
+    return spriteLayers_.Find(0);
+}
+
+plat::WindowId CVelmorDoc::MainWindow() {
+    return mainWindow != nullptr ? mainWindow->GetHandle() : 0;
+}
+
+bool CVelmorDoc::IsSkipHeld() {
+    CViewObject* view = GetViewObject();
+    return view->IsKeyDown(0x2A) || view->IsKeyDown(0x36) || view->IsKeyDown(0x1D) ||
+           view->IsKeyDown(0x9D) || view->extraInput[0] != 0 || view->extraInput[1] != 0;
 }
 
 void CVelmorDoc::SetSystemFlags(uint32_t flags) {

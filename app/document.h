@@ -11,6 +11,8 @@
 #include "app/window.h"
 #include "core/archive.h"
 #include "core/effect_wait.h"
+#include "media/movie_host.h"
+#include "media/movie_player.h"
 #include "render/dib.h"
 #include "render/anime_manager.h"
 #include "render/font_dib.h"
@@ -36,7 +38,8 @@ class CVelmorDoc : public CDocument,
                    public IScriptScreen,
                    public IAnimeDocument,
                    public IScreenManagerDocument,
-                   public ISystemFlagsSource {
+                   public ISystemFlagsSource,
+                   public IMovieHost {
 public:
     // The document, made on first use ("Failed to create the Document Object").
     static CVelmorDoc* GetInstance();
@@ -92,6 +95,15 @@ public:
     // The fade sprite; null while no drawing device exists (headless).
     CSpriteLayer* FadeSprite() override { return fadeSprite.get(); }
     IScriptAnime* AnimeManager() override { return scriptAnime_.get(); }
+    IScriptMovie* MoviePlayer() override { return scriptMovie_.get(); }
+
+    // IMovieHost: movies are shown in sprite layer 0 and notify the main
+    // window; PumpMessages, ServeRequests and the system flags below serve
+    // it too.
+    CSprite* BaseLayer() override;
+    plat::WindowId MainWindow() override;
+    bool IsSkipHeld() override;
+
     // The screen manager's system language table; null without one.
     IScriptLanguageText* LanguageText() override;
 
@@ -144,9 +156,15 @@ public:
     std::unique_ptr<CFadeSprite> fadeSprite;  // "Fade Layer"
     // The cel animations, ticked every 20 ms on the task list.
     std::unique_ptr<CAnimeManager> animeManager;
+    // The two movie streams (hooks of the main window) and the movie layer.
+    std::unique_ptr<MOVIE_PLAYER> moviePlayer;
 
 private:
     CVelmorDoc();
+    // The decoder check, the player with its streams as hooks of the main
+    // window and their archives, and the movie layer of the screen's size.
+    void CreateMoviePlayer(int32_t width, int32_t height);
+    void ReleaseMoviePlayer();
 
     std::unique_ptr<uint32_t> eventManager_;  // holds the request word's place
     std::unique_ptr<uint32_t> requestWord_;
@@ -154,4 +172,6 @@ private:
     CSpriteLayerMap spriteLayers_;
     std::unique_ptr<IScriptMouse> mouse_;
     std::unique_ptr<IScriptAnime> scriptAnime_;
+    std::unique_ptr<IWinHook> movieHooks_[2];
+    std::unique_ptr<IScriptMovie> scriptMovie_;
 };

@@ -75,6 +75,8 @@ void CScreenManager::CreateScreens() {
         }
         if (!language_) throw CExecException("Sytem Language Object Create Failed");
     }
+    movieVolume_.reset(new (std::nothrow) MOVIE_VOLUME());
+    if (!movieVolume_) throw CExecException("Failed to create movie volume object.");
     if (screens_ == nullptr && !notedNoScreens_) {
         notedNoScreens_ = true;
         std::fprintf(stderr,
@@ -93,6 +95,7 @@ void CScreenManager::ReleaseScreens() {
     language_.reset();
     lockStatus_.reset();
     status_.reset();
+    movieVolume_.reset();
     menuCounter_ = 0;
 }
 

@@ -100,6 +100,13 @@ public:
     virtual int32_t TopPage() { return 0; }
 };
 
+// The movie-volume holder: `active` is 1 while the movie sound follows the
+// music setting (the movie library sets {1, 0} when a movie starts).
+struct MOVIE_VOLUME {
+    int32_t active = 0;
+    int32_t value = 0;
+};
+
 class CScreenManager {
 public:
     // System-request bits of the application-event word; the lock-status
@@ -180,6 +187,8 @@ public:
 
     uint32_t* GetStatus() { return status_.get(); }
     uint32_t* GetLockStatus() { return lockStatus_.get(); }
+    // Null before CreateScreens.
+    MOVIE_VOLUME* GetMovieVolume() { return movieVolume_.get(); }
     int32_t GetMenuCounter() const { return menuCounter_; }
 
 private:
@@ -204,6 +213,7 @@ private:
     int32_t menuCounter_ = 0;
     std::unique_ptr<uint32_t> lockStatus_;
     std::unique_ptr<uint32_t> status_;
+    std::unique_ptr<MOVIE_VOLUME> movieVolume_;
     ISystemScreens* screens_ = nullptr;
     std::vector<ISelect*> activeScreens_;
     std::unique_ptr<ISystemLanguage> language_;

@@ -75,6 +75,13 @@ void CArchiveFile::OpenArchive(CStringUTF8 name, bool compressed, bool reportErr
         entry.decodedSize = BigEndian(words + 4);
         entry.offset = BigEndian(words + 8);
         pos += n + 13;
+        // Every entry must lie inside the file, and a compressed one must be
+        // able to decode to its size: readers allocate GetSize() bytes before
+        // reading, so a size the file cannot back is refused here.
+        if (entry.offset > fileSize || entry.storedSize > fileSize - entry.offset)
+            ThrowTableError();
+        if (compressed && entry.decodedSize > LzssMaxDecodedSize(entry.storedSize))
+            ThrowTableError();
         // When a name repeats, the first record keeps it.
         index_.emplace(CStringUTF8(entry.name), entries_.size());
         entries_.push_back(std::move(entry));
@@ -148,9 +155,6 @@ void CArchiveFile::ReadEntry(void* destination) {
         if (!ReadExact(destination, entry->storedSize)) fail();
         return;
     }
-    // Stored bytes that cannot all be in the file are not worth a buffer.
-    const uint32_t fileSize = CFile::GetSize();
-    if (entry->offset > fileSize || entry->storedSize > fileSize - entry->offset) fail();
     tScratch.resize(entry->storedSize);
     if (!ReadExact(tScratch.data(), entry->storedSize)) fail();
     // Every byte of the destination must come from the stream: a stream that

@@ -48,7 +48,9 @@ public:
     // Opens the archive file and reads its table. With reportErrors, a
     // missing file or a short header throws; without, the archive stays
     // unopened and only plain files are found through it. An unreadable or
-    // malformed table always throws.
+    // malformed table always throws; an entry that does not lie inside the
+    // file, or a compressed one whose stored bytes cannot decode to its
+    // decoded size, makes the table malformed.
     virtual void OpenArchive(CStringUTF8 name, bool compressed, bool reportErrors);
     // Closes the archive file and forgets its table.
     virtual void CloseArchive();

@@ -45,6 +45,43 @@ const char* ParseErrorName(rapidjson::ParseErrorCode code) {
     return i < std::size(kParseErrorNames) ? kParseErrorNames[i] : "";
 }
 
+// Passes the reader's events on to the document and stops the parse when
+// objects and arrays nest deeper than CProfileJson::kMaxDepth: the tree
+// build, the writer and RapidJSON's own parse all recurse once per level.
+class DepthLimitedHandler {
+public:
+    explicit DepthLimitedHandler(rapidjson::Document& doc) : doc_(doc) {}
+
+    bool Null() { return doc_.Null(); }
+    bool Bool(bool b) { return doc_.Bool(b); }
+    bool Int(int i) { return doc_.Int(i); }
+    bool Uint(unsigned i) { return doc_.Uint(i); }
+    bool Int64(int64_t i) { return doc_.Int64(i); }
+    bool Uint64(uint64_t i) { return doc_.Uint64(i); }
+    bool Double(double d) { return doc_.Double(d); }
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool copy) {
+        return doc_.RawNumber(s, n, copy);
+    }
+    bool String(const char* s, rapidjson::SizeType n, bool copy) { return doc_.String(s, n, copy); }
+    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return doc_.Key(s, n, copy); }
+    bool StartObject() { return Enter() && doc_.StartObject(); }
+    bool EndObject(rapidjson::SizeType n) {
+        --depth_;
+        return doc_.EndObject(n);
+    }
+    bool StartArray() { return Enter() && doc_.StartArray(); }
+    bool EndArray(rapidjson::SizeType n) {
+        --depth_;
+        return doc_.EndArray(n);
+    }
+
+private:
+    bool Enter() { return ++depth_ <= CProfileJson::kMaxDepth; }
+
+    rapidjson::Document& doc_;
+    size_t depth_ = 0;
+};
+
 uint16_t TypeFlagsOf(const rapidjson::Value& v) {
     uint16_t flags = 0;
     if (v.IsArray()) flags |= kJsonArray;
@@ -200,12 +237,20 @@ CProfileJson::~CProfileJson() = default;
 
 bool CProfileJson::Parse(CStringUTF8 text) {
     rapidjson::Document& doc = document_->doc;
-    doc.Parse(text.c_str());
-    error_ = doc.HasParseError();
+    rapidjson::ParseResult result;
+    auto parse = [&](rapidjson::Document& target) {
+        rapidjson::StringStream stream(text.c_str());
+        rapidjson::Reader reader;
+        DepthLimitedHandler handler(target);
+        result = reader.Parse(stream, handler);
+        return !result.IsError();
+    };
+    doc.Populate(parse);
+    error_ = result.IsError();
     if (error_) {
-        errorText_ = MakeFormattedString("JSON 構文エラー\ncode:%s\noffset:%d",
-                                         ParseErrorName(doc.GetParseError()),
-                                         static_cast<int>(doc.GetErrorOffset()));
+        errorText_ =
+            MakeFormattedString("JSON 構文エラー\ncode:%s\noffset:%d",
+                                ParseErrorName(result.Code()), static_cast<int>(result.Offset()));
         return false;
     }
     errorText_.Clear();

@@ -134,6 +134,11 @@ private:
 // and text.
 class CProfileJson {
 public:
+    // The deepest nesting of objects and arrays read (the root object is
+    // level 1); a deeper document fails with the parse error of a stopped
+    // parse ("ParseErrorTermination").
+    static constexpr size_t kMaxDepth = 512;
+
     CProfileJson();
     virtual ~CProfileJson();
     CProfileJson(const CProfileJson&) = delete;

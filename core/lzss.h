@@ -18,6 +18,11 @@ constexpr size_t kLzssRingStart = 0xFEE;
 // Longest reference: 0x0F + 3.
 constexpr size_t kLzssMaxMatch = 18;
 constexpr size_t kLzssMinMatch = 3;
+// Most output n input bytes can give: a two-byte reference yields at most
+// 18 bytes, so no input byte stands for more than 9 output bytes.
+constexpr uint64_t LzssMaxDecodedSize(uint64_t srcLen) {
+    return srcLen * (kLzssMaxMatch / 2);
+}
 
 // Decodes srcLen bytes of src into dst, which holds dstLen bytes. The output
 // is always the start of a stream (the ring starts zeroed).

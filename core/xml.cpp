@@ -49,6 +49,7 @@ const char kBadEncoding[] = "XML エンコード定義に不正な文字列が�
 const char kBadHeader[] = "XML ヘッダーに不正な文字列が存在します。";
 const char kNoEndTag[] = "%s の終端子が見つかりません";
 const char kNoCommentEnd[] = "コメントの終端子が見つかりません";
+const char kTooDeep[] = "%s の階層が深すぎます";
 
 bool IsNameChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -306,6 +307,8 @@ private:
                 } else {
                     Advance();
                     std::string name = ReadTagName();
+                    if (f.element->path.size() + 1 + name.size() > CXMLDocument::kMaxPathLength)
+                        Fail(MakeFormattedString(kTooDeep, name.c_str()), line_);
                     CXMLElement* child = doc_.NewElement(name, f.element);
                     doc_.index_.emplace(child->path, child);  // an earlier twin keeps the entry
                     f.element->children.push_back(child);
@@ -463,6 +466,10 @@ CXMLElement* CXMLDocument::CreateElementPath(std::string_view key) {
     CFilePath path{CStringUTF8(std::string(key))};
     EnsureTrailingBackslash(path.Text());
     path.SplitFolderComponents();
+    // A path that a load would refuse is not made either.
+    size_t length = 0;
+    for (const CStringUTF8& component : path.Components()) length += 1 + component.Str().size();
+    if (length > kMaxPathLength) return nullptr;
     CXMLElement* current = root_;
     std::string running;
     for (const CStringUTF8& component : path.Components()) {
@@ -505,7 +512,7 @@ void CXMLDocument::SetString(std::string_view key, const CStringUTF8& text) {
     CLockGuard guard(lock_);
     CXMLElement* e = FindElement(key);
     if (e == nullptr) e = CreateElementPath(key);
-    e->value = text.Str();
+    if (e != nullptr) e->value = text.Str();
 }
 
 CXMLException CXMLDocument::GetLastError() {

@@ -59,6 +59,12 @@ struct CXMLException {
 
 class CXMLDocument {
 public:
+    // The longest element path a file may hold, in bytes. Settings paths
+    // are a few dozen; the limit bounds the nesting depth, and with it the
+    // paths every element and the index keep, to a fixed multiple of the
+    // file's size. A deeper file fails to load.
+    static constexpr size_t kMaxPathLength = 512;
+
     explicit CXMLDocument(const CStringUTF8& path);
     ~CXMLDocument() = default;
     CXMLDocument(const CXMLDocument&) = delete;
@@ -86,7 +92,8 @@ public:
     CStringUTF8 GetString(const CStringUTF8& key, const CStringUTF8& def) {
         return GetString(std::string_view(key.Str()), def);
     }
-    // Sets the element's value, creating the element and its parents.
+    // Sets the element's value, creating the element and its parents; a
+    // path longer than kMaxPathLength is not made and the value is dropped.
     void SetString(std::string_view key, const CStringUTF8& text);
     void SetString(const char* key, const CStringUTF8& text) {
         SetString(std::string_view(key), text);
@@ -104,6 +111,7 @@ public:
     // Exact, case-sensitive lookup; call with the lock held.
     CXMLElement* FindElement(std::string_view key);
     // Finds or makes every element of the path; call with the lock held.
+    // Null, with nothing made, when the path is longer than kMaxPathLength.
     CXMLElement* CreateElementPath(std::string_view key);
     void ClearIndex() { index_.clear(); }
     CCriticalSection& Lock() { return lock_; }

@@ -1,11 +1,12 @@
 // Assembles the sample game's archives from the readable sources of this
 // folder: every scripts/<name>.txt becomes the entry <name> of script.arc,
 // every data/<file> an entry of data.arc, every language/<name>.map.txt (one
-// "<id> <text>" a line) the language table <name>.map of data.arc, and every
+// "<id> <text>" a line) the language table <name>.map of data.arc, every
 // pictures/<name>.txt (a size and a vertical gradient) the picture <name> of
-// layer.arc.
+// layer.arc, and the opening movie (encoded at build time) the entry
+// "OPENING.MPG" of movie.arc, behind a "VSD1" header.
 //
-//   make_sample_game <source folder> <output folder>
+//   make_sample_game <source folder> <output folder> <opening movie>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -53,8 +54,9 @@ void Save(const ArchiveWriter& archive, const fs::path& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <source folder> <output folder>\n", argv[0]);
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: %s <source folder> <output folder> <opening movie>\n",
+                     argv[0]);
         return 2;
     }
     try {
@@ -93,6 +95,14 @@ int main(int argc, char** argv) {
             }
         }
         Save(layers, out / "layer.arc");
+
+        // The header carries a note that players skip.
+        const std::string note = "tavrosel_re sample game";
+        std::string header = "VSD1";
+        for (int i = 0; i < 4; ++i) header += static_cast<char>((note.size() >> (8 * i)) & 0xFF);
+        ArchiveWriter movies(false);
+        movies.Add("OPENING.MPG", header + note + ReadText(argv[3]));
+        Save(movies, out / "movie.arc");
 
         for (const char* name : {"SystemInfo.xml", "FileInfo.xml", "Save/config.xml"})
             fs::copy_file(source / name, out / name, fs::copy_options::overwrite_existing);

@@ -54,6 +54,10 @@ bool CAkb::IsWellFormed() const {
            h.top <= h.bottom && h.bottom <= h.height;
 }
 
+bool CAkb::IsWithinSizeLimit() const {
+    return hasHeader_ && uint64_t{header_.width} * header_.height <= kMaxPixels;
+}
+
 bool CAkb::GetBaseName(CStringUTF8& name) const {
     if (!IsDifference() || size_ < kHeaderSize + kBaseNameSize) return false;
     const char* field = reinterpret_cast<const char*>(data_ + kHeaderSize);
@@ -67,7 +71,7 @@ bool CAkb::GetBaseName(CStringUTF8& name) const {
 }
 
 bool CAkb::Decode(ILayer* layer, int32_t x, int32_t y, RECT* rectOut, int32_t mode) {
-    if (!layer || !IsWellFormed()) return false;
+    if (!layer || !IsWellFormed() || !IsWithinSizeLimit()) return false;
     const AKB_HEADER& h = header_;
     const int32_t w = h.right - h.left, rows = h.bottom - h.top;
     // The stored rectangle must lie inside the layer.

@@ -34,6 +34,9 @@ public:
     static constexpr uint32_t kAlphaMask = 0xFF;
     static constexpr uint32_t kThreeBytePixels = 0x40000000;
     static constexpr uint32_t kFillBackground = 0x80000000;
+    // The largest picture read: 8192 x 8192 pixels (256 MB as 32-bit
+    // pixels), far above any screen. A header may declare up to 65535 x 65535.
+    static constexpr uint64_t kMaxPixels = uint64_t{8192} * 8192;
 
     // Reads over a file image it does not own.
     CAkb(const uint8_t* data, uint32_t size);
@@ -46,6 +49,8 @@ public:
     // name field for a difference, and a stored rectangle within the
     // picture's own area.
     bool IsWellFormed() const;
+    // The picture's area is at most kMaxPixels.
+    bool IsWithinSizeLimit() const;
     // The base picture of a difference: the name field up to its first ".",
     // with ".akb" appended. False when the field holds no ".".
     bool GetBaseName(CStringUTF8& name) const;
@@ -54,8 +59,8 @@ public:
     // at (x, y): restores the deltas, sets the alpha of 24-bit pictures and
     // fills the background bands. False, with nothing written, when the
     // picture is not well formed or its stored rectangle does not lie inside
-    // the layer. A stream that ends early leaves the rest of the rectangle as
-    // the layer held it (the deltas are still restored over all of it).
+    // the layer, or when it is larger than kMaxPixels. A stream that ends early leaves the rest of
+    // the rectangle as the layer held it (the deltas are still restored over all of it).
     bool Decode(ILayer* layer, int32_t x, int32_t y, RECT* rectOut, int32_t mode);
 
 private:

@@ -272,10 +272,13 @@ bool CAnimeBase::Execute(ANIME_ENTRY& e) {
             int32_t& counter = first ? e.loop1Counter : e.loop2Counter;
             const int32_t count = first ? e.loop1Count : e.loop2Count;
             // A count of 0 loops for ever; otherwise the counter runs down
-            // and the loop falls through when it reaches 0.
-            if (count != 0 && --counter <= 0) {
+            // and the loop falls through when it reaches 0 (at once for a
+            // negative count, whose counter is never taken further down).
+            if (count != 0 && counter <= 1) {
+                counter = 0;
                 e.pc += 1;
             } else {
+                if (count != 0) --counter;
                 e.pc = first ? e.loop1Start : e.loop2Start;
             }
             return true;

@@ -112,6 +112,10 @@ ILayer* CLayerFile::LoadPictureIn(const CStringUTF8& name, ILayer* layer, int32_
     if (!ReadFileToBuffer(name, file)) return nullptr;
     CAkb akb(file.GetData(), file.GetSize());
     if (!akb.IsWellFormed()) return nullptr;
+    if (!akb.IsWithinSizeLimit()) {
+        ReportError(MakeFormattedString("ファイルの読み込みに失敗しました\n%s", name.c_str()));
+        return nullptr;
+    }
     CStringUTF8 baseName;
     if (akb.IsDifference() && !akb.GetBaseName(baseName)) return nullptr;
 

@@ -64,7 +64,8 @@ public:
     // picture, loaded first into the same layer. rectOut receives the stored
     // rectangle (mode 0) or the picture's area at (x, y) (other modes).
     // Null when the picture cannot be read, is not a picture, is malformed or
-    // does not fit; range errors are shown in a message box.
+    // does not fit; range errors, and pictures larger than CAkb::kMaxPixels
+    // (with the read-failure message), are shown in a message box.
     ILayer* LoadPicture(CStringUTF8 name, ILayer* layer, int32_t kind, int32_t renderTarget,
                         RECT* rectOut, int32_t x, int32_t y, int32_t mode);
 

@@ -9,6 +9,12 @@
 #include "script/system_values.h"
 #include "script/value.h"
 
+// The largest arrays a script may give the store (flag library, sub-command
+// 0): byte flags, word flags and flag-buffer bytes up to 1,048,576 each,
+// general values up to 65,536. A game uses a few thousand of each.
+constexpr int32_t kMaxFlagArrayLength = 1 << 20;
+constexpr int32_t kMaxFlagValues = 1 << 16;
+
 struct FLAG_OBJECT {
     CStringUTF8 name;
     std::vector<uint8_t> byteFlags;

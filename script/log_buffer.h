@@ -47,6 +47,10 @@ struct LOG_ENTRY {
 
 class CLogBuffer {
 public:
+    // The most entries a script may make: each keeps a copy of the variable
+    // store, and a backlog holds a few hundred messages.
+    static constexpr size_t kMaxEntries = 10000;
+
     std::vector<std::unique_ptr<LOG_ENTRY>> entries;
     int32_t cursor = 0;
 

@@ -235,7 +235,10 @@ void CScriptManager::BinaryOp(uint8_t op) {
     switch (op) {
         case kOpAdd:
             if (a.type == kValueText) {
-                a.text = a.text + b.text;
+                if (a.CanAppend(b))
+                    a.text = a.text + b.text;
+                else
+                    Report(MakeFormattedString("A text of more than %zu bytes", kMaxTextBytes));
                 a.integer = 0;
                 stack_.pop_back();
                 return;

@@ -10,7 +10,7 @@ SCRIPT_VALUE operator+(const SCRIPT_VALUE& left, const SCRIPT_VALUE& right) {
                                          static_cast<uint32_t>(right.integer));
     } else if (left.type == kValueText) {
         r.type = kValueText;
-        r.text = left.text + right.text;
+        r.text = left.CanAppend(right) ? left.text + right.text : left.text;
     }
     return r;
 }

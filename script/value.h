@@ -8,6 +8,10 @@
 
 enum : int32_t { kValueInteger = 0, kValueText = 1 };
 
+// The longest text a concatenation makes. A script that joins texts in a
+// loop would otherwise double its text until memory runs out.
+constexpr size_t kMaxTextBytes = 1 << 16;
+
 struct SCRIPT_VALUE {
     int32_t type = kValueInteger;
     int32_t integer = 0;
@@ -22,9 +26,14 @@ struct SCRIPT_VALUE {
         return v;
     }
     bool IsText() const { return type == kValueText; }
+    // Whether right's text may be appended to this one's.
+    bool CanAppend(const SCRIPT_VALUE& right) const {
+        return text.Str().size() + right.text.Str().size() <= kMaxTextBytes;
+    }
 
     // Left's type decides: integers add (right's integer whatever its type),
-    // texts concatenate; any other type gives integer 0.
+    // texts concatenate (a result longer than kMaxTextBytes keeps left's
+    // text); any other type gives integer 0.
     friend SCRIPT_VALUE operator+(const SCRIPT_VALUE& left, const SCRIPT_VALUE& right);
     // Equal types, then equal integers (integer) or byte-wise equal texts (text).
     friend bool operator==(const SCRIPT_VALUE& a, const SCRIPT_VALUE& b);

@@ -21,6 +21,11 @@ void VALUE_TABLE::Set(const VALUE_TABLE_ENTRY& entry) {
     Sort();
 }
 
+void VALUE_TABLE::Remove(uint32_t key) {
+    if (std::erase_if(entries_, [key](const VALUE_TABLE_ENTRY& e) { return e.key == key; }) != 0)
+        Sort();
+}
+
 void VALUE_TABLE::RemoveGroup(uint16_t high) {
     auto it = std::remove_if(entries_.begin(), entries_.end(),
                              [high](const VALUE_TABLE_ENTRY& e) { return (e.key >> 16) == high; });

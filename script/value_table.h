@@ -24,6 +24,9 @@ class VALUE_TABLE {
 public:
     // Replaces the values of an entry with the same key, else inserts it.
     void Set(const VALUE_TABLE_ENTRY& entry);
+    // Removes every entry of the key in one pass; re-sorts when something
+    // was removed.
+    void Remove(uint32_t key);
     // Removes every entry whose high 16 bits equal high.
     void RemoveGroup(uint16_t high);
     void Assign(const VALUE_TABLE& other);

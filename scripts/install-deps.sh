@@ -6,9 +6,11 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config clang-format
+  # fuzz targets (scripts/fuzz.sh): clang with its libFuzzer runtime
+  clang libclang-rt-14-dev
   # engine libraries
   libsdl2-dev libfreetype-dev libfontconfig-dev libogg-dev libvorbis-dev
-  rapidjson-dev libimgui-dev libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  rapidjson-dev libimgui-dev libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   # data used at build time
   unicode-data
   # tests and benchmarks

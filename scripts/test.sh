@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, runs the threaded tests under ThreadSanitizer, then
 # builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test.
+# runs every test, then runs every fuzz target briefly.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +13,7 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 export TAVROSEL_HEADLESS=1
 
 # Threaded tests (names containing "Threaded") under ThreadSanitizer.
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp
 cmake -S . -B build-tsan "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=thread -DTAV_BENCH=OFF
 cmake --build build-tsan -j "$jobs"
 if ctest --test-dir build-tsan -N -R Threaded | grep -q 'Test *#'; then
@@ -26,3 +26,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build-asan "${generator[@]}" -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=address -DTAV_BENCH=OFF
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 300
+
+# A short fuzzing pass: every fuzz target over its corpus for a few seconds,
+# two at a time (scripts/fuzz.sh runs them for longer).
+bash scripts/fuzz.sh -t 8 -j 2

@@ -1,5 +1,6 @@
 #include "script/lib/func.h"
 
+#include "core/effect_wait.h"
 #include "script/lib/script_document.h"
 
 IFunc::IFunc(CScriptDocument& doc) : doc_(doc), manager_(doc.Manager()), store_(doc.variables) {}
@@ -22,4 +23,10 @@ void IFunc::ReportError(const CStringUTF8& message) {
 
 int32_t IFunc::SystemInt(uint32_t index) const {
     return ::SystemInt(store_, index);
+}
+
+bool IFunc::SkipInput() {
+    IWaitInput* in = doc_.ViewInput();
+    return in &&
+           (in->IsKeyDown(0x01) || in->IsKeyDown(0xD3) || in->IsRightDown() || in->GetTouchHold());
 }

@@ -32,6 +32,9 @@ protected:
     void ReportError(const CStringUTF8& message);
     // The integer of a system value, 0 when the store has none at the index.
     int32_t SystemInt(uint32_t index) const;
+    // The skip input of the waits: Escape, Delete, the right button or a
+    // touch hold.
+    bool SkipInput();
 
     CScriptDocument& doc_;
     CScriptManager& manager_;

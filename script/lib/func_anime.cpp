@@ -5,12 +5,6 @@
 #include "core/effect_wait.h"
 #include "script/lib/script_document.h"
 
-bool CFuncAnime::SkipInput() {
-    IWaitInput* in = doc_.ViewInput();
-    return in &&
-           (in->IsKeyDown(0x01) || in->IsKeyDown(0xD3) || in->IsRightDown() || in->GetTouchHold());
-}
-
 bool CFuncAnime::WaitUntil(const std::function<bool()>& done, bool skippable) {
     for (;;) {
         if (!doc_.PumpMessages()) return false;

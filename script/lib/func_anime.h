@@ -15,6 +15,5 @@ private:
     // Pumps, serves the system requests and tests done until it holds; a
     // quit ends it (false). With skippable set the skip input ends it too.
     bool WaitUntil(const std::function<bool()>& done, bool skippable);
-    bool SkipInput();
     bool Inside(int32_t group, int32_t entry);
 };

@@ -26,7 +26,14 @@ void CFuncBackLog::Execute(CScript&) {
         case 0: {
             const int32_t n = PopInt();
             if (n < 0) return ReportError(MakeFormattedString("Negative log entry count %d", n));
-            log.Append(static_cast<size_t>(n));
+            if (static_cast<size_t>(n) > CLogBuffer::kMaxEntries - log.entries.size())
+                return ReportError(
+                    MakeFormattedString("A log of more than %zu entries", CLogBuffer::kMaxEntries));
+            try {
+                log.Append(static_cast<size_t>(n));
+            } catch (const CExecException& e) {
+                ReportError(e);
+            }
             break;
         }
         case 1:

@@ -1,5 +1,7 @@
 // Library 22: creates the backlog's log entries, opens and closes the entry
-// of each message and answers what the entries hold.
+// of each message and answers what the entries hold. A log grows to at most
+// CLogBuffer::kMaxEntries entries; a request past that, or one that finds no
+// memory, is reported and the script goes on.
 #pragma once
 #include "script/lib/func.h"
 

@@ -155,6 +155,15 @@ bool IFuncFlag::ResizeStore(int32_t bytes, int32_t words, int32_t buffer, int32_
                                         buffer, values));
         return false;
     }
+    if (bytes > kMaxFlagArrayLength || words > kMaxFlagArrayLength ||
+        buffer > kMaxFlagArrayLength || values > kMaxFlagValues) {
+        ReportError(
+            MakeFormattedString("Flag array size (%d, %d, %d, %d) beyond the limits "
+                                "(%d, %d, %d, %d)",
+                                bytes, words, buffer, values, kMaxFlagArrayLength,
+                                kMaxFlagArrayLength, kMaxFlagArrayLength, kMaxFlagValues));
+        return false;
+    }
     try {
         store_.byteFlags.resize(bytes);
         store_.wordFlags.resize(words);

@@ -32,7 +32,8 @@ public:
     // into the live store, or from the live store into the file.
     void LoadRange(RANGE_ARRAY array, uint32_t slot, int32_t first, int32_t count);
     void SaveRange(RANGE_ARRAY array, uint32_t slot, int32_t first, int32_t count);
-    // False (reported) when a count is negative or the memory is not there.
+    // False (reported) when a count is negative or beyond its limit
+    // (kMaxFlagArrayLength, kMaxFlagValues), or the memory is not there.
     bool ResizeStore(int32_t bytes, int32_t words, int32_t buffer, int32_t values);
     void ClearStore();
     void RestoreSnapshot(const FLAG_OBJECT& source) { store_ = source; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "core/file.h"
 #include "script/lib/save_path.h"
@@ -58,7 +59,14 @@ void CFuncOneMes::Execute(CScript&) {
         case 0: {
             const int32_t n = PopInt();
             if (n < 0) return ReportError(MakeFormattedString("Negative message count %d", n));
-            bits_->resize(static_cast<size_t>((static_cast<int64_t>(n) + 7) / 8));
+            if (n > kMaxMessages)
+                return ReportError(MakeFormattedString("Message count %d beyond the limit of %d", n,
+                                                       kMaxMessages));
+            try {
+                bits_->resize(static_cast<size_t>((static_cast<int64_t>(n) + 7) / 8));
+            } catch (const std::bad_alloc&) {
+                ReportError("Failed to create the read-text record");
+            }
             break;
         }
         case 1:

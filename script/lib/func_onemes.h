@@ -8,6 +8,10 @@
 
 class CFuncOneMes : public IFunc {
 public:
+    // The most messages the record may hold (2 MB of bits): a game has a
+    // few ten thousand. A larger count is reported and the record kept.
+    static constexpr int32_t kMaxMessages = 1 << 24;
+
     explicit CFuncOneMes(CScriptDocument& doc);
     void Execute(CScript& script) override;
 

@@ -76,11 +76,7 @@ void CFuncSave::StoreEntry(int32_t first, int32_t count, int32_t high, int32_t l
 }
 
 void CFuncSave::RemoveEntry(int32_t high, int32_t low) {
-    const uint32_t key = Key(high, low);
-    VALUE_TABLE kept;
-    for (const VALUE_TABLE_ENTRY& e : live_->Entries())
-        if (e.key != key) kept.Set(e);
-    live_->Assign(kept);
+    live_->Remove(Key(high, low));
 }
 
 void CFuncSave::Execute(CScript&) {

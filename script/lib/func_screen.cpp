@@ -207,17 +207,51 @@ void CFuncShake::Execute(CScript&) {
 void CFuncMovie::Execute(CScript&) {
     const int32_t sub = PopInt();
     if (sub < 0 || sub > 3) return;
+    CStringUTF8 name;
+    int32_t value = 0;
     if (sub == 0) {
-        PopText();
-        PopInt();
+        name = PopText();
+        value = PopInt();
     } else if (sub == 3) {
-        PopInt();
-    }
-    // Nothing plays: the wait ends at once, not skipped.
-    if (sub == 2) {
-        PushInt(0);
-        return;
+        value = PopInt();
     }
     if (sub == 0 && doc_.IsSceneSkip()) return;
-    ReportError("Movies are not available");
+    IScriptMovie* movie = doc_.MoviePlayer();
+    if (movie == nullptr) {
+        // Without a player nothing plays: the wait ends at once.
+        if (sub == 2) PushInt(0);
+        ReportError("The movie player is not available");
+        return;
+    }
+    switch (sub) {
+        case 0: {
+            const CStringUTF8 error = movie->Play(name, value == 1);
+            if (!error.IsEmpty())
+                ReportError(MakeFormattedString("The movie %s cannot be played: %s", name.c_str(),
+                                                error.c_str()));
+            break;
+        }
+        case 1:
+            movie->StopAll();
+            break;
+        case 2:
+            PushInt(WaitMovie(*movie));
+            break;
+        case 3:
+            movie->Pause(value == 1);
+            break;
+    }
+}
+
+int32_t CFuncMovie::WaitMovie(IScriptMovie& movie) {
+    constexpr uint32_t kSkipAllowed = 0x800;
+    for (;;) {
+        for (int pass = 0; pass < 11; ++pass) {
+            if (!movie.IsPlaying() || !doc_.PumpMessages()) return 0;
+            plat::Sleep(0);
+            doc_.DispatchSystemRequests();
+            if ((store_.SystemFlags() & kSkipAllowed) != 0 && SkipInput()) return 1;
+        }
+        plat::Sleep(1);
+    }
 }

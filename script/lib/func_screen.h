@@ -6,6 +6,7 @@
 
 #include "script/lib/func.h"
 
+class IScriptMovie;
 class IScriptScreen;
 
 class CFuncFont : public IFunc {
@@ -53,10 +54,14 @@ private:
     IScriptScreen& screen_;
 };
 
-// Until the movie player exists every sub-command only takes its arguments,
-// answers as if no movie played, and reports that movies are not available.
+// Plays, stops, waits for and pauses the document's movies.
 class CFuncMovie : public IFunc {
 public:
     explicit CFuncMovie(CScriptDocument& doc) : IFunc(doc) {}
     void Execute(CScript& script) override;
+
+private:
+    // Pumps until the current movie ends (0) or, while system flag 0x800
+    // allows it, the skip input is seen (1).
+    int32_t WaitMovie(IScriptMovie& movie);
 };

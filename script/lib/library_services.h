@@ -32,6 +32,23 @@ public:
     virtual void SetState(int32_t group, int32_t entry, uint32_t state) = 0;
 };
 
+// The document's movie player as library 23 drives it.
+class IScriptMovie {
+public:
+    virtual ~IScriptMovie() = default;
+    // Marks the movie sound as following the music setting, stores and
+    // applies the movie volume and plays the movie (cross-fading from one
+    // that plays). Empty, or why the movie could not be played. A name
+    // missing from the movie archive throws the archive's error.
+    virtual CStringUTF8 Play(const CStringUTF8& name, bool loop) = 0;
+    // Stops both streams; no movie is current afterwards.
+    virtual void StopAll() = 0;
+    // The current movie plays (paused or not).
+    virtual bool IsPlaying() = 0;
+    // Pauses the current movie, or resumes it when it is paused.
+    virtual void Pause(bool pause) = 0;
+};
+
 // The screen manager's message window as library 2 drives it.
 class IScriptMessageWindow {
 public:

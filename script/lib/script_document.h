@@ -146,6 +146,7 @@ public:
     virtual void ShowMainWindow() {}
     virtual IScriptAnime* AnimeManager() { return nullptr; }
     virtual IScriptMessageWindow* MessageWindow() { return nullptr; }
+    virtual IScriptMovie* MoviePlayer() { return nullptr; }
     // The screen manager's system language table; null without one.
     virtual IScriptLanguageText* LanguageText() { return nullptr; }
     // Runs the choice window modally; false when there is none.

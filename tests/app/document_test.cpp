@@ -33,10 +33,12 @@ public:
             "<?xml version=\"1.0\"?>\n<GameFile>\n<ScriptArchive><File>" + dir.File("script.arc") +
             "</File>" + sw + "</ScriptArchive>\n<LayerArchive><File>" + dir.File("layer.arc") +
             "</File></LayerArchive>\n<DataArchive><File>" + dir.File("data.arc") + "</File>" + sw +
-            "</DataArchive>\n<UpdateArchive><File>" + dir.File("update.arc") +
+            "</DataArchive>\n<MovieArchive><File>" + dir.File("movie.arc") +
+            "</File></MovieArchive>\n<UpdateArchive><File>" + dir.File("update.arc") +
             "</File></UpdateArchive>\n</GameFile>\n");
         ArchiveWriter().Save(dir.File("layer.arc"));
         ArchiveWriter(compressed).Save(dir.File("data.arc"));
+        ArchiveWriter().Save(dir.File("movie.arc"));
     }
     ~GameFolder() { CVelmorDoc::DeleteInstance(); }
     // The start script, and "main.mes" (the title's) when given.
@@ -291,6 +293,28 @@ TEST(Document, AMissingStartScriptFailsTheCreationWithTheFileName) {
         FAIL() << "no error";
     } catch (const CStringUTF8& message) {
         EXPECT_NE(message.Str().find("start.mes"), std::string::npos) << message.Str();
+    }
+}
+
+TEST(Document, TheMoviePlayerNeedsItsArchive) {
+    {
+        GameFolder game;
+        game.StartScript("end\n");
+        CVelmorDoc* doc = MakeDocument();
+        ASSERT_NE(doc->moviePlayer, nullptr);
+        EXPECT_NE(doc->MoviePlayer(), nullptr);
+        EXPECT_NE(doc->moviePlayer->MovieLayer(), nullptr);
+        EXPECT_NE(CScreenManager::GetInstance()->GetMovieVolume(), nullptr);
+    }
+    GameFolder game;
+    game.StartScript("end\n");
+    plat::DeleteFile(game.dir.File("movie.arc"));
+    CVelmorDoc* doc = CVelmorDoc::GetInstance();
+    try {
+        doc->Create();
+        FAIL() << "no error";
+    } catch (const CStringUTF8& message) {
+        EXPECT_EQ(message.Str(), "Failed to create the MediaManager Object");
     }
 }
 

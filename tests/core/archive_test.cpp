@@ -370,20 +370,40 @@ TEST_F(ArchiveTest, MalformedArchivesThrowTheirMessages) {
         << "compressed data past the decoded size";
     EXPECT_EQ(readEntry(single(LzssEncode("abc"), 5), true), readError)
         << "compressed data short of the decoded size";
-    EXPECT_EQ(readEntry(single("", 5), true), readError) << "a zero-size compressed entry";
     EXPECT_EQ(readEntry(single("", 0), true), (Thrown{"nothing", ""})) << "an empty entry";
+    EXPECT_EQ(readEntry(single(LzssEncode("abc"), 3), true), (Thrown{"nothing", ""}));
 
+    // Entries the file cannot back are refused with the table, before any
+    // reader sizes a buffer from them.
+    EXPECT_EQ(readEntry(single("", 5), true), tableError) << "a zero-size compressed entry";
     for (bool compressed : {false, true}) {
         ArchiveWriter w(compressed);
         w.Add("E", "twelve bytes");
         std::string bytes = w.Build();
         bytes.resize(bytes.size() - 3);
-        EXPECT_EQ(readEntry(bytes, compressed), readError) << "a short read";
+        EXPECT_EQ(readEntry(bytes, compressed), tableError) << "data cut short";
     }
-    EXPECT_EQ(readEntry(single(LzssEncode("abc"), 3), true), (Thrown{"nothing", ""}));
     std::string huge = single(LzssEncode("abc"), 3);
     huge[4 + 2] = '\x7F';  // stored size 0x7F000004
-    EXPECT_EQ(readEntry(huge, true), readError) << "a stored size past the end of the file";
+    EXPECT_EQ(readEntry(huge, true), tableError) << "a stored size past the end of the file";
+    // 18 bytes: a stored entry of 0x90000000 bytes at offset 0.
+    const std::string stored = Bytes({14, 0, 0, 0, 1, 'D', 0x90, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_EQ(openArchive(stored, false), tableError) << "a stored size of 2.4 GB";
+    std::string offset = single("abc", 3);
+    offset[4 + 2 + 8] = '\x10';  // offset 0x10000000 + the real one
+    EXPECT_EQ(openArchive(offset, true), tableError) << "an offset past the end of the file";
+    // Each stored byte stands for at most 9 decoded ones (18-byte references).
+    const std::string refs(1, '\0');  // a flag byte of eight references
+    std::string eight = refs + std::string(16, '\x0F');
+    EXPECT_EQ(readEntry(single(eight, 144), true), (Thrown{"nothing", ""}));
+    EXPECT_EQ(openArchive(single(eight, 17 * 9), true), (Thrown{"nothing", ""}))
+        << "the largest size the stored bytes allow";
+    EXPECT_EQ(openArchive(single(eight, 17 * 9 + 1), true), tableError)
+        << "a decoded size beyond what the stored bytes can give";
+    EXPECT_EQ(openArchive(single("abc", 0xFFFFFFFFu), true), tableError)
+        << "a decoded size of 4 GB";
+    EXPECT_EQ(openArchive(single("abc", 0xFFFFFFFFu), false), (Thrown{"nothing", ""}))
+        << "stored archives do not use the decoded size";
 }
 
 // Readers on different threads decode compressed entries at the same time.

@@ -17,8 +17,10 @@ std::string SyntaxError(const std::string& code, int offset) {
 }  // namespace
 
 TEST(JsonTest, SyntaxErrorsNameTheirCodeAndOffset) {
+    // An object holding n nested arrays.
+    auto deep = [](int n) { return "{\"a\":" + std::string(n, '[') + std::string(n, ']') + "}"; };
     struct Case {
-        const char* text;
+        std::string text;
         std::string error;
     };
     const Case cases[] = {
@@ -31,14 +33,32 @@ TEST(JsonTest, SyntaxErrorsNameTheirCodeAndOffset) {
         {"{\"a\": tru}", SyntaxError("ParseErrorValueInvalid", 9)},
         {"{\"a\": \"x}", SyntaxError("ParseErrorStringMissQuotationMark", 9)},
         {"{\"a\": 1.}", SyntaxError("ParseErrorNumberMissFraction", 8)},
+        // Nesting deeper than 512 levels stops at the first level too many
+        // (the root object is level 1; the 512th "[" is at offset 516).
+        {deep(512), SyntaxError("ParseErrorTermination", 517)},
+        {deep(16000), SyntaxError("ParseErrorTermination", 517)},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
         CProfileJson json;
         EXPECT_FALSE(json.Parse(c.text)) << c.text;
         EXPECT_TRUE(json.HasError()) << c.text;
         EXPECT_EQ(json.GetErrorText().Str(), c.error) << c.text;
         EXPECT_EQ(json.GetRoot(), nullptr) << c.text;
     }
+}
+
+TEST(JsonTest, NestingUpToTheLimitReadsAndWritesBack) {
+    const std::string text = "{\"a\":" + std::string(511, '[') + std::string(511, ']') + "}";
+    CProfileJson json;
+    ASSERT_TRUE(json.Parse(text));
+    const IProfileJson* node = json.GetRoot()->GetMember("a");
+    for (int level = 2; level < 512; ++level) node = node ? node->GetAt(0) : nullptr;
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->GetTypeFlags(), kJsonArray);
+    EXPECT_EQ(node->GetAt(0), nullptr);
+    CProfileJson back;
+    EXPECT_TRUE(back.Parse(json.Serialize()));
 }
 
 TEST(JsonTest, RootThatIsNotAnObjectIsAnErrorWithAnEmptyRoot) {

@@ -31,6 +31,12 @@ TEST(XmlDocumentTest, ParseTable) {
         const char* error;                                        // null: loads
         uint32_t line;
     };
+    // Element paths are at most 512 bytes: "/" and a name of 511.
+    const std::string name511(511, 'n'), name512(512, 'n');
+    const std::string path511 = "/" + name511, tooLong = name512 + " の階層が深すぎます";
+    std::string deep;
+    for (int i = 0; i < 20000; ++i) deep += "<a>";
+    for (int i = 0; i < 20000; ++i) deep += "</a>";
     const Case cases[] = {
         {"blank line before the header",
          "\n" + kHead + "<a>1</a>\n",
@@ -117,6 +123,17 @@ TEST(XmlDocumentTest, ParseTable) {
          nullptr,
          0},
         {"twins", kHead + "<a><b>1</b><b>2</b></a>\n", {{"/a/b", "1"}}, nullptr, 0},
+        {"path at its limit",
+         kHead + "<" + name511 + ">1</" + name511 + ">\n",
+         {{path511.c_str(), "1"}},
+         nullptr,
+         0},
+        {"path past its limit",
+         kHead + "<" + name512 + ">1</" + name512 + ">\n",
+         {},
+         tooLong.c_str(),
+         2},
+        {"nested 20000 deep", kHead + deep, {}, "a の階層が深すぎます", 2},
         {"header eats the next character",
          "<?xml version=\"1.0\"?><a>1</a>",
          {{"/a", "-"}},
@@ -221,6 +238,11 @@ TEST(XmlDocumentTest, NewKeyIsWrittenInPlace) {
         doc->Serialize(),
         kBom + kHead + "<Config>\n\t<A>1</A>\n\t<New>\n\t\t<Key>5</Key>\n\t</New>\n</Config>\n");
     EXPECT_EQ(doc->GetInt("/Config/New/Key", 0), 5);
+    // A path a load would refuse is not made.
+    const std::string deep = "/Config/" + std::string(600, 'd');
+    doc->SetString(deep.c_str(), CStringUTF8("6"));
+    EXPECT_EQ(doc->GetInt(deep.c_str(), 0), 0);
+    EXPECT_EQ(doc->Serialize().find("ddd"), std::string::npos);
 
     // A document that never loaded makes its root on the first setter.
     CXMLDocument fresh(CStringUTF8("none.xml"));

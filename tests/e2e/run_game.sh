@@ -2,7 +2,7 @@
 # Runs the real program in a temporary copy of the sample game on a virtual
 # X display and checks what a player would see and what it leaves behind.
 #
-#   run_game.sh CASE PROGRAM SAMPLE_GAME_FOLDER [REFERENCE_FRAME PICTURES_FOLDER]
+#   run_game.sh CASE PROGRAM SAMPLE_GAME_FOLDER [REFERENCE_FRAME PICTURES_FOLDER [MOVIE]]
 #
 # Exit 0 when the case holds, 77 when no virtual display can be started,
 # anything else on a failure. Message boxes are logged (TAVROSEL_HEADLESS),
@@ -14,6 +14,7 @@ program=$(readlink -f "$2")
 game=$(readlink -f "$3")
 reference=${4:+$(readlink -f "$4")}
 pictures=${5:+$(readlink -f "$5")}
+movie=${6:+$(readlink -f "$6")}
 
 if [[ -z "${E2E_INSIDE_X:-}" ]]; then
     for tool in xvfb-run Xvfb xdotool xwd ffmpeg; do
@@ -183,6 +184,49 @@ menu_strip)
     [[ $status == 0 ]] || fail "exit code $status"
     grep -q "message box" "$work/run.log" && fail "a message was shown on the way out"
     [[ -s "$dir/Save/config.xml" ]] || fail "config.xml was not written"
+    ;;
+opening_movie)
+    # The opening movie shows as its own decoded first frame, scaled to the
+    # window (the same picture the whole movie long); a right click skips it
+    # long before its five seconds are over, and the first scene follows.
+    dir=$(make_game movie)
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    shot "$wid" "$work/shot.rgb" "$STRIP" || fail "no screenshot"
+    ffmpeg -loglevel error -y -i "$movie" -frames:v 1 -vf "scale=${WIDTH}x${HEIGHT}" \
+        -f rawvideo -pix_fmt rgb24 "$work/movie.rgb" || fail "the movie cannot be decoded here"
+    # Peak signal to noise of a screenshot against the decoded frame, in dB.
+    similarity() {
+        ffmpeg -loglevel info -f rawvideo -pix_fmt rgb24 -s "${WIDTH}x${HEIGHT}" -i "$1" \
+            -f rawvideo -pix_fmt rgb24 -s "${WIDTH}x${HEIGHT}" -i "$work/movie.rgb" \
+            -lavfi psnr -f null - 2>&1 | sed -n 's/.* average:\([0-9.inf]*\).*/\1/p' | head -1
+    }
+    shown=""
+    for _ in $(seq 50); do
+        shot "$wid" "$work/shot.rgb" "$STRIP" || continue
+        psnr=$(similarity "$work/shot.rgb")
+        [[ $psnr == inf ]] || awk "BEGIN { exit !($psnr >= 30) }" && { shown=$psnr; break; }
+        sleep 0.1
+    done
+    [[ -n "$shown" ]] || fail "the movie was never shown (last $psnr dB)"
+    echo "the movie's frame on screen: $shown dB"
+    clicked=$SECONDS
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    # The skip input is the right button held, as a player's click holds it.
+    xdotool mousemove --window "$wid" $((WIDTH / 2)) $((HEIGHT / 2)) mousedown 3
+    sleep 0.3
+    xdotool mouseup 3
+    gone=""
+    while ((SECONDS - clicked < 3)); do
+        shot "$wid" "$work/shot.rgb" "$STRIP" || continue
+        psnr=$(similarity "$work/shot.rgb")
+        [[ $psnr != inf ]] && awk "BEGIN { exit !($psnr < 20) }" && { gone=1; break; }
+        sleep 0.1
+    done
+    [[ -n "$gone" ]] || fail "a right click did not skip the movie"
+    wait_scene "$wid" first 30 >/dev/null || fail "the first scene did not follow the movie"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
 screenshots)
     # The first scene once both characters have walked on and faded in, then

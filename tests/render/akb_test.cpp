@@ -372,6 +372,10 @@ TEST_F(AkbTest, MalformedPicturesAreRefusedCleanly) {
     huge.right = 65535;
     huge.bottom = 65535;
     Add("HUGE.AKB", huge.Header() + std::string(40, '\0'));
+    // 34 bytes declaring 16384 x 16384: within a layer's sides, 1 GB.
+    AkbPicture square;
+    square.width = square.height = 16384;
+    Add("SQUARE.AKB", square.Header() + std::string(2, '\0'));
     AkbPicture wide = AkbPicture::Full(40, 4, RandomPixels(160, 10));
     wide.baseName = "p.akb";
     Add("WIDE.AKB", wide.Build());
@@ -384,11 +388,15 @@ TEST_F(AkbTest, MalformedPicturesAreRefusedCleanly) {
     // A loop of bases ends: the picture whose base is already being loaded
     // is refused, and the outer one applies over what it has.
     EXPECT_NE(Load("loopa.akb"), nullptr);
-    // Too large for any layer: refused with the allocation message.
-    boxes.clear();
-    EXPECT_EQ(Load("huge.akb"), nullptr);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "CDIB::Create: Failed to allocate buffer.");
+    // Larger than any picture read: refused with the read-failure message
+    // before a layer is sized from the header (16384 x 16384 would fit a
+    // layer's sides and take 1 GB).
+    for (const char* name : {"huge.akb", "square.akb"}) {
+        boxes.clear();
+        EXPECT_EQ(Load(name), nullptr);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], std::string("ファイルの読み込みに失敗しました\n") + name);
+    }
     // A difference larger than the work layer.
     CDIB work;
     work.Create(20, 20);
@@ -427,3 +435,23 @@ TEST_F(AkbTest, CutStreamsDecodeWhatTheyHoldAndNoMore) {
 }
 
 }  // namespace
+
+// The size limit is on the picture's area, whatever its shape.
+TEST(AkbLimitTest, AreaUpToTheLimitIsAccepted) {
+    const struct {
+        uint16_t width, height;
+        bool within;
+    } cases[] = {
+        {8192, 8192, true}, {8193, 8192, false},   {65535, 1024, true}, {65535, 1025, false},
+        {1, 65535, true},   {16384, 16384, false}, {0, 0, true},
+    };
+    for (const auto& c : cases) {
+        AkbPicture pic;
+        pic.width = c.width;
+        pic.height = c.height;
+        const std::string header = pic.Header();
+        CAkb akb(reinterpret_cast<const uint8_t*>(header.data()),
+                 static_cast<uint32_t>(header.size()));
+        EXPECT_EQ(akb.IsWithinSizeLimit(), c.within) << c.width << " x " << c.height;
+    }
+}

@@ -109,6 +109,15 @@ TEST(AnimeManagerTest, LoopedDelayRunsThreeTimesThenEnds) {
         std::vector<int32_t>({c.kind, c.sourceX, c.sourceY, c.width, c.height, c.destX, c.destY}),
         std::vector<int32_t>({0, 1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(rig.target.frames, 3);  // each command redraws
+
+    // Counts of 1 and below pass once, the lowest one included.
+    for (int32_t count : {1, -1, INT32_MIN}) {
+        AnimeDataWriter once;
+        once.SetProgram(0, 0, Program().Op(0x05, count).Op(0x02, 1).Op(0x06).Op(0x06).Op(0x04));
+        Rig passed(once);
+        passed.Start(0, 0);
+        EXPECT_EQ(passed.TicksUntilIdle(0, 0), 1 + 3 + 1 + 1) << count;
+    }
 }
 
 TEST(AnimeManagerTest, LoopsWithCountZeroRepeatForEver) {

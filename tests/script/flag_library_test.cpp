@@ -216,6 +216,19 @@ TEST(FlagLibrary, ResizeClearFillAndTheSpecialFileSet) {
     EXPECT_EQ(doc.variables.values.size(), 2u);
 }
 
+// The largest store a script may ask for is made; a larger one is refused
+// and the store kept.
+TEST(FlagLibrary, ResizeUpToTheLimits) {
+    LibraryDocument doc;
+    doc.RunSource(Call(kFlag, 0, {1 << 20, 1 << 20, 1 << 20, 1 << 16}) +
+                  Call(kFlag, 0, {1, 1, (1 << 20) + 1, 1}) + "end\n");
+    ASSERT_EQ(doc.errors.size(), 1u);
+    EXPECT_EQ(doc.variables.byteFlags.size(), 1u << 20);
+    EXPECT_EQ(doc.variables.wordFlags.size(), 1u << 20);
+    EXPECT_EQ(doc.variables.flagBuffer.size(), 1u << 20);
+    EXPECT_EQ(doc.variables.values.size(), 1u << 16);
+}
+
 // Loading a slot goes on in the script its variables name; reloading stays.
 TEST(FlagLibrary, LoadingASlotContinuesInItsScript) {
     LibraryDocument doc;

@@ -139,6 +139,34 @@ TEST(Interpreter, JumpsAndConditionalJumpOnText) {
     EXPECT_EQ(doc.Stack()[1].integer, 3);
 }
 
+// A text doubled in a loop stops at its limit: each join past it is reported
+// and the script goes on with the text it had.
+TEST(Interpreter, TextsStopGrowingAtTheirLimit) {
+    TestDocument doc;
+    doc.variables.values.resize(2);
+    doc.RunSource(R"(
+            push "x"
+            store val 0
+            push 20
+            store val 1
+    again:  read val 0
+            read val 0
+            add
+            store val 0
+            read val 1
+            push 1
+            sub
+            store val 1
+            read val 1
+            jz done
+            jmp again
+    done:   end
+    )");
+    EXPECT_EQ(doc.variables.values[0].text.Str(), std::string(kMaxTextBytes, 'x'));
+    ASSERT_EQ(doc.errors.size(), 4u);  // doublings 17 to 20
+    EXPECT_NE(doc.errors[0].find("A text of more than 65536 bytes"), std::string::npos);
+}
+
 TEST(Interpreter, RandomStaysInItsRange) {
     TestDocument doc;
     std::string source;

@@ -180,6 +180,22 @@ TEST(SaveLibrary, KeyedEntriesStoreFetchListAndRemove) {
     EXPECT_TRUE(doc.errors.empty());
 }
 
+// Removing one entry of a large table read from a slot takes one pass over
+// it (a table of 16,000 entries is a 128 KB file).
+TEST(SaveLibrary, RemovingAnEntryOfALargeTable) {
+    LibraryDocument doc;
+    std::string file = U32(16000);
+    for (uint32_t i = 0; i < 16000; ++i) file += U32(i) + U32(0);
+    doc.dir.Write("SaveData001.dat", file);
+    doc.RunSource("push 1\npush 1\nlib 27\npush 500\npush 0\npush 5\nlib 27\nend\n");
+    EXPECT_TRUE(doc.errors.empty());
+    const auto& entries = doc.scriptState.Entries();
+    ASSERT_EQ(entries.size(), 15999u);
+    EXPECT_EQ(entries[499].key, 499u);
+    EXPECT_EQ(entries[500].key, 501u);
+    EXPECT_EQ(entries.back().key, 15999u);
+}
+
 // A slot that cannot be written is reported and leaves no file behind; a
 // missing slot reads as empty tables; a broken one is reported.
 TEST(SaveLibrary, FailuresAreReportedAndMissingSlotsReadEmpty) {

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <string>
+#include <vector>
+
+#include "core/effect_wait.h"
 
 #include "script/lib/func_screen.h"
 #include "script/lib/library_registry.h"
@@ -157,12 +161,96 @@ TEST_F(ScreenLibraryTest, MouseInVirtualScreenCoordinates) {
     EXPECT_TRUE(doc.errors.empty());
 }
 
-TEST_F(ScreenLibraryTest, MoviesAreNotAvailableYet) {
-    Run(Call(23, 2));
-    EXPECT_EQ(PopResult(), 0);
-    Run("push 1\npush \"op.mpg\"\n" + Call(23, 0) + Call(23, 1) + Call(23, 3, {1}) + Call(23, 9));
-    EXPECT_EQ(doc.errors.size(), 3u);
+// The movie library over a player that records what it is asked and plays
+// for a number of pump passes.
+class FakeMovie : public IScriptMovie {
+public:
+    CStringUTF8 Play(const CStringUTF8& name, bool loop) override {
+        log.push_back("play " + name.Str() + (loop ? " loop" : ""));
+        return error;
+    }
+    void StopAll() override { log.push_back("stop"); }
+    bool IsPlaying() override { return playingPasses-- > 0; }
+    void Pause(bool pause) override { log.push_back(pause ? "pause" : "resume"); }
+    std::vector<std::string> log;
+    CStringUTF8 error;
+    int playingPasses = 0;
+};
+
+class HeldKeys : public IWaitInput {
+public:
+    bool IsKeyDown(uint32_t code) override { return escape && code == 0x01; }
+    bool IsLeftDown() override { return false; }
+    bool IsRightDown() override { return false; }
+    bool GetTouchTap() override { return false; }
+    bool GetTouchHold() override { return false; }
+    int32_t GetWheel() override { return 0; }
+    uint32_t GetExtraInput(int) override { return 0; }
+    bool escape = false;
+};
+
+class MovieDocument : public LibraryDocument {
+public:
+    IScriptMovie* MoviePlayer() override { return withPlayer ? &movie : nullptr; }
+    IWaitInput* ViewInput() override { return &keys; }
+    FakeMovie movie;
+    HeldKeys keys;
+    bool withPlayer = true;
+};
+
+TEST(MovieLibraryTest, PlaysStopsPausesAndWaits) {
+    ScreenHost host;
+    MovieDocument doc;
+    RegisterScreenLibraries(doc, host);
+    auto run = [&](const std::string& calls) { doc.RunSource(calls + "end\n"); };
+    auto play = [](const char* name, int loop) {
+        return "push " + std::to_string(loop) + "\npush \"" + name + "\"\n" + Call(23, 0);
+    };
+    run(play("op.mpg", 1) + play("ed.mpg", 2) + Call(23, 1) + Call(23, 3, {1}) + Call(23, 3, {0}) +
+        Call(23, 3, {7}) + Call(23, 9));
+    EXPECT_EQ(doc.movie.log, (std::vector<std::string>{"play op.mpg loop", "play ed.mpg", "stop",
+                                                       "pause", "resume", "resume"}));
+    EXPECT_TRUE(doc.errors.empty());
     EXPECT_TRUE(doc.Stack().empty());
+
+    // A movie that cannot be played is reported; nothing plays in scene skip.
+    doc.movie.log.clear();
+    doc.movie.error = "the entry's header is damaged";
+    run(play("bad.mpg", 0));
+    EXPECT_EQ(doc.ErrorsWith("bad.mpg cannot be played: the entry's header is damaged"), 1u);
+    doc.sceneSkip = true;
+    run(play("op.mpg", 0));
+    EXPECT_EQ(doc.movie.log, std::vector<std::string>{"play bad.mpg"});
+    doc.sceneSkip = false;
+
+    // The wait: 0 at the end of the movie; the skip input ends it with 1
+    // only while system flag 0x800 allows it.
+    struct Case {
+        int passes;
+        bool escape;
+        uint32_t flags;
+        int32_t result;
+        int passesLeft;  // the wait did not run the movie to its end
+    };
+    for (const Case& c : {Case{0, false, 0, 0, -1}, Case{30, false, 0, 0, -1},
+                          Case{30, true, 0, 0, -1}, Case{30, true, 0x800, 1, 29}}) {
+        doc.movie.playingPasses = c.passes;
+        doc.keys.escape = c.escape;
+        doc.variables.systemValues[55] = SCRIPT_VALUE(static_cast<int32_t>(c.flags));
+        run(Call(23, 2));
+        ASSERT_EQ(doc.Stack().size(), 1u);
+        EXPECT_EQ(doc.Stack().back().integer, c.result) << c.passes << c.escape << c.flags;
+        EXPECT_EQ(doc.movie.playingPasses, c.passesLeft);
+        doc.Stack().clear();
+    }
+
+    // Without a player the wait ends at once and the rest is reported.
+    doc.withPlayer = false;
+    doc.errors.clear();
+    run(Call(23, 2));
+    ASSERT_EQ(doc.Stack().size(), 1u);
+    EXPECT_EQ(doc.Stack().back().integer, 0);
+    EXPECT_EQ(doc.ErrorsWith("The movie player is not available"), 1u);
 }
 
 }  // namespace

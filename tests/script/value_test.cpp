@@ -29,6 +29,12 @@ TEST(ScriptValue, AdditionFollowsTheLeftType) {
     EXPECT_EQ(r.text.Str(), "a");
     r = Txt("ab") + Txt("cd");
     EXPECT_EQ(r.text.Str(), "abcd");
+    // A text stops growing at its limit: the left text is kept.
+    const SCRIPT_VALUE half = Txt(std::string(kMaxTextBytes / 2, 'h').c_str());
+    r = half + half;
+    EXPECT_EQ(r.text.Str().size(), kMaxTextBytes);
+    r = r + Txt("x");
+    EXPECT_EQ(r.text.Str().size(), kMaxTextBytes);
     r = Int(INT32_MAX) + Int(1);  // wraps, no overflow trap
     EXPECT_EQ(r.integer, INT32_MIN);
     SCRIPT_VALUE odd;

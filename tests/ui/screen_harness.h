@@ -70,8 +70,10 @@ public:
             "<?xml version=\"1.0\"?>\n<GameFile>\n<ScriptArchive><File>" + dir.File("script.arc") +
             "</File></ScriptArchive>\n<LayerArchive><File>" + dir.File("layer.arc") +
             "</File></LayerArchive>\n<DataArchive><File>" + dir.File("data.arc") +
-            "</File></DataArchive>\n<UpdateArchive><File>" + dir.File("update.arc") +
+            "</File></DataArchive>\n<MovieArchive><File>" + dir.File("movie.arc") +
+            "</File></MovieArchive>\n<UpdateArchive><File>" + dir.File("update.arc") +
             "</File></UpdateArchive>\n</GameFile>\n");
+        ArchiveWriter().Save(dir.File("movie.arc"));
     }
 
     ~ScreenHarness() override {

@@ -1,0 +1,208 @@
+// The movie graph over FFmpeg: building, the end of a movie, seeking back,
+// pausing, the clock that paces the frames, and movies it must refuse or
+// give up on without hanging.
+#include "platform/movie_graph.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/sync.h"
+#include "tests/tools/movie_fixture.h"
+
+namespace {
+
+const std::string& Movie() {
+    static const std::string bytes = ReadMovieFile(TEST_MOVIE);
+    return bytes;
+}
+
+// The next event within five seconds; 0 when none came.
+int32_t NextEvent(plat::MovieGraph& graph) {
+    int32_t code = 0;
+    intptr_t p1 = 0, p2 = 0;
+    return graph.GetEvent(&code, &p1, &p2, 5000) ? code : 0;
+}
+
+template <class Condition>
+bool WaitFor(Condition done, int ms = 5000) {
+    for (int i = 0; i < ms / 5; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+}  // namespace
+
+TEST(MovieGraph, PlaysUprightFramesToTheEndAndAgainAfterSeekingBack) {
+    ASSERT_FALSE(Movie().empty());
+    MemoryMovieSource source(Movie());
+    RecordingRenderer renderer;
+    plat::MovieGraph graph;
+    graph.SetPacing(false);
+    std::string error;
+    ASSERT_TRUE(graph.RenderSource(source, renderer, &error)) << error;
+    EXPECT_EQ(renderer.offered.width, 160);
+    EXPECT_EQ(renderer.offered.height, 128);
+    EXPECT_EQ(renderer.offered.bitCount, 32);
+    int64_t start = -1, stop = -1;
+    graph.GetPositions(&start, &stop);
+    EXPECT_EQ(start, 0);
+    EXPECT_GT(stop, 5000000);  // about a second, in 100 ns units
+
+    ASSERT_TRUE(graph.Run());
+    EXPECT_EQ(NextEvent(graph), plat::kEcComplete);
+    const int first = renderer.frames.load();
+    EXPECT_GE(first, 20);
+    EXPECT_TRUE(IsRed(renderer.top))
+        << renderer.top.r << "," << renderer.top.g << "," << renderer.top.b;
+    EXPECT_TRUE(IsBlue(renderer.bottom));
+    // The end is reported once.
+    int32_t code;
+    EXPECT_FALSE(graph.GetEvent(&code, nullptr, nullptr, 200));
+
+    ASSERT_TRUE(graph.SetPositions(start, stop));
+    EXPECT_EQ(NextEvent(graph), plat::kEcComplete);
+    EXPECT_EQ(renderer.frames.load(), 2 * first);
+    EXPECT_TRUE(graph.Stop());
+}
+
+TEST(MovieGraph, PausingFromStoppedShowsTheFirstFrameAndHoldsIt) {
+    MemoryMovieSource source(Movie());
+    RecordingRenderer renderer;
+    plat::MovieGraph graph;
+    ASSERT_TRUE(graph.RenderSource(source, renderer, nullptr));
+    plat::FilterState state = plat::FilterState::Running;
+    EXPECT_EQ(graph.GetState(0, &state), 0);
+    EXPECT_EQ(state, plat::FilterState::Stopped);
+    ASSERT_TRUE(graph.Pause());
+    EXPECT_EQ(graph.GetState(5000, &state), 0);
+    EXPECT_EQ(state, plat::FilterState::Paused);
+    EXPECT_EQ(renderer.frames.load(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(renderer.frames.load(), 1);
+}
+
+// Frames wait for their time on the engine's clock (here a hand-driven one);
+// a paused graph holds its picture however far the clock runs; frames that
+// are already late when decoded are dropped.
+TEST(MovieGraphThreaded, FramesFollowTheClock) {
+    static std::atomic<uint32_t> now{1000};
+    plat::SetClockForTesting([] { return now.load(); });
+    {
+        MemoryMovieSource source(Movie());
+        RecordingRenderer renderer;
+        plat::MovieGraph graph;
+        ASSERT_TRUE(graph.RenderSource(source, renderer, nullptr));
+        ASSERT_TRUE(graph.Run());
+        ASSERT_TRUE(WaitFor([&] { return renderer.frames.load() == 1; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(renderer.frames.load(), 1);  // the clock has not moved
+
+        for (int i = 2; i <= 6; ++i) {
+            now += 40;  // one frame at 25 per second
+            ASSERT_TRUE(WaitFor([&] { return renderer.frames.load() >= i; }));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(renderer.frames.load(), 6);
+        EXPECT_EQ(graph.FramesDropped(), 0u);
+
+        ASSERT_TRUE(graph.Pause());
+        now += 400;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(renderer.frames.load(), 6);
+        ASSERT_TRUE(graph.Run());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(renderer.frames.load(), 6);  // the pause did not count
+
+        // Ten frames due at once: those whose successor is also due are
+        // dropped, the last two are shown.
+        now += 400;
+        ASSERT_TRUE(WaitFor([&] { return renderer.frames.load() == 8; }))
+            << renderer.frames.load() << " shown, " << graph.FramesDropped() << " dropped";
+        EXPECT_EQ(graph.FramesDropped(), 8u);
+        now += 2000;
+        EXPECT_EQ(NextEvent(graph), plat::kEcComplete);
+    }
+    plat::SetClockForTesting(nullptr);
+}
+
+TEST(MovieGraph, RefusesWhatItCannotPlay) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool rendererAccepts;
+    };
+    const Case cases[] = {
+        {"garbage", std::string(200000, '\x5a'), true},
+        {"empty", std::string(), true},
+        {"a format the renderer refuses", Movie(), false},
+    };
+    for (const Case& c : cases) {
+        MemoryMovieSource source(c.bytes);
+        RecordingRenderer renderer;
+        renderer.accept = c.rendererAccepts;
+        plat::MovieGraph graph;
+        std::string error;
+        EXPECT_FALSE(graph.RenderSource(source, renderer, &error)) << c.name;
+        EXPECT_FALSE(error.empty()) << c.name;
+        EXPECT_FALSE(graph.Run()) << c.name;
+        plat::FilterState state;
+        EXPECT_EQ(graph.GetState(0, &state), plat::kStateFailed) << c.name;
+    }
+    // File names are files: nothing else is opened through them.
+    for (const char* name : {"/no/such/movie.avi", "pipe:0", "http://127.0.0.1:9/x.mpg"}) {
+        RecordingRenderer renderer;
+        plat::MovieGraph graph;
+        std::string error;
+        EXPECT_FALSE(graph.RenderFile(name, renderer, &error)) << name;
+        EXPECT_FALSE(error.empty()) << name;
+    }
+}
+
+// A movie cut short ends at its last whole frame; one whose reads fail
+// half-way is reported as aborted. Neither hangs.
+TEST(MovieGraph, CutOrUnreadableMoviesEnd) {
+    {
+        // Only the headers and perhaps a frame: the end comes at once.
+        MemoryMovieSource source(Movie().substr(0, 100));
+        RecordingRenderer renderer;
+        plat::MovieGraph graph;
+        ASSERT_TRUE(graph.RenderSource(source, renderer, nullptr));
+        ASSERT_TRUE(graph.Run());
+        EXPECT_EQ(NextEvent(graph), plat::kEcComplete);
+    }
+    {
+        MemoryMovieSource source(Movie().substr(0, Movie().size() / 2));
+        RecordingRenderer renderer;
+        plat::MovieGraph graph;
+        graph.SetPacing(false);
+        ASSERT_TRUE(graph.RenderSource(source, renderer, nullptr));
+        ASSERT_TRUE(graph.Run());
+        EXPECT_EQ(NextEvent(graph), plat::kEcComplete);
+        EXPECT_GT(renderer.frames.load(), 0);
+    }
+    {
+        MemoryMovieSource source(Movie());
+        RecordingRenderer renderer;
+        plat::MovieGraph graph;
+        graph.SetPacing(false);
+        ASSERT_TRUE(graph.RenderSource(source, renderer, nullptr));
+        source.FailFrom(static_cast<int64_t>(Movie().size() / 2));
+        ASSERT_TRUE(graph.Run());
+        EXPECT_EQ(NextEvent(graph), plat::kEcErrorAbort);
+    }
+}
+
+TEST(MovieGraph, PlaysAFileByItsPath) {
+    RecordingRenderer renderer;
+    plat::MovieGraph graph;
+    graph.SetPacing(false);
+    ASSERT_TRUE(graph.RenderFile(TEST_MOVIE, renderer, nullptr));
+    ASSERT_TRUE(graph.Run());
+    EXPECT_EQ(NextEvent(graph), plat::kEcComplete);
+    EXPECT_TRUE(IsRed(renderer.top));
+}
