@@ -5,6 +5,7 @@
 
 #include "core/config.h"
 #include "app/view_object.h"
+#include "media/direct_sound.h"
 #include "render/create_part.h"
 #include "render/direct3d.h"
 #include "script/lib/func_flag.h"
@@ -144,11 +145,22 @@ CVelmorDoc::~CVelmorDoc() {
     CScreenManager::DeleteInstance();
     requestWord_.reset();
     eventManager_.reset();
+    // Every channel goes before the sound device.
+    sound.Release();
+    ReleaseDirectSound();
 }
 
 void CVelmorDoc::Create() {
     // The language of the texts and fonts.
     language = GetConfigLanguage();
+
+    // The sound device (the machine's, else a null output) and the sound
+    // work memory, before any channel is made.
+    if (!CreateDirectSound(true)) throw CExecException("Failed to initialize the DirectSound");
+    if (!SOUND_WORK_MEMORY::Reserve()) {
+        ReleaseDirectSound();
+        throw CExecException("Failed to create the Work Memory");
+    }
 
     // The variable store and the two script-state tables are members of the
     // script side; the request word is the event manager's.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -258,6 +259,14 @@ Seeds ReadTextFiles() {
     return {std::string("\x80\x40\x00\xFF", 4), std::string(600, '\x55')};
 }
 
+// A tiny movie as it is, behind a "VSD1" header, and cut in half.
+Seeds Movies() {
+    std::ifstream in(FUZZ_MOVIE, std::ios::binary);
+    const std::string movie((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string header = std::string("VSD1") + '\x04' + '\0' + '\0' + '\0' + "note";
+    return {movie, header + movie, movie.substr(0, movie.size() / 2)};
+}
+
 const struct {
     const char* name;
     std::function<Seeds()> make;
@@ -266,7 +275,7 @@ const struct {
     {"anime", AnimeData},         {"mask", MaskFrames},        {"xml", XmlFiles},
     {"json", JsonFiles},          {"script", Scripts},         {"flag", FlagFiles},
     {"savedata", SaveDataFiles},  {"readtext", ReadTextFiles}, {"ogg", OggStreams},
-    {"language", LanguageTables},
+    {"language", LanguageTables}, {"movie", Movies},
 };
 
 }  // namespace
