@@ -72,7 +72,9 @@ TEST_F(Confirmations, TheExitAndTitleRequestsFollowTheDialog) {
         });
         EXPECT_EQ(outcome, c.outcome);
         // Without a dialog the answer comes at once.
-        if (c.clickX == 0) EXPECT_LT(h.now - start, 100u);
+        if (c.clickX == 0) {
+            EXPECT_LT(h.now - start, 100u);
+        }
         EXPECT_LT(h.now, h.limit);
     }
 }

@@ -222,8 +222,8 @@ TEST_F(MessageWindowBase, ThePageVoiceFollowsTheSettingsAndTheKeys) {
         RecordingChannel* ch = channel.get();
         h.doc->sound.voice.push_back(std::move(channel));
         if (c.reserved) ch->Reserve(c.reserved);
-        SetXmlValue(h.config, "/Config/Voice/Enable", c.voiceOn ? 1 : 0);
-        SetXmlValue(h.config, "/Config/CharVoice/00/Enable", c.speakerOn ? 1 : 0);
+        h.settings.Set("/Config/Voice/Enable", c.voiceOn ? 1 : 0);
+        h.settings.Set("/Config/CharVoice/00/Enable", c.speakerOn ? 1 : 0);
         TestWindow w;
         bool ctrlSeen = false;
         w.onUpdate = [&] {
@@ -247,7 +247,7 @@ TEST_F(MessageWindowBase, ThePageVoiceFollowsTheSettingsAndTheKeys) {
         EXPECT_EQ(w.IsVoicePlaying(), c.flag != 0);
         h.now += 100;
     }
-    SetXmlValue(h.config, "/Config/CharVoice/00/Enable", 1);
+    h.settings.Set("/Config/CharVoice/00/Enable", 1);
 }
 
 TEST_F(MessageWindowBase, StoppingThePageVoice) {
@@ -270,7 +270,7 @@ TEST_F(MessageWindowBase, StoppingThePageVoice) {
         ch->Reserve("B0002.ogg");
         ch->playing = true;
         h.doc->sound.voiceNames[0] = "B0001.ogg";
-        SetXmlValue(h.config, "/Config/Voice/CickEnd", c.clickEnd ? 1 : 0);
+        h.settings.Set("/Config/Voice/CickEnd", c.clickEnd ? 1 : 0);
         TestWindow w;
         EXPECT_TRUE(w.ReplayVoice());
         w.StopVoice();
