@@ -145,6 +145,8 @@ CVelmorDoc::~CVelmorDoc() {
     CScreenManager::DeleteInstance();
     requestWord_.reset();
     eventManager_.reset();
+    // Every channel goes before the sound device.
+    sound.Release();
     ReleaseDirectSound();
 }
 

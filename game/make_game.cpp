@@ -3,8 +3,10 @@
 // every data/<file> an entry of data.arc, every language/<name>.map.txt (one
 // "<id> <text>" a line) the language table <name>.map of data.arc, every
 // pictures/<name>.txt (a size and a vertical gradient) the picture <name> of
-// layer.arc, and the opening movie (encoded at build time) the entry
-// "OPENING.MPG" of movie.arc, behind a "VSD1" header.
+// layer.arc, every sounds/{music,effects,voices}/<name>.txt (a score for our
+// synthesiser) the sound <name> of music.arc, effect.arc or voice.arc, and
+// the opening movie (encoded at build time) the entry "OPENING.MPG" of
+// movie.arc, behind a "VSD1" header.
 //
 //   make_sample_game <source folder> <output folder> <opening movie>
 #include <algorithm>
@@ -18,7 +20,10 @@
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/map_writer.h"
+#include "tests/tools/ogg_writer.h"
 #include "tests/tools/script_assembler.h"
+#include "tests/tools/sound_synth.h"
+#include "tests/tools/wave_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -81,6 +86,27 @@ void Save(const ArchiveWriter& archive, const fs::path& path) {
     if (!archive.Save(path.string())) throw std::runtime_error("cannot write " + path.string());
 }
 
+// A sound from its score: "<name>.wav.txt" becomes a WAVE file (with a
+// "smpl" loop when the score has one), "<name>.ogg.txt" an Ogg Vorbis stream.
+std::string MakeSound(const fs::path& score) {
+    const SynthSound sound = Synthesize(ReadText(score));
+    if (score.stem().extension() == ".ogg") {
+        OggWriterOptions o;
+        o.channels = sound.channels;
+        o.rate = sound.rate;
+        o.quality = 0.4f;
+        return WriteOggVorbis(sound.samples, o);
+    }
+    WaveSpec spec;
+    spec.channels = static_cast<uint16_t>(sound.channels);
+    spec.rate = static_cast<uint32_t>(sound.rate);
+    spec.samples = sound.samples;
+    spec.sampler = sound.loop;
+    spec.loopStart = sound.loopStart;
+    spec.loopEnd = sound.loopEnd;
+    return WriteWave(spec);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,6 +151,21 @@ int main(int argc, char** argv) {
             }
         }
         Save(layers, out / "layer.arc");
+
+        // Sound entries are stored as they are: the channels read them in place.
+        const std::pair<const char*, const char*> kinds[] = {
+            {"music", "music.arc"}, {"effects", "effect.arc"}, {"voices", "voice.arc"}};
+        for (const auto& [folderName, archive] : kinds) {
+            ArchiveWriter sounds(false);
+            const fs::path folder = source / "sounds" / folderName;
+            if (fs::is_directory(folder)) {
+                for (const auto& entry : fs::directory_iterator(folder)) {
+                    if (entry.path().extension() != ".txt") continue;
+                    sounds.Add(Upper(entry.path().stem().string()), MakeSound(entry.path()));
+                }
+            }
+            Save(sounds, out / archive);
+        }
 
         // The header carries a note that players skip.
         const std::string note = "tavrosel_re sample game";

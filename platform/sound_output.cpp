@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <vector>
 
@@ -61,22 +63,41 @@ void SoundOutput::StartNull() {
 }
 
 // Every 10 ms, mixes as many frames as real time has asked for since the
-// start and drops them.
+// start and drops them. With TAVROSEL_SOUND_LEVELS naming a file, the loudest
+// sample of each 100 ms goes there as a line "<ms> <peak>" (end-to-end runs
+// check what a player would have heard).
 void SoundOutput::NullLoop() {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     uint64_t done = 0;
     std::vector<int16_t> scratch(2 * 4096);
+    const char* levelsPath = std::getenv("TAVROSEL_SOUND_LEVELS");
+    FILE* levels = levelsPath ? std::fopen(levelsPath, "w") : nullptr;
+    constexpr uint32_t kLevelFrames = Mixer::kRate / 10;
+    uint32_t levelFill = 0;
+    int peak = 0;
     while (!stop_.Wait(10)) {
         auto elapsed =
             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
         uint64_t due = static_cast<uint64_t>(elapsed) * Mixer::kRate / 1000000;
         while (done < due) {
             uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(due - done, 4096));
+            if (levels) n = std::min(n, kLevelFrames - levelFill);
             mixer_.Mix(scratch.data(), n);
             done += n;
+            if (!levels) continue;
+            for (uint32_t i = 0; i < 2 * n; ++i) peak = std::max(peak, std::abs(int{scratch[i]}));
+            levelFill += n;
+            if (levelFill == kLevelFrames) {
+                std::fprintf(levels, "%llu %d\n",
+                             static_cast<unsigned long long>(done * 1000 / Mixer::kRate), peak);
+                std::fflush(levels);
+                levelFill = 0;
+                peak = 0;
+            }
         }
     }
+    if (levels) std::fclose(levels);
 }
 
 }  // namespace plat

@@ -31,6 +31,7 @@ struct LOG_ENTRY {
     int32_t messageId = -1;      // the page's language message, -1 none
     uint8_t hasVoice = 0;
     uint8_t resume = 0;
+    CStringUTF8 voiceFile;  // the voice the page reserved (the voice library)
     VALUE_TABLE table;
     FLAG_OBJECT snapshot;
 

@@ -79,6 +79,9 @@ public:
     int32_t currentChoiceGroup = 0;
     std::map<int32_t, std::vector<CHOICE_ENTRY>> choices;
     CLogBuffer log;
+    // The voice names that the voice library collects while a backlog entry
+    // is replayed.
+    std::vector<CStringUTF8> collectedVoices;
     // The read-text record: message n is bit 0x80 >> (n & 7) of byte n >> 3.
     std::vector<uint8_t> readText;
     int32_t lineStart = 0;  // the line-breaking rule's line-start word

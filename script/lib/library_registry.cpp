@@ -10,6 +10,7 @@
 #include "script/lib/func_save.h"
 #include "script/lib/func_screen.h"
 #include "script/lib/func_select.h"
+#include "script/lib/func_sound.h"
 #include "script/lib/func_sprite.h"
 #include "script/lib/func_system.h"
 #include "script/lib/script_document.h"
@@ -41,6 +42,10 @@ void RegisterScriptLibraries(CScriptDocument& doc) {
     Register<CFuncValue>(doc, 11);
     Register<CFuncAnime>(doc, 13);
     Register<CFuncFlag>(doc, 14);
+    Register<CFuncMusic>(doc, 15);
+    Register<CFuncEffect>(doc, 16);
+    Register<CFuncHEffect>(doc, 17);
+    Register<CFuncVoice>(doc, 18);
     Register<CFuncScript>(doc, 21);
     Register<CFuncBackLog>(doc, 22);
     Register<CFuncOneMes>(doc, 24);

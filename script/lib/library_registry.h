@@ -8,6 +8,7 @@ class IScriptScreen;
 
 // The libraries that need no more than the document: choices (1), the
 // message window (2), printing numbers (11), animation (13), flags (14),
+// music (15), sound effects (16), H sound effects (17), voices (18),
 // scripts (21), the backlog (22), the read-text record (24), configuration
 // values (25), input (26), saves (27), waits (28) and the extended library
 // (29), whose one object lives as long as the interpreter.

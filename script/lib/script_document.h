@@ -13,6 +13,7 @@
 #include "script/flag.h"
 #include "script/lib/draw_text.h"
 #include "script/lib/library_services.h"
+#include "script/lib/sound_channels.h"
 #include "script/script.h"
 #include "script/script_host.h"
 #include "script/script_manager.h"
@@ -133,6 +134,9 @@ public:
     // no input, no window, no screens.
     CStringUTF8 saveFolder;  // the save folder, ending in a separator
     CSelectBuffer selectBuffer;
+    // The sound libraries' channels; released by whoever closes the sound
+    // device, before it does.
+    SOUND_CHANNELS sound;
     virtual IWaitDocument* WaitDocument() { return nullptr; }
     virtual IWaitInput* ViewInput() { return nullptr; }
     // The view object's test of an input code (0 without a view).

@@ -394,6 +394,29 @@ full_screen_toggle)
     wait_exit 20 || fail "SIGTERM did not end the program"
     [[ $(xml_value "$dir/Save/config.xml" Status) == 1 ]] || fail "the window was not recorded"
     ;;
+sound)
+    # The sample game heard through the null output, which writes the loudest
+    # sample of every 100 ms to a file: the music from the first scene on,
+    # longer than its 8 s (so through its "smpl" loop) until it fades out at
+    # the text page, a moment of silence, the voice for about two seconds,
+    # then silence. L is loud, Z silent, M in between (fades).
+    dir=$(make_game sound)
+    levels=$work/levels.txt
+    SDL_AUDIODRIVER=none TAVROSEL_SOUND_LEVELS=$levels start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    heard='^[ZM]*L{120,}[LM]*Z{2,}[ZM]*L{15,35}[LM]*Z{20,}$'
+    deadline=$((SECONDS + 90))
+    seq=""
+    while ((SECONDS < deadline)); do
+        sleep 1
+        seq=$(awk '{ s = s ($2 > 100 ? "L" : $2 == 0 ? "Z" : "M") } END { print s }' "$levels" 2>/dev/null)
+        [[ $seq =~ $heard ]] && break
+    done
+    [[ $seq =~ $heard ]] || fail "not heard as expected (100 ms each): $seq"
+    grep -q "null output" "$work/run.log" || fail "the null output was not used"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
 *)
     echo "unknown case $case_name"
     exit 2

@@ -1,0 +1,209 @@
+// Both Ogg channel kinds play voice entries into a mixer that the tests pump
+// by hand; what comes out is compared with a plain libvorbis decode.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "core/archive.h"
+#include "media/direct_sound.h"
+#include "media/ogg_sound.h"
+#include "platform/system.h"
+#include "tests/media/ogg_fixture.h"
+#include "tests/tools/archive_writer.h"
+
+namespace {
+
+constexpr uint32_t kRate = 44100;
+constexpr uint32_t kChunk = 2205;  // 50 ms per pump
+
+// A quiet voice (below the compressor's threshold), so that the mixer passes
+// its samples through unchanged.
+std::string Voice(double seconds, std::vector<std::string> comments = {}) {
+    OggWriterOptions o;
+    o.comments = std::move(comments);
+    return WriteOggVorbis(SineSamples(330, kRate, 1, static_cast<size_t>(seconds * kRate), 0.05),
+                          o);
+}
+
+std::vector<int16_t> Samples(const std::string& pcm) {
+    std::vector<int16_t> s(pcm.size() / 2);
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<int16_t>(static_cast<uint8_t>(pcm[2 * i]) |
+                                    static_cast<uint8_t>(pcm[2 * i + 1]) << 8);
+    return s;
+}
+
+template <class Channel>
+class Probe : public Channel {
+public:
+    // One pass of the polling thread, or a wait until the event thread has
+    // served every event.
+    void Settle() {
+        if constexpr (std::is_base_of_v<CWaveSoundNotify, Channel>) {
+            auto busy = [&] {
+                for (CEvent& e : this->quarters_)
+                    if (e.Wait(0)) return true;
+                return this->end_.Wait(0) || this->stop_.Wait(0);
+            };
+            while (busy()) std::this_thread::yield();
+            CLockGuard lock(this->lock_);
+        } else {
+            CLockGuard lock(this->lock_);
+            this->Update();
+        }
+    }
+};
+
+template <class Channel>
+class OggChannelThreadedTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(CreateDirectSound(false));
+        ASSERT_TRUE(SOUND_WORK_MEMORY::Reserve());
+        plat::TakePostedMessageBoxes();
+    }
+    void TearDown() override {
+        if (channel_) {
+            channel_->Destroy();
+            delete channel_;
+            channel_ = nullptr;
+        }
+        archive_.reset();
+        ReleaseDirectSound();
+    }
+
+    void MakeArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
+        ArchiveWriter writer;
+        for (const auto& [name, bytes] : entries) writer.Add(name, bytes);
+        const std::string path = dir_.File("voice.arc");
+        ASSERT_TRUE(writer.Save(path));
+        archive_ = std::make_unique<CArchiveManager>(path.c_str(), false, true);
+        channel_ = new Probe<Channel>();
+        ASSERT_TRUE(channel_->Create(PcmFormat(1, 16), 0)) << channel_->LastError();
+    }
+
+    // Opens an entry as the voice manager does and starts it.
+    bool Start(const char* name) {
+        archive_->OpenEntry(name);
+        const plat::FileHandle h = archive_->DuplicateHandle();
+        const bool ok = channel_->OpenOggEntry(h, archive_->Tell(), archive_->GetSize()) &&
+                        channel_->PlayFromStart();
+        plat::CloseFile(h);
+        return ok;
+    }
+
+    // The left channel of the mix, pumped 50 ms at a time.
+    std::vector<int16_t> Pump(uint32_t frames) {
+        std::vector<int16_t> out(size_t{frames} * 2), left(frames);
+        for (uint32_t done = 0; done < frames; done += kChunk) {
+            const uint32_t n = std::min(kChunk, frames - done);
+            GetDirectSound()->Mix(out.data() + size_t{done} * 2, n);
+            channel_->Settle();
+        }
+        for (uint32_t i = 0; i < frames; ++i) left[i] = out[2 * i];
+        return left;
+    }
+
+    bool Playing() { return (channel_->GetStatus() & plat::kSoundStatusPlaying) != 0; }
+
+    TempDir dir_;
+    std::unique_ptr<CArchiveManager> archive_;
+    Probe<Channel>* channel_ = nullptr;
+};
+
+using OggKinds = ::testing::Types<COggSoundThread, COggSoundNotify>;
+TYPED_TEST_SUITE(OggChannelThreadedTest, OggKinds);
+
+::testing::AssertionResult SameSamples(const std::vector<int16_t>& out, size_t from,
+                                       const std::vector<int16_t>& expected, size_t start = 0,
+                                       size_t count = SIZE_MAX) {
+    count = std::min(count, expected.size() - start);
+    for (size_t i = 0; i < count; ++i) {
+        if (from + i >= out.size())
+            return ::testing::AssertionFailure() << "output ends at " << out.size();
+        if (out[from + i] != expected[start + i])
+            return ::testing::AssertionFailure() << "sample " << from + i << ": " << out[from + i]
+                                                 << " != " << expected[start + i];
+    }
+    return ::testing::AssertionSuccess();
+}
+
+bool AllZero(const std::vector<int16_t>& out, size_t from) {
+    return std::all_of(out.begin() + static_cast<long>(std::min(from, out.size())), out.end(),
+                       [](int16_t v) { return v == 0; });
+}
+
+TYPED_TEST(OggChannelThreadedTest, VoicesPlayOnceThenStopInSilence) {
+    // 1.5 s ends inside the pre-fill; 5 s passes its end position once
+    // before it really ends (the notification channel's repeat counter).
+    for (double seconds : {1.5, 5.0}) {
+        SCOPED_TRACE(seconds);
+        this->TearDown();
+        this->SetUp();
+        const std::string stream = Voice(seconds);
+        const std::vector<int16_t> expected = Samples(ReferenceDecode(stream, 16));
+        this->MakeArchive({{"A0001.OGG", stream}});
+        ASSERT_TRUE(this->Start("A0001.OGG")) << this->channel_->LastError();
+        std::vector<int16_t> out = this->Pump(static_cast<uint32_t>(expected.size()) - kChunk);
+        EXPECT_TRUE(this->Playing());
+        const std::vector<int16_t> rest = this->Pump(2 * kRate);
+        out.insert(out.end(), rest.begin(), rest.end());
+        EXPECT_FALSE(this->Playing());
+        EXPECT_TRUE(SameSamples(out, 0, expected));
+        EXPECT_TRUE(AllZero(out, expected.size()));
+    }
+    EXPECT_TRUE(plat::TakePostedMessageBoxes().empty());
+}
+
+TYPED_TEST(OggChannelThreadedTest, CommentsLoopTheVoiceAfterItsIntro) {
+    const std::string stream = Voice(1.0, {"SampleStart=11025", "SampleEnd=33075"});
+    const std::vector<int16_t> decoded = Samples(ReferenceDecode(stream, 16));
+    this->MakeArchive({{"LOOP.OGG", stream}});
+    ASSERT_TRUE(this->Start("LOOP.OGG"));
+    const std::vector<int16_t> out = this->Pump(5 * kRate);
+    EXPECT_TRUE(this->Playing());
+    std::vector<int16_t> expected(decoded.begin(), decoded.begin() + 33075);
+    while (expected.size() < out.size())
+        expected.insert(expected.end(), decoded.begin() + 11025, decoded.begin() + 33075);
+    expected.resize(out.size());
+    EXPECT_TRUE(SameSamples(out, 0, expected));
+    EXPECT_TRUE(this->channel_->Stop());
+    EXPECT_FALSE(this->Playing());
+}
+
+TYPED_TEST(OggChannelThreadedTest, BrokenEntryFailsWithItsCodeAndPlaysNothing) {
+    const std::string good = Voice(1.0);
+    this->MakeArchive({{"CUT.OGG", good.substr(0, 100)}, {"JUNK.OGG", std::string(3000, 'j')}});
+    for (const char* name : {"CUT.OGG", "JUNK.OGG"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(this->Start(name));
+        EXPECT_EQ(this->channel_->LastError(), kSoundErrorOggOpen);
+        EXPECT_EQ(plat::TakePostedMessageBoxes().size(), 1u);
+        EXPECT_FALSE(this->channel_->PlayFromStart());
+        EXPECT_FALSE(this->Playing());
+        EXPECT_TRUE(AllZero(this->Pump(kRate), 0));
+    }
+}
+
+TYPED_TEST(OggChannelThreadedTest, PitchUnderASemitonePassesSamplesAndAboveShiftsThem) {
+    const std::string stream = Voice(2.0);
+    const std::vector<int16_t> expected = Samples(ReferenceDecode(stream, 16));
+    this->MakeArchive({{"A.OGG", stream}});
+    this->channel_->EnableEffects(true);
+    this->channel_->SetPitch(0.08f);  // 0.96 semitones
+    ASSERT_TRUE(this->Start("A.OGG"));
+    EXPECT_TRUE(SameSamples(this->Pump(kRate), 0, expected, 0, kRate));
+    this->channel_->Stop();
+    this->channel_->SetPitch(0.25f);  // 3 semitones
+    ASSERT_TRUE(this->Start("A.OGG"));
+    const std::vector<int16_t> shifted = this->Pump(kRate);
+    EXPECT_FALSE(SameSamples(shifted, 0, expected, 0, kRate));
+    // The shifter delays its output: the start is silent.
+    EXPECT_TRUE(AllZero(std::vector<int16_t>(shifted.begin(), shifted.begin() + 512), 0));
+}
+
+}  // namespace
