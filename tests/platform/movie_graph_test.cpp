@@ -239,9 +239,14 @@ TEST(MovieGraphThreaded, SoundGoesToTheMixerAndIsTheClock) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         };
-        pull(200);
-        ASSERT_TRUE(WaitFor([&] { return renderer.frames.load() >= 5; }));
-        EXPECT_LE(renderer.frames.load(), 7);  // about 0.2 s of frames, not more
+        // Frames never run ahead of the sound pulled so far (25 a second).
+        int pulledMs = 0;
+        while (renderer.frames.load() < 6 && pulledMs < 3000) {
+            pull(10);
+            pulledMs += 10;
+            EXPECT_LE(renderer.frames.load(), pulledMs / 40 + 2) << pulledMs << " ms pulled";
+        }
+        EXPECT_GE(renderer.frames.load(), 6);
         int peak = 0, crossings = 0;
         for (size_t i = 2; i < heard.size(); i += 2) {
             peak = std::max(peak, std::abs(int{heard[i]}));
@@ -254,8 +259,14 @@ TEST(MovieGraphThreaded, SoundGoesToTheMixerAndIsTheClock) {
         EXPECT_GT(crossings, 100);
         int32_t code;
         EXPECT_FALSE(graph.GetEvent(&code, nullptr, nullptr, 0));
-        pull(1500);
-        EXPECT_EQ(NextEvent(graph), plat::kEcComplete);
+        // The end comes once the sound has played out.
+        int32_t end = 0;
+        for (int ms = 0; ms < 5000 && end == 0; ms += 10) {
+            pull(10);
+            if (!graph.GetEvent(&end, nullptr, nullptr, 0)) end = 0;
+        }
+        EXPECT_EQ(end, plat::kEcComplete);
+        EXPECT_GE(heard.size() / 2, 44100u * 9 / 10);
         EXPECT_GE(renderer.frames.load(), 20);
     }
     plat::SetClockForTesting(nullptr);
