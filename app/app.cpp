@@ -12,9 +12,11 @@
 #include "app/message_pump.h"
 #include "app/view.h"
 #include "app/view_object.h"
+#include "core/config.h"
 #include "core/xml.h"
 #include "render/direct3d.h"
 #include "platform/dialog.h"
+#include "platform/file.h"
 #include "platform/sync.h"
 #include "platform/system.h"
 #include "platform/window.h"
@@ -35,14 +37,23 @@ CStringUTF8 DescribeCurrentException() {
     } catch (const CStringUTF8& message) {  // CExecException, CString
         return message;
     } catch (const std::bad_alloc&) {
-        return CStringUTF8("Out of memory");
+        return CStringUTF8("メモリが足りません");
     } catch (const std::exception& e) {
         return CStringUTF8(e.what());
     } catch (tagDOCUMENT_CODE code) {
-        return MakeFormattedString("Unexpected document code %u", static_cast<uint32_t>(code));
+        return MakeFormattedString("予期しないドキュメントコード %u", static_cast<uint32_t>(code));
     } catch (...) {
-        return CStringUTF8("Unknown error");
+        return CStringUTF8("不明なエラーです");
     }
+}
+
+// A settings file that exists but cannot be loaded is kept beside it as
+// "<name>.bad" before the defaults written at exit replace it. A file kept
+// by an earlier failure is never replaced.
+void KeepUnreadableFile(const CStringUTF8& path) {
+    const std::string from = path.Str();
+    const std::string to = from + ".bad";
+    if (plat::PathExists(from) && !plat::PathExists(to)) plat::MoveFileReplace(from, to);
 }
 
 }  // namespace
@@ -101,10 +112,15 @@ int CWinApp::LoadStartupData() {
 
     CStringUTF8 configName;
     configName.LoadString(115);
-    xml[1] = std::make_unique<CXMLDocument>(saveFolder + configName);
+    const CStringUTF8 configPath = saveFolder + configName;
+    xml[1] = std::make_unique<CXMLDocument>(configPath);
     if (xml[1]->Load() == 0) {
+        KeepUnreadableFile(configPath);
         ShowMessage(saveFolder, 0);
         ShowMessage("config.xml load error.", 0);
+        // The file written at exit then holds every setting, not only the
+        // ones changed during the run.
+        WriteDefaultConfig();
     }
 
     CStringUTF8 fileInfo = executableFolder + "FileInfo.xml";
@@ -149,7 +165,12 @@ bool CVelmorApp::SaveConfig() {
     // that quits at once must not overwrite what the running one will save.
     if (saved_ || !xml[1] || !heldInstance_) return false;
     saved_ = true;
-    return xml[1]->Save();
+    if (xml[1]->Save()) return true;
+    // Told once, so that the player knows the settings were not kept.
+    ShowMessage(
+        MakeFormattedString("設定ファイルを保存できませんでした\n%s", xml[1]->GetPath().c_str()),
+        0);
+    return false;
 }
 
 CXMLDocument* CVelmorApp::GetSettingsDocument(int selector) {
@@ -379,9 +400,18 @@ int VelmorMain(void* instance, const CStringUTF8& commandLine, int32_t showComma
     app.commandLine = commandLine;
     app.showCommand = showCommand;
     app.LoadStartupData();
-    if (app.InitInstance() == 1) app.Run();
+    // A clean end gives 0; a start-up that failed or a fatal error gives 1.
+    // A second instance that quits at once is no failure.
+    int exitCode = 0;
+    if (app.InitInstance() == 1) {
+        if (app.Run() == 0) exitCode = 1;
+    } else if (app.HoldsInstance()) {
+        exitCode = 1;
+    }
     app.ExitInstance();
+    // The settings are written while a message box can still be shown.
+    app.SaveConfig();
 
     plat::WindowingShutdown();
-    return 0;
+    return exitCode;
 }

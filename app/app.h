@@ -89,8 +89,12 @@ public:
     CStringUTF8 GetSaveFolder() override { return GetSaveFolderPath(); }
     bool IsRotated() override { return rotate != 0; }
 
-    // Writes config.xml now (the destructor's work); false when it failed.
+    // Writes config.xml once (the instance that ran only); a file that
+    // cannot be written is told in a message box. False when nothing was
+    // written.
     bool SaveConfig();
+    // This run holds the single-instance lock (it is not a second start).
+    bool HoldsInstance() const { return heldInstance_; }
 
     // The main window and its display-mode handler while they exist.
     CVelmorView* View() { return view_; }

@@ -46,6 +46,10 @@ bool CAppLinks::PumpOnce() {
     return app_.RunOnce() != 0;
 }
 
+void CAppLinks::WaitForMessages(uint32_t ms) {
+    plat::WaitForMessages(ms);
+}
+
 // ---- the main window ------------------------------------------------------------------
 
 uint32_t* CAppLinks::WindowStatus() {

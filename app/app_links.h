@@ -43,6 +43,7 @@ public:
 
     // IMessagePump
     bool PumpOnce() override;
+    void WaitForMessages(uint32_t ms) override;
 
     // Shared by the menu commands, the screen manager and the view.
     uint32_t* WindowStatus() override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/display.h"
+#include "app/screen_manager.h"
 #include "core/config.h"
 #include "platform/window.h"
 
@@ -256,7 +257,13 @@ intptr_t CWindowSizeDLG::OnMessage(plat::WindowId, uint32_t message, plat::WPara
 // ---- the tab host --------------------------------------------------------------------------
 
 intptr_t CWindowModeDLG::OnInitDialog() {
-    plat::SetWindowText(handle_, "ウィンドウ設定");
+    // The title is text 25 of the system language table when it has one.
+    CStringUTF8 title = "ウィンドウ設定";
+    if (ISystemLanguage* language = CScreenManager::GetInstance()->GetLanguage()) {
+        const CStringUTF8 text = language->GetText(kTitleTextId);
+        if (!text.IsEmpty()) title = text;
+    }
+    plat::SetWindowText(handle_, title.Str());
     plat::SendDlgItemMessage(handle_, kTab, plat::TCM_INSERTITEM, 0,
                              reinterpret_cast<plat::LParam>("フルスクリーンモード設定"));
     plat::SendDlgItemMessage(handle_, kTab, plat::TCM_INSERTITEM, 1,

@@ -95,6 +95,8 @@ private:
 class CWindowModeDLG : public CApiDialog {
 public:
     static constexpr uint32_t kTab = 1001;
+    // The system language table's text that titles the dialog.
+    static constexpr int32_t kTitleTextId = 25;
     explicit CWindowModeDLG(IWindowDialogHost& host)
         : CApiDialog(111), host_(host), fullPage_(&host), sizePage_(&host) {}
     intptr_t OnInitDialog() override;

@@ -7,7 +7,7 @@ namespace {
 
 const char kHeaderError[] = "アーカイブのヘッダー情報が読み込めません\n%s";
 const char kMissingError[] = "ファイルが見つかりません\n%s";
-const char kTableError[] = "ファイル情報の読み込みに失敗しました";
+const char kTableError[] = "ファイル情報の読み込みに失敗しました\n%s";
 const char kReadError[] = "ファイルの読み込みに失敗しました\n%s";
 const char kSizeError[] = "ファイルサイズの取得に失敗しました\n%s";
 const char kTellError[] = "ファイルポインタの取得に失敗しました\n%s";
@@ -31,9 +31,9 @@ CArchiveFile::~CArchiveFile() {
     CloseArchive();
 }
 
-void CArchiveFile::ThrowTableError() {
+void CArchiveFile::ThrowTableError(const CStringUTF8& name) {
     CloseArchive();
-    throw CExecException(kTableError);
+    throw CExecException(MakeFormattedString(kTableError, name.c_str()));
 }
 
 void CArchiveFile::OpenArchive(CStringUTF8 name, bool compressed, bool reportErrors) {
@@ -42,7 +42,7 @@ void CArchiveFile::OpenArchive(CStringUTF8 name, bool compressed, bool reportErr
         (compressed ? uint32_t{kCompressed} : 0u) | (reportErrors ? uint32_t{kReportErrors} : 0u);
 
     if (!CFile::OpenRead(name)) {
-        if (reportErrors) throw CExecException(MakeFormattedString(kMissingError, name.c_str()));
+        if (reportErrors) throw CExecException(MissingArchiveMessage(name));
         return;
     }
     uint8_t header[4];
@@ -56,15 +56,15 @@ void CArchiveFile::OpenArchive(CStringUTF8 name, bool compressed, bool reportErr
     // A table longer than the file cannot be read; refuse it before
     // allocating its length.
     const uint32_t fileSize = CFile::GetSize();
-    if (fileSize == 0xFFFFFFFFu || tableLength > fileSize - 4) ThrowTableError();
+    if (fileSize == 0xFFFFFFFFu || tableLength > fileSize - 4) ThrowTableError(name);
     std::vector<uint8_t> table(tableLength);
-    if (tableLength != 0 && !ReadExact(table.data(), tableLength)) ThrowTableError();
+    if (tableLength != 0 && !ReadExact(table.data(), tableLength)) ThrowTableError(name);
 
     size_t pos = 0;
     while (pos < tableLength) {
         const size_t n = table[pos];
-        if (tableLength - pos < n + 13) ThrowTableError();  // a record cut short
-        if (entries_.size() == kMaxEntries) ThrowTableError();
+        if (tableLength - pos < n + 13) ThrowTableError(name);  // a record cut short
+        if (entries_.size() == kMaxEntries) ThrowTableError(name);
         ARCHIVE_ENTRY entry;
         entry.nameLength = static_cast<uint8_t>(n);
         entry.name.assign(reinterpret_cast<const char*>(&table[pos + 1]), n);
@@ -79,9 +79,9 @@ void CArchiveFile::OpenArchive(CStringUTF8 name, bool compressed, bool reportErr
         // able to decode to its size: readers allocate GetSize() bytes before
         // reading, so a size the file cannot back is refused here.
         if (entry.offset > fileSize || entry.storedSize > fileSize - entry.offset)
-            ThrowTableError();
+            ThrowTableError(name);
         if (compressed && entry.decodedSize > LzssMaxDecodedSize(entry.storedSize))
-            ThrowTableError();
+            ThrowTableError(name);
         // When a name repeats, the first record keeps it.
         index_.emplace(CStringUTF8(entry.name), entries_.size());
         entries_.push_back(std::move(entry));
@@ -142,7 +142,7 @@ bool CArchiveFile::Exists(CStringUTF8 name) {
 }
 
 void CArchiveFile::ReadEntry(void* destination) {
-    auto fail = [this]() { throw CString(MakeFormattedString(kReadError, current_.c_str())); };
+    auto fail = [this]() { throw CString(ReadErrorMessage(current_)); };
     if (loose_.IsOpen()) {
         const uint32_t size = loose_.GetSize();
         if (size == 0xFFFFFFFFu || !loose_.ReadExact(destination, size)) fail();
@@ -206,6 +206,20 @@ void CArchiveManager::Open(CStringUTF8 list, bool compressed, bool reportErrors)
         names_.push_back(name);
         archives_.push_back(std::move(archive));
     }
+}
+
+CStringUTF8 CArchiveManager::FirstUnopenedArchive() const {
+    for (size_t i = 0; i < archives_.size(); ++i)
+        if (!archives_[i]->IsOpened()) return names_[i];
+    return CStringUTF8();
+}
+
+CStringUTF8 MissingArchiveMessage(const CStringUTF8& archive) {
+    return MakeFormattedString(kMissingError, archive.c_str());
+}
+
+CStringUTF8 ReadErrorMessage(const CStringUTF8& name) {
+    return MakeFormattedString(kReadError, name.c_str());
 }
 
 void CArchiveManager::CloseAll() {

@@ -74,7 +74,7 @@ public:
 
 private:
     const ARCHIVE_ENTRY* CurrentEntry() const;
-    [[noreturn]] void ThrowTableError();
+    [[noreturn]] void ThrowTableError(const CStringUTF8& name);
 
     uint32_t flags_ = 0;
     CStringUTF8 current_;
@@ -109,6 +109,9 @@ public:
     virtual plat::FileHandle DuplicateHandle();
 
     const std::vector<CStringUTF8>& ArchiveNames() const { return names_; }
+    // The first archive of the list whose file could not be opened; empty
+    // when every one is open.
+    CStringUTF8 FirstUnopenedArchive() const;
     CArchiveFile* Current() const { return current_; }
 
     // The document's update archive, searched before every manager's list;
@@ -122,6 +125,11 @@ private:
     CArchiveFile* current_ = nullptr;
     static std::atomic<CArchiveFile*> updateArchive_;
 };
+
+// The message of an archive file that cannot be found, naming it.
+CStringUTF8 MissingArchiveMessage(const CStringUTF8& archive);
+// The message of a file whose contents cannot be read, naming it.
+CStringUTF8 ReadErrorMessage(const CStringUTF8& name);
 
 // Splits an archive list at each ";": "a;b" gives two names, ";;" three
 // empty ones, "" one empty name.

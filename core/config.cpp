@@ -503,3 +503,48 @@ void WriteAllConfig(const CONFIG_STATE& s) {
     Write("/Config/GameMode", s.gameMode);
     Write("/Config/MapSpeed", s.mapSpeed);
 }
+
+void WriteDefaultConfig() {
+    CXMLDocument* doc = ConfigDocument(0);
+    if (doc == nullptr) return;
+    // Each key the record holds, read through its getter (which gives the
+    // default where the key is missing) and written back as the settings
+    // screens write it.
+    CONFIG_STATE state{};
+    LoadExtraConfig(state);
+    WriteAllConfig(state);
+    // The keys the record does not write back. Called on an empty document,
+    // so each is written with its default.
+    const std::pair<const char*, int> numbers[] = {
+        {"/Config/HEffect/Enable", 1},
+        {"/Config/HEffect/Volume", 100},
+        {"/Config/Voice/Loop", 0},
+        {"/Config/Music/Error", 1},
+        {"/Config/Effect/Error", 1},
+        {"/Config/HEffect/Error", 1},
+        {"/Config/Voice/Error", 1},
+        {"/Config/BackLogMode", GetConfigBackLogMode()},
+        {"/Config/MesWnd/PosY", GetConfigMesWndPosY()},
+        {"/Config/MesWnd/IsAutoMove", state.mesWndIsAutoMove},
+        {"/Config/Movie/Play", state.moviePlay},
+        {"/Config/TopPage", 0},
+        {"/R18", 0},
+    };
+    for (const auto& [key, value] : numbers) Write(key, value);
+    doc->SetString("/Config/Sound/OK", GetSettingString("/Config/Sound/OK", "ses_001.wav"));
+    doc->SetString("/Config/Sound/Cancel", GetSettingString("/Config/Sound/Cancel", "ses_002.wav"));
+    doc->SetString("/GameFile/Script/StartUp",
+                   GetSettingString("/GameFile/Script/StartUp", "start.mes"));
+
+    const auto [width, height] = GetScreenOriginalSize(false);
+    Write("/Screen/Original/Width", width);
+    Write("/Screen/Original/Height", height);
+    Write("/Screen/Window/Width", ReadInt("/Screen/Window/Width", width));
+    Write("/Screen/Window/Height", ReadInt("/Screen/Window/Height", height));
+    const auto [fullWidth, fullHeight] = GetScreenFullSize();
+    Write("/Screen/Full/Width", fullWidth);
+    Write("/Screen/Full/Height", fullHeight);
+    SetScreenFullDrawMode(GetScreenFullDrawMode());
+    SetScreenChangeMode(GetScreenChangeMode());
+    SetScreenStatus(1);
+}

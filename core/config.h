@@ -158,3 +158,7 @@ static_assert(sizeof(CONFIG_STATE) == 108 * 4);
 void LoadExtraConfig(CONFIG_STATE& state);
 // Writes the record back into config.xml (in memory; saved at exit).
 void WriteAllConfig(const CONFIG_STATE& state);
+// Puts every config.xml key with its default into config.xml (in memory),
+// for a settings file that could not be loaded: the one written at exit then
+// shows a player every setting there is.
+void WriteDefaultConfig();

@@ -22,6 +22,23 @@ bool PumpApplicationMessages() {
     return pump != nullptr ? pump->PumpOnce() : true;
 }
 
+void IMessagePump::WaitForMessages(uint32_t ms) {
+    // A millisecond at a time, yielding only in the last few.
+    plat::Sleep(ms > 3 ? 1 : 0);
+}
+
+void WaitApplicationMessages(uint32_t ms) {
+    IMessagePump* pump;
+    {
+        CLockGuard lock(g_pumpLock);
+        pump = g_pump;
+    }
+    if (pump != nullptr)
+        pump->WaitForMessages(ms);
+    else
+        plat::Sleep(ms > 3 ? 1 : 0);
+}
+
 void CEffectWait::CheckSkip() {
     if (view == nullptr) return;
     IWaitInput& in = *view;
@@ -59,7 +76,10 @@ int CEffectWait::Wait(uint32_t ms, bool serveInput) {
                 }
             }
             CheckSkip();
-            if (end - now > 3) plat::Sleep(1);
+            // Idle until the window system has news (an input, a request, a
+            // frame to show) or the time is up, instead of waking every
+            // millisecond.
+            WaitApplicationMessages(end - now);
         }
     } catch (tagEVENT_SKIP) {
         return 1;

@@ -41,11 +41,17 @@ public:
     virtual ~IMessagePump() = default;
     // One pass of the pump; false once the application is quitting.
     virtual bool PumpOnce() = 0;
+    // Waits idle for at most ms milliseconds, returning early when the
+    // window system has news for the pump. By default it sleeps 1 ms (it
+    // only yields when 3 ms or less are left).
+    virtual void WaitForMessages(uint32_t ms);
 };
 void SetMessagePump(IMessagePump* pump);
 // One pass of the pump handed over; without one a pass does nothing and the
 // application runs on.
 bool PumpApplicationMessages();
+// The pump's idle wait (without a pump as the default one).
+void WaitApplicationMessages(uint32_t ms);
 
 // Skip bits: which inputs end a wait.
 enum : uint32_t {

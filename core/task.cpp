@@ -23,11 +23,18 @@ void CAppTask::AddAll(const std::vector<IAppTask*>& tasks) {
     for (IAppTask* t : tasks) {
         if (t != nullptr && Find(t) == tasks_.end()) tasks_.push_back(t);
     }
+    added_.Set();
 }
 
 void CAppTask::Add(IAppTask* task) {
     CLockGuard guard(lock_);
     if (task != nullptr && Find(task) == tasks_.end()) tasks_.push_back(task);
+    added_.Set();
+}
+
+uint32_t CAppTask::IdleTime() {
+    CLockGuard guard(lock_);
+    return idle_;
 }
 
 void CAppTask::RemoveAll(const std::vector<IAppTask*>& tasks) {
@@ -101,6 +108,11 @@ int CAppTask::Run() {
         CLockGuard render(RenderLock);
         if (target->IsReadyToDraw()) target->DrawFrame();
     }
+    // A task is due once the clock is past lastRun + interval: -wait + 1 ms
+    // from now for the nearest one.
+    const int64_t untilDue = tasks_.empty() || wait == 10000 ? 1 : 1 - int64_t{wait};
+    idle_ = tasks_.empty() ? kMaxIdle
+                           : static_cast<uint32_t>(std::clamp<int64_t>(untilDue, 1, kMaxIdle));
     return wait != 10000 ? 1 : 0;
 }
 
@@ -118,7 +130,14 @@ void CAppTaskWorker::Stop() {
 
 void CAppTaskWorker::Loop() {
     if (stop_.Wait(0)) return;
+    plat::Event* const events[2] = {stop_.Get(), tasks_.AddedEvent().Get()};
     do {
-        plat::Sleep(static_cast<uint32_t>(tasks_.Run()));
+        if (tasks_.Run() == 0) {
+            plat::Sleep(0);
+            continue;
+        }
+        // Idle until the next task is due instead of passing every
+        // millisecond; an added task or the stop ends the idle time early.
+        plat::Event::WaitAny(events, 2, tasks_.IdleTime());
     } while (!stop_.Wait(0));
 }

@@ -44,7 +44,7 @@ public:
 // lock serialises them. Lock order: this list, then RenderLock.
 class CAppTask {
 public:
-    CAppTask() = default;
+    CAppTask() { added_.Create(false, false); }
     virtual ~CAppTask() = default;
     CAppTask(const CAppTask&) = delete;
     CAppTask& operator=(const CAppTask&) = delete;
@@ -63,6 +63,14 @@ public:
     void SetFrameTarget(IFrameTarget* target);
     bool Contains(IAppTask* task);
 
+    // How long the worker may stay idle after the last pass: the
+    // milliseconds until the next task is due, at least 1 and at most
+    // kMaxIdle (also for an empty list).
+    static constexpr uint32_t kMaxIdle = 15;
+    uint32_t IdleTime();
+    // Set when a task is added, so an idle worker runs it at once.
+    CEvent& AddedEvent() { return added_; }
+
 private:
     std::list<IAppTask*>::iterator Find(IAppTask* task);
     void Unlink(std::list<IAppTask*>::iterator it);
@@ -71,9 +79,13 @@ private:
     std::list<IAppTask*> tasks_;  // a removed task leaves null while Run walks the list
     bool running_ = false;
     IFrameTarget* target_ = nullptr;
+    uint32_t idle_ = 1;
+    CEvent added_;
 };
 
-// The worker thread: sleeps Run's result after each pass until stopped.
+// The worker thread: after a pass in which every task ran it yields and
+// passes again; otherwise it stays idle until the next task is due (the
+// list's IdleTime), a task is added or it is stopped.
 class CAppTaskWorker {
 public:
     explicit CAppTaskWorker(CAppTask& tasks) : tasks_(tasks) { stop_.Create(true, false); }

@@ -384,11 +384,11 @@ int CXMLDocument::LoadFromBytes(const std::string& bytes) {
 
 std::string CXMLDocument::Serialize() {
     CLockGuard guard(lock_);
+    // The bytes are always UTF-8, so that is the encoding declared, whatever
+    // the file that was read declared.
     std::string out = "\xEF\xBB\xBF<?xml version=\"";
     out += version_;
-    out += "\" encoding=\"";
-    out += encoding_;
-    out += "\" ?>\n";
+    out += "\" encoding=\"UTF-8\" ?>\n";
     if (root_ == nullptr) return out;
 
     // Depth-first with an explicit stack; the root's children are depth 0.

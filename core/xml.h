@@ -75,7 +75,8 @@ public:
     int Load();
     // Parses file bytes as Load does after reading them.
     int LoadFromBytes(const std::string& bytes);
-    // Writes the document as UTF-8 with a byte-order mark, through a
+    // Writes the document as UTF-8 with a byte-order mark (and declares
+    // UTF-8 in its header), through a
     // temporary file renamed over the old one; creates the folder when
     // missing. False when the file could not be written (the old one stays).
     bool Save();

@@ -1,4 +1,5 @@
 #include "platform/gpu.h"
+#include "platform/window.h"
 
 #include <algorithm>
 #include <atomic>
@@ -141,14 +142,19 @@ bool SwapChain::FullscreenState() const {
 }
 
 void SwapChain::Present() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    // Never the slot the presenter reads; otherwise replace the newest frame
-    // (nobody will ask for it once a newer one exists).
-    int slot = reading_ >= 0 ? 1 - reading_ : (newest_ >= 0 ? newest_ : 0);
-    slots_[slot].pixels.swap(back_.pixels_);
-    slots_[slot].info = pending_;
-    slots_[slot].info.serial = ++serial_;
-    newest_ = slot;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // Never the slot the presenter reads; otherwise replace the newest
+        // frame (nobody will ask for it once a newer one exists).
+        int slot = reading_ >= 0 ? 1 - reading_ : (newest_ >= 0 ? newest_ : 0);
+        slots_[slot].pixels.swap(back_.pixels_);
+        slots_[slot].info = pending_;
+        slots_[slot].info.serial = ++serial_;
+        newest_ = slot;
+    }
+    // The main thread shows it; a frame composed on another thread wakes it
+    // from its idle wait.
+    WakeMainThread();
 }
 
 bool SwapChain::CopyPresented(Texture* out) const {

@@ -30,6 +30,7 @@ std::atomic<uint8_t> g_asyncKeyState[256];
 std::atomic<int32_t> g_cursorX{0};
 std::atomic<int32_t> g_cursorY{0};
 std::atomic<bool> g_termSignal{false};
+std::atomic<uint32_t> g_wakeEvent{0};
 
 void OnTerm(int) {
     g_termSignal.store(true);
@@ -199,7 +200,7 @@ bool WindowingStartup() {
     }
     g.started = true;
     g.mainThread = std::this_thread::get_id();
-    g.wakeEvent = SDL_RegisterEvents(1);
+    g_wakeEvent.store(SDL_RegisterEvents(1));
     const char* driver = SDL_GetCurrentVideoDriver();
     g.driver = driver != nullptr ? driver : "";
     int x = 0, y = 0;
@@ -225,6 +226,7 @@ void WindowingShutdown() {
     SetMessageBoxHandler(nullptr);
     for (auto& [id, c] : g.cursors) SDL_FreeCursor(c);
     if (g.termInstalled) sigaction(SIGTERM, &g.oldTerm, nullptr);
+    g_wakeEvent.store(0);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     {
         std::lock_guard<std::mutex> lock(g_queueMutex);

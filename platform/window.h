@@ -87,6 +87,14 @@ enum : uint32_t { PM_NOREMOVE = 0, PM_REMOVE = 1 };
 bool PeekMessage(Msg& msg, uint32_t removeFlags);
 // Waits for the next message; false when it is WM_QUIT.
 bool GetMessage(Msg& msg);
+// The main thread's idle wait: returns when a window-system event or a
+// message posted from another thread arrives (or WakeMainThread is called),
+// at once when messages are already waiting, and at the latest after ms
+// milliseconds. Off the main thread it sleeps ms.
+void WaitForMessages(uint32_t ms);
+// Ends the main thread's WaitForMessages early; any thread. Does nothing
+// before WindowingStartup.
+void WakeMainThread();
 // Posts WM_CHAR for the control characters of WM_KEYDOWN (Backspace, Tab,
 // Return, Escape); typed text arrives as WM_CHAR by itself.
 bool TranslateMessage(const Msg& msg);

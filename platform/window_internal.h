@@ -56,7 +56,6 @@ struct Window {
 struct State {
     bool started = false;
     std::thread::id mainThread;
-    uint32_t wakeEvent = 0;
     std::string driver;
 
     std::map<WindowId, std::unique_ptr<Window>> windows;
@@ -93,6 +92,9 @@ extern std::atomic<uint8_t> g_asyncKeyState[256];
 extern std::atomic<int32_t> g_cursorX;
 extern std::atomic<int32_t> g_cursorY;
 extern std::atomic<bool> g_termSignal;
+// The SDL event that wakes the main thread (0 while windowing is stopped);
+// other threads read it.
+extern std::atomic<uint32_t> g_wakeEvent;
 
 // Shared helpers (window.cpp), then one of each other part: the SDL pump
 // (window_translate.cpp), the queue's drop of a window's messages

@@ -83,11 +83,7 @@ bool PostMessage(WindowId window, uint32_t message, WParam wParam, LParam lParam
         if (window != 0 && g_live.count(window) == 0) return false;
     }
     Post(window, message, wParam, lParam);
-    if (g.started && std::this_thread::get_id() != g.mainThread) {
-        SDL_Event e{};
-        e.type = g.wakeEvent;
-        SDL_PushEvent(&e);
-    }
+    if (!OnMainThread()) WakeMainThread();
     return true;
 }
 
@@ -97,11 +93,33 @@ void PostQuitMessage(int exitCode) {
         g_quitPosted = true;
         g_quitCode = exitCode;
     }
-    if (g.started && std::this_thread::get_id() != g.mainThread) {
-        SDL_Event e{};
-        e.type = g.wakeEvent;
-        SDL_PushEvent(&e);
+    if (!OnMainThread()) WakeMainThread();
+}
+
+void WakeMainThread() {
+    const uint32_t type = g_wakeEvent.load();
+    if (type == 0) return;
+    SDL_Event e{};
+    e.type = type;
+    SDL_PushEvent(&e);
+}
+
+void WaitForMessages(uint32_t ms) {
+    if (!OnMainThread()) {
+        Sleep(ms);
+        return;
     }
+    {
+        std::lock_guard<std::mutex> lock(g_queueMutex);
+        if (!g_queue.empty() || g_quitPosted) return;
+    }
+    for (auto& [id, w] : g.windows)
+        if (w->needsPaint && w->visible && !w->minimized && !w->destroying) return;
+    if (g_termSignal.load()) return;
+    // Blocks on the display connection; SDL's own events and the wake event
+    // pushed by other threads end it. A signal cannot wake it, so the wait
+    // is cut into pieces of at most 100 ms: SIGTERM is seen within that.
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(std::min<uint32_t>(ms, 100)));
 }
 
 bool PeekMessage(Msg& msg, uint32_t removeFlags) {

@@ -277,11 +277,14 @@ void Translate(const SDL_Event& e) {
     }
 }
 
+// SIGTERM ends the program cleanly whatever it is doing: the main window is
+// closed (not asked to close, which a confirmation or a busy script could
+// hold up), and its procedure's end leads the application out.
 void CheckTermSignal() {
     if (!g_termSignal.exchange(false)) return;
     for (auto& [id, w] : g.windows) {
         if (w->owner == 0 && !w->destroying) {
-            Post(id, WM_SYSCOMMAND, SC_CLOSE, 0);
+            Post(id, WM_CLOSE, 0, 0);
             return;
         }
     }

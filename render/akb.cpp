@@ -70,7 +70,9 @@ bool CAkb::GetBaseName(CStringUTF8& name) const {
     return true;
 }
 
-bool CAkb::Decode(ILayer* layer, int32_t x, int32_t y, RECT* rectOut, int32_t mode) {
+bool CAkb::Decode(ILayer* layer, int32_t x, int32_t y, RECT* rectOut, int32_t mode,
+                  bool* cutShort) {
+    if (cutShort) *cutShort = false;
     if (!layer || !IsWellFormed() || !IsWithinSizeLimit()) return false;
     const AKB_HEADER& h = header_;
     const int32_t w = h.right - h.left, rows = h.bottom - h.top;
@@ -93,6 +95,7 @@ bool CAkb::Decode(ILayer* layer, int32_t x, int32_t y, RECT* rectOut, int32_t mo
         if (scratch.size() < total) scratch.resize(total);
         size_t produced = 0;
         LzssDecode(data_ + streamStart, size_ - streamStart, scratch.data(), total, &produced);
+        if (cutShort) *cutShort = produced < total;
         const uint8_t* in = scratch.data();
         for (int32_t r = 0; r < rows && produced > 0; ++r) {
             uint8_t* out = layer->GetPixelPtr(static_cast<int32_t>(rx),

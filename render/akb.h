@@ -59,9 +59,12 @@ public:
     // at (x, y): restores the deltas, sets the alpha of 24-bit pictures and
     // fills the background bands. False, with nothing written, when the
     // picture is not well formed or its stored rectangle does not lie inside
-    // the layer, or when it is larger than kMaxPixels. A stream that ends early leaves the rest of
-    // the rectangle as the layer held it (the deltas are still restored over all of it).
-    bool Decode(ILayer* layer, int32_t x, int32_t y, RECT* rectOut, int32_t mode);
+    // the layer, or when it is larger than kMaxPixels. A stream that ends
+    // early leaves the rest of the rectangle as the layer held it (the deltas
+    // are still restored over all of it); *cutShort, when given, then becomes
+    // true.
+    bool Decode(ILayer* layer, int32_t x, int32_t y, RECT* rectOut, int32_t mode,
+                bool* cutShort = nullptr);
 
 private:
     const uint8_t* data_;

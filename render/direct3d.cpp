@@ -316,6 +316,10 @@ int32_t CDirect3DClass::RenderFrame() {
     if (!swapChain_ || !spriteManager_) return 0;
     plat::Texture& back = swapChain_->BackBuffer();
     back.Clear(0xFF000000u);
+    // The software sprites are composed anew each frame: where none covers
+    // the screen (a picture that failed to load, a sprite that moved) the
+    // screen shows its fill colour, not what an earlier frame left there.
+    if (screenLayer_) screenLayer_->FillRect(0, 0, originalWidth_, originalHeight_, fillColor_, 1);
     DrawDisplayList(*spriteManager_, screenLayer_.get(), batch_, &back, sampler_);
     swapChain_->Present();
     return 0;

@@ -111,13 +111,14 @@ ILayer* CLayerFile::LoadPictureIn(const CStringUTF8& name, ILayer* layer, int32_
     ILayerBuffer file;
     if (!ReadFileToBuffer(name, file)) return nullptr;
     CAkb akb(file.GetData(), file.GetSize());
-    if (!akb.IsWellFormed()) return nullptr;
-    if (!akb.IsWithinSizeLimit()) {
-        ReportError(MakeFormattedString("ファイルの読み込みに失敗しました\n%s", name.c_str()));
+    CStringUTF8 baseName;
+    if (!akb.IsWellFormed() || !akb.IsWithinSizeLimit() ||
+        (akb.IsDifference() && !akb.GetBaseName(baseName))) {
+        // A broken or oversized header is told like a file that cannot be
+        // read, so the game maker learns which picture to mend.
+        ReportError(ReadErrorMessage(name));
         return nullptr;
     }
-    CStringUTF8 baseName;
-    if (akb.IsDifference() && !akb.GetBaseName(baseName)) return nullptr;
 
     if (x == -1) x = 0;
     if (y == -1) y = 0;
@@ -164,9 +165,10 @@ ILayer* CLayerFile::LoadPictureIn(const CStringUTF8& name, ILayer* layer, int32_
 
     chain->names.push_back(UpperCase(name));
     bool ok = true;
+    bool cutShort = false;
     layer->Lock();
     if (!akb.IsDifference()) {
-        ok = akb.Decode(layer, x, y, rectOut, mode);
+        ok = akb.Decode(layer, x, y, rectOut, mode, &cutShort);
     } else {
         CStringUTF8 base = UpperCase(baseName);
         for (const CStringUTF8& n : chain->names)
@@ -189,7 +191,7 @@ ILayer* CLayerFile::LoadPictureIn(const CStringUTF8& name, ILayer* layer, int32_
                 work = temporary.get();
             }
             // Pure green pixels of a difference are transparent.
-            ok = ok && akb.Decode(work, x, y, nullptr, mode);
+            ok = ok && akb.Decode(work, x, y, nullptr, mode, &cutShort);
             if (ok) layer->BltColorKey(rx, ry, w, rows, work, rx, ry, 0x00FF00);
         }
     }
@@ -200,6 +202,9 @@ ILayer* CLayerFile::LoadPictureIn(const CStringUTF8& name, ILayer* layer, int32_
     }
     layer->Unlock();
     chain->names.pop_back();
+    // Pixel data that ends early: what was decoded stays, and the file is
+    // named so that it can be mended.
+    if (cutShort) ReportError(ReadErrorMessage(name));
     if (!ok) return nullptr;
     made.release();
     return layer;

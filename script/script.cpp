@@ -36,11 +36,12 @@ bool CScript::Load(const CStringUTF8& name, std::vector<uint8_t> bytes, CStringU
         if (error) *error = why;
         return false;
     };
-    if (bytes.size() < 8) return fail("The script has no header");
+    if (bytes.size() < 8) return fail("スクリプトのヘッダーがありません");
     uint32_t a = ReadLe32(bytes.data()), b = ReadLe32(bytes.data() + 4);
     uint64_t header = 8 + 4 * (static_cast<uint64_t>(a) + b);
-    if (header > bytes.size()) return fail("The script's offset tables run past its end");
-    if (bytes.size() - header > UINT32_MAX) return fail("The script is too large");
+    if (header > bytes.size())
+        return fail("スクリプトのオフセットテーブルがファイルの終わりを越えています");
+    if (bytes.size() - header > UINT32_MAX) return fail("スクリプトが大きすぎます");
     bytes_ = std::move(bytes);
     countA_ = a;
     countB_ = b;

@@ -4,7 +4,15 @@ CScriptArchive::CScriptArchive(const CStringUTF8& list, bool compressed)
     : archives_(std::make_unique<CArchiveManager>(list, compressed, false)) {}
 
 std::vector<uint8_t> CScriptArchive::ReadEntry(const CStringUTF8& name) {
-    archives_->OpenEntry(name);
+    try {
+        archives_->OpenEntry(name);
+    } catch (const CStringUTF8&) {
+        // A script that is nowhere while an archive of the list is missing:
+        // the missing archive is what the game maker has to mend.
+        CStringUTF8 missing = archives_->FirstUnopenedArchive();
+        if (!missing.IsEmpty()) throw CString(MissingArchiveMessage(missing));
+        throw;
+    }
     std::vector<uint8_t> bytes(archives_->GetSize());
     try {
         if (!bytes.empty()) archives_->Read(bytes.data());

@@ -60,7 +60,7 @@ uint32_t CScriptManager::ReadOperand(CScript& script) {
 void CScriptManager::Jump(CScript& script, uint32_t target) {
     if (script.Overrun()) return;  // a cut operand: the step reports the overrun
     if (!script.Seek(target))
-        Report(MakeFormattedString("Jump target %u lies outside the code", target));
+        Report(MakeFormattedString("ジャンプ先 %u がコードの外にあります", target));
 }
 
 SCRIPT_VALUE* CScriptManager::SystemValue(uint32_t index) {
@@ -70,7 +70,7 @@ SCRIPT_VALUE* CScriptManager::SystemValue(uint32_t index) {
 void CScriptManager::ExecuteStep(CScript& script) {
     script.TakeOverrun();
     if (AtEnd(script)) {
-        Report("The script ran past the end of its code");
+        Report("スクリプトがコードの終わりを越えました");
         throw kDocEndScript;
     }
     const uint8_t peek = script.ReadByte(0);
@@ -175,7 +175,7 @@ void CScriptManager::ExecuteStep(CScript& script) {
             case kOpRandom: {
                 int32_t n = PopValue().integer;
                 if (n == 0) {
-                    Report("Random number of a range of 0");
+                    Report("乱数の範囲が0です");
                     PushInt(0);
                     break;
                 }
@@ -213,7 +213,7 @@ void CScriptManager::ExecuteStep(CScript& script) {
         }
     }
     if (script.TakeOverrun()) {
-        Report("The script ran past the end of its code");
+        Report("スクリプトがコードの終わりを越えました");
         throw kDocEndScript;
     }
 }
@@ -257,7 +257,7 @@ void CScriptManager::BinaryOp(uint8_t op) {
             if (y == 0) {
                 Report(op == kOpDivide ? "Division by zero" : "Remainder of a division by zero");
             } else if (x == INT_MIN && y == -1) {
-                if (op == kOpDivide) Report("Integer overflow in a division");
+                if (op == kOpDivide) Report("割り算で整数があふれました");
             } else {
                 r = op == kOpDivide ? x / y : x % y;
             }
@@ -316,7 +316,7 @@ void CScriptManager::ReadVariable(uint8_t kind) {
         case kVarLocal: {
             std::vector<LOCAL_FRAME>& frames = host_.LocalFrames();
             if (frames.empty()) {
-                Report("A local variable was read with no function frame");
+                Report("ファンクションの外でローカル変数が読み出されました");
                 return PushInt(0);
             }
             if (i < frames.back().size()) return Push(frames.back()[i]);
@@ -332,7 +332,7 @@ void CScriptManager::ReadVariable(uint8_t kind) {
             return PushInt(static_cast<int32_t>(v));
         }
     }
-    Report(MakeFormattedString("Variable index %u lies outside its array", index));
+    Report(MakeFormattedString("変数の番号 %u が配列の範囲外です", index));
     PushInt(0);
 }
 
@@ -369,7 +369,7 @@ void CScriptManager::StoreVariable(uint8_t kind) {
         case kVarLocal: {
             std::vector<LOCAL_FRAME>& frames = host_.LocalFrames();
             if (frames.empty()) {
-                Report("A local variable was stored with no function frame");
+                Report("ファンクションの外でローカル変数に書き込まれました");
                 return;
             }
             if (i < frames.back().size()) {
@@ -388,7 +388,7 @@ void CScriptManager::StoreVariable(uint8_t kind) {
             return;
         }
     }
-    Report(MakeFormattedString("Variable index %u lies outside its array", index));
+    Report(MakeFormattedString("変数の番号 %u が配列の範囲外です", index));
 }
 
 void CScriptManager::DefineScriptFunction(int32_t id, int32_t count, CScript& script) {

@@ -17,7 +17,7 @@ bool CFuncAnime::WaitUntil(const std::function<bool()>& done, bool skippable) {
 bool CFuncAnime::Inside(int32_t group, int32_t entry) {
     if (group >= 0 && group < IScriptAnime::kGroups && entry >= 0 && entry < IScriptAnime::kEntries)
         return true;
-    ReportError(MakeFormattedString("Animation %d-%d does not exist", group, entry));
+    ReportError(MakeFormattedString("アニメーション %d-%d は存在しません", group, entry));
     return false;
 }
 

@@ -25,10 +25,10 @@ void CFuncBackLog::Execute(CScript&) {
     switch (PopInt()) {
         case 0: {
             const int32_t n = PopInt();
-            if (n < 0) return ReportError(MakeFormattedString("Negative log entry count %d", n));
+            if (n < 0) return ReportError(MakeFormattedString("履歴の数が負の値です (%d)", n));
             if (static_cast<size_t>(n) > CLogBuffer::kMaxEntries - log.entries.size())
                 return ReportError(
-                    MakeFormattedString("A log of more than %zu entries", CLogBuffer::kMaxEntries));
+                    MakeFormattedString("履歴は %zu 件を超えられません", CLogBuffer::kMaxEntries));
             try {
                 log.Append(static_cast<size_t>(n));
             } catch (const CExecException& e) {
@@ -58,7 +58,7 @@ void CFuncBackLog::Execute(CScript&) {
             // an entry without being handed its location in memory.
             const int32_t i = PopInt();
             if (i < 0) {
-                ReportError(MakeFormattedString("Log entry %d does not exist", i));
+                ReportError(MakeFormattedString("%d番の履歴は存在しません", i));
                 return PushInt(0);
             }
             PushInt(i < used() && inside(i) && !log.entries[i]->replay.empty() ? 1 : 0);

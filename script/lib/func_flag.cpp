@@ -86,7 +86,7 @@ IFuncFlag::READ_RESULT IFuncFlag::ReadForUpdate(uint32_t slot, const FLAG_OBJECT
 }
 
 void IFuncFlag::LoadRange(RANGE_ARRAY array, uint32_t slot, int32_t first, int32_t count) {
-    if (count < 0) return ReportError(MakeFormattedString("Negative count %d", count));
+    if (count < 0) return ReportError(MakeFormattedString("数が負の値です (%d)", count));
     FLAG_OBJECT file;
     if (!LoadFlagFile(slot, &file)) return;
     WithArrays(array, store_, file, [&](auto& live, auto& stored) {
@@ -101,7 +101,7 @@ void IFuncFlag::LoadRange(RANGE_ARRAY array, uint32_t slot, int32_t first, int32
 }
 
 void IFuncFlag::SaveRange(RANGE_ARRAY array, uint32_t slot, int32_t first, int32_t count) {
-    if (count < 0) return ReportError(MakeFormattedString("Negative count %d", count));
+    if (count < 0) return ReportError(MakeFormattedString("数が負の値です (%d)", count));
     FLAG_OBJECT file;
     if (ReadForUpdate(slot, store_, file) == kBroken) return;
     bool inside = true;
@@ -151,15 +151,15 @@ int CFuncFlag::ApplyLoaded(uint32_t slot, const FLAG_OBJECT* source) {
 
 bool IFuncFlag::ResizeStore(int32_t bytes, int32_t words, int32_t buffer, int32_t values) {
     if (bytes < 0 || words < 0 || buffer < 0 || values < 0) {
-        ReportError(MakeFormattedString("Negative flag array size (%d, %d, %d, %d)", bytes, words,
-                                        buffer, values));
+        ReportError(MakeFormattedString("フラグ配列の大きさが負の値です (%d, %d, %d, %d)", bytes,
+                                        words, buffer, values));
         return false;
     }
     if (bytes > kMaxFlagArrayLength || words > kMaxFlagArrayLength ||
         buffer > kMaxFlagArrayLength || values > kMaxFlagValues) {
         ReportError(
-            MakeFormattedString("Flag array size (%d, %d, %d, %d) beyond the limits "
-                                "(%d, %d, %d, %d)",
+            MakeFormattedString("フラグ配列の大きさ (%d, %d, %d, %d) が上限 "
+                                "(%d, %d, %d, %d) を超えています",
                                 bytes, words, buffer, values, kMaxFlagArrayLength,
                                 kMaxFlagArrayLength, kMaxFlagArrayLength, kMaxFlagValues));
         return false;

@@ -38,7 +38,7 @@ void CFuncSave::RecordScriptPosition() {
 bool CFuncSave::ValuesInside(int32_t first, int64_t count) {
     if (count <= 0) return true;
     if (first >= 0 && first + count <= static_cast<int64_t>(store_.values.size())) return true;
-    ReportError(MakeFormattedString("General values %d to %lld lie outside the values", first,
+    ReportError(MakeFormattedString("汎用変数 %d から %lld は範囲外です", first,
                                     static_cast<long long>(first + count - 1)));
     return false;
 }

@@ -38,7 +38,7 @@ void CFuncFont::Execute(CScript&) {
     const int32_t b = PopInt();
     // A cell outside what a layer can hold makes no font.
     if (a < 0 || b < 0 || a > CDIB::kMaxLayerSide || b > CDIB::kMaxLayerSide) {
-        ReportError(MakeFormattedString("Font size %d x %d is out of range", a, b));
+        ReportError(MakeFormattedString("フォントサイズ %d x %d は範囲外です", a, b));
         return;
     }
     // Sub-command 0: the fifth, first, second and third fonts; 1: the fourth.
@@ -190,7 +190,7 @@ void CFuncShake::Execute(CScript&) {
     // The shaken object is the base layer, number 0.
     CSpriteLayer* base = screen_.SpriteLayers().Find(0);
     if (base == nullptr) {
-        ReportError("Sprite layer 0 is not registered");
+        ReportError("0番のスプライトレイヤーは登録されていません");
         return;
     }
     {

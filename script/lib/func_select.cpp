@@ -30,7 +30,8 @@ void CFuncSelect::Execute(CScript&) {
             doc_.JumpToCheckpoint();
             const int32_t n = SystemInt(kSysChoiceCheckpoint);
             if (!doc_.currentScript || !doc_.currentScript->JumpToEntryB(static_cast<uint32_t>(n)))
-                ReportError(MakeFormattedString("Choice checkpoint %d is not in the script", n));
+                ReportError(
+                    MakeFormattedString("選択肢のチェックポイント %d がスクリプトにありません", n));
             break;
         }
         default:

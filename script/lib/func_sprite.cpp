@@ -118,7 +118,7 @@ void CFuncSprite::Execute(CScript&) {
 CSpriteLayer* CFuncSprite::Sprite(int32_t number) {
     CSpriteLayer* sprite = screen_.SpriteLayers().Find(number);
     if (sprite == nullptr)
-        ReportError(MakeFormattedString("Sprite layer %d is not registered", number));
+        ReportError(MakeFormattedString("%d番のスプライトレイヤーは登録されていません", number));
     return sprite;
 }
 
@@ -134,8 +134,8 @@ void CFuncSprite::CreateSprite(int32_t number, int32_t width, int32_t height, in
             static_cast<CSpriteLayer*>(CreatePart(0, 0, width, height, priority, layerKind, 0)));
     }
     if (!sprite) {
-        ReportError(MakeFormattedString("Sprite layer %d (%d x %d) could not be made", number,
-                                        width, height));
+        ReportError(MakeFormattedString("%d番のスプライトレイヤー (%d x %d) を作成できませんでした",
+                                        number, width, height));
         return;
     }
     if (!screen_.SpriteLayers().Register(number, std::move(sprite)))
@@ -360,7 +360,7 @@ void CFuncSprite::Animation(int32_t sub) {
     }
     CSpriteAnime* anime = map.FindAnime(number);
     if (anime == nullptr) {
-        ReportError(MakeFormattedString("Animation %d is not registered", number));
+        ReportError(MakeFormattedString("%d番のアニメーションは登録されていません", number));
         return;
     }
     if (sub == kSubAddToAnime) {
@@ -368,7 +368,7 @@ void CFuncSprite::Animation(int32_t sub) {
         if (sprite == nullptr) return;
         // The worker walks the sprite list while the animation runs.
         if (anime->IsRunning()) {
-            ReportError(MakeFormattedString("Animation %d is running", number));
+            ReportError(MakeFormattedString("%d番のアニメーションは実行中です", number));
             return;
         }
         anime->AddSprite(sprite);

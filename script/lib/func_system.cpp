@@ -185,7 +185,7 @@ void CFuncWait::Execute(CScript&) {
     if (sub != 0 && sub != 1) return;
     const int32_t ms = PopInt();
     const bool checkInput = PopInt() != 0;
-    if (ms < 0) return ReportError(MakeFormattedString("Negative wait time %d", ms));
+    if (ms < 0) return ReportError(MakeFormattedString("待ち時間が負の値です (%d)", ms));
     CEffectWait wait(doc_.WaitDocument(), doc_.ViewInput(), sub == 0 ? 0 : 0x72, 0);
     wait.start = plat::TimeGetTime();
     wait.Wait(static_cast<uint32_t>(ms), checkInput);

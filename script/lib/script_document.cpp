@@ -98,7 +98,7 @@ void CScriptDocument::RunScriptToEnd(CScript& script) {
     // Each nested run sits on the machine stack; a script that nests without
     // end (ruby escapes inside ruby text) is refused before it can overflow it.
     if (nestedRuns_ >= kMaxNestedRuns) {
-        ReportScriptError("Script runs are nested too deeply");
+        ReportScriptError("スクリプトの入れ子が深すぎます");
         return;
     }
     ++nestedRuns_;
@@ -134,7 +134,7 @@ void CScriptDocument::RestoreScriptState(const VALUE_TABLE& source) {
         const VALUE_TABLE_ENTRY* e = table.Find(MakeValueKey(i, kRunningScriptGroup));
         if (!e) break;
         if (e->values.size() < 3) {
-            ReportScriptError("A saved running-script record is incomplete");
+            ReportScriptError("保存された実行中スクリプトの記録が不完全です");
             break;
         }
         std::shared_ptr<CScript> script = OpenScriptArchive(e->values[0].text);
@@ -143,7 +143,7 @@ void CScriptDocument::RestoreScriptState(const VALUE_TABLE& source) {
         else
             EnterScript(script);
         if (e->values[2].integer == 0 && !script->Seek(static_cast<uint32_t>(e->values[1].integer)))
-            ReportScriptError("A saved script position lies outside the code");
+            ReportScriptError("保存されたスクリプトの位置がコードの外にあります");
     }
 }
 
@@ -154,7 +154,8 @@ void CScriptDocument::JumpToCheckpoint() {
         if (e->values.size() < 3 || e->values[2].integer == 0 || !currentScript) continue;
         const uint32_t n = static_cast<uint32_t>(e->values[1].integer);
         if (!currentScript->JumpToEntryA(n))
-            ReportScriptError(MakeFormattedString("Checkpoint %u is not in the script", n));
+            ReportScriptError(
+                MakeFormattedString("チェックポイント %u がスクリプトにありません", n));
     }
 }
 
@@ -164,7 +165,7 @@ int CScriptDocument::HandleDocumentCode(uint32_t code) {
             return 0;
         case kDocReturn:
             if (localFrames.empty())
-                ReportScriptError("A function return with no function frame");
+                ReportScriptError("ファンクションの外で戻り命令が実行されました");
             else
                 localFrames.pop_back();
             [[fallthrough]];

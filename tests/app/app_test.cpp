@@ -41,6 +41,7 @@ private:
 TEST(StartupData, MissingFilesAreReportedAndTheDefaultsUsed) {
     InFolder folder;
     RecordingApp app;
+    SetSettingsHost(&app);
     app.LoadStartupData();
     std::string exe = plat::ExecutableFolder();
     std::string save = std::filesystem::current_path().string() + "/Save/";
@@ -54,8 +55,62 @@ TEST(StartupData, MissingFilesAreReportedAndTheDefaultsUsed) {
     EXPECT_EQ(app.title.Str(), "ostrel_system");
     EXPECT_EQ(app.dataVersion, 1);
     EXPECT_EQ(app.saveFolder.Str(), save);
-    SetSettingsHost(&app);
-    EXPECT_EQ(GetConfigInt("/Config/AutoRead", 7), 7);  // the getters answer with defaults
+    EXPECT_FALSE(GetConfigAutoRead());  // the getters answer with defaults
+    EXPECT_FALSE(std::filesystem::exists("Save/config.xml.bad"));  // nothing to keep
+}
+
+// A config.xml that cannot be loaded is kept beside as config.xml.bad (never
+// replaced by a later failure); the document then holds every key with its
+// default, and is written as UTF-8 declared as UTF-8.
+TEST(StartupData, AnUnreadableConfigIsKeptAndEveryKeyGetsItsDefault) {
+    const std::string cases[] = {
+        "<?xml version=\"1.0\"?>\n<Config><AutoRead>1</Au",  // cut
+        "\x01\x02 not a settings file <<",                   // garbage
+        "",                                                  // empty
+    };
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes);
+        InFolder folder;
+        folder.dir.Write("Save/config.xml", bytes);
+        for (int run = 0; run < 2; ++run) {
+            RecordingApp app;
+            SetSettingsHost(&app);
+            app.LoadStartupData();
+            const std::string save = std::filesystem::current_path().string() + "/Save/";
+            ASSERT_GE(app.messages.size(), 3u);
+            EXPECT_EQ(app.messages[1], save);
+            EXPECT_EQ(app.messages[2], "config.xml load error.");
+            EXPECT_EQ(folder.dir.Read("Save/config.xml.bad"), bytes);
+
+            CXMLDocument* config = app.GetSettingsDocument(0);
+            const std::pair<const char*, const char*> keys[] = {
+                {"/Config/Sound/Enable", "1"},
+                {"/Config/Master/Volume", "75"},
+                {"/Config/MesWnd/Alpha", "37"},
+                {"/Config/MesWnd/PosY", "760"},
+                {"/Config/CharVoice/12/Volume", "95"},
+                {"/Config/Dialog/08/Enable", "1"},
+                {"/Config/BackLogMode", "100"},
+                {"/Config/MapSpeed", "1"},
+                {"/Config/Sound/Cancel", "ses_002.wav"},
+                {"/R18", "0"},
+                {"/GameFile/Script/StartUp", "start.mes"},
+                {"/Screen/Original/Width", "1920"},
+                {"/Screen/Window/Height", "1080"},
+                {"/Screen/Full/DrawMode", "1"},
+            };
+            for (const auto& [key, value] : keys)
+                EXPECT_EQ(config->GetString(std::string_view(key), "missing").Str(),
+                          std::string(value))
+                    << key;
+            const std::string written = config->Serialize();
+            EXPECT_EQ(written.rfind("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" ?>", 0),
+                      0u);
+            // A second failure (the broken file written again) keeps the first copy.
+            folder.dir.Write("Save/config.xml", "broken again");
+            SetSettingsHost(nullptr);
+        }
+    }
 }
 
 TEST(StartupData, ConfigIsReadFromTheSaveFolderAndTheSaveFolderFollowsR18) {

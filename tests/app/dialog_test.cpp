@@ -261,6 +261,39 @@ TEST_F(DialogTest, VersionAndProgress) {
     EXPECT_EQ(position, 100 * 1000 + 0);  // 150 was held to 100
 }
 
+TEST_F(DialogTest, TheWindowSettingsTitleIsTheLanguageTablesText) {
+    struct Factory : IScreenFactory {
+        struct Language : ISystemLanguage {
+            void SelectTable(const CStringUTF8&) override {}
+            void LayoutMessage(int32_t) override {}
+            CStringUTF8 GetText(int32_t id) override { return id == 25 ? text : CStringUTF8(); }
+            CStringUTF8 text;
+        };
+        std::unique_ptr<ISystemLanguage> CreateSystemLanguage() override {
+            auto language = std::make_unique<Language>();
+            language->text = text;
+            return language;
+        }
+        CStringUTF8 text;
+    } factory;
+    CScreenManager::SetScreenFactory(&factory);
+    RecordingHost host(owner);
+    // With the text, then with none (the dialog's own title).
+    for (const char* text : {"画面の設定", ""}) {
+        factory.text = text;
+        CScreenManager::GetInstance()->CreateScreens();
+        std::string title;
+        Script({[&](WindowId d) {
+            title = GetWindowText(d);
+            ClickDlgItem(d, IDCANCEL);
+        }});
+        CWindowModeDLG(host).DoModal(owner);
+        EXPECT_EQ(title, *text ? text : "ウィンドウ設定");
+        CScreenManager::DeleteInstance();
+    }
+    CScreenManager::SetScreenFactory(nullptr);
+}
+
 }  // namespace
 
 // The window-settings command reaches the dialog through the request word and

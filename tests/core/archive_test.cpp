@@ -286,6 +286,7 @@ TEST_F(ArchiveTest, MissingArchiveFile) {
     ASSERT_EQ(m.ArchiveNames().size(), 1u);
     EXPECT_EQ(ReadWhole(m, "PLAIN.TXT"), "plain");
     EXPECT_THROW(m.OpenEntry("OTHER.TXT"), CString);
+    EXPECT_EQ(m.FirstUnopenedArchive(), missing);
     CArchiveFile unopened;
     unopened.OpenArchive(missing, false, false);
     EXPECT_FALSE(unopened.IsOpened());
@@ -318,7 +319,7 @@ TEST(ArchiveListTest, SplitsAtEverySemicolon) {
 // of bounds.
 TEST_F(ArchiveTest, MalformedArchivesThrowTheirMessages) {
     const std::string path = dir_.File("bad.arc");
-    const Thrown tableError{"CExecException", "ファイル情報の読み込みに失敗しました"};
+    const Thrown tableError{"CExecException", "ファイル情報の読み込みに失敗しました\n" + path};
     const Thrown readError{"CString", "ファイルの読み込みに失敗しました\nE"};
 
     auto openArchive = [&](const std::string& bytes, bool compressed) {

@@ -217,3 +217,34 @@ TEST(AppTaskTest, ThreadedWorkerTicksAndStopsPromptly) {
     plat::Sleep(20);
     EXPECT_EQ(task.ticks, ticks);  // nothing runs after the stop
 }
+
+// Between due ticks the worker stays idle instead of passing every
+// millisecond; a task added meanwhile is run.
+TEST(AppTaskTest, ThreadedWorkerIdlesUntilATaskIsDue) {
+    class CountingList : public CAppTask {
+    public:
+        int Run() override {
+            ++passes;
+            return CAppTask::Run();
+        }
+        std::atomic<int> passes{0};
+    } list;
+    CountingTask slow(60, 0);
+    list.Add(&slow);
+    CAppTaskWorker worker(list);
+    worker.Start();
+    plat::Sleep(600);
+    // About 10 ticks and 45 idle stretches of at most 15 ms; a worker that
+    // passes every millisecond makes about 600.
+    EXPECT_GE(slow.ticks, 3);
+    EXPECT_LT(list.passes.load(), 200);
+
+    CountingTask quick(0, 0);
+    const auto added = std::chrono::steady_clock::now();
+    list.Add(&quick);
+    while (quick.ticks == 0 && std::chrono::steady_clock::now() - added < std::chrono::seconds(5))
+        plat::Sleep(0);
+    EXPECT_GE(quick.ticks, 1);
+    worker.Stop();
+    list.Clear();
+}

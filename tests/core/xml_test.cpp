@@ -218,7 +218,9 @@ TEST(XmlDocumentTest, SavedBytes) {
          "?>\n<Config>\n\t<Sound>\n\t\t<Enable>1</Enable>\n"
          "\t</Sound>\n</Config>"},
         {"no encoding", "<?xml version=\"1.0\"?>\n<a>1</a>\n",
-         "<?xml version=\"1.0\" encoding=\"\" ?>\n<a>1</a>\n"},
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<a>1</a>\n"},
+        {"another encoding declared", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<a>1</a>\n",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<a>1</a>\n"},
         {"text around a child is not written", kHead + "<a>x<b>1</b>y</a>\n",
          kHead + "<a>\t<b>1</b></a>\n"},
         {"twins saved as they were", kHead + "<a><b>1</b><b>2</b></a>\n",
@@ -250,7 +252,7 @@ TEST(XmlDocumentTest, NewKeyIsWrittenInPlace) {
     SetXmlValue(fresh, "/Config/Voice/Loop", -12);
     EXPECT_EQ(fresh.Serialize(),
               kBom +
-                  "<?xml version=\"1.0\" encoding=\"Shift_JIS\" ?>\n"
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
                   "<Config>\n\t<Voice>\n\t\t<Loop>-12</Loop>\n\t</Voice>\n</Config>\n");
 }
 
@@ -282,7 +284,7 @@ TEST(XmlDocumentTest, SaveMakesTheFolderAndReportsFailure) {
     SetXmlValue(doc, "/Config/A", 1);
     ASSERT_TRUE(doc.Save());
     EXPECT_EQ(dir.Read("Save/config.xml"), kBom +
-                                               "<?xml version=\"1.0\" encoding=\"Shift_JIS\" ?>\n"
+                                               "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n"
                                                "<Config>\n\t<A>1</A>\n</Config>\n");
     EXPECT_FALSE(plat::PathExists(dir.File("Save/config.xml.tmp")));
 

@@ -246,6 +246,33 @@ screenshots)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
+term_while_waiting)
+    # The first scene rests in a five-second script wait: SIGTERM is answered
+    # at once, not when the wait ends.
+    dir=$(make_game waiting)
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_scene "$wid" first 30 >/dev/null || fail "the first scene was never shown"
+    t0=$(date +%s%N)
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ms=$((($(date +%s%N) - t0) / 1000000))
+    [[ $status == 0 ]] || fail "exit code $status after SIGTERM"
+    echo "SIGTERM during a script wait answered after $ms ms"
+    ((ms < 2000)) || fail "SIGTERM during a script wait was answered after $ms ms"
+    [[ -s "$dir/Save/config.xml" ]] || fail "config.xml was not written"
+    # Minimised with no window manager, SIGTERM still ends the program.
+    start "$dir" "$work/minimised.log"
+    wid=$(wait_window) || fail "the main window did not appear again"
+    xdotool mousemove --window "$wid" 100 $((STRIP / 2)) click 1
+    sleep 0.5
+    xdotool mousemove --window "$wid" 120 29 click 1
+    sleep 1
+    kill -TERM "$pid"
+    wait_exit 10 || fail "SIGTERM while minimised did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status after SIGTERM while minimised"
+    [[ $(xml_value "$dir/Save/config.xml" Status) == 3 ]] || fail "the window was not minimised"
+    ;;
 read_page_kept)
     # Read the text page and quit with Alt+F4: the read-text record and the
     # system flag file are written. The next start reads both back: the
@@ -327,16 +354,55 @@ missing_config)
     [[ "$WIDTH" == 1920 ]] || fail "window width $WIDTH is not the default 1920"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status after SIGTERM"
     [[ -s "$dir/Save/config.xml" ]] || fail "config.xml was not written anew"
+    # Written from the defaults: every key, and UTF-8 declared as UTF-8.
+    head -c 45 "$dir/Save/config.xml" | grep -q 'encoding="UTF-8"' || fail "the declared encoding is not UTF-8"
+    for key in MesWnd CharVoice Dialog BackLogMode Original Full StartUp R18; do
+        grep -q "<$key>" "$dir/Save/config.xml" || fail "the written config.xml has no $key"
+    done
+    [[ -e "$dir/Save/config.xml.bad" ]] && fail "a missing file was kept as broken"
+    ;;
+broken_config)
+    # A config.xml cut short is kept as config.xml.bad before the defaults
+    # replace it; a second failure does not replace the kept copy.
+    dir=$(make_game brokenconfig)
+    head -c 60 "$dir/Save/config.xml" >"$work/cut.xml"
+    cp "$work/cut.xml" "$dir/Save/config.xml"
+    for run in 1 2; do
+        start "$dir" "$work/run$run.log"
+        wid=$(wait_window) || fail "the main window did not appear (run $run)"
+        grep -q "config.xml load error." "$work/run$run.log" || fail "no config.xml load error message"
+        kill -TERM "$pid"
+        wait_exit 20 || fail "SIGTERM did not end the program"
+        cmp -s "$work/cut.xml" "$dir/Save/config.xml.bad" || fail "the broken file was not kept (run $run)"
+        grep -q "<MesWnd>" "$dir/Save/config.xml" || fail "config.xml was not written from the defaults"
+        echo "garbage" >"$dir/Save/config.xml"
+    done
+    ;;
+unwritable_config)
+    # config.xml cannot be written at exit: the player is told once.
+    dir=$(make_game unwritable)
+    no_exit_confirmation "$dir"
+    mkdir "$dir/Save/config.xml.tmp"
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    sleep 0.3
+    xdotool key alt+F4
+    wait_exit 20 || fail "Alt+F4 did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status"
+    told=$(grep -c "設定ファイルを保存できませんでした" "$work/run.log")
+    [[ $told == 1 ]] || fail "the player was told $told times that the settings were not saved"
     ;;
 failed_object)
     dir=$(make_game broken)
     rm "$dir/script.arc"
     start "$dir" "$work/run.log"
     wait_exit 30 || fail "the program did not end by itself"
-    [[ $status == 0 ]] || fail "exit code $status"
-    grep -q "ファイルオープンエラー" "$work/run.log" || fail "no message naming the failure"
-    grep -q "start.mes" "$work/run.log" || fail "the message does not name the script"
+    [[ $status != 0 ]] || fail "a failed start ended with exit code 0"
+    grep -q "ファイルが見つかりません" "$work/run.log" || fail "no message naming the failure"
+    grep -q "script.arc" "$work/run.log" || fail "the message does not name the missing archive"
     grep -qi "terminate" "$work/run.log" && fail "the program was terminated"
     [[ -s "$dir/Save/config.xml" ]] || fail "config.xml was not written"
     ;;

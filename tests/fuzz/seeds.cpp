@@ -22,6 +22,7 @@
 #include "tests/tools/map_writer.h"
 #include "tests/tools/ogg_writer.h"
 #include "tests/tools/script_assembler.h"
+#include "tests/tools/wave_writer.h"
 
 namespace {
 
@@ -256,6 +257,20 @@ Seeds OggStreams() {
             WriteOggVorbis(SineSamples(220, 44100, 2, 1500), stereo)};
 }
 
+Seeds WaveSounds() {
+    WaveSpec plain;
+    plain.samples = QuietPattern(3000);
+    WaveSpec looped = plain;
+    looped.sampler = true;
+    looped.loopStart = 500;
+    looped.loopEnd = 2500;
+    looped.extraChunks = {{"LIST", "odd"}};
+    WaveSpec noLoop = plain;
+    noLoop.sampler = true;
+    noLoop.loopCount = 0;
+    return {WriteWave(plain), WriteWave(looped), WriteWave(noLoop)};
+}
+
 Seeds LanguageTables() {
     return {BuildLanguageTable({{1, u"はじめから"}, {2, u"Load"}, {7, u""}}),
             BuildLanguageTableRaw(3, {{5, 28}, {6, 28}, {9, 32}}, u"ab\0cd\0"),
@@ -282,7 +297,7 @@ const struct {
     {"anime", AnimeData},         {"mask", MaskFrames},        {"xml", XmlFiles},
     {"json", JsonFiles},          {"script", Scripts},         {"flag", FlagFiles},
     {"savedata", SaveDataFiles},  {"readtext", ReadTextFiles}, {"ogg", OggStreams},
-    {"language", LanguageTables}, {"movie", Movies},
+    {"language", LanguageTables}, {"movie", Movies},           {"wave", WaveSounds},
 };
 
 }  // namespace

@@ -319,9 +319,9 @@ TEST_F(Windowing, TermSignalClosesTheMainWindow) {
     std::raise(SIGTERM);
     Msg m;
     ASSERT_TRUE(GetMessage(m));
+    // Closed, not asked to close: nothing can hold it up.
     EXPECT_EQ(m.window, w);
-    EXPECT_EQ(m.message, WM_SYSCOMMAND);
-    EXPECT_EQ(m.wParam, SC_CLOSE);
+    EXPECT_EQ(m.message, WM_CLOSE);
     // With no window left, the signal ends the loop.
     DestroyWindow(w);
     std::raise(SIGTERM);

@@ -380,11 +380,16 @@ TEST_F(AkbTest, MalformedPicturesAreRefusedCleanly) {
     wide.baseName = "p.akb";
     Add("WIDE.AKB", wide.Build());
 
+    // A broken header is told, naming the file.
     for (const char* name : {"short.akb", "magic.akb", "outside.akb", "negative.akb", "flipped.akb",
-                             "diffshort.akb", "self.akb", "nodot.akb"}) {
+                             "diffshort.akb", "nodot.akb"}) {
         SCOPED_TRACE(name);
+        boxes.clear();
         EXPECT_EQ(Load(name), nullptr);
+        EXPECT_EQ(boxes, std::vector<std::string>{
+                             std::string("ファイルの読み込みに失敗しました\n") + name});
     }
+    EXPECT_EQ(Load("self.akb"), nullptr);
     // A loop of bases ends: the picture whose base is already being loaded
     // is refused, and the outer one applies over what it has.
     EXPECT_NE(Load("loopa.akb"), nullptr);
@@ -425,6 +430,12 @@ TEST_F(AkbTest, CutStreamsDecodeWhatTheyHoldAndNoMore) {
                     ASSERT_EQ(GetPx(layer, x, y), MakePx(0xFFFFFFFF)) << cut;
                 }
     }
+    // Through the layer file, a cut picture shows what it holds and is told.
+    Add("CUT.AKB", pic.Build().substr(0, 32 + stream.size() / 2));
+    boxes.clear();
+    EXPECT_NE(Load("cut.akb"), nullptr);
+    EXPECT_EQ(boxes, std::vector<std::string>{"ファイルの読み込みに失敗しました\ncut.akb"});
+
     // Extra bytes after a whole stream are never decoded past the rectangle.
     std::string longer = pic.Build() + LzssEncodeLiterals(std::string(64, 'z'));
     std::vector<uint8_t> exact(longer.begin(), longer.end());

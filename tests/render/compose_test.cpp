@@ -184,15 +184,14 @@ TEST(DrawPass, ComposedFrameEqualsTheReferenceCompositor) {
     fade.SetAlpha(100);
     fade.SetVisibleFlag(1);
 
-    // Two frames: the second draws over the screen layer the first left.
+    // Two frames: the second composes the screen layer anew, not over what
+    // the first left there.
     for (int frame = 0; frame < 2; ++frame) d3d->RenderFrame();
 
     std::vector<uint32_t> screen(kW * kH, 0xFF000000u);
-    for (int frame = 0; frame < 2; ++frame) {
-        RefSoftware(screen, back.pic, kW, kH, 0, 0, 255);
-        RefSoftware(screen, soft.pic, 70, 50, 20, 10, 200);
-        RefSoftware(screen, edge.pic, 60, 40, 130, 70, 255);
-    }
+    RefSoftware(screen, back.pic, kW, kH, 0, 0, 255);
+    RefSoftware(screen, soft.pic, 70, 50, 20, 10, 200);
+    RefSoftware(screen, edge.pic, 60, 40, 130, 70, 255);
     std::vector<uint32_t> expected = screen;  // the screen sprite, opaque
     RefTexture(expected, low.pic, 60, 50, 40, 20, 180, false);
     RefTexture(expected, fadePic, kW, kH, 0, 0, 100, false);  // priority 15
@@ -208,6 +207,23 @@ TEST(DrawPass, ComposedFrameEqualsTheReferenceCompositor) {
                                  << got[i] << " != " << expected[i];
     // Every dynamic texture was uploaded in the frame and is due again.
     EXPECT_EQ(high.sprite->GetTextureLayer()->IsUploaded(), 0);
+}
+
+// A software sprite that moves (or is hidden) leaves nothing behind where no
+// other sprite covers the screen.
+TEST(DrawPass, AMovedSoftwareSpriteLeavesNoTrail) {
+    ScreenSettings settings(kW, kH, kW, kH);
+    DeviceScope scope;
+    SoftwareSprite s = MakeSoftware(0, 0, 40, 30, 2, 255, 51);
+    scope.d3d->RenderFrame();
+    s.sprite->SetPosition(100, 50);
+    scope.d3d->RenderFrame();
+    std::vector<uint32_t> expected(kW * kH, 0xFF000000u);
+    RefSoftware(expected, s.pic, 40, 30, 100, 50, 255);
+    ExpectPresented(scope.d3d, expected);
+    s.sprite->SetVisibleFlag(0);
+    scope.d3d->RenderFrame();
+    ExpectPresented(scope.d3d, std::vector<uint32_t>(kW * kH, 0xFF000000u));
 }
 
 TEST(DrawPass, PriorityMinusOneAndHiddenSpritesAreNotDrawnAndListingIsIdempotent) {

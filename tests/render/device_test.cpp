@@ -9,6 +9,7 @@
 #include "render/create_part.h"
 #include "render/dib.h"
 #include "render/layer_file.h"
+#include "render/sprite_layer.h"
 #include "tests/render/device_fixtures.h"
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/archive_writer.h"
@@ -200,11 +201,14 @@ TEST(Direct3D, CaptureOfA1280x720ScreenIsAnOpaque1920x1080Layer) {
     ScreenSettings settings(1280, 720, 1280, 720);
     DeviceScope scope;
     CDirect3DClass* d3d = scope.d3d;
-    // Red everywhere, a blue square in the top-left quarter, the screen
-    // layer's alpha half (the capture makes it opaque).
-    PaintLayer(d3d->GetScreenLayer(), [](int x, int y) {
+    // Red everywhere, a blue square in the top-left quarter, drawn by a
+    // software sprite over the whole screen.
+    CSpriteLayer picture(kLayerDIB);
+    picture.Create(0, 0, 1280, 720, 1);
+    PaintLayer(picture.GetLayer(), [](int x, int y) {
         return (x >= 100 && x < 300 && y >= 100 && y < 300) ? 0xFF0000FFu : 0xFFFF0000u;
     });
+    picture.SetVisibleFlag(1);
     d3d->RenderFrame();
     CDIB target;
     target.Create(1920, 1080);
@@ -223,7 +227,7 @@ TEST(Direct3D, CaptureOfA1280x720ScreenIsAnOpaque1920x1080Layer) {
     EXPECT_EQ(pixel(147, 300), 0xFFFF0000u);
     EXPECT_EQ(pixel(453, 300), 0xFFFF0000u);
     // Nothing listed was left behind by the capture.
-    EXPECT_EQ(d3d->GetSpriteManager()->GetDisplayList().size(), 1u);
+    EXPECT_EQ(d3d->GetSpriteManager()->GetDisplayList().size(), 2u);
 }
 
 TEST(Direct3D, CreatePartMakesEachKind) {

@@ -142,8 +142,8 @@ TEST(Backlog, EntryQueriesAndClearing) {
     EXPECT_EQ(log.entries[1]->name.Str(), "");
     EXPECT_EQ(log.entries[1]->hasVoice, 0);
     EXPECT_EQ(log.entries.size(), 3u);
-    EXPECT_EQ(doc.ErrorsWith("Log entry -1 does not exist"), 1u);
-    EXPECT_EQ(doc.ErrorsWith("Negative log entry count -2"), 1u);
+    EXPECT_EQ(doc.ErrorsWith("-1番の履歴は存在しません"), 1u);
+    EXPECT_EQ(doc.ErrorsWith("履歴の数が負の値です (-2)"), 1u);
 }
 
 // Choice checkpoints share the variables of an earlier equal record; a

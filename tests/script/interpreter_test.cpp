@@ -3,7 +3,10 @@
 #include <climits>
 #include <set>
 
+#include "script/script_archive.h"
 #include "script_fixture.h"
+#include "tests/tools/archive_writer.h"
+#include "tests/tools/temp_dir.h"
 
 namespace {
 
@@ -404,7 +407,7 @@ TEST(Interpreter, EndlesslyNestedRubyIsRefused) {
     for (int i = 0; i < 5000; ++i) source += "ruby\n";
     doc.RunSource(source + "end\n");
     ASSERT_FALSE(doc.errors.empty());
-    EXPECT_NE(doc.errors[0].find("nested too deeply"), std::string::npos);
+    EXPECT_NE(doc.errors[0].find("スクリプトの入れ子が深すぎます"), std::string::npos);
     EXPECT_EQ(doc.variables.SystemFlags() & 0x40000000u, 0u);
 }
 
@@ -416,32 +419,34 @@ TEST(Interpreter, MalformedScriptsAreReported) {
         const char* message;
         size_t errors;
     } cases[] = {
-        {"jmp 1000\nend", "Jump target 1000", 1},
-        {"push 0\njz 0x7FFFFFFF\nend", "Jump target", 1},
-        {"push 1", "ran past the end", 1},
-        {"bytes 0x32 0 0", "ran past the end", 1},
-        {"bytes 0x15 0xFF 0xFF", "ran past the end", 1},
-        {"sjis \"あい\"", "ran past the end", 1},    // text run without terminator
-        {"bytes 0x0B 0x41", "ran past the end", 1},  // UTF-8 text without terminator
-        {"read byte 0\nend", "Variable index 0", 1},
-        {"read word 0\nend", "Variable index 0", 1},
-        {"read sys 56\nend", "Variable index 56", 1},
-        {"read sys -1\nend", "Variable index 4294967295", 1},
-        {"read val 0\nend", "Variable index 0", 1},
-        {"read buf8 0\nend", "Variable index 0", 1},
-        {"read buf16 0x80000000\nend", "Variable index 2147483648", 1},
-        {"read buf32 0x40000000\nend", "Variable index 1073741824", 1},
-        {"push 1\nstore byte 0\nend", "Variable index 0", 1},
-        {"push 1\nstore buf32 -1\nend", "Variable index", 1},
-        {"push 1\nstore val 5\nend", "Variable index 5", 1},
-        {"read local 0\nend", "no function frame", 1},
-        {"push 1\nstore local 0\nend", "no function frame", 1},
-        {"function 1 1\nread local 3\nreturn\nendfunction\npush 1\ncall 1\nend", "Variable index 3",
+        {"jmp 1000\nend", "ジャンプ先 1000 が", 1},
+        {"push 0\njz 0x7FFFFFFF\nend", "ジャンプ先", 1},
+        {"push 1", "スクリプトがコードの終わりを越えました", 1},
+        {"bytes 0x32 0 0", "スクリプトがコードの終わりを越えました", 1},
+        {"bytes 0x15 0xFF 0xFF", "スクリプトがコードの終わりを越えました", 1},
+        {"sjis \"あい\"", "スクリプトがコードの終わりを越えました",
+         1},  // text run without terminator
+        {"bytes 0x0B 0x41", "スクリプトがコードの終わりを越えました",
+         1},  // UTF-8 text without terminator
+        {"read byte 0\nend", "変数の番号 0 が", 1},
+        {"read word 0\nend", "変数の番号 0 が", 1},
+        {"read sys 56\nend", "変数の番号 56 が", 1},
+        {"read sys -1\nend", "変数の番号 4294967295 が", 1},
+        {"read val 0\nend", "変数の番号 0 が", 1},
+        {"read buf8 0\nend", "変数の番号 0 が", 1},
+        {"read buf16 0x80000000\nend", "変数の番号 2147483648 が", 1},
+        {"read buf32 0x40000000\nend", "変数の番号 1073741824 が", 1},
+        {"push 1\nstore byte 0\nend", "変数の番号 0 が", 1},
+        {"push 1\nstore buf32 -1\nend", "変数の番号", 1},
+        {"push 1\nstore val 5\nend", "変数の番号 5 が", 1},
+        {"read local 0\nend", "ファンクションの外で", 1},
+        {"push 1\nstore local 0\nend", "ファンクションの外で", 1},
+        {"function 1 1\nread local 3\nreturn\nendfunction\npush 1\ncall 1\nend", "変数の番号 3 が",
          1},
         {"function 1 3\nreturn\nendfunction\npush 1\ncall 1\nend", "スタックが存在しません", 2},
         {"function 1 100000\nreturn\nendfunction\ncall 1\nend", "Liblary ID:1 の引数が多すぎます",
          1},
-        {"return", "no function frame", 1},
+        {"return", "ファンクションの外で", 1},
         {"push 5\ndiscard\nend", "スタックが存在しません", 2},
     };
     for (const Case& c : cases) {
@@ -475,6 +480,33 @@ TEST(Interpreter, BrokenHeadersFailToLoadWithTheScriptErrorText) {
         FAIL();
     } catch (const CString& e) {
         EXPECT_EQ(e.Str(), "caller.mes(12)\nファイルオープンエラー\nmissing.mes");
+    }
+}
+
+// A script found nowhere is named in the message, unless an archive of the
+// list is missing: then that archive is.
+TEST(Interpreter, AMissingScriptArchiveIsNamed) {
+    TempDir dir;
+    ArchiveWriter writer(false);
+    writer.Add("OTHER.MES", "x");
+    const std::string present = dir.Write("present.arc", writer.Build());
+    const std::string missing = dir.File("missing.arc");
+    struct Case {
+        std::string list;
+        std::string message;
+    } cases[] = {
+        {present, "ファイルオープンエラー\nstart.mes"},
+        {present + ";" + missing, "ファイルが見つかりません\n" + missing},
+        {missing, "ファイルが見つかりません\n" + missing},
+    };
+    for (const Case& c : cases) {
+        CScriptArchive archive(c.list.c_str(), false);
+        try {
+            archive.ReadEntry("start.mes");
+            ADD_FAILURE() << c.list;
+        } catch (const CString& e) {
+            EXPECT_EQ(e.Str(), c.message) << c.list;
+        }
     }
 }
 

@@ -46,7 +46,7 @@ TEST(ReadTextRecord, RefusalsAndMessages) {
                   Call(kOneMes, 5, {70}) + "end\n");
     ASSERT_EQ(doc.errors.size(), 4u);
     EXPECT_EQ(doc.ErrorsWith("既読バッファが作成されていません"), 2u);
-    EXPECT_EQ(doc.ErrorsWith("Negative message count -100"), 1u);
+    EXPECT_EQ(doc.ErrorsWith("メッセージ数が負の値です (-100)"), 1u);
     EXPECT_EQ(doc.ErrorsWith("onemes.dat が存在しません"), 1u);
     EXPECT_TRUE(doc.Manager().readText == std::vector<uint8_t>{0});
     ASSERT_EQ(doc.Stack().size(), 1u);

@@ -286,9 +286,9 @@ TEST(ScriptState, RestoreStopsAtTheFirstMissingDepth) {
         {0xFFFF0000, {SCRIPT_VALUE::Text("a.mes"), SCRIPT_VALUE(3), SCRIPT_VALUE(1)}});
     doc.JumpToCheckpoint();
     ASSERT_EQ(doc.errors.size(), 3u);
-    EXPECT_NE(doc.errors[0].find("outside the code"), std::string::npos);
-    EXPECT_NE(doc.errors[1].find("incomplete"), std::string::npos);
-    EXPECT_NE(doc.errors[2].find("Checkpoint 3"), std::string::npos);
+    EXPECT_NE(doc.errors[0].find("コードの外にあります"), std::string::npos);
+    EXPECT_NE(doc.errors[1].find("記録が不完全です"), std::string::npos);
+    EXPECT_NE(doc.errors[2].find("チェックポイント 3 が"), std::string::npos);
 }
 
 TEST(ScriptState, ScriptsLoadFromTheArchiveFile) {

@@ -1,0 +1,89 @@
+// The extended library's language-table texts: the table chosen by name,
+// texts laid out through the screen manager's language table, the name and
+// ids recorded in the latest recorded backlog entry, and the system flags
+// that hold each of them back.
+#include <gtest/gtest.h>
+
+#include "library_fixture.h"
+#include "script/lib/library_registry.h"
+#include "script/log_buffer.h"
+
+namespace {
+
+class Language : public IScriptLanguageText {
+public:
+    void SelectTable(const CStringUTF8& name) override { calls.push_back("select " + name.Str()); }
+    void LayoutMessage(int32_t id) override { calls.push_back("layout " + std::to_string(id)); }
+    CStringUTF8 GetText(int32_t) override { return CStringUTF8(); }
+    std::vector<std::string> calls;
+};
+
+class ExtendedDocument : public LibraryDocument {
+public:
+    IScriptLanguageText* LanguageText() override { return withLanguage ? &language : nullptr; }
+    Language language;
+    bool withLanguage = true;
+};
+
+class ExtendedLibrary : public ::testing::Test {
+protected:
+    ExtendedLibrary() {
+        RegisterScriptLibraries(doc);
+        // Three entries, the first two recorded: the second is the latest.
+        doc.Manager().log.Append(3);
+        doc.Manager().log.entries[0]->replay = {1, 0};
+        doc.Manager().log.entries[1]->replay = {2, 0};
+    }
+    LOG_ENTRY& Latest() { return *doc.Manager().log.entries[1]; }
+    void Flags(uint32_t flags) {
+        doc.variables.systemValues[kSysFlags] = SCRIPT_VALUE(int32_t(flags));
+    }
+
+    ExtendedDocument doc;
+};
+
+TEST_F(ExtendedLibrary, TextsComeFromTheNamedTableAndAreRecorded) {
+    doc.RunSource("push \"page\"\npush 2\npush 6\nlib 29\n" + Call(29, 6, {0, 12}) +
+                  Call(29, 6, {1, 40}) + "end\n");
+    EXPECT_EQ(doc.language.calls,
+              (std::vector<std::string>{"select page", "select page", "layout 12"}));
+    EXPECT_EQ(doc.Manager().languageTable, "page");
+    EXPECT_EQ(Latest().languageTable, "page");
+    EXPECT_EQ(Latest().nameMessageId, 40);
+    EXPECT_TRUE(doc.Stack().empty());
+    EXPECT_TRUE(doc.errors.empty());
+}
+
+TEST_F(ExtendedLibrary, TheSystemFlagsHoldTheTextsAndTheRecordsBack) {
+    struct Case {
+        uint32_t flags;
+        bool laidOut, named, idSet;
+    } cases[] = {
+        {0x80000000u, false, false, false},  // measured as a whole: nothing
+        {0x20000000u, false, false, true},   // measured by lines: the id still goes in
+        {0x400, true, false, false},         // backlog mode: shown, not recorded
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        doc.language.calls.clear();
+        Latest().languageTable = CStringUTF8();
+        Latest().nameMessageId = -1;
+        doc.Manager().languageTable = "page";
+        Flags(c.flags);
+        doc.RunSource(Call(29, 6, {0, 12}) + Call(29, 6, {1, 40}) + "end\n");
+        EXPECT_EQ(!doc.language.calls.empty(), c.laidOut);
+        EXPECT_EQ(Latest().languageTable == "page", c.named);
+        EXPECT_EQ(Latest().nameMessageId == 40, c.idSet);
+        EXPECT_TRUE(doc.Stack().empty());
+    }
+}
+
+TEST_F(ExtendedLibrary, WithoutALanguageTableOrForOtherFunctionsItReports) {
+    doc.withLanguage = false;
+    doc.RunSource(Call(29, 6, {0, 12}) + "push 99\nlib 29\nend\n");
+    EXPECT_EQ(doc.ErrorsWith("The language table is not available"), 1u);
+    EXPECT_EQ(doc.ErrorsWith("The function 99 of the extended library is not available"), 1u);
+    EXPECT_TRUE(doc.Stack().empty());
+}
+
+}  // namespace
