@@ -1,5 +1,6 @@
 #include "app/view.h"
 
+#include <algorithm>
 #include <new>
 
 #include "app/view_object.h"
@@ -65,6 +66,24 @@ void CVelmorView::Create(const CStringUTF8& title, int32_t clientWidth, int32_t 
 void CVelmorView::PlaceWindow(int32_t clientWidth, int32_t clientHeight) {
     plat::Rect rect{0, 0, clientWidth, clientHeight};
     plat::AdjustWindowRect(rect, style_, HasMenu());
+    // Never larger than the screen: a stored size that does not fit (a
+    // settings file lost on a smaller screen) is scaled down, keeping its
+    // shape, so that the window and its frame fit.
+    const int32_t screenWidth = plat::GetSystemMetrics(plat::SM_CXSCREEN);
+    const int32_t screenHeightAll = plat::GetSystemMetrics(plat::SM_CYSCREEN);
+    const int32_t frameWidth = rect.Width() - clientWidth,
+                  frameHeight = rect.Height() - clientHeight;
+    if (clientWidth > 0 && clientHeight > 0 && screenWidth > frameWidth &&
+        screenHeightAll > frameHeight &&
+        (rect.Width() > screenWidth || rect.Height() > screenHeightAll)) {
+        const double scale =
+            std::min(static_cast<double>(screenWidth - frameWidth) / clientWidth,
+                     static_cast<double>(screenHeightAll - frameHeight) / clientHeight);
+        clientWidth = std::max(1, static_cast<int32_t>(clientWidth * scale));
+        clientHeight = std::max(1, static_cast<int32_t>(clientHeight * scale));
+        rect = plat::Rect{0, 0, clientWidth, clientHeight};
+        plat::AdjustWindowRect(rect, style_, HasMenu());
+    }
     int32_t width = rect.Width(), height = rect.Height();
     int32_t x = (plat::GetSystemMetrics(plat::SM_CXSCREEN) - width) / 2;
     int32_t screenHeight = plat::GetSystemMetrics(plat::SM_CYSCREEN);

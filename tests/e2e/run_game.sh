@@ -246,6 +246,21 @@ screenshots)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
+window_larger_than_screen)
+    # A stored window size larger than the screen (2048 x 1536): the window
+    # comes up inside the screen and the picture is scaled into it.
+    dir=$(make_game large)
+    sed -i 's:<Width>960</Width>:<Width>2560</Width>:; s:<Height>540</Height>:<Height>1440</Height>:' \
+        "$dir/Save/config.xml"
+    grep -q "<Width>2560</Width>" "$dir/Save/config.xml" || fail "the size was not stored"
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    ((WIDTH <= 2048 && HEIGHT <= 1536)) || fail "the window is ${WIDTH}x${HEIGHT}, larger than the screen"
+    wait_scene "$wid" first 30 >/dev/null || fail "the first scene was not shown scaled into the window"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
 term_while_waiting)
     # The first scene rests in a five-second script wait: SIGTERM is answered
     # at once, not when the wait ends.

@@ -8,7 +8,8 @@
 // an empty layer archive), the window system on SDL's offscreen driver, the main view
 // window with the view object's real mouse and keyboard on its hook list,
 // the drawing device on that window, the message-window subsystem's maker of
-// the screen manager's objects, and the document over the folder.
+// the screen manager's objects, and the document over the folder, with the
+// harness as the screen manager's main window (active: requests are served).
 //
 // Time: the engine clock is injected and starts at 0; every pass of the
 // message pump advances it by `step` milliseconds (10 by default). Input:
@@ -56,7 +57,10 @@
 #include "ui/select.h"
 #include "ui/system_language.h"
 
-class ScreenHarness : public ISettingsHost, public IMessagePump, public IHotSpotViewport {
+class ScreenHarness : public ISettingsHost,
+                      public IMessagePump,
+                      public IHotSpotViewport,
+                      public IScreenManagerWindow {
 public:
     ScreenHarness()
         : config(CStringUTF8(dir.File("config.xml"))),
@@ -143,6 +147,7 @@ public:
         SetHotSpotViewport(this);
         CScreenManager::SetScreenFactory(&factory);
         doc = CVelmorDoc::GetInstance();
+        doc->screenWindow = this;
         doc->Create();
     }
 
@@ -218,6 +223,11 @@ public:
         return {device->GetScaleX(), device->GetScaleY(), offset.x, offset.y};
     }
 
+    // The main window as the screen manager sees it: active, so the system
+    // requests a test sets (At(time, ...) on *doc->RequestWord()) are served
+    // by the passes of a screen's loop.
+    uint32_t* WindowStatus() override { return &windowStatus; }
+
     CXMLDocument* GetSettingsDocument(int selector) override {
         return selector == 0 ? &config : nullptr;
     }
@@ -239,6 +249,7 @@ public:
     uint32_t limit = 60000;  // the clock past which the window counts as gone
     uint32_t passes = 0;     // pump passes so far
     int32_t frameWidth = 0;
+    uint32_t windowStatus = CScreenManager::kWindowActive;
 
 private:
     struct Step {

@@ -276,6 +276,25 @@ TEST(ScreenBase, ADocumentCodeClosesTheScreenAndIsThrownOn) {
     }
 }
 
+TEST(ScreenBase, AQuitRequestServedInsideAScreenEndsItWithTheProgramsCode) {
+    // Without system screens the exit confirmation cannot be made: the
+    // program ends, through the screen, which closes on the way out.
+    ScreenHarness h;
+    h.Start();
+    h.At(100, [&h] { *h.doc->RequestWord() |= CScreenManager::kRequestQuit; });
+    Recorder screen;
+    screen.passes = 1000000;
+    try {
+        h.Run(screen);
+        FAIL() << "the screen ended without the code";
+    } catch (tagDOCUMENT_CODE code) {
+        EXPECT_EQ(code, kDocEndProgram);
+    }
+    EXPECT_LE(h.now, 100u + 2 * h.step);
+    EXPECT_EQ(screen.closes, 1);
+    EXPECT_TRUE(CScreenManager::GetInstance()->GetActiveScreens().empty());
+}
+
 TEST(ScreenBase, AScreenEndsWhenTheWindowIsGoneAndAfterTheLastPassOfItsHandler) {
     {
         ScreenHarness h;
