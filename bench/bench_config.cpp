@@ -4,29 +4,15 @@
 
 #include "core/config.h"
 #include "core/xml.h"
+#include "tests/tools/fake_settings.h"
 #include "tests/tools/temp_dir.h"
 
 namespace {
 
-class Host : public ISettingsHost {
-public:
-    explicit Host(CXMLDocument* doc) : doc_(doc) {}
-    CXMLDocument* GetSettingsDocument(int selector) override {
-        return selector == 0 ? doc_ : nullptr;
-    }
-    CXMLDocument* GetGameFileDocument() override { return nullptr; }
-    CStringUTF8 GetSaveFolder() override { return CStringUTF8(); }
-    bool IsRotated() override { return false; }
-
-private:
-    CXMLDocument* doc_;
-};
-
 // A config.xml with every key the engine reads or writes.
 std::string MakeFullConfig(const std::string& path) {
-    CXMLDocument doc{CStringUTF8(path)};
-    Host host(&doc);
-    SetSettingsHost(&host);
+    FakeSettings settings("", path);
+    CXMLDocument& doc = settings.config;
     CONFIG_STATE s{};
     LoadExtraConfig(s);
     WriteAllConfig(s);
@@ -53,7 +39,6 @@ std::string MakeFullConfig(const std::string& path) {
     SetScreenStatus(1);
     SetXmlValue(doc, "/R18", 0);
     doc.SetString("/GameFile/Script/StartUp", CStringUTF8("start.mes"));
-    SetSettingsHost(nullptr);
     doc.Save();
     return doc.Serialize();
 }
@@ -102,15 +87,12 @@ void BM_ConfigGetter(benchmark::State& state) {
     TempDir dir;
     std::string path = dir.File("Save/config.xml");
     MakeFullConfig(path);
-    CXMLDocument doc{CStringUTF8(path)};
-    doc.Load();
-    Host host(&doc);
-    SetSettingsHost(&host);
+    FakeSettings settings("", path);
+    settings.config.Load();
     for (auto _ : state) {
         benchmark::DoNotOptimize(GetConfigMesWndSpeed());
         benchmark::DoNotOptimize(GetConfigCharVoiceVolume(12));
     }
-    SetSettingsHost(nullptr);
 }
 BENCHMARK(BM_ConfigGetter)->Unit(benchmark::kNanosecond);
 

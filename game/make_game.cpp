@@ -9,7 +9,6 @@
 // movie.arc, behind a "VSD1" header.
 //
 //   make_sample_game <source folder> <output folder> <opening movie>
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +19,7 @@
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/map_writer.h"
+#include "tests/tools/picture_source.h"
 #include "tests/tools/ogg_writer.h"
 #include "tests/tools/script_assembler.h"
 #include "tests/tools/sound_synth.h"
@@ -44,41 +44,11 @@ std::string Upper(std::string name) {
     return name;
 }
 
-// "size W H" and "gradient TOP BOTTOM" (0xAARRGGBB); ";" starts a comment.
+// A picture's readable source as an .akb picture.
 std::string MakePicture(const std::string& source) {
-    std::istringstream lines(source);
-    std::string line;
-    unsigned width = 0, height = 0;
-    uint32_t top = 0, bottom = 0;
-    while (std::getline(lines, line)) {
-        std::istringstream words(line.substr(0, line.find(';')));
-        std::string word;
-        if (!(words >> word)) continue;
-        if (word == "size") {
-            words >> width >> height;
-        } else if (word == "gradient") {
-            std::string a, b;
-            words >> a >> b;
-            top = static_cast<uint32_t>(std::stoul(a, nullptr, 0));
-            bottom = static_cast<uint32_t>(std::stoul(b, nullptr, 0));
-        } else {
-            throw std::runtime_error("unknown picture line: " + line);
-        }
-    }
-    if (width == 0 || height == 0 || width > 4096 || height > 4096)
-        throw std::runtime_error("a picture needs a size");
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
-    for (unsigned y = 0; y < height; ++y) {
-        uint32_t colour = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            uint32_t from = (top >> shift) & 0xFF, to = (bottom >> shift) & 0xFF;
-            uint32_t c = (from * (height - 1 - y) + to * y) / (height > 1 ? height - 1 : 1);
-            colour |= c << shift;
-        }
-        std::fill_n(pixels.begin() + static_cast<size_t>(y) * width, width, colour);
-    }
-    return AkbPicture::Full(static_cast<uint16_t>(width), static_cast<uint16_t>(height),
-                            std::move(pixels))
+    SourcePicture picture = ParsePictureSource(source);
+    return AkbPicture::Full(static_cast<uint16_t>(picture.width),
+                            static_cast<uint16_t>(picture.height), std::move(picture.pixels))
         .Build();
 }
 

@@ -13,7 +13,7 @@
 #include "app/window_mode_dialog.h"
 #include "platform/sync.h"
 #include "platform/window.h"
-#include "settings_fixture.h"
+#include "tests/tools/fake_settings.h"
 
 using namespace plat;
 
@@ -77,7 +77,7 @@ protected:
         return all.size() > static_cast<size_t>(index) + 1 ? all[index + 1] : 0;
     }
 
-    TestSettings settings;
+    FakeSettings settings;
     WindowId owner = 0;
     std::vector<std::function<void(WindowId)>> acts_;
     size_t step_ = 0;

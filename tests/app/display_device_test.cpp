@@ -10,7 +10,7 @@
 #include "app/frame_presenter.h"
 #include "platform/window.h"
 #include "render/direct3d.h"
-#include "settings_fixture.h"
+#include "tests/tools/fake_settings.h"
 
 using namespace plat;
 
@@ -32,7 +32,7 @@ TEST(DisplayDevice, VirtualFullScreenCoversTheDisplayAndReturns) {
     }
     if (!WindowingStartup()) GTEST_SKIP() << "no video driver";
     {
-        TestSettings settings;
+        FakeSettings settings;
         settings.Set("/Screen/Original/Width", 320);
         settings.Set("/Screen/Original/Height", 180);
         settings.Set("/Screen/Window/Width", 320);

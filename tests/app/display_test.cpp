@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/window.h"
-#include "settings_fixture.h"
+#include "tests/tools/fake_settings.h"
 
 using namespace plat;
 
@@ -68,7 +68,7 @@ protected:
     void DisableKeyboard() override { ++keyboardOffs; }
     void Sleep(uint32_t ms) override { slept += ms; }
 
-    TestSettings settings;
+    FakeSettings settings;
     WindowId window = 0;
     std::unique_ptr<CDisplay> display;
     int32_t depth = 32;

@@ -14,23 +14,22 @@
 #include "script/lib/draw_text.h"
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/archive_writer.h"
+#include "tests/tools/fake_settings.h"
 #include "tests/tools/script_assembler.h"
 #include "tests/tools/temp_dir.h"
 
 namespace {
 
-class GameFolder : public ISettingsHost {
+class GameFolder {
 public:
     // encode: the text of the script and data archives' "Encode" switches,
     // left out when null. The archives are written compressed unless the
     // switch reads as raw.
     explicit GameFolder(const char* encode = nullptr, bool compressed = true)
-        : config(dir.File("config.xml")),
-          fileInfo(dir.File("FileInfo.xml")),
-          compressed(compressed) {
-        config.LoadFromBytes("<?xml version=\"1.0\"?>\n<Config>\n</Config>\n");
+        : settings("", dir.File("config.xml"), dir.File("FileInfo.xml")), compressed(compressed) {
+        settings.saveFolder = dir.Path();
         const std::string sw = encode ? std::string("<Encode>") + encode + "</Encode>" : "";
-        fileInfo.LoadFromBytes(
+        settings.fileInfo.LoadFromBytes(
             "<?xml version=\"1.0\"?>\n<GameFile>\n<ScriptArchive><File>" + dir.File("script.arc") +
             "</File>" + sw + "</ScriptArchive>\n<LayerArchive><File>" + dir.File("layer.arc") +
             "</File></LayerArchive>\n<DataArchive><File>" + dir.File("data.arc") + "</File>" + sw +
@@ -40,12 +39,8 @@ public:
         ArchiveWriter().Save(dir.File("layer.arc"));
         ArchiveWriter(compressed).Save(dir.File("data.arc"));
         ArchiveWriter().Save(dir.File("movie.arc"));
-        SetSettingsHost(this);
     }
-    ~GameFolder() override {
-        CVelmorDoc::DeleteInstance();
-        SetSettingsHost(nullptr);
-    }
+    ~GameFolder() { CVelmorDoc::DeleteInstance(); }
     // The start script, and "main.mes" (the title's) when given.
     void StartScript(const std::string& source, const std::string& title = "") {
         ArchiveWriter scripts(compressed);
@@ -57,16 +52,8 @@ public:
         }
         ASSERT_TRUE(scripts.Save(dir.File("script.arc")));
     }
-    CXMLDocument* GetSettingsDocument(int selector) override {
-        return selector == 0 ? &config : nullptr;
-    }
-    CXMLDocument* GetGameFileDocument() override { return &fileInfo; }
-    CStringUTF8 GetSaveFolder() override { return dir.Path(); }
-    bool IsRotated() override { return false; }
-
     TempDir dir;
-    CXMLDocument config;
-    CXMLDocument fileInfo;
+    FakeSettings settings;
     bool compressed;
 };
 

@@ -6,29 +6,13 @@
 
 #include "app/document.h"
 #include "core/config.h"
-#include "core/xml.h"
 #include "platform/window.h"
 #include "resources/menus.h"
+#include "tests/tools/fake_settings.h"
 
 using namespace plat;
 
 namespace {
-
-class Settings : public ISettingsHost {
-public:
-    Settings() : config("config.xml") {
-        config.LoadFromBytes("<?xml version=\"1.0\"?>\n<Config>\n</Config>\n");
-        SetSettingsHost(this);
-    }
-    ~Settings() override { SetSettingsHost(nullptr); }
-    CXMLDocument* GetSettingsDocument(int selector) override {
-        return selector == 0 ? &config : nullptr;
-    }
-    CXMLDocument* GetGameFileDocument() override { return nullptr; }
-    CStringUTF8 GetSaveFolder() override { return ""; }
-    bool IsRotated() override { return false; }
-    CXMLDocument config;
-};
 
 class MenuEvent : public testing::Test, public IMenuEventHost {
 protected:
@@ -60,7 +44,7 @@ protected:
     bool Checked(uint32_t id) { return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_CHECKED) != 0; }
     bool Greyed(uint32_t id) { return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) != 0; }
 
-    Settings settings;
+    FakeSettings settings{"", "config.xml"};
     MenuId menu = 0;
     uint32_t requests = 0, systemFlags = 0, lockStatus = 0, status = 0;
     int mode = 1, popupClosed = 0;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "script/document_code.h"
-#include "settings_fixture.h"
+#include "tests/tools/fake_settings.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ protected:
         return out;
     }
 
-    TestSettings settings;
+    FakeSettings settings;
     SM* sm = nullptr;
     FakeScreens screens;
     uint32_t requests = 0;

@@ -6,29 +6,9 @@
 
 #include "core/config.h"
 #include "core/xml.h"
+#include "tests/tools/fake_settings.h"
 
 namespace {
-
-class FakeSettings : public ISettingsHost {
-public:
-    explicit FakeSettings(const std::string& configBody = "")
-        : config(CStringUTF8("Save/config.xml")), fileInfo(CStringUTF8("FileInfo.xml")) {
-        config.LoadFromBytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>\n" + configBody +
-                             "</Config>\n");
-        SetSettingsHost(this);
-    }
-    ~FakeSettings() override { SetSettingsHost(nullptr); }
-    CXMLDocument* GetSettingsDocument(int selector) override {
-        return selector == 0 ? &config : nullptr;
-    }
-    CXMLDocument* GetGameFileDocument() override { return &fileInfo; }
-    CStringUTF8 GetSaveFolder() override { return CStringUTF8("/games/x/Save\\"); }
-    bool IsRotated() override { return rotate; }
-
-    CXMLDocument config;
-    CXMLDocument fileInfo;
-    bool rotate = false;
-};
 
 // Sets the locale variables for one test.
 class LocaleScope {
@@ -231,7 +211,7 @@ TEST(ConfigTest, RotateSwapsTheSizesThatFollowIt) {
     SetScreenWindowSize(1280, 720);
     SetScreenFullSize(2560, 1440);
     EXPECT_EQ(GetScreenWindowSize(), std::make_pair(1280, 720));
-    settings.rotate = true;
+    settings.rotated = true;
     EXPECT_EQ(GetScreenWindowSize(), std::make_pair(720, 1280));
     EXPECT_EQ(GetScreenFullSize(), std::make_pair(2560, 1440));
     EXPECT_EQ(GetScreenOriginalSize(true), std::make_pair(1080, 1920));
@@ -241,7 +221,7 @@ TEST(ConfigTest, RotateSwapsTheSizesThatFollowIt) {
     SetXmlValue(other.config, "/Screen/Original/Width", 800);
     SetXmlValue(other.config, "/Screen/Original/Height", 600);
     EXPECT_EQ(GetScreenFullSize(), std::make_pair(800, 600));
-    other.rotate = true;
+    other.rotated = true;
     EXPECT_EQ(GetScreenWindowSize(), std::make_pair(600, 800));
 }
 
@@ -252,6 +232,7 @@ TEST(ConfigTest, LanguageAndFileNameHelpers) {
     for (auto& [id, lang] : ids) EXPECT_EQ(LanguageFromLangId(id), lang) << std::hex << id;
 
     FakeSettings settings;
+    settings.saveFolder = "/games/x/Save\\";
     struct Case {
         int language;
         const char* name;

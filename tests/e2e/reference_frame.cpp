@@ -23,55 +23,23 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/picture_source.h"
+
 namespace {
 
 constexpr int kFrameWidth = 1280;
 constexpr int kFrameHeight = 720;
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;  // 0xAARRGGBB
-};
-
-// "size W H" and "gradient TOP BOTTOM": a vertical gradient, each channel
-// running from the top row's value to the bottom row's in whole steps.
-Picture ReadPicture(const std::string& path) {
+SourcePicture ReadPicture(const std::string& path) {
     std::ifstream in(path);
     if (!in) throw std::runtime_error("cannot read " + path);
-    Picture picture;
-    uint32_t top = 0, bottom = 0;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line.substr(0, line.find(';')));
-        std::string word;
-        if (!(words >> word)) continue;
-        if (word == "size") {
-            words >> picture.width >> picture.height;
-        } else if (word == "gradient") {
-            std::string a, b;
-            words >> a >> b;
-            top = static_cast<uint32_t>(std::stoul(a, nullptr, 0));
-            bottom = static_cast<uint32_t>(std::stoul(b, nullptr, 0));
-        }
-    }
-    if (picture.width <= 0 || picture.height <= 0) throw std::runtime_error("no size in " + path);
-    picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
-    const uint32_t last = static_cast<uint32_t>(picture.height > 1 ? picture.height - 1 : 1);
-    for (int y = 0; y < picture.height; ++y) {
-        uint32_t colour = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            const uint32_t from = (top >> shift) & 0xFF, to = (bottom >> shift) & 0xFF;
-            const uint32_t below = static_cast<uint32_t>(y), above = last - below;
-            colour |= ((from * above + to * below) / last) << shift;
-        }
-        std::fill_n(picture.pixels.begin() + static_cast<ptrdiff_t>(y) * picture.width,
-                    picture.width, colour);
-    }
-    return picture;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return ParsePictureSource(text.str());
 }
 
 struct Placed {
-    Picture picture;
+    SourcePicture picture;
     int x, y, opacity;
 };
 

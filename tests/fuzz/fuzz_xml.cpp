@@ -5,16 +5,18 @@
 #include "core/config.h"
 #include "core/xml.h"
 #include "tests/fuzz/fuzz_common.h"
+#include "tests/tools/fake_settings.h"
 
 namespace {
 
-class Host : public ISettingsHost {
+// The one document as config.xml, the second settings file and FileInfo.xml.
+class Host : public FakeSettings {
 public:
-    CXMLDocument* document = nullptr;
-    CXMLDocument* GetSettingsDocument(int) override { return document; }
-    CXMLDocument* GetGameFileDocument() override { return document; }
-    CStringUTF8 GetSaveFolder() override { return CStringUTF8(fuzz::Folder().Path()); }
-    bool IsRotated() override { return false; }
+    explicit Host(const std::string& path) : FakeSettings("", path) {
+        saveFolder = fuzz::Folder().Path();
+    }
+    CXMLDocument* GetSettingsDocument(int) override { return &config; }
+    CXMLDocument* GetGameFileDocument() override { return &config; }
 };
 
 void ReadEverything(CXMLDocument& doc) {
@@ -82,12 +84,10 @@ void ReadEverything(CXMLDocument& doc) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Host host;
     static const std::string path = fuzz::Folder().File("config.xml");
-    CXMLDocument doc{CStringUTF8(path)};
+    Host host(path);
+    CXMLDocument& doc = host.config;
     doc.LoadFromBytes(fuzz::Bytes(data, size));
-    host.document = &doc;
-    SetSettingsHost(&host);
     ReadEverything(doc);
     CONFIG_STATE state{};
     LoadExtraConfig(state);
@@ -100,6 +100,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The bytes Save writes (without the flush to disk), read back.
     CXMLDocument back{CStringUTF8(path)};
     back.LoadFromBytes(doc.Serialize());
-    SetSettingsHost(nullptr);
     return 0;
 }

@@ -18,6 +18,7 @@
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/anime_writer.h"
 #include "tests/tools/archive_writer.h"
+#include "tests/tools/fake_settings.h"
 #include "tests/tools/lzss_encoder.h"
 #include "tests/tools/map_writer.h"
 #include "tests/tools/ogg_writer.h"
@@ -107,25 +108,17 @@ Seeds MaskFrames() {
 }
 
 Seeds XmlFiles() {
-    struct Host : ISettingsHost {
-        CXMLDocument* doc = nullptr;
-        CXMLDocument* GetSettingsDocument(int) override { return doc; }
-        CXMLDocument* GetGameFileDocument() override { return doc; }
-        CStringUTF8 GetSaveFolder() override { return CStringUTF8(); }
-        bool IsRotated() override { return false; }
-    } host;
     Seeds seeds;
-    CXMLDocument config{CStringUTF8("config.xml")};
-    host.doc = &config;
-    SetSettingsHost(&host);
-    CONFIG_STATE state{};
-    LoadExtraConfig(state);
-    WriteAllConfig(state);
-    SetScreenWindowSize(1280, 720);
-    SetScreenFullSize(1920, 1080);
-    SetScreenStatus(1);
-    SetSettingsHost(nullptr);
-    seeds.push_back(config.Serialize());
+    {
+        FakeSettings settings("", "config.xml");
+        CONFIG_STATE state{};
+        LoadExtraConfig(state);
+        WriteAllConfig(state);
+        SetScreenWindowSize(1280, 720);
+        SetScreenFullSize(1920, 1080);
+        SetScreenStatus(1);
+        seeds.push_back(settings.config.Serialize());
+    }
 
     CXMLDocument files{CStringUTF8("FileInfo.xml")};
     files.SetString("/GameFile/XmlVersion", CStringUTF8("1"));

@@ -13,7 +13,7 @@
 #include "media/movie_player.h"
 #include "render/create_part.h"
 #include "render/sprite.h"
-#include "tests/app/settings_fixture.h"
+#include "tests/tools/fake_settings.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/movie_fixture.h"
 #include "tests/tools/temp_dir.h"
@@ -104,7 +104,7 @@ public:
     }
 
     TempDir dir;
-    TestSettings settings;
+    FakeSettings settings;
     TestMovieHost host;
     std::unique_ptr<MOVIE_PLAYER> player;
     bool opened = false;

@@ -11,30 +11,18 @@
 #include "render/direct3d.h"
 #include "render/sprite_manager.h"
 #include "render/texture_layer.h"
+#include "tests/tools/fake_settings.h"
 
 // config.xml in memory with the screen sizes and draw mode the test asks for.
-class ScreenSettings : public ISettingsHost {
+class ScreenSettings : public FakeSettings {
 public:
-    ScreenSettings(int width, int height, int windowWidth, int windowHeight, int drawMode = 1)
-        : config(CStringUTF8("Save/config.xml")), fileInfo(CStringUTF8("FileInfo.xml")) {
-        config.LoadFromBytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>\n</Config>\n");
-        SetXmlValue(config, "/Screen/Original/Width", width);
-        SetXmlValue(config, "/Screen/Original/Height", height);
-        SetXmlValue(config, "/Screen/Window/Width", windowWidth);
-        SetXmlValue(config, "/Screen/Window/Height", windowHeight);
-        SetXmlValue(config, "/Screen/Full/DrawMode", drawMode);
-        SetSettingsHost(this);
+    ScreenSettings(int width, int height, int windowWidth, int windowHeight, int drawMode = 1) {
+        Set("/Screen/Original/Width", width);
+        Set("/Screen/Original/Height", height);
+        Set("/Screen/Window/Width", windowWidth);
+        Set("/Screen/Window/Height", windowHeight);
+        Set("/Screen/Full/DrawMode", drawMode);
     }
-    ~ScreenSettings() override { SetSettingsHost(nullptr); }
-    CXMLDocument* GetSettingsDocument(int selector) override {
-        return selector == 0 ? &config : nullptr;
-    }
-    CXMLDocument* GetGameFileDocument() override { return &fileInfo; }
-    CStringUTF8 GetSaveFolder() override { return CStringUTF8("Save/"); }
-    bool IsRotated() override { return false; }
-
-    CXMLDocument config;
-    CXMLDocument fileInfo;
 };
 
 // The device made for one test and deleted after it.

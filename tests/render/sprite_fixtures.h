@@ -13,6 +13,7 @@
 #include "platform/sync.h"
 #include "render/sprite.h"
 #include "render/sprite_manager.h"
+#include "tests/tools/fake_settings.h"
 
 // A sprite without pixels that counts how often it is composed.
 class TestSprite : public CSprite {
@@ -64,24 +65,11 @@ public:
 };
 
 // config.xml with the display-effect speed, installed for one test.
-class ConfigWithSpeed : public ISettingsHost {
+class ConfigWithSpeed : public FakeSettings {
 public:
-    explicit ConfigWithSpeed(int32_t speed) : config_(CStringUTF8("Save/config.xml")) {
-        config_.LoadFromBytes(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>\n<DisplayEffect><Speed>" +
-            std::to_string(speed) + "</Speed></DisplayEffect>\n</Config>\n");
-        SetSettingsHost(this);
-    }
-    ~ConfigWithSpeed() override { SetSettingsHost(nullptr); }
-    CXMLDocument* GetSettingsDocument(int selector) override {
-        return selector == 0 ? &config_ : nullptr;
-    }
-    CXMLDocument* GetGameFileDocument() override { return nullptr; }
-    CStringUTF8 GetSaveFolder() override { return CStringUTF8("Save/"); }
-    bool IsRotated() override { return false; }
-
-private:
-    CXMLDocument config_;
+    explicit ConfigWithSpeed(int32_t speed)
+        : FakeSettings("<DisplayEffect><Speed>" + std::to_string(speed) +
+                       "</Speed></DisplayEffect>\n") {}
 };
 
 // A device that counts its frames and composes the software pass into a

@@ -6,6 +6,7 @@
 #include "core/effect_wait.h"
 #include "core/xml.h"
 #include "library_fixture.h"
+#include "tests/tools/fake_settings.h"
 
 namespace {
 
@@ -237,21 +238,9 @@ TEST(ScriptLibrary, EntersKeepsAndStartsScripts) {
     EXPECT_TRUE(doc.residentScripts[0]->IsKept());
 }
 
-class ConfigHost : public ISettingsHost {
-public:
-    CXMLDocument config{"config.xml"};
-    CXMLDocument* GetSettingsDocument(int selector) override {
-        return selector == 0 ? &config : nullptr;
-    }
-    CXMLDocument* GetGameFileDocument() override { return nullptr; }
-    CStringUTF8 GetSaveFolder() override { return ""; }
-    bool IsRotated() override { return false; }
-};
-
 // Library 25: reads take the default's type; writes create the path.
 TEST(XmlLibrary, ReadsWithTheDefaultsTypeAndWritesCreatePaths) {
-    ConfigHost host;
-    SetSettingsHost(&host);
+    FakeSettings host{"", "config.xml"};
     LibraryDocument doc;
     doc.RunSource(R"(
             push 12
@@ -282,7 +271,6 @@ TEST(XmlLibrary, ReadsWithTheDefaultsTypeAndWritesCreatePaths) {
             lib 25
             end
     )");
-    SetSettingsHost(nullptr);
     EXPECT_TRUE(doc.errors.empty());
     ASSERT_EQ(doc.Stack().size(), 4u);
     EXPECT_EQ(doc.Stack()[0].integer, 12);

@@ -7,6 +7,7 @@
 #include "script/lib/save_path.h"
 #include "script_fixture.h"
 #include "tests/tools/temp_dir.h"
+#include "tests/tools/value_bytes.h"
 
 class LibraryDocument : public TestDocument {
 public:
@@ -32,19 +33,6 @@ public:
         return n;
     }
 };
-
-// File-form helpers for golden bytes.
-inline std::string U32(uint32_t v) {
-    std::string s;
-    AppendU32(s, v);
-    return s;
-}
-inline std::string IntValue(int32_t i) {
-    return U32(0) + U32(static_cast<uint32_t>(i)) + U32(0);
-}
-inline std::string TextValue(const std::string& t) {
-    return U32(1) + U32(0) + U32(static_cast<uint32_t>(t.size())) + t;
-}
 
 // The assembler lines of a library call; the arguments in pop order.
 inline std::string Call(int library, int sub, std::initializer_list<int64_t> args = {}) {

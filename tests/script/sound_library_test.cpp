@@ -6,7 +6,7 @@
 #include "media/direct_sound.h"
 #include "script/lib/func_sound.h"
 #include "script/system_values.h"
-#include "tests/app/settings_fixture.h"
+#include "tests/tools/fake_settings.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/ogg_writer.h"
 #include "tests/tools/wave_writer.h"
@@ -49,7 +49,7 @@ protected:
         return list.at(i)->IsPlaying();
     }
 
-    TestSettings settings;
+    FakeSettings settings;
     LibraryDocument doc;
 };
 
@@ -79,7 +79,7 @@ TEST_F(SoundLibraryThreadedTest, VolumesFollowTheSettings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestSettings fresh;
+        FakeSettings fresh;
         for (const char* key :
              {"/Config/Master/Volume", "/Config/Music/Volume", "/Config/Effect/Volume",
               "/Config/Voice/Volume", "/Config/CharVoice/00/Volume"})

@@ -4,6 +4,7 @@
 #include "script_fixture.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/temp_dir.h"
+#include "tests/tools/value_bytes.h"
 
 namespace {
 
@@ -152,18 +153,6 @@ TEST(ScriptNesting, ChoiceLabelsOutliveTheirScript) {
     EXPECT_EQ(list[1].value, 4);
     for (const CHOICE_ENTRY& e : list) doc.AttachScript(e.Label(), e.LabelSize());
     EXPECT_EQ(doc.drawn, (std::vector<std::string>{"A", "B"}));
-}
-
-std::string U32(uint32_t v) {
-    std::string s;
-    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
-    return s;
-}
-std::string IntValue(int32_t v) {
-    return U32(0) + U32(static_cast<uint32_t>(v)) + U32(0);
-}
-std::string TextValue(const std::string& t) {
-    return U32(1) + U32(0) + U32(t.size()) + t;
 }
 
 const char* kMain = R"(

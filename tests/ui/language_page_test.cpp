@@ -102,7 +102,7 @@ TEST(LanguagePage, AScriptShowsLanguageTextsThroughTheExtendedLibrary) {
     EXPECT_EQ(inked(x0 + 36 * 8, y0 + 48), 0);
 
     // Another language reads the same table without loading it again.
-    SetXmlValue(h.config, "/Config/Language", 0);
+    h.settings.Set("/Config/Language", 0);
     h.doc->language = 0;
     EXPECT_EQ(h.doc->LanguageText()->GetText(11), "A lighthouse");
 }

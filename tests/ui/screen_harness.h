@@ -52,26 +52,22 @@
 #include "platform/window.h"
 #include "render/direct3d.h"
 #include "tests/tools/archive_writer.h"
+#include "tests/tools/fake_settings.h"
 #include "tests/tools/script_assembler.h"
 #include "tests/tools/temp_dir.h"
 #include "ui/select.h"
 #include "ui/system_language.h"
 
-class ScreenHarness : public ISettingsHost,
-                      public IMessagePump,
-                      public IHotSpotViewport,
-                      public IScreenManagerWindow {
+class ScreenHarness : public IMessagePump, public IHotSpotViewport, public IScreenManagerWindow {
 public:
-    ScreenHarness()
-        : config(CStringUTF8(dir.File("config.xml"))),
-          fileInfo(CStringUTF8(dir.File("FileInfo.xml"))) {
-        config.LoadFromBytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>\n</Config>\n");
-        SetXmlValue(config, "/Config/Language", 3);
-        SetXmlValue(config, "/Screen/Original/Width", 1920);
-        SetXmlValue(config, "/Screen/Original/Height", 1080);
-        SetXmlValue(config, "/Screen/Window/Width", 960);
-        SetXmlValue(config, "/Screen/Window/Height", 540);
-        fileInfo.LoadFromBytes(
+    ScreenHarness() : settings("", dir.File("config.xml"), dir.File("FileInfo.xml")) {
+        settings.saveFolder = dir.Path();
+        settings.Set("/Config/Language", 3);
+        settings.Set("/Screen/Original/Width", 1920);
+        settings.Set("/Screen/Original/Height", 1080);
+        settings.Set("/Screen/Window/Width", 960);
+        settings.Set("/Screen/Window/Height", 540);
+        settings.fileInfo.LoadFromBytes(
             "<?xml version=\"1.0\"?>\n<GameFile>\n<ScriptArchive><File>" + dir.File("script.arc") +
             "</File></ScriptArchive>\n<LayerArchive><File>" + dir.File("layer.arc") +
             "</File></LayerArchive>\n<DataArchive><File>" + dir.File("data.arc") +
@@ -79,7 +75,6 @@ public:
             "</File></MovieArchive>\n<UpdateArchive><File>" + dir.File("update.arc") +
             "</File></UpdateArchive>\n</GameFile>\n");
         ArchiveWriter().Save(dir.File("movie.arc"));
-        SetSettingsHost(this);
     }
 
     ~ScreenHarness() override {
@@ -100,7 +95,6 @@ public:
             plat::WindowingShutdown();
         }
         plat::SetClockForTesting(nullptr);
-        SetSettingsHost(nullptr);
     }
 
     // An entry of the data archive (upper-case name, as lookups ask).
@@ -228,16 +222,8 @@ public:
     // by the passes of a screen's loop.
     uint32_t* WindowStatus() override { return &windowStatus; }
 
-    CXMLDocument* GetSettingsDocument(int selector) override {
-        return selector == 0 ? &config : nullptr;
-    }
-    CXMLDocument* GetGameFileDocument() override { return &fileInfo; }
-    CStringUTF8 GetSaveFolder() override { return CStringUTF8(dir.Path()); }
-    bool IsRotated() override { return false; }
-
     TempDir dir;
-    CXMLDocument config;
-    CXMLDocument fileInfo;
+    FakeSettings settings;
     ArchiveWriter data{true};  // compressed, as FileInfo.xml's default asks
     CApiMouse mouse;
     CApiKeyboard keyboard;
