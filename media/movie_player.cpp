@@ -6,6 +6,7 @@
 
 #include "core/config.h"
 #include "core/file.h"
+#include "media/direct_sound.h"
 #include "media/movie_host.h"
 #include "platform/sync.h"
 #include "platform/system.h"
@@ -103,6 +104,7 @@ bool CMediaStream::BuildArchiveGraph() {
         return false;
     }
     graph_ = std::make_unique<plat::MovieGraph>();
+    graph_->SetAudioOutput(GetDirectSound());
     renderer_ = std::make_unique<CVideoRender>(host_, minimised_, renderTarget, fadeStep);
     reader_ = std::make_unique<CMediaFileReader>(*file_);
     std::string why;
@@ -116,6 +118,7 @@ bool CMediaStream::BuildArchiveGraph() {
 
 bool CMediaStream::BuildFileGraph() {
     graph_ = std::make_unique<plat::MovieGraph>();
+    graph_->SetAudioOutput(GetDirectSound());
     renderer_ = std::make_unique<CVideoRender>(host_, minimised_, renderTarget, fadeStep);
     std::string why;
     if (!graph_->RenderFile(name_.Str(), *renderer_, &why)) {

@@ -8,16 +8,20 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/mem.h>
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
 #include "platform/file.h"
+#include "platform/mixer.h"
 #include "platform/sync.h"
 #include "platform/window.h"
 
@@ -26,6 +30,8 @@ namespace plat {
 namespace {
 
 constexpr int kIoBufferSize = 64 * 1024;
+// Video packets read ahead while sound is wanted; beyond this the sound waits.
+constexpr size_t kMaxQueuedPackets = 512;
 constexpr AVRational kUnits100ns = {1, 10000000};
 constexpr int64_t kUnitsPerMs = 10000;
 // The longest the thread sleeps before it looks at the clock again.
@@ -74,6 +80,23 @@ struct MovieGraph::Impl {
     bool draining = false;
     int decoderThreads = 0;
 
+    // ---- the sound: decoded, resampled and queued by the thread ----
+    Mixer* mixer = nullptr;
+    std::unique_ptr<SoundStream> sound;
+    AVCodecContext* audio = nullptr;
+    SwrContext* resampler = nullptr;
+    AVFrame* audioFrame = nullptr;
+    int audioIndex = -1;
+    AVRational audioTimeBase = {1, 90000};
+    std::vector<int16_t> pending;  // converted frames not queued yet, interleaved
+    size_t pendingAt = 0;          // frames of `pending` already queued
+    int64_t firstAudioTime = -1;   // movie time of the first frame since a start or seek
+    bool audioDecoded = false;     // the decoder is drained
+    // Video packets read ahead while the sound is fed, and how the reading
+    // ended (1 still reading, 0 at the end, < 0 failed).
+    std::deque<AVPacket*> videoPackets;
+    int demux = 1;
+
     // ---- shared with the main thread, under m ----
     std::mutex m;
     std::condition_variable cv;
@@ -94,6 +117,12 @@ struct MovieGraph::Impl {
     int64_t duration = 0;
     bool pacing = true;
     bool built = false;  // set once the graph stands; failures free everything
+    int32_t volume = 0;
+    // The sound clock: the movie time of the first queued frame; on until
+    // the sound has played out, when the engine's clock goes on from it.
+    bool audioClock = false;
+    int64_t audioBase = 0;
+    bool audioQueued = false;  // everything decoded is in the mixer's queue
 
     std::mutex eventLock;
     std::deque<GraphEvent> events;
@@ -130,11 +159,40 @@ struct MovieGraph::Impl {
         if (thread.joinable()) thread.join();
     }
 
-    // Movie time now, under m.
-    int64_t MovieTime() const {
+    // Movie time now, under m: the sound's position while it plays, else
+    // the engine's clock.
+    int64_t MovieTime() {
+        if (audioClock) {
+            const int64_t t = audioBase + static_cast<int64_t>(sound->Played()) * 10000000 /
+                                              static_cast<int64_t>(Mixer::kRate);
+            if (!audioQueued || sound->Queued() > 0) return t;
+            // The sound has played out: the engine's clock goes on from here.
+            audioClock = false;
+            clockBase = t;
+            tickBase = TimeGetTime();
+        }
         if (state != FilterState::Running) return clockBase;
         const uint32_t elapsed = TimeGetTime() - tickBase;
         return clockBase + static_cast<int64_t>(elapsed) * kUnitsPerMs;
+    }
+    bool SoundPlayedOut() { return !sound || (audioQueued && sound->Queued() == 0); }
+    bool OpenAudio();
+    // The thread's side: decodes the packet's sound (null drains).
+    void DecodeAudio(const AVPacket* packet);
+    // Under m: queues what is pending as far as the mixer takes it.
+    void PumpAudio();
+    // The wait of the thread for a movie time, pumping the sound meanwhile
+    // and reading ahead while the sound's queue has room.
+    void WaitUntil(std::unique_lock<std::mutex>& lock, int64_t time);
+    // Reads one packet: sound is decoded, video kept for the decoder.
+    void ReadPacket();
+    bool WantsReadAhead() const {
+        return sound && demux > 0 && videoPackets.size() < kMaxQueuedPackets &&
+               sound->Queued() + (pending.size() / 2 - pendingAt) < Mixer::kRate;
+    }
+    void DropPackets() {
+        for (AVPacket*& p : videoPackets) av_packet_free(&p);
+        videoPackets.clear();
     }
     void AddEvent(int32_t code, intptr_t param1);
 
@@ -214,6 +272,15 @@ bool MovieGraph::Impl::Open(AVFormatContext* opened, std::string* error) {
     frame = av_frame_alloc();
     if (packet == nullptr || frame == nullptr) return fail("out of memory");
 
+    if (mixer != nullptr && !OpenAudio()) {
+        // A movie whose sound cannot be decoded plays without it.
+        avcodec_free_context(&audio);
+        swr_free(&resampler);
+        sound.reset();
+        audioIndex = -1;
+        std::fprintf(stderr, "movie: the sound cannot be decoded; the movie plays without it\n");
+    }
+
     MovieFormat offered;
     offered.width = stream->codecpar->width;
     offered.height = stream->codecpar->height;
@@ -222,8 +289,105 @@ bool MovieGraph::Impl::Open(AVFormatContext* opened, std::string* error) {
     return true;
 }
 
+bool MovieGraph::Impl::OpenAudio() {
+    const AVCodec* codec = nullptr;
+    audioIndex = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, videoIndex, &codec, 0);
+    if (audioIndex < 0 || codec == nullptr) {
+        audioIndex = -1;
+        return true;  // a silent movie
+    }
+    AVStream* stream = format->streams[audioIndex];
+    audio = avcodec_alloc_context3(codec);
+    if (audio == nullptr) return false;
+    avcodec_parameters_to_context(audio, stream->codecpar);
+    audio->thread_count = 1;
+    if (avcodec_open2(audio, codec, nullptr) < 0) return false;
+    audioTimeBase = stream->time_base;
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    if (swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, Mixer::kRate, &audio->ch_layout,
+                            audio->sample_fmt, audio->sample_rate, 0, nullptr) < 0 ||
+        swr_init(resampler) < 0)
+        return false;
+    audioFrame = av_frame_alloc();
+    sound = mixer->CreateStream(Mixer::kRate, Mixer::kChannels);
+    if (audioFrame == nullptr || !sound) return false;
+    sound->SetPaused(true);
+    sound->SetVolume(volume);
+    return true;
+}
+
+void MovieGraph::Impl::DecodeAudio(const AVPacket* packet) {
+    int rr = avcodec_send_packet(audio, packet);
+    if (getenv("MOVIE_DEBUG")) fprintf(stderr, "audio packet %d\n", rr);
+    if (rr < 0 && packet != nullptr) return;
+    while (avcodec_receive_frame(audio, audioFrame) == 0) {
+        int64_t ts = audioFrame->best_effort_timestamp;
+        if (ts == AV_NOPTS_VALUE) ts = audioFrame->pts;
+        if (firstAudioTime < 0 && ts != AV_NOPTS_VALUE) {
+            const int64_t start =
+                startTs == AV_NOPTS_VALUE ? 0 : av_rescale_q(startTs, timeBase, kUnits100ns);
+            const int64_t time = av_rescale_q(ts, audioTimeBase, kUnits100ns) - start;
+            // Sound before a seek target is left out, as its frames are.
+            if (time + 10000000 / 25 < skipUntil) {
+                av_frame_unref(audioFrame);
+                continue;
+            }
+            firstAudioTime = std::max<int64_t>(time, 0);
+        }
+        const int out = swr_get_out_samples(resampler, audioFrame->nb_samples);
+        if (out > 0) {
+            const size_t at = pending.size();
+            pending.resize(at + static_cast<size_t>(out) * 2);
+            uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(pending.data() + at)};
+            const int got = swr_convert(resampler, dst, out,
+                                        const_cast<const uint8_t**>(audioFrame->extended_data),
+                                        audioFrame->nb_samples);
+            pending.resize(at + static_cast<size_t>(std::max(got, 0)) * 2);
+        }
+        av_frame_unref(audioFrame);
+    }
+    if (packet == nullptr) audioDecoded = true;
+}
+
+void MovieGraph::Impl::PumpAudio() {
+    if (!sound) return;
+    const size_t frames = pending.size() / 2 - pendingAt;
+    if (frames > 0) {
+        const uint32_t taken =
+            sound->Write(pending.data() + pendingAt * 2, static_cast<uint32_t>(frames));
+        if (taken > 0 && !audioClock && !audioQueued && firstAudioTime >= 0) {
+            audioClock = true;
+            audioBase = firstAudioTime;
+        }
+        pendingAt += taken;
+        if (pendingAt * 2 == pending.size()) {
+            pending.clear();
+            pendingAt = 0;
+        }
+    }
+    if (audioDecoded && pending.empty()) audioQueued = true;
+}
+
+void MovieGraph::Impl::WaitUntil(std::unique_lock<std::mutex>& lock, int64_t time) {
+    PumpAudio();
+    if (WantsReadAhead() && !quit && !seekPending) {
+        lock.unlock();
+        ReadPacket();
+        lock.lock();
+        PumpAudio();
+        return;
+    }
+    const int64_t ms = std::clamp<int64_t>((time - MovieTime()) / kUnitsPerMs, 1, kMaxSleepMs);
+    cv.wait_for(lock, std::chrono::milliseconds(ms));
+}
+
 void MovieGraph::Impl::Free() {
     StopThread();
+    DropPackets();
+    sound.reset();
+    av_frame_free(&audioFrame);
+    swr_free(&resampler);
+    avcodec_free_context(&audio);
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&video);
@@ -252,6 +416,28 @@ void MovieGraph::Impl::AddEvent(int32_t code, intptr_t param1) {
     if (window != 0) PostMessage(window, message, 0, param);
 }
 
+void MovieGraph::Impl::ReadPacket() {
+    const int r = av_read_frame(format, packet);
+    if (r == AVERROR_EOF || (r < 0 && avio_feof(format->pb) && format->pb->error == 0)) {
+        demux = 0;
+        return;
+    }
+    if (r < 0) {
+        demux = r;
+        return;
+    }
+    if (packet->stream_index == videoIndex) {
+        AVPacket* kept = av_packet_alloc();
+        if (kept != nullptr) {
+            av_packet_move_ref(kept, packet);
+            videoPackets.push_back(kept);
+        }
+    } else if (packet->stream_index == audioIndex) {
+        DecodeAudio(packet);
+    }
+    av_packet_unref(packet);
+}
+
 int MovieGraph::Impl::NextFrame() {
     for (;;) {
         int r = avcodec_receive_frame(video, frame);
@@ -259,17 +445,23 @@ int MovieGraph::Impl::NextFrame() {
         if (r == AVERROR_EOF) return 0;
         if (r != AVERROR(EAGAIN)) return r;
         if (draining) return 0;
-        r = av_read_frame(format, packet);
-        if (r == AVERROR_EOF || (r < 0 && avio_feof(format->pb) && format->pb->error == 0)) {
-            draining = true;
-            avcodec_send_packet(video, nullptr);
+        if (!videoPackets.empty()) {
+            // A damaged packet is the decoder's to conceal; only the
+            // reader's failures end the movie.
+            AVPacket* next = videoPackets.front();
+            videoPackets.pop_front();
+            avcodec_send_packet(video, next);
+            av_packet_free(&next);
             continue;
         }
-        if (r < 0) return r;
-        // A damaged packet is the decoder's to conceal; only the reader's
-        // failures end the movie.
-        if (packet->stream_index == videoIndex) avcodec_send_packet(video, packet);
-        av_packet_unref(packet);
+        if (demux < 0) return demux;
+        if (demux == 0) {
+            draining = true;
+            avcodec_send_packet(video, nullptr);
+            if (audio != nullptr) DecodeAudio(nullptr);
+            continue;
+        }
+        ReadPacket();
     }
 }
 
@@ -317,9 +509,19 @@ void MovieGraph::Impl::DoSeek(std::unique_lock<std::mutex>& lock) {
     if (av_seek_frame(format, videoIndex, ts, AVSEEK_FLAG_BACKWARD) < 0)
         av_seek_frame(format, -1, 0, AVSEEK_FLAG_BYTE);
     avcodec_flush_buffers(video);
+    if (audio != nullptr) avcodec_flush_buffers(audio);
+    pending.clear();
+    pendingAt = 0;
+    firstAudioTime = -1;
+    audioDecoded = false;
+    DropPackets();
+    demux = 1;
     draining = false;
     lastFrameTime = -1;
     lock.lock();
+    if (sound) sound->Clear();
+    audioClock = false;
+    audioQueued = false;
     clockBase = target;
     tickBase = TimeGetTime();
     current = target;
@@ -347,6 +549,7 @@ void MovieGraph::Impl::ThreadMain() {
         lock.unlock();
         const int got = NextFrame();
         lock.lock();
+        PumpAudio();
         if (quit) return;
         if (seekPending) continue;
         if (got < 0) {
@@ -370,10 +573,11 @@ void MovieGraph::Impl::ThreadMain() {
             const int64_t end = lastFrameTime < 0 ? clockBase : lastFrameTime + frameDuration;
             for (;;) {
                 if (quit || seekPending) break;
-                if (state == FilterState::Running && (!pacing || MovieTime() >= end)) break;
+                if (state == FilterState::Running && (!pacing || MovieTime() >= end) &&
+                    (!pacing || SoundPlayedOut()))
+                    break;
                 if (state == FilterState::Running)
-                    cv.wait_for(lock, std::chrono::milliseconds(std::clamp<int64_t>(
-                                          (end - MovieTime()) / kUnitsPerMs, 1, kMaxSleepMs)));
+                    WaitUntil(lock, end);
                 else
                     cv.wait(lock);
             }
@@ -397,8 +601,7 @@ void MovieGraph::Impl::ThreadMain() {
             if (state == FilterState::Paused && !cued) break;
             if (state == FilterState::Running && (!pacing || MovieTime() >= time)) break;
             if (state == FilterState::Running)
-                cv.wait_for(lock, std::chrono::milliseconds(std::clamp<int64_t>(
-                                      (time - MovieTime()) / kUnitsPerMs, 1, kMaxSleepMs)));
+                WaitUntil(lock, time);
             else
                 cv.wait(lock);
         }
@@ -498,6 +701,7 @@ bool MovieGraph::Run() {
         if (g.state != FilterState::Running) {
             g.tickBase = TimeGetTime();
             g.state = FilterState::Running;
+            if (g.sound) g.sound->SetPaused(false);
         }
     }
     g.cv.notify_all();
@@ -516,6 +720,7 @@ bool MovieGraph::Pause() {
             g.cued = g.ended;
         }
         g.state = FilterState::Paused;
+        if (g.sound) g.sound->SetPaused(true);
     }
     g.cv.notify_all();
     return true;
@@ -528,6 +733,7 @@ bool MovieGraph::Stop() {
         if (!g.built) return false;
         g.clockBase = g.MovieTime();
         g.state = FilterState::Stopped;
+        if (g.sound) g.sound->SetPaused(true);
     }
     g.cv.notify_all();
     return true;
@@ -601,17 +807,26 @@ bool MovieGraph::SetPositions(int64_t current, int64_t stop) {
     return true;
 }
 
+void MovieGraph::SetAudioOutput(Mixer* mixer) {
+    impl_->mixer = mixer;
+}
+
 bool MovieGraph::HasAudio() const {
-    return false;
+    return impl_->sound != nullptr;
 }
 
 bool MovieGraph::SetVolume(int32_t volume) {
-    (void)volume;
-    return HasAudio();
+    Impl& g = *impl_;
+    std::lock_guard<std::mutex> lock(g.m);
+    g.volume = std::clamp(volume, -10000, 0);
+    if (!g.sound) return false;
+    g.sound->SetVolume(g.volume);
+    return true;
 }
 
 int32_t MovieGraph::GetVolume() const {
-    return 0;
+    std::lock_guard<std::mutex> lock(impl_->m);
+    return impl_->volume;
 }
 
 void MovieGraph::SetPacing(bool on) {

@@ -17,6 +17,8 @@
 
 namespace plat {
 
+class Mixer;
+
 // The bytes of an archive movie as the engine serves them. The graph calls
 // Lock, SetPointer, Read and Unlock from its own thread.
 class MovieSource {
@@ -106,8 +108,13 @@ public:
     // position is kept as given.
     bool SetPositions(int64_t current, int64_t stop);
 
-    // The sound: present when the movie has a sound stream and a mixer
-    // input was given; volume in hundredths of a decibel (-10000 ... 0).
+    // Where the movie's sound goes (before the graph is built): a stream of
+    // the mixer, 44100 Hz 16-bit stereo, whose position is then the movie's
+    // clock. Without a mixer no sound is decoded and the engine's clock runs
+    // the movie.
+    void SetAudioOutput(Mixer* mixer);
+    // The sound: present when the movie has a sound stream and a mixer was
+    // given; volume in hundredths of a decibel (-10000 ... 0).
     bool HasAudio() const;
     bool SetVolume(int32_t volume);
     int32_t GetVolume() const;

@@ -550,7 +550,8 @@ full_screen_toggle)
     ;;
 sound)
     # The sample game heard through the null output, which writes the loudest
-    # sample of every 100 ms to a file: the music from the first scene on,
+    # sample of every 100 ms to a file: the opening movie's tone for its five
+    # seconds, a moment of silence, the music from the first scene on,
     # longer than its 8 s (so through its "smpl" loop) until it fades out at
     # the text page, a moment of silence, the voice for about two seconds,
     # then silence. L is loud, Z silent, M in between (fades).
@@ -558,7 +559,7 @@ sound)
     levels=$work/levels.txt
     SDL_AUDIODRIVER=none TAVROSEL_SOUND_LEVELS=$levels start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
-    heard='^[ZM]*L{120,}[LM]*Z{2,}[ZM]*L{15,35}[LM]*Z{20,}$'
+    heard='^[ZM]*L{45,55}[LM]*Z{2,}[ZM]*L{120,}[LM]*Z{2,}[ZM]*L{15,35}[LM]*Z{20,}$'
     deadline=$((SECONDS + 90))
     seq=""
     while ((SECONDS < deadline)); do

@@ -1,10 +1,12 @@
 // Movie entries: the bytes as one entry of a movie archive, between other
 // bytes, read through the movie file (which skips a "VSD1" header) and split
-// and decoded by the movie graph: a few frames, or up to the end.
+// and decoded by the movie graph with its sound into a mixer: a few frames,
+// or up to the end.
 #include <atomic>
 
 #include "media/media_file.h"
 #include "platform/file.h"
+#include "platform/mixer.h"
 #include "platform/movie_graph.h"
 #include "tests/fuzz/fuzz_common.h"
 
@@ -37,13 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file.SetEntry(handle, static_cast<uint32_t>(size), kLead) != kMediaOk) return 0;
     CMediaFileReader reader(file);
     CountingRenderer renderer;
+    plat::Mixer mixer;
     plat::MovieGraph graph;
+    graph.SetAudioOutput(&mixer);
     graph.SetPacing(false);
     graph.SetDecoderThreads(1);
     if (!graph.RenderSource(reader, renderer, nullptr)) return 0;
     graph.Run();
     int32_t code = 0;
-    while (renderer.frames.load() < kFrames && !graph.GetEvent(&code, nullptr, nullptr, 5)) {
-    }
+    int16_t sound[2 * 1024];
+    while (renderer.frames.load() < kFrames && !graph.GetEvent(&code, nullptr, nullptr, 5))
+        mixer.Mix(sound, 1024);
     return 0;
 }

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "core/file.h"
+#include "media/direct_sound.h"
 #include "tests/media/movie_fixture.h"
 
 namespace {
@@ -177,4 +181,30 @@ TEST(MoviePlayerThreaded, StopsAndHandOversWhileFramesAreDrawn) {
         game.player->StopMovies();
     }
     EXPECT_FALSE(stream->HasGraph());
+}
+
+// With the sound device open the movie's tone reaches the mixer, at the
+// volume the rule leaves, and the movie runs on the samples pulled from it.
+TEST(MoviePlayerThreaded, TheMoviesSoundReachesTheMixer) {
+    ASSERT_TRUE(CreateDirectSound(false));
+    {
+        MovieGame game(BandsArchive());
+        game.settings.Set("/Config/Master/Volume", 100);
+        game.settings.Set("/Config/Music/Volume", 100);
+        game.player->ApplyLibraryVolume();  // 0 at full volume
+        game.player->PlayMovie("BANDS.mpg", false, 32);
+        CMediaStream* stream = game.player->Current();
+        ASSERT_TRUE(stream->IsPlaying());
+        ASSERT_TRUE(stream->Graph()->HasAudio());
+        int peak = 0;
+        EXPECT_TRUE(game.PumpUntil([&] {
+            int16_t piece[441 * 2];
+            GetDirectSound()->Mix(piece, 441);
+            for (int16_t s : piece) peak = std::max(peak, std::abs(int{s}));
+            return !stream->IsPlaying();
+        }));
+        EXPECT_GT(peak, 3000);  // the tone peaks at an eighth of full scale
+        game.player->StopMovies();
+    }
+    ReleaseDirectSound();
 }

@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
+#include "platform/mixer.h"
 #include "platform/sync.h"
 #include "tests/tools/movie_fixture.h"
 
@@ -205,4 +208,66 @@ TEST(MovieGraph, PlaysAFileByItsPath) {
     ASSERT_TRUE(graph.Run());
     EXPECT_EQ(NextEvent(graph), plat::kEcComplete);
     EXPECT_TRUE(IsRed(renderer.top));
+}
+
+// With a mixer the movie's sound is queued into a stream of it and the
+// samples pulled from the mixer are the clock: the frames follow them (the
+// engine's clock stands still here), the tone is heard at the stream's
+// volume, and the end comes when the sound has played out.
+TEST(MovieGraphThreaded, SoundGoesToTheMixerAndIsTheClock) {
+    plat::SetClockForTesting([] { return 5000u; });
+    {
+        plat::Mixer mixer;
+        MemoryMovieSource source(Movie());
+        RecordingRenderer renderer;
+        plat::MovieGraph graph;
+        graph.SetAudioOutput(&mixer);
+        ASSERT_TRUE(graph.RenderSource(source, renderer, nullptr));
+        ASSERT_TRUE(graph.HasAudio());
+        ASSERT_TRUE(graph.SetVolume(-600));
+        EXPECT_EQ(graph.GetVolume(), -600);
+        ASSERT_TRUE(graph.Run());
+        ASSERT_TRUE(WaitFor([&] { return renderer.frames.load() == 1; }));
+
+        // Pulls `ms` milliseconds of mixed sound in 10 ms pieces.
+        std::vector<int16_t> heard;
+        auto pull = [&](int ms) {
+            for (int i = 0; i < ms / 10; ++i) {
+                int16_t piece[441 * 2];
+                mixer.Mix(piece, 441);
+                heard.insert(heard.end(), piece, piece + 882);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        };
+        // Frames never run ahead of the sound pulled so far (25 a second).
+        int pulledMs = 0;
+        while (renderer.frames.load() < 6 && pulledMs < 3000) {
+            pull(10);
+            pulledMs += 10;
+            EXPECT_LE(renderer.frames.load(), pulledMs / 40 + 2) << pulledMs << " ms pulled";
+        }
+        EXPECT_GE(renderer.frames.load(), 6);
+        int peak = 0, crossings = 0;
+        for (size_t i = 2; i < heard.size(); i += 2) {
+            peak = std::max(peak, std::abs(int{heard[i]}));
+            crossings += (heard[i - 2] < 0) != (heard[i] < 0);
+        }
+        // The generated tone peaks at an eighth of full scale; 6 dB down is
+        // about 2048.
+        EXPECT_GT(peak, 1500);
+        EXPECT_LT(peak, 2600);
+        EXPECT_GT(crossings, 100);
+        int32_t code;
+        EXPECT_FALSE(graph.GetEvent(&code, nullptr, nullptr, 0));
+        // The end comes once the sound has played out.
+        int32_t end = 0;
+        for (int ms = 0; ms < 5000 && end == 0; ms += 10) {
+            pull(10);
+            if (!graph.GetEvent(&end, nullptr, nullptr, 0)) end = 0;
+        }
+        EXPECT_EQ(end, plat::kEcComplete);
+        EXPECT_GE(heard.size() / 2, 44100u * 9 / 10);
+        EXPECT_GE(renderer.frames.load(), 20);
+    }
+    plat::SetClockForTesting(nullptr);
 }
