@@ -85,6 +85,11 @@ struct MovieGraph::Impl {
     std::unique_ptr<SoundStream> sound;
     AVCodecContext* audio = nullptr;
     SwrContext* resampler = nullptr;
+    // What the resampler takes in. A frame in another format (an MPEG audio stream may
+    // switch between mono and stereo or change its rate) gets a new resampler.
+    AVChannelLayout resamplerLayout = {};
+    int resamplerFormat = -1;
+    int resamplerRate = 0;
     AVFrame* audioFrame = nullptr;
     int audioIndex = -1;
     AVRational audioTimeBase = {1, 90000};
@@ -177,6 +182,9 @@ struct MovieGraph::Impl {
     }
     bool SoundPlayedOut() { return !sound || (audioQueued && sound->Queued() == 0); }
     bool OpenAudio();
+    // Makes the resampler take this input format unless it already does; false when it
+    // cannot be made.
+    bool ResampleFrom(const AVChannelLayout& layout, int sampleFormat, int rate);
     // The thread's side: decodes the packet's sound (null drains).
     void DecodeAudio(const AVPacket* packet);
     // Under m: queues what is pending as far as the mixer takes it.
@@ -276,6 +284,8 @@ bool MovieGraph::Impl::Open(AVFormatContext* opened, std::string* error) {
         // A movie whose sound cannot be decoded plays without it.
         avcodec_free_context(&audio);
         swr_free(&resampler);
+        av_channel_layout_uninit(&resamplerLayout);
+        resamplerFormat = -1;
         sound.reset();
         audioIndex = -1;
         std::fprintf(stderr, "movie: the sound cannot be decoded; the movie plays without it\n");
@@ -303,11 +313,7 @@ bool MovieGraph::Impl::OpenAudio() {
     audio->thread_count = 1;
     if (avcodec_open2(audio, codec, nullptr) < 0) return false;
     audioTimeBase = stream->time_base;
-    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    if (swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, Mixer::kRate, &audio->ch_layout,
-                            audio->sample_fmt, audio->sample_rate, 0, nullptr) < 0 ||
-        swr_init(resampler) < 0)
-        return false;
+    if (!ResampleFrom(audio->ch_layout, audio->sample_fmt, audio->sample_rate)) return false;
     audioFrame = av_frame_alloc();
     sound = mixer->CreateStream(Mixer::kRate, Mixer::kChannels);
     if (audioFrame == nullptr || !sound) return false;
@@ -316,10 +322,30 @@ bool MovieGraph::Impl::OpenAudio() {
     return true;
 }
 
+bool MovieGraph::Impl::ResampleFrom(const AVChannelLayout& layout, int sampleFormat, int rate) {
+    if (resampler != nullptr && resamplerFormat == sampleFormat && resamplerRate == rate &&
+        av_channel_layout_compare(&resamplerLayout, &layout) == 0)
+        return true;
+    swr_free(&resampler);
+    av_channel_layout_uninit(&resamplerLayout);
+    resamplerFormat = -1;
+    if (layout.nb_channels <= 0 || rate <= 0 || sampleFormat < 0) return false;
+    if (av_channel_layout_copy(&resamplerLayout, &layout) < 0) return false;
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    if (swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_S16, Mixer::kRate, &resamplerLayout,
+                            static_cast<AVSampleFormat>(sampleFormat), rate, 0, nullptr) < 0 ||
+        swr_init(resampler) < 0) {
+        swr_free(&resampler);
+        av_channel_layout_uninit(&resamplerLayout);
+        return false;
+    }
+    resamplerFormat = sampleFormat;
+    resamplerRate = rate;
+    return true;
+}
+
 void MovieGraph::Impl::DecodeAudio(const AVPacket* packet) {
-    int rr = avcodec_send_packet(audio, packet);
-    if (getenv("MOVIE_DEBUG")) fprintf(stderr, "audio packet %d\n", rr);
-    if (rr < 0 && packet != nullptr) return;
+    if (avcodec_send_packet(audio, packet) < 0 && packet != nullptr) return;
     while (avcodec_receive_frame(audio, audioFrame) == 0) {
         int64_t ts = audioFrame->best_effort_timestamp;
         if (ts == AV_NOPTS_VALUE) ts = audioFrame->pts;
@@ -333,6 +359,11 @@ void MovieGraph::Impl::DecodeAudio(const AVPacket* packet) {
                 continue;
             }
             firstAudioTime = std::max<int64_t>(time, 0);
+        }
+        // A frame the resampler cannot take is left out rather than read wrongly.
+        if (!ResampleFrom(audioFrame->ch_layout, audioFrame->format, audioFrame->sample_rate)) {
+            av_frame_unref(audioFrame);
+            continue;
         }
         const int out = swr_get_out_samples(resampler, audioFrame->nb_samples);
         if (out > 0) {
@@ -387,6 +418,8 @@ void MovieGraph::Impl::Free() {
     sound.reset();
     av_frame_free(&audioFrame);
     swr_free(&resampler);
+    av_channel_layout_uninit(&resamplerLayout);
+    resamplerFormat = -1;
     avcodec_free_context(&audio);
     av_frame_free(&frame);
     av_packet_free(&packet);

@@ -200,6 +200,29 @@ TEST(MovieGraph, CutOrUnreadableMoviesEnd) {
     }
 }
 
+// A damaged movie (found by fuzzing, from our own test movie) whose sound
+// frames change their channel layout part way: each frame is resampled in its
+// own format, and the movie ends instead of reading a channel that is not there.
+TEST(MovieGraph, SoundFramesThatChangeTheirLayoutAreResampledAsTheyCome) {
+    MemoryMovieSource source(ReadMovieFile(MOVIE_DATA_DIR "/sound_layout_changes.mpg"));
+    RecordingRenderer renderer;
+    plat::Mixer mixer;
+    plat::MovieGraph graph;
+    graph.SetAudioOutput(&mixer);
+    graph.SetPacing(false);
+    graph.SetDecoderThreads(1);
+    if (!graph.RenderSource(source, renderer, nullptr)) return;  // refused is fine too
+    ASSERT_TRUE(graph.Run());
+    int32_t code = 0;
+    int16_t sound[2 * 1024];
+    bool ended = false;
+    for (int i = 0; i < 2000 && !ended; ++i) {
+        mixer.Mix(sound, 1024);
+        ended = graph.GetEvent(&code, nullptr, nullptr, 5);
+    }
+    EXPECT_TRUE(ended);
+}
+
 TEST(MovieGraph, PlaysAFileByItsPath) {
     RecordingRenderer renderer;
     plat::MovieGraph graph;
