@@ -143,40 +143,40 @@ void CFuncScreen::Fade(int32_t time) {
     FadeOutFadeSprite(std::max(time, 0));
 }
 
-void CFuncScreen::FadeOutFadeSprite(int32_t frames) {
-    CSpriteLayer& fade = *screen_.FadeSprite();
+namespace {
+
+// Shows the fade sprite opaque, runs the step on it and hides it; nothing when
+// the fade sprite is not shown.
+void TakeAwayFadeSprite(CSpriteLayer& fade, const SPRITE_ANIME_STEP& step) {
     {
         CLockGuard render(RenderLock);
         if (fade.IsVisible() == 0) return;
         fade.SetAlpha(255);
         fade.SetVisibleFlag(1);
     }
-    SPRITE_ANIME_STEP step;
-    SpriteAnimeStep_Init(step, frames);
-    step.flags = kStepFade;
-    step.fadeStart = 255;
-    step.fadeEnd = 0;
     RunSpriteStep(&fade, step);
     CLockGuard render(RenderLock);
     fade.SetVisibleFlag(0);
 }
 
+}  // namespace
+
+void CFuncScreen::FadeOutFadeSprite(int32_t frames) {
+    SPRITE_ANIME_STEP step;
+    SpriteAnimeStep_Init(step, frames);
+    step.flags = kStepFade;
+    step.fadeStart = 255;
+    step.fadeEnd = 0;
+    TakeAwayFadeSprite(*screen_.FadeSprite(), step);
+}
+
 void CFuncScreen::TransitionFadeSprite(int32_t effect, int32_t frames) {
-    CSpriteLayer& fade = *screen_.FadeSprite();
-    {
-        CLockGuard render(RenderLock);
-        if (fade.IsVisible() == 0) return;
-        fade.SetAlpha(255);
-        fade.SetVisibleFlag(1);
-    }
     SPRITE_ANIME_STEP step;
     SpriteAnimeStep_Init(step, frames);
     step.flags = kStepMask;
     step.maskVisibleAtEnd = 0;
     step.maskFrame = effect;
-    RunSpriteStep(&fade, step);
-    CLockGuard render(RenderLock);
-    fade.SetVisibleFlag(0);
+    TakeAwayFadeSprite(*screen_.FadeSprite(), step);
 }
 
 void CFuncShake::Execute(CScript&) {
