@@ -408,6 +408,11 @@ IScriptLanguageText* CVelmorDoc::LanguageText() {
     return CScreenManager::GetInstance()->GetLanguage();
 }
 
+bool CVelmorDoc::RunTitleScreen(int32_t startMode, SCRIPT_VALUE& result) {
+    ISystemScreens* screens = CScreenManager::GetInstance()->GetScreens();
+    return screens != nullptr && screens->RunTitle(startMode, result);
+}
+
 CFontDIB* CVelmorDoc::Font(int32_t index) {
     return index >= 0 && index < 5 ? fonts[index].get() : nullptr;
 }

@@ -106,6 +106,7 @@ public:
 
     // The screen manager's system language table; null without one.
     IScriptLanguageText* LanguageText() override;
+    bool RunTitleScreen(int32_t startMode, SCRIPT_VALUE& result) override;
 
     // IScreenManagerDocument. The request word is the application-event word
     // (the system requests, CScreenManager::kRequest*); null before Create.

@@ -4,7 +4,8 @@
 // "<id> <text>" a line) the language table <name>.map of data.arc, every
 // pictures/<name>.txt (a size and a vertical gradient) the picture <name> of
 // layer.arc, every dialogs/<name>.txt (the texts of the confirmation dialogs)
-// the dialogs' picture sheet <name> of layer.arc, every
+// the dialogs' picture sheet <name> of layer.arc, the title's and the
+// settings screen's pictures (drawn by their generators) in layer.arc, every
 // sounds/{music,effects,voices}/<name>.txt (a score for our synthesiser) the
 // sound <name> of music.arc, effect.arc or voice.arc, and the opening movie
 // (encoded at build time) the entry "OPENING.MPG" of movie.arc, behind a
@@ -25,7 +26,9 @@
 #include "tests/tools/picture_source.h"
 #include "tests/tools/ogg_writer.h"
 #include "tests/tools/script_assembler.h"
+#include "tests/tools/setting_sheets.h"
 #include "tests/tools/sound_synth.h"
+#include "tests/tools/title_sheet.h"
 #include "tests/tools/wave_writer.h"
 
 namespace fs = std::filesystem;
@@ -130,6 +133,12 @@ int main(int argc, char** argv) {
                            BuildDialogSheet(ParseDialogSheetSource(ReadText(entry.path()))));
             }
         }
+        // The title's and the settings screen's pictures.
+        layers.Add("TITLE_P.AKB", BuildTitleSheet());
+        layers.Add("TITLE_BG.AKB", BuildTitleBackground());
+        layers.Add("SETTING_P.AKB", BuildSettingParts());
+        layers.Add("SETTING_COVER.AKB", BuildSettingCover());
+        layers.Add("SETTING_BG.AKB", BuildSettingBackground());
         Save(layers, out / "layer.arc");
 
         // Sound entries are stored as they are: the channels read them in place.

@@ -10,15 +10,6 @@ namespace {
 constexpr uint32_t kStepSkipBits = 0x72;  // decide, skip words, Ctrl, Shift
 constexpr uint32_t kStepKeyMask = 15;
 
-SPRITE_ANIME_STEP FadeStep(int32_t n, uint32_t flags, uint8_t from, uint8_t to) {
-    SPRITE_ANIME_STEP step;
-    SpriteAnimeStep_Init(step, n);
-    step.flags = flags;
-    step.fadeStart = from;
-    step.fadeEnd = to;
-    return step;
-}
-
 CSpriteLayer* MapLayer(int32_t number) {
     IAnimeDocument* document = GetAnimeDocument();
     return document != nullptr ? document->FindSpriteLayer(number) : nullptr;
@@ -43,14 +34,30 @@ void ShowSprite(CSpriteLayer* sprite, int32_t colour, const SPRITE_ANIME_STEP& s
 
 }  // namespace
 
+SPRITE_ANIME_STEP FadeStep(int32_t n, uint32_t flags, uint8_t from, uint8_t to) {
+    SPRITE_ANIME_STEP step;
+    SpriteAnimeStep_Init(step, n);
+    step.flags = flags;
+    step.fadeStart = from;
+    step.fadeEnd = to;
+    return step;
+}
+
 void RunSpriteStep(CSprite* sprite, const SPRITE_ANIME_STEP& step) {
     if (sprite == nullptr) return;
+    RunSpriteSteps({{sprite, step}});
+}
+
+void RunSpriteSteps(const std::vector<std::pair<CSprite*, SPRITE_ANIME_STEP>>& steps) {
     IAnimeDocument* document = GetAnimeDocument();
     CSpriteAnime anime(document ? document->GetTaskList() : nullptr,
                        document ? document->GetWaitDocument() : nullptr,
                        document ? document->GetWaitInput() : nullptr);
-    sprite->PushAnimeStep(step);
-    anime.AddSprite(sprite);
+    for (const auto& [sprite, step] : steps) {
+        if (sprite == nullptr) continue;
+        sprite->PushAnimeStep(step);
+        anime.AddSprite(sprite);
+    }
     anime.Start(1, kStepSkipBits, kStepKeyMask);
 }
 

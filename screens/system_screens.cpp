@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "screens/title.h"
 #include "ui/dialog.h"
 
 int32_t CSystemScreens::RunScreen(int32_t page) {
@@ -20,4 +21,15 @@ int32_t CSystemScreens::RunConfirmation(uint32_t number, int32_t depth, int32_t*
     }
     if (answer != nullptr) *answer = value;
     return 1;
+}
+
+bool CSystemScreens::RunTitle(int32_t startMode, SCRIPT_VALUE& result) {
+    CTitle title;
+    title.hotSpots = CTitle::MakeHotSpots();
+    if (title.Create() != 1) {
+        result = SCRIPT_VALUE(1);
+        return true;
+    }
+    title.Run(result, startMode);
+    return true;
 }

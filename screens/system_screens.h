@@ -17,6 +17,9 @@ public:
     // not be made; 1 with the answer (0 yes, 1 no, -1 cancelled) otherwise.
     // A dialog switched off in the settings answers yes without showing.
     int32_t RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) override;
+    // A title made for the call with its twelve hit rectangles; the result
+    // is 1 (start) when it cannot be made.
+    bool RunTitle(int32_t startMode, SCRIPT_VALUE& result) override;
 };
 
 // The maker the program hands the screen manager: the message-window

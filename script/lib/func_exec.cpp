@@ -10,6 +10,9 @@ void CFuncExec::Execute(CScript&) {
         case 6:
             LanguageText();
             break;
+        case 17:
+            RunTitle();
+            break;
         default:
             ReportError(MakeFormattedString(
                 "The function %d of the extended library is not available", function));
@@ -63,4 +66,11 @@ void CFuncExec::LanguageText() {
         default:
             break;
     }
+}
+
+void CFuncExec::RunTitle() {
+    const int32_t mode = PopInt();
+    SCRIPT_VALUE result;
+    if (!doc_.RunTitleScreen(mode, result)) result = SCRIPT_VALUE(1);
+    manager_.Push(result);
 }

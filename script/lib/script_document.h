@@ -153,6 +153,13 @@ public:
     virtual IScriptMovie* MoviePlayer() { return nullptr; }
     // The screen manager's system language table; null without one.
     virtual IScriptLanguageText* LanguageText() { return nullptr; }
+    // Runs the title screen modally in a start mode (0 main menu, 1 extra
+    // menu); false when there is none.
+    virtual bool RunTitleScreen(int32_t startMode, SCRIPT_VALUE& result) {
+        (void)startMode;
+        (void)result;
+        return false;
+    }
     // Runs the choice window modally; false when there is none.
     virtual bool RunChoiceScreen(SCRIPT_VALUE& result) {
         (void)result;
