@@ -1,6 +1,7 @@
 #include "ui/mes_button.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "app/document.h"
@@ -226,29 +227,26 @@ int32_t CMesButton::FocusUp(int32_t id) {
 }
 
 int32_t CMesButton::FocusPrev(int32_t id) {
-    int32_t to;
-    if (id == -1 || id == kWindowArea)
-        to = kButtonHide;
-    else if (id == kButtonHide || id == kButtonLock)
-        to = -1;
-    else if (id == kButtonSave)
-        to = kButtonLock;
-    else
-        to = id - 1;
-    if (to != -1) WarpCursorToHotSpot(g_parts.hotSpots, static_cast<uint32_t>(to));
-    return to;
+    return StepFocus(id, -1);
 }
 
 int32_t CMesButton::FocusNext(int32_t id) {
-    int32_t to;
-    if (id == -1 || id == kWindowArea)
+    return StepFocus(id, 1);
+}
+
+int32_t CMesButton::StepFocus(int32_t id, int32_t step) {
+    // Along the row from the lock button on the left to exit on the right;
+    // from nothing or the window area to the hide button.
+    static constexpr int32_t kRow[] = {kButtonLock, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    constexpr int32_t kRowLength = static_cast<int32_t>(std::size(kRow));
+    int32_t to = -1;
+    if (id == -1 || id == kWindowArea) {
         to = kButtonHide;
-    else if (id == kButtonHide || id == kButtonExit)
-        to = -1;
-    else if (id == kButtonLock)
-        to = kButtonSave;
-    else
-        to = id + 1;
+    } else {
+        const int32_t* at = std::find(std::begin(kRow), std::end(kRow), id);
+        const int32_t next = static_cast<int32_t>(at - std::begin(kRow)) + step;
+        if (at != std::end(kRow) && next >= 0 && next < kRowLength) to = kRow[next];
+    }
     if (to != -1) WarpCursorToHotSpot(g_parts.hotSpots, static_cast<uint32_t>(to));
     return to;
 }

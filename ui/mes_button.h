@@ -163,6 +163,8 @@ private:
     void DrawHelpText(const CStringUTF8& text, int32_t& width, int32_t& height);
     void BuildBalloon(int32_t id, int32_t width, int32_t height);
     void QueueSlide(CSpriteAnime* anime, bool in);
+    // The focus `step` buttons along the row, or -1 past its ends.
+    int32_t StepFocus(int32_t id, int32_t step);
 
     bool loaded_ = false;
 };
