@@ -413,6 +413,14 @@ bool CVelmorDoc::RunTitleScreen(int32_t startMode, SCRIPT_VALUE& result) {
     return screens != nullptr && screens->RunTitle(startMode, result);
 }
 
+USER_ANIME_LAYERS* CVelmorDoc::UserAnimeLayers() {
+    return CScreenManager::GetInstance()->GetCharacter();
+}
+
+CAnimeList* CVelmorDoc::AnimeList() {
+    return CScreenManager::GetInstance()->GetAnimeList();
+}
+
 CFontDIB* CVelmorDoc::Font(int32_t index) {
     return index >= 0 && index < 5 ? fonts[index].get() : nullptr;
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "screens/title.h"
+#include "screens/save_load.h"
 #include "ui/dialog.h"
 
 int32_t CSystemScreens::RunScreen(int32_t page) {
@@ -32,4 +33,24 @@ bool CSystemScreens::RunTitle(int32_t startMode, SCRIPT_VALUE& result) {
     }
     title.Run(result, startMode);
     return true;
+}
+
+bool CSystemScreens::AutoSave() {
+    ISaveLoad slots;
+    return slots.AutoSave();
+}
+
+bool CSystemScreens::QuickSave() {
+    ISaveLoad slots;
+    return slots.QuickSave();
+}
+
+void CSystemScreens::QuickLoad() {
+    ISaveLoad slots;
+    slots.QuickLoad();
+}
+
+void CSystemScreens::LoadRecordedSlot() {
+    ISaveLoad slots;
+    slots.LoadRecordedSlot();
 }

@@ -20,6 +20,11 @@ public:
     // A title made for the call with its twelve hit rectangles; the result
     // is 1 (start) when it cannot be made.
     bool RunTitle(int32_t startMode, SCRIPT_VALUE& result) override;
+    // The save slots' saves and loads (see ISaveLoad).
+    bool AutoSave() override;
+    bool QuickSave() override;
+    void QuickLoad() override;
+    void LoadRecordedSlot() override;
 };
 
 // The maker the program hands the screen manager: the message-window

@@ -5,7 +5,6 @@
 #include "render/sprite_layer.h"
 #include "render/sprite_manager.h"
 #include "render/user_anime.h"
-#include "screens/save_load.h"
 #include "script/document_code.h"
 
 namespace {
@@ -209,9 +208,9 @@ void CTitle::OnDecide() {
     PlayOkSound(kSoundChannel);
     DrawButton(button, kPressed, true);
     if (menu == kMainMenu && button == 1) {
-        // Continue: the load waits for the release and leaves by a document code.
-        ISaveLoad loader;
-        loader.LoadRecordedSlot();
+        // Continue: the load waits for the release and leaves by a document
+        // code (it returns only when there is nothing to load).
+        screenManager_->LoadRecordedSlot();
     }
     ISelect::OnDecide();
     if (menu == kMainMenu) {
@@ -221,6 +220,11 @@ void CTitle::OnDecide() {
                 result = SCRIPT_VALUE(1);
                 running = 0;
                 return;
+            case 1:
+                // Nothing was loaded: the title goes on.
+                DrawButton(button, kNormal, true);
+                hovered = -1;
+                break;
             case 2:
                 screenManager_->ClearCaptured();
                 screenManager_->RunSaveLoad(3);

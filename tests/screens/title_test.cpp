@@ -33,15 +33,14 @@ public:
     int sounds = 0;
 };
 
-// System screens whose load screen ends by a load.
+// System screens whose load screen and recorded slot end by a load.
 class LoadingScreens : public CSystemScreens {
 public:
     int32_t RunScreen(int32_t page) override {
-        pages.push_back(page);
         if (page == 3) throw kDocRestore;
         return -1;
     }
-    std::vector<int32_t> pages;
+    void LoadRecordedSlot() override { throw kDocRestore; }
 };
 
 class Title : public ::testing::Test {

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <sstream>
 #include <stdexcept>
-#include <vector>
 
-#include "tests/tools/sheet_painter.h"
+#include "tests/tools/sheet_canvas.h"
 
 namespace {
 
@@ -13,7 +12,6 @@ using L = DialogSheetLayout;
 using C = DialogSheetColours;
 
 constexpr unsigned kBorder = 0xFFC8D4EC;
-
 }  // namespace
 
 DialogSheetSource ParseDialogSheetSource(const std::string& text) {
@@ -46,7 +44,7 @@ DialogSheetSource ParseDialogSheetSource(const std::string& text) {
 }
 
 std::string BuildDialogSheet(const DialogSheetSource& source) {
-    SheetPainter s(L::kWidth, L::kHeight);
+    SheetCanvas s(L::kWidth, L::kHeight);
     s.Box(0, 0, L::kFrameWidth, L::kFrameHeight, C::kFrame, kBorder);
     for (const auto& [row, text] : source.rows)
         s.Text(text, L::kTextX, L::kRowHeight * row, L::kTextWidth, L::kRowHeight, 36);

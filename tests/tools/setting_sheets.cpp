@@ -1,6 +1,8 @@
 #include "tests/tools/setting_sheets.h"
 
-#include "tests/tools/sheet_painter.h"
+#include "tests/tools/sheet_canvas.h"
+
+#include "core/string.h"
 
 namespace {
 
@@ -12,15 +14,23 @@ constexpr uint32_t kWhite = 0xFFFFFFFF, kGold = 0xFFFFD870, kLine = 0xFF8098C0;
 constexpr uint32_t kBorder[4] = {0xFF8098C0, 0xFFFFD870, 0xFF506890, 0xFF505058};
 
 // A face with a border that shows the state; pressed is darker.
-void Face(SheetPainter& s, int x, int y, int w, int h, uint32_t fill, int state) {
+void Face(SheetCanvas& s, int x, int y, int w, int h, uint32_t fill, int state) {
     const uint32_t dark = ((fill & 0xFEFEFE) >> 1) | (fill & 0xFF000000);
-    s.Box(x + 2, y + 2, w - 4, h - 4, state == 2 ? dark : fill, kBorder[state], 3);
+    const uint32_t face = state == 2 ? dark : fill;
+    s.Panel(x + 2, y + 2, w - 4, h - 4, 6, face, face, kBorder[state], 3);
+}
+
+// Text from the box's left edge: centred in a box as wide as its
+// characters at full width.
+void LeftText(SheetCanvas& s, const char* utf8, int x, int y, int h, int size, uint32_t colour) {
+    CStringUTF8 text(utf8);
+    s.Text(utf8, x, y, text.GetCharCount() * size, h, size, colour);
 }
 
 }  // namespace
 
 std::string BuildSettingParts() {
-    SheetPainter s(L::kWidth, L::kHeight);
+    SheetCanvas s(L::kWidth, L::kHeight);
     for (int value = 0; value < 2; ++value) {
         for (int state = 0; state < 3; ++state) {
             const int x = L::kSwitchWidth * (value * 3 + state);
@@ -34,8 +44,8 @@ std::string BuildSettingParts() {
     }
     for (int state = 0; state < 3; ++state) {
         const int x = L::kKnob * state;
-        s.Box(x + 4, L::kKnobY + 4, L::kKnob - 8, L::kKnob - 8, state == 2 ? 0xFFB0B8C8 : C::kKnob,
-              kBorder[state], 3);
+        const uint32_t knob = state == 2 ? 0xFFB0B8C8 : C::kKnob;
+        s.Panel(x + 4, L::kKnobY + 4, L::kKnob - 8, L::kKnob - 8, 8, knob, knob, kBorder[state], 3);
         Face(s, L::kArrowWidth * state, L::kArrowY, L::kArrowWidth, L::kArrowHeight, 0xFF283850,
              state);
         s.Text("▲", L::kArrowWidth * state, L::kArrowY, L::kArrowWidth, L::kArrowHeight, 30,
@@ -62,8 +72,8 @@ std::string BuildSettingParts() {
         for (int chosen = 0; chosen < 2; ++chosen) {
             const int x = L::kChoiceWidth * state, y = L::kChoiceY + L::kChoiceHeight * chosen;
             if (state == 1) s.Fill(x, y, L::kChoiceWidth, L::kChoiceHeight, 0x30FFFFFF);
-            s.Box(x + 20, y + 22, 50, 50, 0xFF202838, kBorder[state], 3);
-            if (chosen) s.Fill(x + 32, y + 34, 26, 26, C::kSwitchOn);
+            s.Panel(x + 20, y + 22, 50, 50, 25, 0xFF202838, 0xFF202838, kBorder[state], 3);
+            if (chosen) s.Disc(x + 45, y + 47, 13, C::kSwitchOn);
         }
     }
     // Tabs: normal, pointed at, the current screen, not available.
@@ -71,24 +81,25 @@ std::string BuildSettingParts() {
         const uint32_t fill = state == 2 ? 0xFF2E6EC8 : state == 3 ? 0xFF303038 : 0xFF283850;
         const uint32_t text = state == 1 ? kGold : state == 3 ? 0xFF808088 : kWhite;
         const int x = L::kTabWidth * state;
-        s.Box(x + 2, L::kTabY + 2, L::kTabWidth - 4, L::kTabHeight - 4, fill, kBorder[state], 3);
+        s.Panel(x + 2, L::kTabY + 2, L::kTabWidth - 4, L::kTabHeight - 4, 10, fill, fill,
+                kBorder[state], 3);
         s.Text("システム設定", x, L::kTabY, L::kTabWidth, L::kTabHeight, 38, text);
-        s.Box(x + 2, L::kSoundTabY + 2, L::kTabWidth - 4, L::kTabHeight - 4, fill, kBorder[state],
-              3);
+        s.Panel(x + 2, L::kSoundTabY + 2, L::kTabWidth - 4, L::kTabHeight - 4, 10, fill, fill,
+                kBorder[state], 3);
         s.Text("サウンド設定", x, L::kSoundTabY, L::kTabWidth, L::kTabHeight, 38, text);
     }
     return s.Build();
 }
 
 std::string BuildSettingCover() {
-    SheetPainter s(1450, 1800);
+    SheetCanvas s(1450, 1800);
     s.Fill(0, 0, 1450, 1800, C::kPage);
     auto header = [&s](const char* text, int y) {
-        s.Text(text, 20, y, 1000, 40, 32, kGold, false);
+        LeftText(s, text, 20, y, 40, 32, kGold);
         s.Fill(20, y + 44, 1410, 2, kLine);
     };
     auto label = [&s](const char* text, int x, int y, int h = 57) {
-        s.Text(text, x, y, 560, h, 26, kWhite, false);
+        LeftText(s, text, x, y, h, 26, kWhite);
     };
     // A slider's groove under its knob: from the knob's centre at 0 to its
     // centre at 1.
@@ -107,7 +118,7 @@ std::string BuildSettingCover() {
     label("選択肢後自動再生継続", 760, 305);
     header("メッセージウィンドウ", 390);
     label("表示サンプル", 41, 448, 40);
-    s.Box(37, 489, 708, 94, 0x00000000, kLine, 4);
+    s.Panel(37, 489, 708, 94, 0, 0x00000000, 0x00000000, kLine, 4);
     label("透明度", 20, 603, 40);
     track(142, 603, 504);
     label("赤", 790, 483, 40);
@@ -135,12 +146,12 @@ std::string BuildSettingCover() {
 }
 
 std::string BuildSettingBackground() {
-    SheetPainter s(1920, 1080);
-    s.Gradient(0, 0, 1920, 1080, 0xFF1A2A4A, 0xFF070C1C);
-    s.Text("環境設定", 24, 4, 600, 56, 44, kWhite, false);
+    SheetCanvas s(1920, 1080);
+    s.Panel(0, 0, 1920, 1080, 0, 0xFF1A2A4A, 0xFF070C1C, 0xFF1A2A4A, 0);
+    LeftText(s, "環境設定", 24, 4, 56, 44, kWhite);
     s.Fill(7, 60, 1450, 3, kLine);
     s.Fill(7, 963, 1450, 3, kLine);
-    s.Box(1506, 171, 52, 724, 0xFF101420, kLine, 3);
-    s.Box(172, 1005, 1188, 54, 0xFF101828, kLine, 3);
+    s.Panel(1506, 171, 52, 724, 6, 0xFF101420, 0xFF101420, kLine, 3);
+    s.Panel(172, 1005, 1188, 54, 6, 0xFF101828, 0xFF101828, kLine, 3);
     return s.Build();
 }

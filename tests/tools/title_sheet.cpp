@@ -1,6 +1,6 @@
 #include "tests/tools/title_sheet.h"
 
-#include "tests/tools/sheet_painter.h"
+#include "tests/tools/sheet_canvas.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ constexpr uint32_t kEdge[4] = {0xFF8098C0, 0xFFFFD870, 0xFF506890, 0xFF606068};
 }  // namespace
 
 std::string BuildTitleSheet() {
-    SheetPainter s(L::kWidth, L::kHeight);
+    SheetCanvas s(L::kWidth, L::kHeight);
     for (int k = 0; k < 12; ++k) {
         for (int state = 0; state < 4; ++state) {
             const int x = L::CellX(k), y = L::CellY(k) + L::kButtonHeight * state;
@@ -34,11 +34,11 @@ std::string BuildTitleSheet() {
 }
 
 std::string BuildTitleBackground() {
-    SheetPainter s(1920, 1080);
+    SheetCanvas s(1920, 1080);
     // A night sky over the sea, a lighthouse on the right, the name above
     // the menu.
-    s.Gradient(0, 0, 1920, 700, 0xFF0A1230, 0xFF34507A);
-    s.Gradient(0, 700, 1920, 380, 0xFF1C2E4C, 0xFF060A18);
+    s.Panel(0, 0, 1920, 700, 0, 0xFF0A1230, 0xFF34507A, 0xFF0A1230, 0);
+    s.Panel(0, 700, 1920, 380, 0, 0xFF1C2E4C, 0xFF060A18, 0xFF1C2E4C, 0);
     s.Fill(1600, 420, 60, 280, 0xFFE8E4DA);
     s.Fill(1600, 500, 60, 30, 0xFFB03A30);
     s.Fill(1600, 600, 60, 30, 0xFFB03A30);
