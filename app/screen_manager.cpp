@@ -58,6 +58,8 @@ CScreenManager* CScreenManager::GetInstance() {
 }
 
 void CScreenManager::DeleteInstance() {
+    if (g_manager != nullptr && g_manager->screens_ != nullptr)
+        g_manager->screens_->ReleaseScreens();
     delete g_manager;
     g_manager = nullptr;
 }
@@ -85,6 +87,7 @@ void CScreenManager::CreateScreens() {
                      "backlog, confirmations) are not part of this build; their requests end "
                      "at once\n");
     }
+    if (screens_ != nullptr) screens_->CreateScreens();
 }
 
 void CScreenManager::SetScreenFactory(IScreenFactory* factory) {
