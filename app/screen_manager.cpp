@@ -58,8 +58,8 @@ CScreenManager* CScreenManager::GetInstance() {
 }
 
 void CScreenManager::DeleteInstance() {
-    if (g_manager != nullptr && g_manager->screens_ != nullptr)
-        g_manager->screens_->ReleaseScreens();
+    if (g_manager != nullptr && g_manager->created_ != nullptr)
+        g_manager->created_->ReleaseScreens();
     delete g_manager;
     g_manager = nullptr;
 }
@@ -87,7 +87,10 @@ void CScreenManager::CreateScreens() {
                      "backlog, confirmations) are not part of this build; their requests end "
                      "at once\n");
     }
-    if (screens_ != nullptr) screens_->CreateScreens();
+    if (screens_ != nullptr) {
+        screens_->CreateScreens();
+        created_ = screens_;
+    }
 }
 
 void CScreenManager::SetScreenFactory(IScreenFactory* factory) {

@@ -224,6 +224,9 @@ private:
     std::unique_ptr<uint32_t> status_;
     std::unique_ptr<MOVIE_VOLUME> movieVolume_;
     ISystemScreens* screens_ = nullptr;
+    // The screens whose long-lived screens CreateScreens made; they are
+    // deleted when the manager goes.
+    ISystemScreens* created_ = nullptr;
     std::vector<ISelect*> activeScreens_;
     std::unique_ptr<ISystemLanguage> language_;
     bool notedNoScreens_ = false;
