@@ -19,7 +19,9 @@
 //
 // A visit of a screen: Open sets the off-screen flag and builds the picture
 // in the Mask layers (DrawLayer / DrawImageLayer name the layers drawing goes
-// to), Show calls FadeIn, which brings it on screen, and the flag is cleared.
+// to) and sets their visible flags (SetVisibleFlag(1)); Show calls FadeIn,
+// which brings it on screen (cross-fading when a picture is still shown,
+// else fading in), and the flag is cleared.
 // On leaving, Hide calls FadeOut. A screen that hands over to another system
 // screen sets the keep-view flag: its fade-out does nothing, and the next
 // screen's fade-in cross-fades from the picture still on screen.
