@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "screens/save_load.h"
 #include "ui/dialog.h"
 
 void CSystemScreens::CreateScreens() {}
@@ -24,4 +25,24 @@ int32_t CSystemScreens::RunConfirmation(uint32_t number, int32_t depth, int32_t*
     }
     if (answer != nullptr) *answer = value;
     return 1;
+}
+
+bool CSystemScreens::AutoSave() {
+    ISaveLoad slots;
+    return slots.AutoSave();
+}
+
+bool CSystemScreens::QuickSave() {
+    ISaveLoad slots;
+    return slots.QuickSave();
+}
+
+void CSystemScreens::QuickLoad() {
+    ISaveLoad slots;
+    slots.QuickLoad();
+}
+
+void CSystemScreens::LoadRecordedSlot() {
+    ISaveLoad slots;
+    slots.LoadRecordedSlot();
 }
