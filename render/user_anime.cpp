@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr uint32_t kStepSkipBits = 0x72;  // decide, skip words, Ctrl, Shift
-constexpr uint32_t kStepKeyMask = 15;
-
 CSpriteLayer* MapLayer(int32_t number) {
     IAnimeDocument* document = GetAnimeDocument();
     return document != nullptr ? document->FindSpriteLayer(number) : nullptr;
@@ -43,22 +40,26 @@ SPRITE_ANIME_STEP FadeStep(int32_t n, uint32_t flags, uint8_t from, uint8_t to) 
     return step;
 }
 
+std::unique_ptr<CSpriteAnime> MakeDocumentAnime() {
+    IAnimeDocument* document = GetAnimeDocument();
+    return std::make_unique<CSpriteAnime>(document ? document->GetTaskList() : nullptr,
+                                          document ? document->GetWaitDocument() : nullptr,
+                                          document ? document->GetWaitInput() : nullptr);
+}
+
 void RunSpriteStep(CSprite* sprite, const SPRITE_ANIME_STEP& step) {
     if (sprite == nullptr) return;
     RunSpriteSteps({{sprite, step}});
 }
 
 void RunSpriteSteps(const std::vector<std::pair<CSprite*, SPRITE_ANIME_STEP>>& steps) {
-    IAnimeDocument* document = GetAnimeDocument();
-    CSpriteAnime anime(document ? document->GetTaskList() : nullptr,
-                       document ? document->GetWaitDocument() : nullptr,
-                       document ? document->GetWaitInput() : nullptr);
+    std::unique_ptr<CSpriteAnime> anime = MakeDocumentAnime();
     for (const auto& [sprite, step] : steps) {
         if (sprite == nullptr) continue;
         sprite->PushAnimeStep(step);
-        anime.AddSprite(sprite);
+        anime->AddSprite(sprite);
     }
-    anime.Start(1, kStepSkipBits, kStepKeyMask);
+    anime->Start(1, kStepSkipBits, kStepKeyMask);
 }
 
 void ShowSpriteFadeIn(CSpriteLayer* sprite, int32_t colour, int32_t n) {

@@ -6,7 +6,17 @@
 #include "screens/save_load.h"
 #include "ui/dialog.h"
 
+void CSystemScreens::CreateScreens() {
+    config_ = MakeSystemScreen<CConfig>("Config Object Create Failed");
+}
+
+void CSystemScreens::ReleaseScreens() {
+    config_.reset();
+}
+
 int32_t CSystemScreens::RunScreen(int32_t page) {
+    SCRIPT_VALUE result;
+    if (page == ISystemParts::kScreenSettings && config_) return config_->Run(result).integer;
     std::fprintf(stderr, "system screens: screen %d is not part of this build\n", page);
     return -1;
 }

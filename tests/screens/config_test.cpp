@@ -6,8 +6,12 @@
 #include <string>
 
 #include "core/config.h"
+#include "core/xml.h"
+#include "screens/config.h"
 #include "screens/config_controls.h"
 #include "tests/tools/fake_settings.h"
+#include "tests/tools/setting_sheets.h"
+#include "tests/ui/screen_harness.h"
 
 namespace {
 
@@ -248,6 +252,145 @@ TEST(ConfigControls, ThePreviewTypesAtTheTextSpeed) {
         EXPECT_EQ(again.character, 0);
         EXPECT_EQ(again.column, 0);
     }
+}
+
+// ---- the screen ---------------------------------------------------------------
+
+// Window pixels (the design screen at half size) of a design point.
+constexpr int W(int design) {
+    return design / 2;
+}
+
+class ConfigScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h.AddLayer("SETTING_P.AKB", BuildSettingParts());
+        h.AddLayer("SETTING_COVER.AKB", BuildSettingCover());
+        h.AddLayer("SETTING_BG.AKB", BuildSettingBackground());
+        h.Start();
+        ASSERT_EQ(screen.AcquireSharedParts(), 1);
+    }
+    // Config.xml as written to its file and read back.
+    int Stored(const char* key) {
+        EXPECT_TRUE(h.settings.config.Save());
+        CXMLDocument reread(h.dir.File("config.xml"));
+        EXPECT_EQ(reread.Load(), 1);
+        return reread.GetInt(key, -1);
+    }
+    // A click on a design point at a time.
+    void ClickAt(int x, int y, uint32_t time) {
+        h.MouseMove(W(x), W(y), time);
+        h.Click(W(x), W(y), time + 50, 1, 60);
+    }
+
+    ScreenHarness h;
+    CConfig screen;
+};
+
+TEST_F(ConfigScreen, LeaveAndCancelWriteTheWholeRecord) {
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancel" : "leave");
+        h.settings.Set("/Config/TopPage", 1);
+        h.settings.Set("/Config/MesWnd/KutoutenWait", 1);
+        h.settings.Set("/Config/DisplayEffect/Speed", 0);
+        h.settings.Set("/Config/MesWnd/Speed", 80);
+        const uint32_t t = h.now + 800;
+        ClickAt(672, 249, t);        // punctuation wait off
+        ClickAt(823, 902, t + 400);  // screen effects at speed 2
+        ClickAt(460, 176, t + 800);  // text speed to the middle of its track
+        // Nothing reaches config.xml before the screen is left.
+        int beforeLeaving = -1;
+        h.At(t + 1200, [&] { beforeLeaving = h.settings.Get("/Config/MesWnd/KutoutenWait", -1); });
+        if (cancel) {
+            h.KeyDown(plat::VK_ESCAPE, t + 1300);
+            h.KeyUp(plat::VK_ESCAPE, t + 1360);
+        } else {
+            ClickAt(1729, 941, t + 1300);
+        }
+        h.limit = h.now + 10000;
+        EXPECT_EQ(h.Run(screen).integer, -1);
+        EXPECT_EQ(beforeLeaving, 1);
+        EXPECT_EQ(Stored("/Config/MesWnd/KutoutenWait"), 0);
+        EXPECT_EQ(Stored("/Config/DisplayEffect/Speed"), 2);
+        EXPECT_EQ(Stored("/Config/MesWnd/Speed"), 50);
+        EXPECT_EQ(Stored("/Config/TopPage"), 0);
+        EXPECT_EQ(screen.keepView, 0);
+    }
+}
+
+TEST_F(ConfigScreen, TheSoundTabHandsOverWithTheRecordWritten) {
+    h.settings.Set("/Config/AutoSave/Enable", 1);
+    ClickAt(672, 322, h.now + 800);  // auto save off
+    ClickAt(1729, 608, h.now + 1300);
+    h.limit = h.now + 10000;
+    EXPECT_EQ(h.Run(screen).integer, 1);
+    EXPECT_EQ(screen.keepView, 1);
+    EXPECT_EQ(Stored("/Config/AutoSave/Enable"), 0);
+}
+
+TEST_F(ConfigScreen, ResetKeepsTheScreenOpenAndWritesOnlyOnLeaving) {
+    h.settings.Set("/Config/Dialog/03/Enable", 0);
+    h.settings.Set("/Config/System", 4);
+    ClickAt(1729, 807, h.now + 800);
+    bool open = false;
+    int stored = -1;
+    h.At(h.now + 1500, [&] {
+        open = screen.running == 1 && screen.dialogEnable[3] == 1 && screen.system == 0;
+        stored = h.settings.Get("/Config/Dialog/03/Enable", -1);
+    });
+    h.KeyDown(plat::VK_ESCAPE, h.now + 1700);
+    h.KeyUp(plat::VK_ESCAPE, h.now + 1760);
+    h.limit = h.now + 10000;
+    EXPECT_EQ(h.Run(screen).integer, -1);
+    EXPECT_TRUE(open);
+    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(Stored("/Config/Dialog/03/Enable"), 1);
+    EXPECT_EQ(Stored("/Config/System"), 0);
+}
+
+TEST_F(ConfigScreen, TheWheelScrollsToTheBottomWhereTheLastRowsAreFound) {
+    h.settings.Set("/Config/Dialog/00/Enable", 1);
+    for (uint32_t notch = 0; notch < 25; ++notch) h.Wheel(-1, h.now + 800 + 10 * notch);
+    ClickAt(670, 171, h.now + 1200);  // dialog 0 at the bottom of the page
+    int scrolled = -1, hovered = -1;
+    h.At(h.now + 1180, [&] { scrolled = screen.scroll; });
+    h.At(h.now + 1400, [&] { hovered = screen.hover; });
+    h.KeyDown(plat::VK_ESCAPE, h.now + 1700);
+    h.KeyUp(plat::VK_ESCAPE, h.now + 1760);
+    h.limit = h.now + 10000;
+    h.Run(screen);
+    EXPECT_EQ(scrolled, kScrollMax);
+    EXPECT_EQ(hovered, 0xB00);
+    EXPECT_EQ(Stored("/Config/Dialog/00/Enable"), 0);
+}
+
+TEST_F(ConfigScreen, ThePreviewTypesOnTheInjectedClock) {
+    // At 50 % a character every 75 ms: with the clock moving 10 ms a pass,
+    // each one comes on the first pass 80 ms after the one before; 500 ms
+    // after the ninth the box starts again.
+    h.settings.Set("/Config/MesWnd/Speed", 50);
+    std::vector<std::pair<uint32_t, int32_t>> seen;  // when each count began
+    for (uint32_t t = h.now + 10; t < h.now + 3000; t += 10) {
+        h.At(t, [&] {
+            if (seen.empty() || seen.back().second != screen.preview.shown)
+                seen.emplace_back(h.now, screen.preview.shown);
+        });
+    }
+    h.KeyDown(plat::VK_ESCAPE, h.now + 3000);
+    h.KeyUp(plat::VK_ESCAPE, h.now + 3060);
+    h.limit = h.now + 10000;
+    h.Run(screen);
+    size_t first = 0;
+    while (first < seen.size() && seen[first].second != 1) ++first;
+    ASSERT_LT(first + 10, seen.size());
+    for (int32_t k = 2; k <= 9; ++k) {
+        EXPECT_EQ(seen[first + k - 1].second, k);
+        EXPECT_EQ(seen[first + k - 1].first - seen[first + k - 2].first, 80u) << k;
+    }
+    EXPECT_EQ(seen[first + 9].second, 10);  // the pause
+    EXPECT_EQ(seen[first + 9].first - seen[first + 8].first, 80u);
+    EXPECT_EQ(seen[first + 10].second, 1);  // typed again
+    EXPECT_EQ(seen[first + 10].first - seen[first + 9].first, 500u);
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ std::string BuildSettingCover() {
     const char* const dialogs[] = {"タイトルに戻る時",   "ゲーム終了時", "回想終了時",
                                    "場面から再開する時", "ロード時",     "セーブ時",
                                    "上書きする時",       "データ削除時", "データ初期化時"};
-    for (int n = 0; n < 9; ++n) label(dialogs[n], 20 + 668 * (n % 2), 980 + 74 * (n / 2));
+    for (int n = 0; n < 9; ++n) label(dialogs[n], n % 2 ? 740 : 20, 980 + 74 * (n / 2));
     header("右クリック時の動作", 1370);
     const char* const actions[] = {"ウィンドウを消す", "環境設定を開く",   "既読スキップ",
                                    "オートモード",     "ロード画面を開く", "セーブ画面を開く"};
