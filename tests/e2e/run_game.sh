@@ -156,7 +156,9 @@ no_exit_confirmation() {
 # for a person to look at.
 keep_shot() {
     [[ -n "${E2E_SHOTS:-}" ]] || return 0
-    ffmpeg -loglevel error -y -i "$work/shot.xwd" "$E2E_SHOTS/$1.png"
+    # Opaque: the X server keeps a byte beside each pixel of a 24-bit window
+    # that is no alpha, whatever the renderer wrote into it.
+    ffmpeg -loglevel error -y -i "$work/shot.xwd" -pix_fmt rgb24 "$E2E_SHOTS/$1.png"
 }
 
 # Window pixels of the confirmation dialog (centred on the 1280 x 720 design
@@ -256,6 +258,38 @@ menu_strip)
     [[ $status == 0 ]] || fail "exit code $status"
     grep -q "message box" "$work/run.log" && fail "a message was shown on the way out"
     [[ -s "$dir/Save/config.xml" ]] || fail "config.xml was not written"
+    ;;
+window_size_slider)
+    # The window-settings dialog's size page: a click on the size slider
+    # resizes the window while the dialog stays drawn, and play goes on.
+    dir=$(make_game slider)
+    no_exit_confirmation "$dir"
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown"
+    xdotool mousemove --window "$wid" 100 $((STRIP / 2)) click 1
+    sleep 0.5
+    xdotool mousemove --window "$wid" 120 96 click 1
+    wait_pixel "$wid" 300 110 "==" 294a7a 10 || fail "the window-settings dialog was not shown"
+    keep_shot window_settings
+    # The second tab, "ウィンドウ設定", then the slider a third of its way
+    # (100 % of the original 1280 x 720, from 75 %).
+    player_click "$wid" 520 138
+    sleep 0.5
+    shot "$wid" "$work/page.rgb" || fail "no screenshot"
+    keep_shot window_size_page
+    player_click "$wid" 415 214
+    sleep 1.5
+    kill -0 "$pid" 2>/dev/null || fail "the program ended when the slider was clicked"
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    ((WIDTH > 960)) || fail "the slider did not resize the window (${WIDTH}x${HEIGHT})"
+    wait_pixel "$wid" 300 110 "==" 294a7a 10 || fail "the dialog is not drawn after the resize"
+    keep_shot window_resized
+    xdotool mousemove --window "$wid" 660 476 click 1
+    wait_pixel "$wid" 300 110 "!=" 294a7a 10 || fail "キャンセル did not close the dialog"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status"
     ;;
 opening_movie)
     # The opening movie shows as its own decoded first frame, scaled to the

@@ -93,6 +93,7 @@ protected:
         Pump();
         presenter->Present(*chain, true);
         presenter->Present(*chain, true);
+        strip->RunPendingActions();
         Pump();
     }
 
@@ -216,6 +217,7 @@ TEST_F(Strip, DrawsAModalDialogAndTakesItsClicks) {
                 break;
             default:
                 presenter->Present(*chain, true);
+                this->strip->RunPendingActions();
                 break;
         }
     });
