@@ -507,6 +507,19 @@ MenuStrip::MenuStrip(WindowId topLevel) : state_(std::make_unique<State>()) {
     style.WindowPadding = ImVec2(4.0f, 4.0f);
     style.WindowMinSize = ImVec2(1.0f, 1.0f);
     style.FramePadding.y = (GetSystemMetrics(SM_CYMENU) - kFontPixels) / 2.0f;
+    // Opaque: nothing of the game shows through a dialog, a menu or their
+    // controls. Each translucent colour becomes the colour it gives over
+    // the dialog's background.
+    ImVec4& back = style.Colors[ImGuiCol_WindowBg];
+    back.w = 1.0f;
+    for (int i = 0; i < ImGuiCol_COUNT; ++i) {
+        if (i == ImGuiCol_ModalWindowDimBg || i == ImGuiCol_NavWindowingDimBg ||
+            i == ImGuiCol_TextSelectedBg || i == ImGuiCol_DragDropTarget)
+            continue;
+        ImVec4& c = style.Colors[i];
+        c = ImVec4(c.x * c.w + back.x * (1.0f - c.w), c.y * c.w + back.y * (1.0f - c.w),
+                   c.z * c.w + back.z * (1.0f - c.w), 1.0f);
+    }
     if (previous != nullptr) ImGui::SetCurrentContext(previous);
     State* state = state_.get();
     SetSdlEventObserver(topLevel, [state](const SDL_Event& e) { return state->OnEvent(e); });
