@@ -162,7 +162,8 @@ LResult Notify(WindowId dialog, uint32_t id, uint32_t code) {
 }  // namespace
 
 intptr_t DialogBoxParam(const DialogTemplate& tpl, WindowId owner, DlgProc proc, LParam param) {
-    int32_t x = 0, y = 0;
+    // Without an owner the desktop centres the dialog's own window.
+    int32_t x = owner != 0 ? 0 : kUseDefault, y = x;
     Rect client;
     if (owner != 0 && GetClientRect(owner, client)) {
         x = std::max(0, (client.Width() - tpl.width) / 2);
@@ -412,8 +413,9 @@ WindowId GetActiveModalDialog() {
     return g_modalStack.empty() ? 0 : g_modalStack.back();
 }
 
-void SetDialogPassHook(std::function<void(WindowId)> hook) {
-    g_passHook = std::move(hook);
+std::function<void(WindowId)> SetDialogPassHook(std::function<void(WindowId)> hook) {
+    std::swap(g_passHook, hook);
+    return hook;
 }
 
 }  // namespace plat

@@ -127,7 +127,7 @@ std::vector<WindowId> GetOpenDialogs();
 WindowId GetActiveModalDialog();
 // Called once per pass of every modal dialog loop with the dialog (the
 // program shows its window's picture from it; tests drive dialogs with it).
-// Empty removes it.
-void SetDialogPassHook(std::function<void(WindowId dialog)> hook);
+// Empty removes it. Returns the hook it replaces.
+std::function<void(WindowId dialog)> SetDialogPassHook(std::function<void(WindowId dialog)> hook);
 
 }  // namespace plat

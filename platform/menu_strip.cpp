@@ -158,7 +158,8 @@ struct MenuStrip::State {
     std::vector<WindowId> Dialogs() const {
         std::vector<WindowId> out;
         for (WindowId d : GetOpenDialogs()) {
-            if (d == top || TopOf(d) != top || !IsWindowVisible(d)) continue;
+            // The window itself only when it is a dialog of its own.
+            if ((d == top && GetParent(d) != 0) || TopOf(d) != top || !IsWindowVisible(d)) continue;
             if (GetParent(d) != 0 && IsDialog(GetParent(d))) continue;  // a page
             out.push_back(d);
         }
@@ -402,10 +403,16 @@ struct MenuStrip::State {
         if (tpl == nullptr || !GetWindowRect(d, r)) return;
         const float strip = GetMenu(top) != 0 ? static_cast<float>(GetSystemMetrics(SM_CYMENU)) : 0;
         const float title = ImGui::GetFrameHeight();
-        const ImVec2 at = ToRenderer(r.left, r.top);
-        ImGui::SetNextWindowPos(ImVec2(at.x, at.y + strip));
-        ImGui::SetNextWindowSize(
-            ImVec2(static_cast<float>(tpl->width), static_cast<float>(tpl->height) + title));
+        if (d == top) {
+            // A dialog in a window of its own fills it.
+            ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+            ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        } else {
+            const ImVec2 at = ToRenderer(r.left, r.top);
+            ImGui::SetNextWindowPos(ImVec2(at.x, at.y + strip));
+            ImGui::SetNextWindowSize(
+                ImVec2(static_cast<float>(tpl->width), static_cast<float>(tpl->height) + title));
+        }
         ImGui::SetNextWindowFocus();
         std::string name = GetWindowText(d) + "##dialog" + std::to_string(d);
         ImGui::Begin(name.c_str(), nullptr,

@@ -17,7 +17,8 @@ public:
     // Draws the menu of `topLevel` along its top edge, the menus of its
     // visible owned windows (the full-screen menu window) where they stand,
     // and the modal dialogs shown over it (dialog.h) with their pages; while
-    // a modal dialog runs, the mouse belongs to it.
+    // a modal dialog runs, the mouse belongs to it. A top-level window that is
+    // itself a dialog is drawn filling its window.
     explicit MenuStrip(WindowId topLevel);
     ~MenuStrip();
     MenuStrip(const MenuStrip&) = delete;

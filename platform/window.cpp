@@ -206,7 +206,7 @@ bool WindowingStartup() {
     int x = 0, y = 0;
     SDL_GetGlobalMouseState(&x, &y);
     SetCursorTracked(x, y);
-    SetMessageBoxHandler(SdlMessageBox);
+    SetMessageBoxHandler(DrawnMessageBox);
     struct sigaction sa {};
     sa.sa_handler = OnTerm;
     sigemptyset(&sa.sa_mask);

@@ -122,7 +122,7 @@ void ApplyFrameStyle(Window& w);
 MenuId BuildSystemMenu();
 void PumpSdl();
 void DropMessagesOf(WindowId id);
-int SdlMessageBox(const std::string& caption, const std::string& text, uint32_t type);
+int DrawnMessageBox(const std::string& caption, const std::string& text, uint32_t type);
 bool PushSdl(SDL_Event& e);
 
 }  // namespace plat::windowing

@@ -291,6 +291,67 @@ window_size_slider)
     wait_exit 20 || fail "SIGTERM did not end the program"
     [[ $status == 0 ]] || fail "exit code $status"
     ;;
+message_boxes)
+    # Message boxes shown to the player, drawn by the program: before the
+    # main window (a lost config.xml) each in a small window of its own with
+    # the keyboard, answered by Enter and by Escape; then one inside the main
+    # window (the report of a changed full-screen setting), answered by Enter.
+    dir=$(make_game boxes)
+    rm "$dir/Save/config.xml"
+    (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/run.log" 2>&1 &
+    pid=$!
+    for answer in Return Escape; do
+        # A box is captioned with the game's title, as the main window is, but small.
+        box=""
+        for _ in $(seq 100); do
+            for id in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
+                eval "$(xdotool getwindowgeometry --shell "$id")"
+                ((WIDTH < 900)) && box=$id
+            done
+            [[ -n "$box" ]] && break
+            sleep 0.2
+        done
+        [[ -n "$box" ]] || fail "no message box came before the main window ($answer)"
+        # Its title bar is drawn inside it, the text below.
+        wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the message box was not drawn ($answer)"
+        keep_shot "message_box_$answer"
+        shot "$box" "$work/box.rgb" || fail "no screenshot"
+        ink=$(od -An -v -tx1 -w3 -j $((40 * WIDTH * 3)) -N $((16 * WIDTH * 3)) "$work/box.rgb" |
+            sort | uniq | wc -l)
+        ((ink > 3)) || fail "the message box shows no text ($answer)"
+        xdotool key "$answer"
+        for _ in $(seq 50); do
+            xdotool getwindowname "$box" >/dev/null 2>&1 || break
+            sleep 0.1
+        done
+        xdotool getwindowname "$box" >/dev/null 2>&1 && fail "$answer did not answer the message box"
+    done
+    wid=$(wait_window) || fail "the main window did not appear after the boxes"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    cp "$game/Save/config.xml" "$dir/Save/config.xml"
+    (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/second.log" 2>&1 &
+    pid=$!
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_scene "$wid" first 60 >/dev/null || fail "the first scene was never shown"
+    # Window settings: "横幅に合わせて表示", then OK, which reports the change.
+    xdotool mousemove --window "$wid" 100 $((STRIP / 2)) click 1
+    sleep 0.5
+    xdotool mousemove --window "$wid" 120 96 click 1
+    wait_pixel "$wid" 300 110 "==" 294a7a 10 || fail "the window-settings dialog was not shown"
+    player_click "$wid" 296 324
+    sleep 0.3
+    player_click "$wid" 568 476
+    wait_pixel "$wid" 220 215 "==" 294a7a 10 || fail "the report was not drawn inside the main window"
+    keep_shot message_box_in_window
+    [[ $(xdotool search --onlyvisible --name "." 2>/dev/null | wc -l) == 1 ]] ||
+        fail "the report came in a window of its own"
+    xdotool key Return
+    wait_pixel "$wid" 220 215 "!=" 294a7a 10 || fail "Enter did not answer the report"
+    wait_pixel "$wid" 300 110 "!=" 294a7a 10 || fail "the window-settings dialog did not close"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
 opening_movie)
     # The opening movie shows as its own decoded first frame, scaled to the
     # window (the same picture the whole movie long); a right click skips it
