@@ -352,6 +352,29 @@ message_boxes)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
+full_screen_menu_at_rest)
+    # The game rests on its text page in a wait that serves no requests:
+    # switched to full screen there, the menu still opens when the mouse
+    # reaches the picture's top.
+    dir=$(make_game fullrest)
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown"
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    xdotool key alt+Return
+    sleep 1.5
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    [[ "$WIDTH" == 2048 && "$HEIGHT" == 1536 ]] || fail "full screen is ${WIDTH}x${HEIGHT}"
+    xdotool mousemove 1000 800
+    sleep 0.2
+    xdotool mousemove 1000 192
+    wait_pixel "$wid" 1500 202 "==" 242424 15 || fail "the full-screen menu did not open at the resting page"
+    keep_shot full_screen_menu_at_rest
+    xdotool mousemove 1000 800
+    wait_pixel "$wid" 1500 202 "!=" 242424 15 || fail "the full-screen menu did not close"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
 opening_movie)
     # The opening movie shows as its own decoded first frame, scaled to the
     # window (the same picture the whole movie long); a right click skips it
