@@ -375,6 +375,25 @@ full_screen_menu_at_rest)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
+menu_hover)
+    # At the resting text page nothing new is composed: the strip is drawn
+    # again by itself when the pointer comes onto a title (highlighted) and
+    # when it leaves the strip (the highlight goes).
+    dir=$(make_game hover)
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown"
+    xdotool mousemove --window "$wid" 500 300
+    sleep 0.5
+    shot "$wid" "$work/plain.rgb" || fail "no screenshot"
+    plain=$(pixel "$work/plain.rgb" 56 3 "$WIDTH")
+    xdotool mousemove --window "$wid" 100 $((STRIP / 2))
+    wait_pixel "$wid" 56 3 "!=" "$plain" 5 || fail "the title under the pointer was not highlighted"
+    xdotool mousemove --window "$wid" 500 300
+    wait_pixel "$wid" 56 3 "==" "$plain" 5 || fail "the highlight stayed after the pointer left the strip"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
 opening_movie)
     # The opening movie shows as its own decoded first frame, scaled to the
     # window (the same picture the whole movie long); a right click skips it
