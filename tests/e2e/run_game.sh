@@ -394,6 +394,36 @@ menu_hover)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
+full_screen_window_manager)
+    # Under a window manager (openbox), which frames the window: full screen
+    # covers the screen exactly, and each round trip puts the window back
+    # where it was.
+    command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 77; }
+    openbox >"$work/openbox.log" 2>&1 &
+    wm=$!
+    trap 'kill -9 ${pid:-} $wm 2>/dev/null; rm -rf "$work"' EXIT
+    dir=$(make_game managed)
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    placed="$X,$Y ${WIDTH}x$HEIGHT"
+    for round in 1 2; do
+        xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+        xdotool key alt+Return
+        sleep 1.5
+        eval "$(xdotool getwindowgeometry --shell "$wid")"
+        [[ "$X,$Y ${WIDTH}x$HEIGHT" == "0,0 2048x1536" ]] ||
+            fail "full screen is ${WIDTH}x$HEIGHT at $X,$Y, not the screen (round $round)"
+        xdotool key alt+Return
+        sleep 1.5
+        eval "$(xdotool getwindowgeometry --shell "$wid")"
+        [[ "$X,$Y ${WIDTH}x$HEIGHT" == "$placed" ]] ||
+            fail "back in the window it is ${WIDTH}x$HEIGHT at $X,$Y, not $placed (round $round)"
+    done
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
 opening_movie)
     # The opening movie shows as its own decoded first frame, scaled to the
     # window (the same picture the whole movie long); a right click skips it
