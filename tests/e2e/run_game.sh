@@ -167,6 +167,24 @@ keep_shot() {
 DIALOG_X=189 DIALOG_Y=$((STRIP + 157)) DIALOG_COLOUR=1e2a44
 YES_X=367 NO_X=593 BUTTON_Y=$((STRIP + 287))
 
+# Starts a fresh copy of the game named $1 and waits until it rests on its
+# text page; sets dir, pid and wid.
+start_at_text_page() {
+    dir=$(make_game "$1")
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown"
+}
+
+# Opens "ウィンドウ" -> "ウィンドウ設定" of window $1 and waits for the dialog
+# (known by its title bar, the active title colour).
+open_window_settings() {
+    xdotool mousemove --window "$1" 100 $((STRIP / 2)) click 1
+    sleep 0.5
+    xdotool mousemove --window "$1" 120 96 click 1
+    wait_pixel "$1" 300 110 "==" 294a7a 10
+}
+
 # Clicks at x $2, y $3 of window $1 with the button held as long as a
 # player's click holds it (the screens read the button while it is down).
 player_click() {
@@ -262,15 +280,8 @@ menu_strip)
 window_size_slider)
     # The window-settings dialog's size page: a click on the size slider
     # resizes the window while the dialog stays drawn, and play goes on.
-    dir=$(make_game slider)
-    no_exit_confirmation "$dir"
-    start "$dir" "$work/run.log"
-    wid=$(wait_window) || fail "the main window did not appear"
-    wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown"
-    xdotool mousemove --window "$wid" 100 $((STRIP / 2)) click 1
-    sleep 0.5
-    xdotool mousemove --window "$wid" 120 96 click 1
-    wait_pixel "$wid" 300 110 "==" 294a7a 10 || fail "the window-settings dialog was not shown"
+    start_at_text_page slider
+    open_window_settings "$wid" || fail "the window-settings dialog was not shown"
     keep_shot window_settings
     # The second tab, "ウィンドウ設定", then the slider a third of its way
     # (100 % of the original 1280 x 720, from 75 %).
@@ -335,10 +346,7 @@ message_boxes)
     wid=$(wait_window) || fail "the main window did not appear"
     wait_scene "$wid" first 60 >/dev/null || fail "the first scene was never shown"
     # Window settings: "横幅に合わせて表示", then OK, which reports the change.
-    xdotool mousemove --window "$wid" 100 $((STRIP / 2)) click 1
-    sleep 0.5
-    xdotool mousemove --window "$wid" 120 96 click 1
-    wait_pixel "$wid" 300 110 "==" 294a7a 10 || fail "the window-settings dialog was not shown"
+    open_window_settings "$wid" || fail "the window-settings dialog was not shown"
     player_click "$wid" 296 324
     sleep 0.3
     player_click "$wid" 568 476
@@ -356,10 +364,7 @@ full_screen_menu_at_rest)
     # The game rests on its text page in a wait that serves no requests:
     # switched to full screen there, the menu still opens when the mouse
     # reaches the picture's top.
-    dir=$(make_game fullrest)
-    start "$dir" "$work/run.log"
-    wid=$(wait_window) || fail "the main window did not appear"
-    wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown"
+    start_at_text_page fullrest
     xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
     xdotool key alt+Return
     sleep 1.5
@@ -379,10 +384,7 @@ menu_hover)
     # At the resting text page nothing new is composed: the strip is drawn
     # again by itself when the pointer comes onto a title (highlighted) and
     # when it leaves the strip (the highlight goes).
-    dir=$(make_game hover)
-    start "$dir" "$work/run.log"
-    wid=$(wait_window) || fail "the main window did not appear"
-    wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown"
+    start_at_text_page hover
     xdotool mousemove --window "$wid" 500 300
     sleep 0.5
     shot "$wid" "$work/plain.rgb" || fail "no screenshot"

@@ -258,6 +258,15 @@ intptr_t CommandProc(WindowId dialog, uint32_t message, WParam wParam, LParam) {
     return message == WM_INITDIALOG ? 1 : 0;
 }
 
+DialogControl Control(uint32_t id, DialogControlKind kind, const char* text, Rect rect) {
+    DialogControl c;
+    c.id = id;
+    c.kind = kind;
+    c.text = text;
+    c.rect = rect;
+    return c;
+}
+
 }  // namespace
 
 // Nothing of the frame shows through a dialog, its text or its buttons;
@@ -267,21 +276,11 @@ TEST_F(Strip, ADialogIsOpaqueAndAnswersEnterAndEscape) {
     tpl.title = "確認";
     tpl.width = 240;
     tpl.height = 100;
-    DialogControl text;
-    text.id = 10;
-    text.text = "画面を切り替えます";
-    text.rect = {12, 8, 228, 28};
-    DialogControl yes;
-    yes.id = 20;
-    yes.kind = DialogControlKind::DefaultButton;
-    yes.text = "はい";
-    yes.rect = {20, 40, 110, 68};
-    DialogControl no;
-    no.id = IDCANCEL;
-    no.kind = DialogControlKind::Button;
-    no.text = "いいえ";
-    no.rect = {130, 40, 220, 68};
-    tpl.controls = {text, yes, no};
+    tpl.controls = {
+        Control(10, DialogControlKind::Text, "画面を切り替えます", {12, 8, 228, 28}),
+        Control(20, DialogControlKind::DefaultButton, "はい", {20, 40, 110, 68}),
+        Control(IDCANCEL, DialogControlKind::Button, "いいえ", {130, 40, 220, 68}),
+    };
     SetFocus(window);
 
     struct Case {
@@ -339,11 +338,9 @@ TEST_F(Strip, DialogTextIsLaidOutToItsControlsWidth) {
     tpl.title = "確認";
     tpl.width = 300;
     tpl.height = 120;
-    DialogControl text;
-    text.id = 10;
-    text.text = "問題なく表示されましたら、決定ボタンをクリックして下さい。";
-    text.rect = {12, 8, 160, 100};
-    tpl.controls = {text};
+    tpl.controls = {Control(10, DialogControlKind::Text,
+                            "問題なく表示されましたら、決定ボタンをクリックして下さい。",
+                            {12, 8, 160, 100})};
     std::vector<uint32_t> pixels;
     Rect r;
     SetDialogPassHook([&](WindowId dialog) {
