@@ -106,6 +106,9 @@ public:
 
     // The screen manager's system language table; null without one.
     IScriptLanguageText* LanguageText() override;
+    // The auto save through the screen manager's save screen, with the
+    // screen captured into the Stack Layer for its thumbnail.
+    bool AutoSave() override;
 
     // IScreenManagerDocument. The request word is the application-event word
     // (the system requests, CScreenManager::kRequest*); null before Create.

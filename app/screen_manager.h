@@ -35,6 +35,14 @@ public:
     // made, else 1 with the answer (0 yes) in `answer`. The switch of the
     // settings is the manager's.
     virtual int32_t RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) = 0;
+    // The saves and loads other screens ask for without opening the save or
+    // load screen (through the save and load screens' slots): false when
+    // there are no screens or the save failed. The loads do not return when
+    // they load (document code 3); they return when there is nothing to load.
+    virtual bool AutoSave() { return false; }
+    virtual bool QuickSave() { return false; }
+    virtual void QuickLoad() {}
+    virtual void LoadRecordedSlot() {}
 };
 
 // The system language table the manager holds: the engine's own texts in
@@ -170,7 +178,14 @@ public:
     void ConfirmReturnToTitle(int32_t target, int32_t reload);
     void RunSettings(int32_t page);
     void OpenSettingsAtTopPage();
+    // The save (page 2) and load (page 3) screens and the screens they name,
+    // until one leaves to the game.
     void RunSaveLoad(int32_t page);
+    // The saves and loads of the story screen and the title (see
+    // ISystemScreens); nothing without screens.
+    bool QuickSave();
+    void QuickLoad();
+    void LoadRecordedSlot();
     void RunWindowSettings();
     // Adds delta to the nesting counter; system value 55 bit 3 follows its
     // sign (set while it is 0 or more).

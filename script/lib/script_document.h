@@ -153,6 +153,9 @@ public:
     virtual IScriptMovie* MoviePlayer() { return nullptr; }
     // The screen manager's system language table; null without one.
     virtual IScriptLanguageText* LanguageText() { return nullptr; }
+    // Saves the game into the auto-save series with a capture of the screen
+    // as its thumbnail; false when there is no save screen or it failed.
+    virtual bool AutoSave() { return false; }
     // Runs the choice window modally; false when there is none.
     virtual bool RunChoiceScreen(SCRIPT_VALUE& result) {
         (void)result;
