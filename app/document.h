@@ -109,6 +109,11 @@ public:
     // The auto save through the screen manager's save screen, with the
     // screen captured into the Stack Layer for its thumbnail.
     bool AutoSave() override;
+    // The screen objects are this document's; the character object and the
+    // animation list are the screen manager's.
+    IScriptScreen* ScriptScreen() override { return this; }
+    USER_ANIME_LAYERS* UserAnimeLayers() override;
+    CAnimeList* AnimeList() override;
 
     // IScreenManagerDocument. The request word is the application-event word
     // (the system requests, CScreenManager::kRequest*); null before Create.
