@@ -355,6 +355,10 @@ void CVelmorDoc::DispatchSystemRequests() {
     if (requestWord_) CScreenManager::GetInstance()->DispatchSystemRequests();
 }
 
+void CVelmorDoc::ServeFullScreenMenu() {
+    if (requestWord_) CScreenManager::GetInstance()->ServeFullScreenMenu();
+}
+
 bool CVelmorDoc::PumpMessages() {
     return PumpApplicationMessages();
 }
@@ -411,6 +415,20 @@ IScriptLanguageText* CVelmorDoc::LanguageText() {
 bool CVelmorDoc::RunTitleScreen(int32_t startMode, SCRIPT_VALUE& result) {
     ISystemScreens* screens = CScreenManager::GetInstance()->GetScreens();
     return screens != nullptr && screens->RunTitle(startMode, result);
+}
+
+bool CVelmorDoc::AutoSave() {
+    CScreenManager* manager = CScreenManager::GetInstance();
+    uint32_t* status = manager->GetStatus();
+    if (status != nullptr) {
+        *status |= CScreenManager::kStatusCaptureWanted;
+        *status &= ~CScreenManager::kStatusCaptured;
+    }
+    manager->CaptureScreenOnce();
+    ISystemScreens* screens = manager->GetScreens();
+    const bool saved = screens != nullptr && screens->AutoSave();
+    if (status != nullptr) *status &= ~CScreenManager::kStatusCaptureWanted;
+    return saved;
 }
 
 USER_ANIME_LAYERS* CVelmorDoc::UserAnimeLayers() {

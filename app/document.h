@@ -76,6 +76,7 @@ public:
     bool HasRequestWord() override { return requestWord_ != nullptr; }
     uint32_t GetRequestWord() override { return requestWord_ ? *requestWord_ : 0; }
     void ServeRequests() override { DispatchSystemRequests(); }
+    void ServeFullScreenMenu() override;
     bool IsSkipForbidden() override;
 
     // Enters a sprite layer under a number; a number already taken goes to
@@ -107,6 +108,9 @@ public:
     // The screen manager's system language table; null without one.
     IScriptLanguageText* LanguageText() override;
     bool RunTitleScreen(int32_t startMode, SCRIPT_VALUE& result) override;
+    // The auto save through the screen manager's save screen, with the
+    // screen captured into the Stack Layer for its thumbnail.
+    bool AutoSave() override;
     // The screen objects are this document's; the character object and the
     // animation list are the screen manager's.
     IScriptScreen* ScriptScreen() override { return this; }
