@@ -22,6 +22,7 @@
 
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/dialog_sheet.h"
+#include "tests/tools/saveload_sheet.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/map_writer.h"
 #include "tests/tools/message_parts.h"
@@ -143,6 +144,9 @@ int main(int argc, char** argv) {
         layers.Add("SETTING_P.AKB", BuildSettingParts());
         layers.Add("SETTING_COVER.AKB", BuildSettingCover());
         layers.Add("SETTING_BG.AKB", BuildSettingBackground());
+        // The save and load screens' pictures.
+        layers.Add("SAVELOAD_P.AKB", BuildSaveLoadSheet());
+        layers.Add("SAVELOAD_BG.AKB", BuildSaveLoadBackground());
         Save(layers, out / "layer.arc");
 
         // Sound entries are stored as they are: the channels read them in place.

@@ -2,23 +2,37 @@
 
 #include <cstdio>
 
+#include "screens/load_dialog.h"
+#include "screens/save_dialog.h"
 #include "screens/title.h"
-#include "screens/save_load.h"
 #include "ui/dialog.h"
 
+CSystemScreens::CSystemScreens() = default;
+CSystemScreens::~CSystemScreens() = default;
+
 void CSystemScreens::CreateScreens() {
+    save_ = MakeSystemScreen<CSaveDialog>("Save Object Create Failed");
+    load_ = MakeSystemScreen<CLoadDialog>("Load Object Create Failed");
     config_ = MakeSystemScreen<CConfig>("Config Object Create Failed");
 }
 
 void CSystemScreens::ReleaseScreens() {
     config_.reset();
+    load_.reset();
+    save_.reset();
 }
 
 int32_t CSystemScreens::RunScreen(int32_t page) {
     SCRIPT_VALUE result;
     if (page == ISystemParts::kScreenSettings && config_) return config_->Run(result).integer;
-    std::fprintf(stderr, "system screens: screen %d is not part of this build\n", page);
-    return -1;
+    ISaveLoad* screen = page == 2   ? static_cast<ISaveLoad*>(save_.get())
+                        : page == 3 ? static_cast<ISaveLoad*>(load_.get())
+                                    : nullptr;
+    if (screen == nullptr) {
+        std::fprintf(stderr, "system screens: screen %d is not part of this build\n", page);
+        return -1;
+    }
+    return screen->Run(result).integer;
 }
 
 int32_t CSystemScreens::RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) {
@@ -46,21 +60,17 @@ bool CSystemScreens::RunTitle(int32_t startMode, SCRIPT_VALUE& result) {
 }
 
 bool CSystemScreens::AutoSave() {
-    ISaveLoad slots;
-    return slots.AutoSave();
+    return save_ != nullptr && save_->AutoSave();
 }
 
 bool CSystemScreens::QuickSave() {
-    ISaveLoad slots;
-    return slots.QuickSave();
+    return save_ != nullptr && save_->QuickSave();
 }
 
 void CSystemScreens::QuickLoad() {
-    ISaveLoad slots;
-    slots.QuickLoad();
+    if (load_ != nullptr) load_->QuickLoad();
 }
 
 void CSystemScreens::LoadRecordedSlot() {
-    ISaveLoad slots;
-    slots.LoadRecordedSlot();
+    if (load_ != nullptr) load_->LoadRecordedSlot();
 }

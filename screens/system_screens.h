@@ -10,6 +10,9 @@
 #include "screens/config.h"
 #include "ui/system_language.h"
 
+class CLoadDialog;
+class CSaveDialog;
+
 // Makes a long-lived system screen and takes its hold on the shared parts;
 // throws the screen's failure message when the parts cannot be had.
 template <class Screen>
@@ -21,6 +24,8 @@ std::unique_ptr<Screen> MakeSystemScreen(const char* failure) {
 
 class CSystemScreens : public ISystemScreens {
 public:
+    CSystemScreens();
+    ~CSystemScreens() override;
     void CreateScreens() override;
     void ReleaseScreens() override;
     int32_t RunScreen(int32_t page) override;
@@ -34,13 +39,19 @@ public:
     // A title made for the call with its twelve hit rectangles; the result
     // is 1 (start) when it cannot be made.
     bool RunTitle(int32_t startMode, SCRIPT_VALUE& result) override;
-    // The save slots' saves and loads (see ISaveLoad).
+    // The save slots' saves and loads (see ISaveLoad), through the save
+    // and load screens; nothing before they are made.
     bool AutoSave() override;
     bool QuickSave() override;
     void QuickLoad() override;
     void LoadRecordedSlot() override;
 
+    CSaveDialog* SaveScreen() { return save_.get(); }
+    CLoadDialog* LoadScreen() { return load_.get(); }
+
 private:
+    std::unique_ptr<CSaveDialog> save_;
+    std::unique_ptr<CLoadDialog> load_;
     std::unique_ptr<CConfig> config_;
 };
 
