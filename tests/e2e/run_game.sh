@@ -173,6 +173,7 @@ start_at_text_page() {
     dir=$(make_game "$1")
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
+    pass_title "$wid" "$dir" || fail "the title was never shown"
     wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown"
 }
 
@@ -193,6 +194,49 @@ player_click() {
     xdotool mouseup 1
 }
 
+# Window pixels of design point ($1, $2) of the game in folder $3 shown in
+# window $4 (below the menu strip), as "x y".
+design_to_window() {
+    local design_width window_width
+    design_width=$(sed -n '/<Original>/,/<\/Original>/s:.*<Width>\(.*\)</Width>.*:\1:p' "$3/Save/config.xml")
+    eval "$(xdotool getwindowgeometry --shell "$4")"
+    window_width=$WIDTH
+    echo "$(($1 * window_width / design_width)) $(($2 * window_width / design_width + STRIP))"
+}
+
+# Takes screenshots of window $1 until its pixel at x $2, y $3 is within $5
+# of RRGGBB $4 in every channel, for up to $6 seconds.
+wait_near() {
+    local wid=$1 x=$2 y=$3 value=$4 tolerance=$5 deadline=$((SECONDS + $6)) now k near
+    while ((SECONDS < deadline)); do
+        kill -0 "$pid" 2>/dev/null || return 1
+        if shot "$wid" "$work/poll.rgb"; then
+            now=$(pixel "$work/poll.rgb" "$x" "$y" "$WIDTH")
+            near=1
+            for k in 0 2 4; do
+                local d=$((16#${now:k:2} - 16#${value:k:2}))
+                ((d < 0)) && d=$((-d))
+                ((d <= tolerance)) || near=0
+            done
+            ((near)) && return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+
+# The title of game folder $2 in window $1: waits until its menu has faded in
+# (the start button's plate over the title picture, design point 600, 484)
+# and clicks "はじめから" (design 960, 484), which starts the story.
+pass_title() {
+    local wid=$1 dir=$2 at
+    xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+    at=$(design_to_window 600 484 "$dir" "$wid")
+    wait_near "$wid" ${at% *} ${at#* } 1c2d4f 14 60 || return 1
+    at=$(design_to_window 960 484 "$dir" "$wid")
+    player_click "$wid" ${at% *} ${at#* }
+}
+
 case "$case_name" in
 confirmations)
     # With the confirmations switched on (the settings' default), Alt+F4
@@ -202,6 +246,7 @@ confirmations)
     dir=$(make_game confirm)
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
+    pass_title "$wid" "$dir" || fail "the title was never shown"
     wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown"
     shot "$wid" "$work/before.rgb" || fail "no screenshot"
 
@@ -254,6 +299,7 @@ menu_strip)
     no_exit_confirmation "$dir"
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
+    pass_title "$wid" "$dir" || fail "the title was never shown"
     wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown below the strip"
     shot "$wid" "$work/closed.rgb" || fail "no screenshot"
     [[ $(pixel "$work/closed.rgb" 500 $((STRIP / 2)) "$WIDTH") != 000000 ]] ||
@@ -344,6 +390,7 @@ message_boxes)
     (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/second.log" 2>&1 &
     pid=$!
     wid=$(wait_window) || fail "the main window did not appear"
+    pass_title "$wid" "$dir" || fail "the title was never shown"
     wait_scene "$wid" first 60 >/dev/null || fail "the first scene was never shown"
     # Window settings: "横幅に合わせて表示", then OK, which reports the change.
     open_window_settings "$wid" || fail "the window-settings dialog was not shown"
@@ -441,6 +488,36 @@ version_dialog_keys)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
+title)
+    # After the opening movie the title: the main menu fades in over the
+    # title picture, "つづきから" and "ロード" in their disabled pictures (no
+    # save yet); "はじめから" leads into the story's first scene.
+    dir=$(make_game title)
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+    at=$(design_to_window 600 484 "$dir" "$wid")
+    wait_near "$wid" ${at% *} ${at#* } 1c2d4f 14 60 || fail "the title's start button was never shown"
+    sleep 0.5
+    shot "$wid" "$work/title.rgb" || fail "no screenshot"
+    keep_shot title
+    # The disabled plates are lighter (greyer) than the start button's.
+    at=$(design_to_window 600 484 "$dir" "$wid")
+    start_plate=$(pixel "$work/title.rgb" ${at% *} ${at#* } "$WIDTH")
+    for button in 1 2; do
+        at=$(design_to_window 600 $((484 + 92 * button)) "$dir" "$wid")
+        now=$(pixel "$work/title.rgb" ${at% *} ${at#* } "$WIDTH")
+        ((16#${now:0:2} >= 16#${start_plate:0:2} + 12)) ||
+            fail "button $button is not disabled ($now beside $start_plate)"
+    done
+    pass_title "$wid" "$dir" || fail "the title did not take the start"
+    # The first scene rests five seconds; a slow poll may find the second.
+    wait_scene "$wid" first 30 >/dev/null || wait_scene "$wid" second 30 >/dev/null ||
+        fail "the story did not follow the title"
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
 opening_movie)
     # The opening movie shows as its own decoded first frame, scaled to the
     # window (the same picture the whole movie long); a right click skips it
@@ -480,6 +557,7 @@ opening_movie)
         sleep 0.1
     done
     [[ -n "$gone" ]] || fail "a right click did not skip the movie"
+    pass_title "$wid" "$dir" || fail "the title was never shown"
     wait_scene "$wid" first 30 >/dev/null || fail "the first scene did not follow the movie"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
@@ -491,6 +569,7 @@ screenshots)
     dir=$(make_game shots)
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
+    pass_title "$wid" "$dir" || fail "the title was never shown"
     wait_scene "$wid" first 30 || fail "the first scene was never shown as composed"
     wait_scene "$wid" second 30 || fail "the second scene was never shown as composed"
     # The text page over the second scene: the scene as composed around the
@@ -511,6 +590,7 @@ window_larger_than_screen)
     grep -q "<Width>2560</Width>" "$dir/Save/config.xml" || fail "the size was not stored"
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
+    pass_title "$wid" "$dir" || fail "the title was never shown"
     eval "$(xdotool getwindowgeometry --shell "$wid")"
     ((WIDTH <= 2048 && HEIGHT <= 1536)) || fail "the window is ${WIDTH}x${HEIGHT}, larger than the screen"
     wait_scene "$wid" first 30 >/dev/null || fail "the first scene was not shown scaled into the window"
@@ -523,6 +603,7 @@ term_while_waiting)
     dir=$(make_game waiting)
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
+    pass_title "$wid" "$dir" || fail "the title was never shown"
     wait_scene "$wid" first 30 >/dev/null || fail "the first scene was never shown"
     t0=$(date +%s%N)
     kill -TERM "$pid"
@@ -553,6 +634,7 @@ read_page_kept)
     no_exit_confirmation "$dir"
     start "$dir" "$work/first.log"
     wid=$(wait_window) || fail "the main window did not appear"
+    pass_title "$wid" "$dir" || fail "the title was never shown"
     wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown"
     sleep 1
     xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
@@ -743,6 +825,7 @@ sound)
     levels=$work/levels.txt
     SDL_AUDIODRIVER=none TAVROSEL_SOUND_LEVELS=$levels start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
+    pass_title "$wid" "$dir" || fail "the title was never shown"
     heard='^[ZM]*L{45,55}[LM]*Z{2,}[ZM]*L{120,}[LM]*Z{2,}[ZM]*L{15,35}[LM]*Z{20,}$'
     deadline=$((SECONDS + 90))
     seq=""
