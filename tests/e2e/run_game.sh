@@ -590,10 +590,12 @@ window_larger_than_screen)
     grep -q "<Width>2560</Width>" "$dir/Save/config.xml" || fail "the size was not stored"
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
-    pass_title "$wid" "$dir" || fail "the title was never shown"
     eval "$(xdotool getwindowgeometry --shell "$wid")"
     ((WIDTH <= 2048 && HEIGHT <= 1536)) || fail "the window is ${WIDTH}x${HEIGHT}, larger than the screen"
-    wait_scene "$wid" first 30 >/dev/null || fail "the first scene was not shown scaled into the window"
+    # The title's start button's plate at its place scaled into the window.
+    xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+    at=$(design_to_window 600 484 "$dir" "$wid")
+    wait_near "$wid" ${at% *} ${at#* } 1c2d4f 14 60 || fail "the title was not shown scaled into the window"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
