@@ -408,6 +408,11 @@ IScriptLanguageText* CVelmorDoc::LanguageText() {
     return CScreenManager::GetInstance()->GetLanguage();
 }
 
+IScriptExtraModes* CVelmorDoc::ExtraModes() {
+    ISystemScreens* screens = CScreenManager::GetInstance()->GetScreens();
+    return screens != nullptr ? screens->ExtraModes() : nullptr;
+}
+
 CFontDIB* CVelmorDoc::Font(int32_t index) {
     return index >= 0 && index < 5 ? fonts[index].get() : nullptr;
 }

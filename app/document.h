@@ -106,6 +106,8 @@ public:
 
     // The screen manager's system language table; null without one.
     IScriptLanguageText* LanguageText() override;
+    // The system screens' extra modes; null without them.
+    IScriptExtraModes* ExtraModes() override;
 
     // IScreenManagerDocument. The request word is the application-event word
     // (the system requests, CScreenManager::kRequest*); null before Create.
@@ -115,6 +117,7 @@ public:
     void SetSystemFlags(uint32_t flags) override;
     void SetSystemValue(uint32_t index, int32_t value) override;
     void LoadScript(const char* name) override;
+    CArchiveManager* DataArchive() override { return dataArchive.get(); }
     // Before the game ends or goes back to the title: the read-text record
     // is written, the live byte flags are merged into the system flag file
     // (slot 0) and word flags 0 to 8 written back into it.

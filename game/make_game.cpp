@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "art/mode_art.h"
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/dialog_sheet.h"
 #include "tests/tools/archive_writer.h"
@@ -130,6 +131,7 @@ int main(int argc, char** argv) {
                            BuildDialogSheet(ParseDialogSheetSource(ReadText(entry.path()))));
             }
         }
+        AddModePictures(layers);
         Save(layers, out / "layer.arc");
 
         // Sound entries are stored as they are: the channels read them in place.

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "app/screen_manager.h"
+#include "screens/mode_base.h"
 #include "ui/system_language.h"
 
 class CSystemScreens : public ISystemScreens {
@@ -17,6 +18,10 @@ public:
     // not be made; 1 with the answer (0 yes, 1 no, -1 cancelled) otherwise.
     // A dialog switched off in the settings answers yes without showing.
     int32_t RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) override;
+    IScriptExtraModes* ExtraModes() override { return &extraModes_; }
+
+private:
+    CExtraModes extraModes_;
 };
 
 // The maker the program hands the screen manager: the message-window

@@ -153,6 +153,8 @@ public:
     virtual IScriptMovie* MoviePlayer() { return nullptr; }
     // The screen manager's system language table; null without one.
     virtual IScriptLanguageText* LanguageText() { return nullptr; }
+    // The extra modes; null without the system screens.
+    virtual IScriptExtraModes* ExtraModes() { return nullptr; }
     // Runs the choice window modally; false when there is none.
     virtual bool RunChoiceScreen(SCRIPT_VALUE& result) {
         (void)result;
