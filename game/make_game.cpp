@@ -18,11 +18,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "art/mode_art.h"
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/dialog_sheet.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/map_writer.h"
+#include "tests/tools/mode_pictures.h"
 #include "tests/tools/picture_source.h"
 #include "tests/tools/ogg_writer.h"
 #include "tests/tools/script_assembler.h"

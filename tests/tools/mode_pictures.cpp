@@ -2,7 +2,7 @@
 // "kuro.akb", each screen's background, the thumbnail sheets of the gallery
 // (drawn from the gallery's own pictures), scene replay, endings and extra
 // scenes, the music room's track list, and the gallery's pictures.
-#include "mode_art.h"
+#include "tests/tools/mode_pictures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,7 +48,9 @@ void Locked(SheetCanvas& s, int x, int y, int w, int h) {
     s.Text("未開放", x, y + h / 2 - 10, w, h / 2, 30, 0xFF9AA6BC);
 }
 
-std::string ModeParts() {
+}  // namespace
+
+std::string BuildModeParts() {
     SheetCanvas s(2006, 1176);
     const char* tabs[3] = {"ＣＧ", "シーン回想", "音楽鑑賞"};
     for (int look = 0; look < 4; ++look) {
@@ -76,6 +78,8 @@ std::string ModeParts() {
     s.Text("%", 240, 809, 24, 35, 28, kInk);
     return s.Build();
 }
+
+namespace {
 
 // A screen background: a gradient, a band for the title and the title.
 std::string Background(const std::string& title, uint32_t top, uint32_t bottom) {
@@ -173,7 +177,7 @@ std::string TrackList() {
 }  // namespace
 
 void AddModePictures(ArchiveWriter& layers) {
-    layers.Add("MODE_P.AKB", ModeParts());
+    layers.Add("MODE_P.AKB", BuildModeParts());
     {
         SheetCanvas black(kW, kH);
         black.Fill(0, 0, kW, kH, 0xFF000000);
