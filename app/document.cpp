@@ -408,9 +408,22 @@ IScriptLanguageText* CVelmorDoc::LanguageText() {
     return CScreenManager::GetInstance()->GetLanguage();
 }
 
+void CVelmorDoc::MarkPictureViewed(const CStringUTF8& name) {
+    if (CCGFlagTable* table = CScreenManager::GetInstance()->GetCGFlags())
+        table->MarkCGViewed(name, variables);
+}
+
 IScriptExtraModes* CVelmorDoc::ExtraModes() {
     ISystemScreens* screens = CScreenManager::GetInstance()->GetScreens();
     return screens != nullptr ? screens->ExtraModes() : nullptr;
+}
+
+USER_ANIME_LAYERS* CVelmorDoc::UserAnimeLayers() {
+    return CScreenManager::GetInstance()->GetCharacter();
+}
+
+CAnimeList* CVelmorDoc::AnimeList() {
+    return CScreenManager::GetInstance()->GetAnimeList();
 }
 
 CFontDIB* CVelmorDoc::Font(int32_t index) {

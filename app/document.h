@@ -108,6 +108,13 @@ public:
     IScriptLanguageText* LanguageText() override;
     // The system screens' extra modes; null without them.
     IScriptExtraModes* ExtraModes() override;
+    // Through the screen manager's gallery flag table.
+    void MarkPictureViewed(const CStringUTF8& name) override;
+    // The screen objects are this document's; the character object and the
+    // animation list are the screen manager's.
+    IScriptScreen* ScriptScreen() override { return this; }
+    USER_ANIME_LAYERS* UserAnimeLayers() override;
+    CAnimeList* AnimeList() override;
 
     // IScreenManagerDocument. The request word is the application-event word
     // (the system requests, CScreenManager::kRequest*); null before Create.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <sstream>
 #include <stdexcept>
-#include <vector>
 
 #include "tests/tools/sheet_canvas.h"
 
@@ -13,17 +12,6 @@ using L = DialogSheetLayout;
 using C = DialogSheetColours;
 
 constexpr unsigned kBorder = 0xFFC8D4EC;
-constexpr unsigned kText = 0xFFFFFFFF;
-
-// The sheet with the dialogs' text colour.
-class Sheet : public SheetCanvas {
-public:
-    Sheet() : SheetCanvas(L::kWidth, L::kHeight) {}
-    void Text(const std::string& utf8, int x, int y, int w, int h, int size) {
-        SheetCanvas::Text(utf8, x, y, w, h, size, kText);
-    }
-};
-
 }  // namespace
 
 DialogSheetSource ParseDialogSheetSource(const std::string& text) {
@@ -56,7 +44,7 @@ DialogSheetSource ParseDialogSheetSource(const std::string& text) {
 }
 
 std::string BuildDialogSheet(const DialogSheetSource& source) {
-    Sheet s;
+    SheetCanvas s(L::kWidth, L::kHeight);
     s.Box(0, 0, L::kFrameWidth, L::kFrameHeight, C::kFrame, kBorder);
     for (const auto& [row, text] : source.rows)
         s.Text(text, L::kTextX, L::kRowHeight * row, L::kTextWidth, L::kRowHeight, 36);

@@ -28,6 +28,11 @@ std::string Name(const char* format, int n) {
     return buffer;
 }
 
+// A vertical gradient from the top colour to the bottom one, opaque.
+void Gradient(SheetCanvas& s, int x, int y, int w, int h, uint32_t top, uint32_t bottom) {
+    s.Panel(x, y, w, h, 0, top, bottom, top, 0);
+}
+
 void Button(SheetCanvas& s, int x, int y, int w, int h, int look, const std::string& label,
             int size) {
     s.Box(x + 4, y + 4, w - 8, h - 8, kLook[look], kBorder);
@@ -35,7 +40,7 @@ void Button(SheetCanvas& s, int x, int y, int w, int h, int look, const std::str
 }
 
 // A frame of the look: a ring of `thickness` pixels, transparent inside.
-void Ring(SheetCanvas& s, int x, int y, int w, int h, int thickness, uint32_t colour) {
+void FrameRing(SheetCanvas& s, int x, int y, int w, int h, int thickness, uint32_t colour) {
     s.Fill(x, y, w, thickness, colour);
     s.Fill(x, y + h - thickness, w, thickness, colour);
     s.Fill(x, y, thickness, h, colour);
@@ -56,8 +61,8 @@ std::string BuildModeParts() {
     for (int look = 0; look < 4; ++look) {
         for (int t = 0; t < 3; ++t) Button(s, 284 * t, 181 * look, 284, 181, look, tabs[t], 40);
         Button(s, 852, 728 + 112 * look, 284, 112, look, "戻る", 40);
-        Ring(s, 1260, 196 * look, 332, 196, 6, kFrameLook[std::min(look, 2)]);
-        Ring(s, 1592, 246 * look, 414, 246, 8, kFrameLook[std::min(look, 2)]);
+        FrameRing(s, 1260, 196 * look, 332, 196, 6, kFrameLook[std::min(look, 2)]);
+        FrameRing(s, 1592, 246 * look, 414, 246, 8, kFrameLook[std::min(look, 2)]);
         Button(s, 1124, 91 * look, 136, 91, look, "◀", 40);
         Button(s, 1124, 91 * (look + 4), 136, 91, look, "▶", 40);
         // Player buttons: previous and play at x 852, next and stop at x 988.
@@ -84,7 +89,7 @@ namespace {
 // A screen background: a gradient, a band for the title and the title.
 std::string Background(const std::string& title, uint32_t top, uint32_t bottom) {
     SheetCanvas s(kW, kH);
-    s.Gradient(0, 0, kW, kH, top, bottom);
+    Gradient(s, 0, 0, kW, kH, top, bottom);
     s.Fill(0, 1040, kW, 40, 0x80000000);
     s.Text(title, 1380, 900, 500, 90, 56, kInk);
     return s.Build();
@@ -102,13 +107,9 @@ const Scene kScenes[4] = {{0xFF2A3A6A, 0xFFF0A070, 0xFF1A3050, 1400},
                           {0xFF602040, 0xFFFF9060, 0xFF301830, 1200}};
 
 void DrawScene(SheetCanvas& s, const Scene& sc, int w, int h) {
-    s.Gradient(0, 0, w, h * 6 / 10, sc.sky, sc.horizon);
-    s.Gradient(0, h * 6 / 10, w, h - h * 6 / 10, sc.horizon, sc.sea);
-    const int r = h / 12, cx = sc.sunX * w / kW, cy = h * 5 / 10;
-    for (int y = -r; y <= r; ++y)
-        for (int x = -r; x <= r; ++x)
-            if (x * x + y * y <= r * r && cy + y >= 0 && cx + x >= 0 && cx + x < w && cy + y < h)
-                s.At(cx + x, cy + y) = 0xFFFFF0C0;
+    Gradient(s, 0, 0, w, h * 6 / 10, sc.sky, sc.horizon);
+    Gradient(s, 0, h * 6 / 10, w, h - h * 6 / 10, sc.horizon, sc.sea);
+    s.Disc(sc.sunX * w / kW, h * 5 / 10, h / 12, 0xFFFFF0C0);
     // The lighthouse on its rock.
     s.Fill(w * 12 / 100, h * 55 / 100, w * 8 / 100, h * 5 / 100, 0xFF202020);
     s.Fill(w * 14 / 100, h * 30 / 100, w * 4 / 100, h * 25 / 100, 0xFFE8E8E8);
@@ -142,10 +143,10 @@ std::string ThumbnailSheet(int columns, int rows, int w, int h, int first, const
             SheetCanvas cell(w, h);
             DrawScene(cell, kScenes[n], w, h);
             for (int j = 0; j < h; ++j)
-                for (int k = 0; k < w; ++k) s.At(x + k, y + j) = cell.At(k, j);
+                for (int k = 0; k < w; ++k) s.Fill(x + k, y + j, 1, 1, cell.At(k, j));
         } else {
             const uint32_t hue = 0xFF000000u | static_cast<uint32_t>((n * 0x2F1B37) & 0x7F7F7F);
-            s.Gradient(x, y, w, h, hue | 0xFF303030u, 0xFF101018);
+            Gradient(s, x, y, w, h, hue | 0xFF303030u, 0xFF101018);
         }
         s.Text(Name(label, n + 1), x, y + h - 48, w, 44, 28, kInk);
     }

@@ -1,6 +1,7 @@
-// A picture sheet drawn in memory for the sample game's and the tests'
-// pictures: filled boxes, bordered boxes, gradients and text set in the
-// installed Japanese font, written out as an .akb picture.
+// A canvas for drawing the screens' picture sheets: filled and bordered
+// boxes, rounded panels with a vertical gradient, discs and rings with
+// smoothed edges, and text set in the installed Japanese font, composed
+// source-over. The sheet writers build on it and store the result as .akb.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -8,29 +9,49 @@
 
 class SheetCanvas {
 public:
-    // A transparent sheet.
+    // A transparent canvas.
     SheetCanvas(int width, int height);
 
     int Width() const { return width_; }
     int Height() const { return height_; }
-    // Colours are 0xAARRGGBB; parts outside the sheet are left out.
-    void Fill(int x, int y, int w, int h, uint32_t colour);
-    // A filled box with a two-pixel border.
-    void Box(int x, int y, int w, int h, uint32_t fill, uint32_t border);
-    // A vertical gradient from the top colour to the bottom one.
-    void Gradient(int x, int y, int w, int h, uint32_t top, uint32_t bottom);
-    // The text centred in the box, with the font's grey levels as coverage
-    // over what is there. Throws std::runtime_error when no Japanese font can
-    // be had.
-    void Text(const std::string& utf8, int x, int y, int w, int h, int size,
-              uint32_t colour = 0xFFFFFFFF);
-    uint32_t& At(int x, int y) { return pixels_[static_cast<size_t>(y) * width_ + x]; }
+    // 0xAARRGGBB, top row first.
     const std::vector<uint32_t>& Pixels() const { return pixels_; }
-    // The sheet as .akb bytes.
+    uint32_t At(int x, int y) const { return pixels_[static_cast<size_t>(y) * width_ + x]; }
+
+    // Sets the pixels of the rectangle (clipped to the canvas).
+    void Fill(int x, int y, int w, int h, unsigned colour);
+    // A filled box with a two-pixel border.
+    void Box(int x, int y, int w, int h, unsigned fill, unsigned border);
+    // A rounded panel over what is there: the fill runs from `top` at the
+    // first row to `bottom` at the last, inside a border of `borderWidth`
+    // pixels; corners of `radius`, edges smoothed.
+    void Panel(int x, int y, int w, int h, int radius, unsigned top, unsigned bottom,
+               unsigned border, int borderWidth);
+    // A disc, and a ring of the thickness around the radius, centred on
+    // (cx, cy); only the part between rows `fromY` and `toY` of the ring is
+    // drawn.
+    void Disc(double cx, double cy, double radius, unsigned colour);
+    void Ring(double cx, double cy, double radius, double thickness, int fromY, int toY,
+              unsigned colour);
+    // A triangle given by its corners, edges smoothed.
+    void Triangle(double x0, double y0, double x1, double y1, double x2, double y2,
+                  unsigned colour);
+    // The text (UTF-8; "\n" starts a line) centred in the box, in the font
+    // size (pixels) and colour. Throws std::runtime_error when no Japanese
+    // font can be had.
+    void Text(const std::string& utf8, int x, int y, int w, int h, int size,
+              unsigned colour = 0xFFFFFFFF);
+    // Composes the colour over the pixel with the coverage 0 to 255.
+    void Blend(int x, int y, unsigned colour, unsigned coverage);
+
+    // The canvas as .akb bytes.
     std::string Build() const;
 
 private:
-    void Blend(int x, int y, unsigned coverage, uint32_t colour);
+    // Calls cover(px, py) for every pixel of the box and blends the colour
+    // with the coverage it returns (0.0 to 1.0).
+    template <class Cover>
+    void Shape(int x0, int y0, int x1, int y1, unsigned colour, Cover cover);
 
     int width_, height_;
     std::vector<uint32_t> pixels_;
