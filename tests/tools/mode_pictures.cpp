@@ -87,11 +87,18 @@ std::string BuildModeParts() {
 namespace {
 
 // A screen background: a gradient, a band for the title and the title.
-std::string Background(const std::string& title, uint32_t top, uint32_t bottom) {
+// The title sits in the band along the bottom, clear of every button; the
+// music room's has the slider's groove too.
+std::string Background(const std::string& title, uint32_t top, uint32_t bottom,
+                       bool groove = false) {
     SheetCanvas s(kW, kH);
     Gradient(s, 0, 0, kW, kH, top, bottom);
-    s.Fill(0, 1040, kW, 40, 0x80000000);
-    s.Text(title, 1380, 900, 500, 90, 56, kInk);
+    s.Fill(0, 1036, kW, 44, 0x80000000);
+    s.Text(title, 1400, 1036, 500, 44, 34, kInk);
+    if (groove) {
+        s.Text("音量", 1087, 931, 100, 32, 26, kInk);
+        s.Box(1097, 980, 564, 10, 0xFF0A0E16, 0xFF5C6E8C);
+    }
     return s.Build();
 }
 
@@ -188,7 +195,7 @@ void AddModePictures(ArchiveWriter& layers) {
     layers.Add("SCENEMODE_BG.AKB", Background("シーン回想", 0xFF2A1C40, 0xFF0E0A1A));
     layers.Add("END_BG.AKB", Background("エンディング", 0xFF402A1C, 0xFF1A0E0A));
     layers.Add("OMAKEH_BG.AKB", Background("おまけシーン", 0xFF1C4030, 0xFF0A1A10));
-    layers.Add("MUSICMODE_BG.AKB", Background("音楽鑑賞", 0xFF1C3440, 0xFF0A141A));
+    layers.Add("MUSICMODE_BG.AKB", Background("音楽鑑賞", 0xFF1C3440, 0xFF0A141A, true));
     for (int page = 0; page < 9; ++page)
         layers.Add(Name("CG_THM%02d.AKB", page),
                    ThumbnailSheet(4, 4, 320, 180, 16 * page, "No.%03d", true));
