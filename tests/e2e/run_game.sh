@@ -572,6 +572,71 @@ sound)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
+extra_modes)
+    # The extra modes from the sample game's way into them (extras.mes, a start
+    # script that marks two gallery pictures seen and two tracks heard): the
+    # gallery with seen and locked entries, a picture in the viewer, back, the
+    # music room playing a track (heard through the null output, which writes
+    # the loudest sample of every 100 ms), its volume slider dragged to the
+    # left (the track goes quiet and the setting is kept), back to the title.
+    dir=$(make_game extras)
+    sed -i 's:<StartUp>start.mes</StartUp>:<StartUp>extras.mes</StartUp>:' "$dir/Save/config.xml"
+    # The extra screens are laid out on a 1920 x 1080 design screen.
+    sed -i 's:<Width>1280</Width>:<Width>1920</Width>:; s:<Height>720</Height>:<Height>1080</Height>:' \
+        "$dir/Save/config.xml"
+    levels=$work/levels.txt
+    SDL_AUDIODRIVER=none TAVROSEL_SOUND_LEVELS=$levels start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    # Window pixels: design pixels halved, below the menu strip. Centres of
+    # gallery entries 0 and 2 (seen), 1 and 3 (locked).
+    seen0="293 $((STRIP + 77))" seen2="641 $((STRIP + 77))"
+    locked1="467 $((STRIP + 77))" locked3="815 $((STRIP + 77))"
+    wait_pixel "$wid" $seen0 != 000000 20 || fail "the gallery did not appear"
+    sleep 1
+    shot "$wid" "$work/gallery.rgb" || fail "no screenshot"
+    keep_shot extra_gallery
+    g() { pixel "$work/gallery.rgb" "$1" "$2" "$WIDTH"; }
+    [[ $(g $locked1) == "$(g $locked3)" ]] || fail "locked entries differ: $(g $locked1) $(g $locked3)"
+    [[ $(g $seen0) != "$(g $locked1)" && $(g $seen2) != "$(g $locked1)" ]] ||
+        fail "a seen entry looks locked: $(g $seen0) $(g $seen2) $(g $locked1)"
+    [[ $(g $seen0) != "$(g $seen2)" ]] || fail "the two seen entries show the same thumbnail"
+    # Entry 0 in the viewer: the harbour picture, its sun at design (1400, 540).
+    player_click "$wid" $seen0
+    wait_pixel "$wid" 700 $((STRIP + 270)) == fff0c0 10 || fail "the viewer did not show the picture"
+    sleep 0.5
+    keep_shot extra_viewer
+    xdotool key --window "$wid" Escape
+    wait_pixel "$wid" $seen0 == "$(g $seen0)" 10 || fail "the gallery did not come back"
+    sleep 1
+    # The music room by its tab; track 1 (heard) plays.
+    player_click "$wid" 85 $((STRIP + 368))
+    sleep 2
+    before=$(wc -l <"$levels")
+    player_click "$wid" 362 $((STRIP + 41))
+    sleep 2
+    shot "$wid" "$work/music.rgb" || fail "no screenshot"
+    keep_shot extra_music
+    heard=$(awk -v from="$before" 'NR > from { s = s ($2 > 100 ? "L" : $2 == 0 ? "Z" : "M") } END { print s }' "$levels")
+    [[ $heard =~ L{5,}$ ]] || fail "the track was not heard: $heard"
+    # The slider's knob (65 %) dragged past its left end: -50 dB.
+    xdotool mousemove --window "$wid" 717 $((STRIP + 492)) mousedown 1
+    sleep 0.2
+    xdotool mousemove --window "$wid" 600 $((STRIP + 492))
+    sleep 0.2
+    xdotool mousemove --window "$wid" 500 $((STRIP + 492))
+    sleep 0.3
+    xdotool mouseup 1
+    before=$(wc -l <"$levels")
+    sleep 1.5
+    quiet=$(awk -v from="$before" 'NR > from { s = s ($2 > 100 ? "L" : $2 == 0 ? "Z" : "M") } END { print s }' "$levels")
+    [[ $quiet =~ M{5,}$ ]] || fail "the track did not go quiet: $quiet"
+    xdotool key --window "$wid" Escape
+    sleep 2
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    volume=$(sed -n '/<Music>/,/<\/Music>/p' "$dir/Save/config.xml" | sed -n 's:.*<Volume>\(.*\)</Volume>.*:\1:p')
+    [[ $volume == 0 ]] || fail "the music volume kept is '$volume', not 0"
+    ;;
 *)
     echo "unknown case $case_name"
     exit 2
