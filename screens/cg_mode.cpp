@@ -25,17 +25,6 @@ constexpr int32_t kGridX = 420, kGridY = 57, kGridW = 1376, kGridH = 832;
 constexpr int32_t kViewerFadeFrames = 16;
 constexpr uint32_t kViewerRepeatDelay = 20;
 
-CSpriteLayer* AsLayer(CSprite* sprite) {
-    return dynamic_cast<CSpriteLayer*>(sprite);
-}
-
-void FreePart(CSprite*& sprite) {
-    if (sprite == nullptr) return;
-    sprite->Release();
-    delete sprite;
-    sprite = nullptr;
-}
-
 }  // namespace
 
 CCGMode::~CCGMode() {
@@ -148,8 +137,7 @@ void CCGMode::OnDecide() {
             ISelect::OnDecide();
             return;
         }
-        Press(id);
-        ISelect::OnDecide();
+        PressAndWait(id);
         DrawButton(id, kLookNormal, true);
         Hide();
         int32_t last = n;
@@ -172,8 +160,7 @@ void CCGMode::OnDecide() {
         return;
     }
     if ((id == kPrevId && page_ > 0) || (id == kNextId && page_ < kLastPage)) {
-        Press(id);
-        ISelect::OnDecide();
+        PressAndWait(id);
         LoadThumbnailPage(page_ + (id == kPrevId ? -1 : 1));
         pointed_ = -1;
         Redraw();
@@ -181,25 +168,18 @@ void CCGMode::OnDecide() {
     }
     if (id == kTabId + 1) {
         if (GetFlagByte(kFlagSceneReplayOpen) == 0) return;
-        Press(id);
-        ISelect::OnDecide();
-        result = SCRIPT_VALUE(1);
-        running = 0;
+        PressAndWait(id);
+        Finish(1, false);
         return;
     }
     if (id == kTabId + 2) {
-        Press(id);
-        ISelect::OnDecide();
-        result = SCRIPT_VALUE(2);
-        running = 0;
+        PressAndWait(id);
+        Finish(2, false);
         return;
     }
     if (id == kBackId) {
-        Press(id);
-        ISelect::OnDecide();
-        Hide();
-        result = SCRIPT_VALUE(-1);
-        running = 0;
+        PressAndWait(id);
+        Finish(-1, true);
         return;
     }
     ISelect::OnDecide();
@@ -208,9 +188,7 @@ void CCGMode::OnDecide() {
 void CCGMode::OnCancel() {
     PlayCancelSound(2);
     ISelect::OnCancel();
-    Hide();
-    result = SCRIPT_VALUE(-1);
-    running = 0;
+    Finish(-1, true);
 }
 
 int32_t CCGMode::ArrowTarget(uint32_t key) const {

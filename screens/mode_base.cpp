@@ -246,6 +246,28 @@ void CModeBase::Press(int32_t id) {
     DrawButton(id, kLookPressed, true);
 }
 
+void CModeBase::PressAndWait(int32_t id) {
+    Press(id);
+    ISelect::OnDecide();
+}
+
+void CModeBase::Finish(int32_t value, bool hide) {
+    if (hide) Hide();
+    result = SCRIPT_VALUE(value);
+    running = 0;
+}
+
+CSpriteLayer* CModeBase::AsLayer(CSprite* sprite) {
+    return dynamic_cast<CSpriteLayer*>(sprite);
+}
+
+void CModeBase::FreePart(CSprite*& sprite) {
+    if (sprite == nullptr) return;
+    sprite->Release();
+    delete sprite;
+    sprite = nullptr;
+}
+
 void CModeBase::AddSpot(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom) {
     hotSpots.push_back(HOTSPOT{static_cast<uint32_t>(id), {left, top, right, bottom}});
 }

@@ -21,6 +21,7 @@
 #include "script/lib/library_services.h"
 #include "ui/select.h"
 
+class CSprite;
 class CSpriteAnime;
 class CSpriteLayer;
 
@@ -80,6 +81,13 @@ protected:
     void WarpTo(int32_t id);
     // Decide feedback: the sound and the pressed look, drawn at once.
     void Press(int32_t id);
+    // Press, then the wait for the release of every decide input.
+    void PressAndWait(int32_t id);
+    // Ends the run with the value, fading the view to black first when asked.
+    void Finish(int32_t value, bool hide);
+    static CSpriteLayer* AsLayer(CSprite* sprite);
+    // Releases and deletes an owned part; null afterwards.
+    static void FreePart(CSprite*& sprite);
     // The three tabs and the back button of the shared places.
     void AddTabSpots();
     void AddSpot(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom);

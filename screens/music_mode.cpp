@@ -28,19 +28,12 @@ constexpr int32_t kKnobGrip = 20;
 // The player buttons' places in "mode_p.akb" for look L: {x, row offset}.
 constexpr int32_t kPlayerSheet[4][2] = {{852, 4}, {852, 0}, {988, 0}, {988, 4}};
 
-CSpriteLayer* AsLayer(CSprite* sprite) {
-    return dynamic_cast<CSpriteLayer*>(sprite);
-}
-
 }  // namespace
 
 CMusicMode::CMusicMode() : CONFIG_STATE() {}
 
 CMusicMode::~CMusicMode() {
-    if (trackList_ != nullptr) {
-        trackList_->Release();
-        delete trackList_;
-    }
+    FreePart(trackList_);
 }
 
 void CMusicMode::Create() {
@@ -289,17 +282,12 @@ void CMusicMode::OnDecide() {
         ApplyMusicVolume(musicVolume);
     } else if (id == kTabId || id == kTabId + 1) {
         if (GetFlagByte(id == kTabId ? kFlagGalleryOpen : kFlagSceneReplayOpen) == 0) return;
-        Press(id);
-        ISelect::OnDecide();
-        result = SCRIPT_VALUE(id - kTabId);
-        running = 0;
+        PressAndWait(id);
+        Finish(id - kTabId, false);
         return;
     } else if (id == kBackId) {
-        Press(id);
-        ISelect::OnDecide();
-        Hide();
-        result = SCRIPT_VALUE(-1);
-        running = 0;
+        PressAndWait(id);
+        Finish(-1, true);
         return;
     }
     ISelect::OnDecide();
@@ -316,9 +304,7 @@ void CMusicMode::OnCancel() {
     PlayCancelSound(2);
     WriteAllConfig(*this);
     ISelect::OnCancel();
-    Hide();
-    result = SCRIPT_VALUE(-1);
-    running = 0;
+    Finish(-1, true);
 }
 
 int32_t CMusicMode::ArrowTarget(uint32_t key) const {

@@ -94,17 +94,6 @@ constexpr int32_t kEndingPlaces[13][2] = {
     {1158, 347}, {1522, 347}, {248, 633}, {612, 633}, {976, 633}, {1340, 633},
 };
 
-CSpriteLayer* AsLayer(CSprite* sprite) {
-    return dynamic_cast<CSpriteLayer*>(sprite);
-}
-
-void FreePart(CSprite*& sprite) {
-    if (sprite == nullptr) return;
-    sprite->Release();
-    delete sprite;
-    sprite = nullptr;
-}
-
 }  // namespace
 
 CPickMode::CPickMode(const LAYOUT& layout) : layout_(layout) {}
@@ -214,11 +203,10 @@ void CPickMode::DrawButton(int32_t id, int32_t look, bool redraw) {
     if (redraw) Redraw();
 }
 
-void CPickMode::Leave(int32_t value, int32_t pick) {
+void CPickMode::Pick(int32_t value, int32_t pick) {
     if (kValueExtraPick < variables_->values.size())
         variables_->values[kValueExtraPick] = SCRIPT_VALUE(pick);
-    result = SCRIPT_VALUE(value);
-    running = 0;
+    Finish(value, false);
 }
 
 void CPickMode::OnDecide() {
@@ -229,30 +217,26 @@ void CPickMode::OnDecide() {
             if (layout_.lockedWaits) ISelect::OnDecide();
             return;
         }
-        Press(id);
-        ISelect::OnDecide();
+        PressAndWait(id);
         if (layout_.hideOnLeave) Hide();
-        Leave(layout_.resultOnPick, id + 1);
+        Pick(layout_.resultOnPick, id + 1);
         return;
     }
     if (id == kBackId) {
-        Press(id);
-        ISelect::OnDecide();
+        PressAndWait(id);
         if (layout_.hideOnLeave) Hide();
-        Leave(-1, -1);
+        Pick(-1, -1);
         return;
     }
     if (layout_.tabs && id == kTabId) {
         if (GetFlagByte(kFlagGalleryOpen) == 0) return;
-        Press(id);
-        ISelect::OnDecide();
-        Leave(0, -1);
+        PressAndWait(id);
+        Pick(0, -1);
         return;
     }
     if (layout_.tabs && id == kTabId + 2) {
-        Press(id);
-        ISelect::OnDecide();
-        Leave(2, -1);
+        PressAndWait(id);
+        Pick(2, -1);
         return;
     }
     ISelect::OnDecide();
@@ -262,7 +246,7 @@ void CPickMode::OnCancel() {
     PlayCancelSound(2);
     ISelect::OnCancel();
     if (layout_.hideOnLeave) Hide();
-    Leave(-1, -1);
+    Pick(-1, -1);
 }
 
 void CPickMode::Arrow(uint32_t key) {

@@ -40,7 +40,8 @@ protected:
     void LoadItems();
     // The target of an arrow key from the pointed-at button.
     virtual int32_t ArrowTarget(uint32_t key, int32_t from) const = 0;
-    void Leave(int32_t value, int32_t pick);
+    // Ends the run with the value and the picked item in general value 13.
+    void Pick(int32_t value, int32_t pick);
 
     const LAYOUT& layout_;
     CSprite* thumbnails_ = nullptr;

@@ -12,23 +12,6 @@ bool MusicOn(const CONFIG_STATE& s) {
 
 }  // namespace
 
-int32_t MusicChannelVolume(const CONFIG_STATE& s) {
-    return MusicOn(s) ? GroupVolume(s.musicVolume, s.masterVolume) : kVolumeSilent;
-}
-
-int32_t EffectChannelVolume(const CONFIG_STATE& s) {
-    if (s.soundEnable == 0 || s.effectEnable == 0) return kVolumeSilent;
-    return GroupVolume(s.effectVolume, s.masterVolume);
-}
-
-int32_t VoiceChannelVolume(const CONFIG_STATE& s, int32_t character) {
-    if (character < 0 || character >= 15) character = 0;
-    if (s.soundEnable == 0 || s.voiceEnable == 0 || s.charVoiceEnable[character] == 0)
-        return kVolumeSilent;
-    const float product = s.masterVolume * -4500.0f * s.voiceVolume * s.charVoiceVolume[character];
-    return -4500 - static_cast<int32_t>(product);
-}
-
 void ApplyMusicVolume(CScriptDocument& doc, const CONFIG_STATE& s) {
     const int32_t volume = GroupVolume(s.musicVolume, s.masterVolume);
     for (auto& channel : doc.sound.music)

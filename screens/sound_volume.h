@@ -1,8 +1,6 @@
-// The channel volume laws of the sound settings, shared by the sound settings
-// screen and the music room. Volumes are hundredths of a decibel: a music or
-// effect channel plays at -5000 - trunc(group x -5000 x master), a voice
-// channel at -4500 - trunc(master x -4500 x voice x character), and a
-// channel whose group or the all-sound switch is off at -10000.
+// The music volume law of the settings as the music room applies it. Volumes
+// are hundredths of a decibel: a music channel plays at -5000 - trunc(music
+// x -5000 x master), or at -10000 while music or all sound is off.
 #pragma once
 #include <cstdint>
 
@@ -10,12 +8,6 @@ struct CONFIG_STATE;
 class CScriptDocument;
 
 constexpr int32_t kVolumeSilent = -10000;
-
-int32_t MusicChannelVolume(const CONFIG_STATE& state);
-int32_t EffectChannelVolume(const CONFIG_STATE& state);
-// A voice channel at the character's volume (voice i of the fifteen; the
-// group's volume law with the first character's when i is 0).
-int32_t VoiceChannelVolume(const CONFIG_STATE& state, int32_t character);
 
 // Every music channel of the document at the music level of the settings
 // (-10000 when music or all sound is off), and the movie sound after it.

@@ -592,7 +592,19 @@ extra_modes)
     seen0="293 $((STRIP + 77))" seen2="641 $((STRIP + 77))"
     locked1="467 $((STRIP + 77))" locked3="815 $((STRIP + 77))"
     wait_pixel "$wid" $seen0 != 000000 20 || fail "the gallery did not appear"
-    sleep 1
+    # Until a fade is over: the pixel at x $1, y $2 the same in two shots a
+    # second apart.
+    wait_steady() {
+        local last="" now
+        for _ in $(seq 20); do
+            sleep 1
+            shot "$wid" "$work/poll.rgb" || continue
+            now=$(pixel "$work/poll.rgb" "$1" "$2" "$WIDTH")
+            [[ $now == "$last" ]] && return 0
+            last=$now
+        done
+    }
+    wait_steady $seen0
     shot "$wid" "$work/gallery.rgb" || fail "no screenshot"
     keep_shot extra_gallery
     g() { pixel "$work/gallery.rgb" "$1" "$2" "$WIDTH"; }
@@ -607,29 +619,39 @@ extra_modes)
     keep_shot extra_viewer
     xdotool key --window "$wid" Escape
     wait_pixel "$wid" $seen0 == "$(g $seen0)" 10 || fail "the gallery did not come back"
-    sleep 1
+    wait_steady $seen0
     # The music room by its tab; track 1 (heard) plays.
     player_click "$wid" 85 $((STRIP + 368))
-    sleep 2
+    # Track 2 (not heard) sits where the gallery's entry 3 was.
+    wait_pixel "$wid" 745 $((STRIP + 41)) != "$(g 745 $((STRIP + 41)))" 10 ||
+        fail "the music room did not appear"
+    wait_steady 745 $((STRIP + 41))
+    levels_since() {  # the levels after line $1 as L (loud), M (between) and Z (silent)
+        awk -v from="$1" 'NR > from { s = s ($2 > 100 ? "L" : $2 == 0 ? "Z" : "M") } END { print s }' "$levels"
+    }
+    wait_levels() {  # until the levels after line $1 match $2, for up to $3 seconds
+        local deadline=$((SECONDS + $3))
+        while ((SECONDS < deadline)); do
+            [[ $(levels_since "$1") =~ $2 ]] && return 0
+            sleep 0.2
+        done
+        return 1
+    }
     before=$(wc -l <"$levels")
     player_click "$wid" 362 $((STRIP + 41))
-    sleep 2
+    wait_levels "$before" 'L{5,}$' 15 || fail "the track was not heard: $(levels_since "$before")"
     shot "$wid" "$work/music.rgb" || fail "no screenshot"
     keep_shot extra_music
-    heard=$(awk -v from="$before" 'NR > from { s = s ($2 > 100 ? "L" : $2 == 0 ? "Z" : "M") } END { print s }' "$levels")
-    [[ $heard =~ L{5,}$ ]] || fail "the track was not heard: $heard"
     # The slider's knob (65 %) dragged past its left end: -50 dB.
     xdotool mousemove --window "$wid" 717 $((STRIP + 492)) mousedown 1
-    sleep 0.2
+    sleep 0.3
     xdotool mousemove --window "$wid" 600 $((STRIP + 492))
-    sleep 0.2
+    sleep 0.3
     xdotool mousemove --window "$wid" 500 $((STRIP + 492))
     sleep 0.3
     xdotool mouseup 1
     before=$(wc -l <"$levels")
-    sleep 1.5
-    quiet=$(awk -v from="$before" 'NR > from { s = s ($2 > 100 ? "L" : $2 == 0 ? "Z" : "M") } END { print s }' "$levels")
-    [[ $quiet =~ M{5,}$ ]] || fail "the track did not go quiet: $quiet"
+    wait_levels "$before" 'M{5,}$' 15 || fail "the track did not go quiet: $(levels_since "$before")"
     xdotool key --window "$wid" Escape
     sleep 2
     kill -TERM "$pid"
