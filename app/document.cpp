@@ -355,6 +355,10 @@ void CVelmorDoc::DispatchSystemRequests() {
     if (requestWord_) CScreenManager::GetInstance()->DispatchSystemRequests();
 }
 
+void CVelmorDoc::ServeFullScreenMenu() {
+    if (requestWord_) CScreenManager::GetInstance()->ServeFullScreenMenu();
+}
+
 bool CVelmorDoc::PumpMessages() {
     return PumpApplicationMessages();
 }
@@ -416,6 +420,20 @@ void CVelmorDoc::MarkPictureViewed(const CStringUTF8& name) {
 IScriptExtraModes* CVelmorDoc::ExtraModes() {
     ISystemScreens* screens = CScreenManager::GetInstance()->GetScreens();
     return screens != nullptr ? screens->ExtraModes() : nullptr;
+}
+
+bool CVelmorDoc::AutoSave() {
+    CScreenManager* manager = CScreenManager::GetInstance();
+    uint32_t* status = manager->GetStatus();
+    if (status != nullptr) {
+        *status |= CScreenManager::kStatusCaptureWanted;
+        *status &= ~CScreenManager::kStatusCaptured;
+    }
+    manager->CaptureScreenOnce();
+    ISystemScreens* screens = manager->GetScreens();
+    const bool saved = screens != nullptr && screens->AutoSave();
+    if (status != nullptr) *status &= ~CScreenManager::kStatusCaptureWanted;
+    return saved;
 }
 
 USER_ANIME_LAYERS* CVelmorDoc::UserAnimeLayers() {

@@ -1,11 +1,12 @@
 // Library 29, the extended library: the bridge from scripts to the system
 // side. One object lives as long as the interpreter. Built so far: the
 // language-table texts (6, the base name is the interpreter's), the scene
-// pictures (11), the user-animation layers (12), animation entries (15), the
-// data-driven animation list (16), the band wipes (18, 19), the
-// layer-snapshot fades (20), the background music by track (21) and the
-// extra modes (22); every other function reports that it is not available
-// and takes nothing from the stack.
+// pictures (11), the user-animation layers (12), the auto save (14),
+// animation entries (15), the data-driven animation list (16), the band
+// wipes (18, 19), the layer-snapshot fades (20), blank thumbnails (-1), the
+// background music by track (21) and the extra modes (22); every other
+// function reports that it is not available and takes nothing from the
+// stack.
 #pragma once
 #include <cstdint>
 
@@ -28,6 +29,9 @@ public:
     // flag 4015 records the request. Only a track that was not current
     // already is started, on music channel 0 at the music volume.
     static void PlayBgm(CScriptDocument& doc, const CStringUTF8& fileName);
+    // General value 54: while set, the next auto save is skipped (and the
+    // value cleared).
+    static constexpr size_t kValueSkipAutoSave = 54;
 
     // The band wipe's geometry: thirty bands start at x = 60 k and grow by a
     // 4-pixel strip a step, band k from step k on; step s paints the strips
@@ -67,6 +71,11 @@ private:
     // forbids the skip keys) or when the program closes.
     template <typename Paint>
     void RunBandSteps(Paint paint);
+    // -1 (slot, width, height): width x height x 4 zero bytes as the slot's
+    // thumbnail file.
+    void BlankThumbnail();
+    // 14: the document's auto save, unless general value 54 skips it.
+    void AutoSave();
     // The last entry with recorded bytes (the entries are filled in order);
     // null when none has any.
     LOG_ENTRY* LatestRecordedEntry();

@@ -158,6 +158,9 @@ public:
     virtual IScriptLanguageText* LanguageText() { return nullptr; }
     // The extra modes; null without the system screens.
     virtual IScriptExtraModes* ExtraModes() { return nullptr; }
+    // Saves the game into the auto-save series with a capture of the screen
+    // as its thumbnail; false when there is no save screen or it failed.
+    virtual bool AutoSave() { return false; }
     // The document's screen objects (sprites, fade sprite, fonts); null
     // without them.
     virtual IScriptScreen* ScriptScreen() { return nullptr; }
