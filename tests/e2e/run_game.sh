@@ -781,18 +781,39 @@ extra_modes)
     [[ $(g $seen0) != "$(g $locked1)" && $(g $seen2) != "$(g $locked1)" ]] ||
         fail "a seen entry looks locked: $(g $seen0) $(g $seen2) $(g $locked1)"
     [[ $(g $seen0) != "$(g $seen2)" ]] || fail "the two seen entries show the same thumbnail"
+    # Points at x $1, y $2 until the screen draws the button under it pointed
+    # at (the pixel at x $3, y $4 changes: the screen's loop is running), then
+    # clicks there.
+    # Screens read the input while it is down, once a pass: under load a
+    # pass can take long, so keys and buttons are held for 0.6 s.
+    point_and_click() {
+        local before
+        shot "$wid" "$work/before.rgb" || fail "no screenshot"
+        before=$(pixel "$work/before.rgb" "$3" "$4" "$WIDTH")
+        xdotool mousemove --window "$wid" "$1" "$2"
+        wait_pixel "$wid" "$3" "$4" != "$before" 15 || fail "nothing drew the pointer at $1, $2"
+        xdotool mousedown 1
+        sleep 0.6
+        xdotool mouseup 1
+    }
+    press_key() {
+        xdotool keydown --window "$wid" "$1"
+        sleep 0.6
+        xdotool keyup --window "$wid" "$1"
+    }
     # Entry 0 in the viewer: the harbour picture, its sun at design (1400, 540).
-    player_click "$wid" $seen0
-    wait_pixel "$wid" 700 $((STRIP + 270)) == fff0c0 10 || fail "the viewer did not show the picture"
+    # Its frame's edge at design (422, 155) turns to the pointed-at look.
+    point_and_click $seen0 211 $((STRIP + 77))
+    wait_pixel "$wid" 700 $((STRIP + 270)) == fff0c0 20 || fail "the viewer did not show the picture"
     sleep 0.5
     keep_shot extra_viewer
-    xdotool key --window "$wid" Escape
+    press_key Escape
     wait_pixel "$wid" $seen0 == "$(g $seen0)" 10 || fail "the gallery did not come back"
     wait_steady $seen0
     # The music room by its tab; track 1 (heard) plays.
-    player_click "$wid" 85 $((STRIP + 368))
+    point_and_click 85 $((STRIP + 368)) 85 $((STRIP + 368))
     # Track 2 (not heard) sits where the gallery's entry 3 was.
-    wait_pixel "$wid" 745 $((STRIP + 41)) != "$(g 745 $((STRIP + 41)))" 10 ||
+    wait_pixel "$wid" 745 $((STRIP + 41)) != "$(g 745 $((STRIP + 41)))" 20 ||
         fail "the music room did not appear"
     wait_steady 745 $((STRIP + 41))
     levels_since() {  # the levels after line $1 as L (loud), M (between) and Z (silent)
@@ -807,21 +828,23 @@ extra_modes)
         return 1
     }
     before=$(wc -l <"$levels")
-    player_click "$wid" 362 $((STRIP + 41))
-    wait_levels "$before" 'L{5,}$' 15 || fail "the track was not heard: $(levels_since "$before")"
+    point_and_click 362 $((STRIP + 41)) 190 $((STRIP + 41))
+    wait_levels "$before" 'L{5,}$' 15 ||
+        { shot "$wid" "$work/music.rgb"; keep_shot extra_not_heard; fail "the track was not heard: $(levels_since "$before")"; }
     shot "$wid" "$work/music.rgb" || fail "no screenshot"
     keep_shot extra_music
-    # The slider's knob (65 %) dragged past its left end: -50 dB.
+    # The slider's knob (65 %) dragged past its left end (let go between the
+    # stop button and the slider): -50 dB.
     xdotool mousemove --window "$wid" 717 $((STRIP + 492)) mousedown 1
     sleep 0.3
     xdotool mousemove --window "$wid" 600 $((STRIP + 492))
     sleep 0.3
-    xdotool mousemove --window "$wid" 500 $((STRIP + 492))
+    xdotool mousemove --window "$wid" 530 $((STRIP + 492))
     sleep 0.3
     xdotool mouseup 1
     before=$(wc -l <"$levels")
     wait_levels "$before" 'M{5,}$' 15 || fail "the track did not go quiet: $(levels_since "$before")"
-    xdotool key --window "$wid" Escape
+    press_key Escape
     sleep 2
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
