@@ -422,6 +422,11 @@ IScriptExtraModes* CVelmorDoc::ExtraModes() {
     return screens != nullptr ? screens->ExtraModes() : nullptr;
 }
 
+bool CVelmorDoc::RunTitleScreen(int32_t startMode, SCRIPT_VALUE& result) {
+    ISystemScreens* screens = CScreenManager::GetInstance()->GetScreens();
+    return screens != nullptr && screens->RunTitle(startMode, result);
+}
+
 bool CVelmorDoc::AutoSave() {
     CScreenManager* manager = CScreenManager::GetInstance();
     uint32_t* status = manager->GetStatus();

@@ -111,6 +111,7 @@ public:
     IScriptExtraModes* ExtraModes() override;
     // Through the screen manager's gallery flag table.
     void MarkPictureViewed(const CStringUTF8& name) override;
+    bool RunTitleScreen(int32_t startMode, SCRIPT_VALUE& result) override;
     // The auto save through the screen manager's save screen, with the
     // screen captured into the Stack Layer for its thumbnail.
     bool AutoSave() override;

@@ -49,6 +49,13 @@ public:
     // The extra modes that function 22 of the extended library runs; null
     // when they are not built.
     virtual IScriptExtraModes* ExtraModes() { return nullptr; }
+    // The title screen in a start mode (0 main menu, 1 extra menu), modal;
+    // its result in `result`. False when there is no title screen.
+    virtual bool RunTitle(int32_t startMode, SCRIPT_VALUE& result) {
+        (void)startMode;
+        (void)result;
+        return false;
+    }
     // The saves and loads other screens ask for without opening the save or
     // load screen (through the save and load screens' slots): false when
     // there are no screens or the save failed. The loads do not return when

@@ -100,6 +100,9 @@ void CFuncExec::Execute(CScript&) {
         case 16:
             AnimeList();
             break;
+        case 17:
+            RunTitle();
+            break;
         case 18:
             BandWipe();
             break;
@@ -200,6 +203,13 @@ void CFuncExec::ExtraModes() {
         modes->ReleaseModeLayers();
         throw;
     }
+}
+
+void CFuncExec::RunTitle() {
+    const int32_t mode = PopInt();
+    SCRIPT_VALUE result;
+    if (!doc_.RunTitleScreen(mode, result)) result = SCRIPT_VALUE(1);
+    manager_.Push(result);
 }
 
 void CFuncExec::BlankThumbnail() {
