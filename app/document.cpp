@@ -118,6 +118,9 @@ void CVelmorDoc::DeleteInstance() {
 CVelmorDoc::~CVelmorDoc() {
     // The movies first: their threads draw into sprite layer 0.
     ReleaseMoviePlayer();
+    // The screens' windows hold sprites and the document's pointers.
+    if (ISystemScreens* screens = CScreenManager::GetInstance()->GetScreens())
+        screens->ReleaseWindows();
     // The interpreter's state first, then the layers, the archives and the
     // update archive that every archive lookup may still consult.
     currentScript.reset();
@@ -406,6 +409,11 @@ ILayer* CVelmorDoc::TextLayer(int32_t number) {
 
 IScriptLanguageText* CVelmorDoc::LanguageText() {
     return CScreenManager::GetInstance()->GetLanguage();
+}
+
+bool CVelmorDoc::RunChoiceScreen(SCRIPT_VALUE& result) {
+    ISystemScreens* screens = CScreenManager::GetInstance()->GetScreens();
+    return screens != nullptr && screens->RunChoice(result);
 }
 
 CFontDIB* CVelmorDoc::Font(int32_t index) {

@@ -106,6 +106,8 @@ public:
 
     // The screen manager's system language table; null without one.
     IScriptLanguageText* LanguageText() override;
+    // The screen manager's choice window; false without one.
+    bool RunChoiceScreen(SCRIPT_VALUE& result) override;
 
     // IScreenManagerDocument. The request word is the application-event word
     // (the system requests, CScreenManager::kRequest*); null before Create.

@@ -35,6 +35,17 @@ public:
     // made, else 1 with the answer (0 yes) in `answer`. The switch of the
     // settings is the manager's.
     virtual int32_t RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) = 0;
+    // The choice window run modally over the current choice group; false
+    // (nothing run) when there is none. Its result is the picked value + 1.
+    virtual bool RunChoice(SCRIPT_VALUE& result) {
+        (void)result;
+        return false;
+    }
+    // The auto save before a choice; false when it was not written.
+    virtual bool AutoSave() { return false; }
+    // Frees the windows made for the running document; called while the
+    // document and the drawing device still exist.
+    virtual void ReleaseWindows() {}
 };
 
 // The system language table the manager holds: the engine's own texts in

@@ -45,12 +45,20 @@ void ShowSprite(CSpriteLayer* sprite, int32_t colour, const SPRITE_ANIME_STEP& s
 
 void RunSpriteStep(CSprite* sprite, const SPRITE_ANIME_STEP& step) {
     if (sprite == nullptr) return;
+    RunSpriteSteps({sprite}, step);
+}
+
+void RunSpriteSteps(const std::vector<CSprite*>& sprites, const SPRITE_ANIME_STEP& step) {
     IAnimeDocument* document = GetAnimeDocument();
     CSpriteAnime anime(document ? document->GetTaskList() : nullptr,
                        document ? document->GetWaitDocument() : nullptr,
                        document ? document->GetWaitInput() : nullptr);
-    sprite->PushAnimeStep(step);
-    anime.AddSprite(sprite);
+    for (CSprite* sprite : sprites) {
+        if (sprite == nullptr) continue;
+        sprite->PushAnimeStep(step);
+        anime.AddSprite(sprite);
+    }
+    if (anime.GetSprites().empty()) return;
     anime.Start(1, kStepSkipBits, kStepKeyMask);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/string.h"
 #include "render/rect.h"
@@ -27,6 +28,9 @@ struct USER_ANIME_LAYERS {
 // Plays the step on the sprite and waits for it, with the document's task
 // list, skip checks and inputs (GetAnimeDocument).
 void RunSpriteStep(CSprite* sprite, const SPRITE_ANIME_STEP& step);
+// The same for several sprites at once: each plays the step, and the wait
+// lasts until all of them are done.
+void RunSpriteSteps(const std::vector<CSprite*>& sprites, const SPRITE_ANIME_STEP& step);
 
 // Only when the sprite is hidden: a colour other than -1 first fills it
 // opaque; then it fades in from 0 to 255 and stays shown.

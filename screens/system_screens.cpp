@@ -2,7 +2,12 @@
 
 #include <cstdio>
 
+#include "screens/save_load.h"
 #include "ui/dialog.h"
+#include "ui/normal_select.h"
+
+CSystemScreens::CSystemScreens() = default;
+CSystemScreens::~CSystemScreens() = default;
 
 int32_t CSystemScreens::RunScreen(int32_t page) {
     std::fprintf(stderr, "system screens: screen %d is not part of this build\n", page);
@@ -20,4 +25,39 @@ int32_t CSystemScreens::RunConfirmation(uint32_t number, int32_t depth, int32_t*
     }
     if (answer != nullptr) *answer = value;
     return 1;
+}
+
+bool CSystemScreens::RunChoice(SCRIPT_VALUE& result) {
+    if (!choice_) {
+        auto choice = std::make_unique<CNormalSelect>();
+        if (choice->LoadParts() == 0) {
+            std::fprintf(stderr, "system screens: Select Object Create Failed\n");
+            return false;
+        }
+        choice_ = std::move(choice);
+    }
+    choice_->Run(result);
+    return true;
+}
+
+bool CSystemScreens::AutoSave() {
+    ISaveLoad saves;
+    return saves.AutoSave();
+}
+
+void CSystemScreens::ReleaseWindows() {
+    choice_.reset();
+}
+
+uint32_t CSystemScreens::HideWindows() {
+    uint32_t hidden = 0;
+    if (choice_ && choice_->GetState() != 0) {
+        choice_->HideChoices(true);
+        hidden |= 2;
+    }
+    return hidden;
+}
+
+void CSystemScreens::ShowWindows(uint32_t hidden) {
+    if ((hidden & 2) != 0 && choice_) choice_->Show();
 }

@@ -3,20 +3,33 @@
 // backlog screens are not built, and a request for one ends at once.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "app/screen_manager.h"
 #include "ui/system_language.h"
 
+class CNormalSelect;
+
 class CSystemScreens : public ISystemScreens {
 public:
+    CSystemScreens();
+    ~CSystemScreens() override;
     int32_t RunScreen(int32_t page) override;
     void RefreshMessageWindow() override {}
-    uint32_t HideWindows() override { return 0; }
-    void ShowWindows(uint32_t) override {}
+    uint32_t HideWindows() override;
+    void ShowWindows(uint32_t hidden) override;
     // Builds the numbered CDialog at the depth and runs it: -1 when it could
     // not be made; 1 with the answer (0 yes, 1 no, -1 cancelled) otherwise.
     // A dialog switched off in the settings answers yes without showing.
     int32_t RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) override;
+    // The choice window, made with its parts on first use; false when they
+    // cannot be made.
+    bool RunChoice(SCRIPT_VALUE& result) override;
+    bool AutoSave() override;
+    void ReleaseWindows() override;
+
+private:
+    std::unique_ptr<CNormalSelect> choice_;
 };
 
 // The maker the program hands the screen manager: the message-window
