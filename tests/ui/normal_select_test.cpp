@@ -13,14 +13,11 @@
 #include "script/document_code.h"
 #include "script/log_buffer.h"
 #include "script/script_manager.h"
-#include "tests/tools/akb_writer.h"
+#include "tests/ui/choice_fixture.h"
 #include "tests/ui/screen_harness.h"
 #include "ui/normal_select.h"
 
 namespace {
-
-// The plate states' colours in the parts sheet.
-constexpr uint32_t kPlateColour[3] = {0x204080, 0x40A040, 0xA04040};
 
 // Window pixels (the window shows the design screen at half size). With
 // three or more choices the list starts at design y 207: plates at 207, 322
@@ -30,17 +27,6 @@ constexpr int kPlateY[3] = {132, 189, 247};
 constexpr int kPrevY = 74, kNextY = 362;
 constexpr int kAwayX = 20, kAwayY = 20;
 constexpr uint32_t kFlagSaveExists = 4008;
-const std::string kNumerals[] = {"一", "二", "三", "四", "五"};
-
-std::string PlateSheet() {
-    constexpr int kWidth = CNormalSelect::kPlateWidth, kHeight = 512 + 3 * 115;
-    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight, 0);
-    for (int state = 0; state < 3; ++state)
-        for (int y = 512 + 115 * state; y < 512 + 115 * (state + 1); ++y)
-            for (int x = 0; x < kWidth; ++x)
-                pixels[y * kWidth + x] = 0xFF000000 | kPlateColour[state];
-    return AkbPicture::Full(kWidth, kHeight, pixels).Build();
-}
 
 // The system screens as the screen manager sees them: records what is run.
 class FakeScreens : public ISystemScreens {
@@ -71,28 +57,10 @@ public:
 
 class NormalSelect : public ::testing::Test {
 protected:
-    // Starts the document with one choice group per list (group i holds
-    // list i's values, labelled "選択肢一" and on), byte flags up to 4095, a 1920 x
-    // 460 text layer as sprite 7, and makes the window; group 0 is current.
+    // Starts the document with one choice group per list (ChoiceScript) and
+    // makes the window.
     void Offer(const std::vector<std::vector<int32_t>>& lists) {
-        std::string s =
-            "push 0\npush 0\npush 0\npush 4096\npush 0\nlib 14\n"
-            "read sys 55\npush 4\nbor\nstore sys 55\n"
-            "push 0\npush 10\npush 460\npush 1920\npush 7\npush 0\nlib 19\n"
-            "push 7\nstore sys 53\npush 2\nstore sys 29\npush 0xFFFFFF\nstore sys 33\n"
-            "push 0x101010\nstore sys 32\npush 36\nstore sys 30\npush 40\nstore sys 31\n"
-            "push 32\nstore sys 34\npush 32\nstore sys 35\n"
-            "push 32\npush 32\npush 0\nlib 10\n";
-        int label = 0;
-        for (size_t g = 0; g < lists.size(); ++g) {
-            s += "push " + std::to_string(g) + "\npush 0\nlib 1\n";
-            for (size_t i = 0; i < lists[g].size(); ++i) {
-                const std::string after = "after" + std::to_string(label++);
-                s += "push " + std::to_string(lists[g][i]) + "\nchoice " + after +
-                     "\ntext \"選択肢" + kNumerals[i % 5] + "\"\nend\n" + after + ":\n";
-            }
-        }
-        s += "end\n";
+        const std::string s = ChoiceScript(lists) + "end\n";
         h.AddLayer("MESSAGE_P.AKB", PlateSheet());
         h.Start(s);
         h.limit = 1000000;
