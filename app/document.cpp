@@ -416,6 +416,14 @@ bool CVelmorDoc::RunChoiceScreen(SCRIPT_VALUE& result) {
     return screens != nullptr && screens->RunChoice(result);
 }
 
+USER_ANIME_LAYERS* CVelmorDoc::UserAnimeLayers() {
+    return CScreenManager::GetInstance()->GetCharacter();
+}
+
+CAnimeList* CVelmorDoc::AnimeList() {
+    return CScreenManager::GetInstance()->GetAnimeList();
+}
+
 CFontDIB* CVelmorDoc::Font(int32_t index) {
     return index >= 0 && index < 5 ? fonts[index].get() : nullptr;
 }

@@ -108,6 +108,11 @@ public:
     IScriptLanguageText* LanguageText() override;
     // The screen manager's choice window; false without one.
     bool RunChoiceScreen(SCRIPT_VALUE& result) override;
+    // The screen objects are this document's; the character object and the
+    // animation list are the screen manager's.
+    IScriptScreen* ScriptScreen() override { return this; }
+    USER_ANIME_LAYERS* UserAnimeLayers() override;
+    CAnimeList* AnimeList() override;
 
     // IScreenManagerDocument. The request word is the application-event word
     // (the system requests, CScreenManager::kRequest*); null before Create.

@@ -12,7 +12,9 @@
 
 #include "script/lib/library_services.h"
 
+class CAnimeList;
 class ISelect;
+struct USER_ANIME_LAYERS;
 
 // The system screens the manager runs: settings, sound settings, save, load,
 // backlog, the confirmation dialogs, and the message and choice windows it
@@ -203,7 +205,16 @@ public:
     uint32_t* GetLockStatus() { return lockStatus_.get(); }
     // Null before CreateScreens.
     MOVIE_VOLUME* GetMovieVolume() { return movieVolume_.get(); }
+    // The character object: the two user-animation layers the scene fades
+    // and band wipes work on. Null before CreateScreens.
+    USER_ANIME_LAYERS* GetCharacter() { return character_.get(); }
+    // The data-driven animation list. Null before CreateScreens.
+    CAnimeList* GetAnimeList() { return animeList_.get(); }
+    // The item view's word. Null before CreateScreens.
+    uint32_t* GetItemView() { return itemView_.get(); }
     int32_t GetMenuCounter() const { return menuCounter_; }
+
+    ~CScreenManager();
 
 private:
     CScreenManager();
@@ -228,6 +239,9 @@ private:
     std::unique_ptr<uint32_t> lockStatus_;
     std::unique_ptr<uint32_t> status_;
     std::unique_ptr<MOVIE_VOLUME> movieVolume_;
+    std::unique_ptr<uint32_t> itemView_;
+    std::unique_ptr<USER_ANIME_LAYERS> character_;
+    std::unique_ptr<CAnimeList> animeList_;
     ISystemScreens* screens_ = nullptr;
     std::vector<ISelect*> activeScreens_;
     std::unique_ptr<ISystemLanguage> language_;
