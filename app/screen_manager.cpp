@@ -409,6 +409,18 @@ void CScreenManager::RunSaveLoad(int32_t page) {
     Redraw();
 }
 
+bool CScreenManager::QuickSave() {
+    return screens_ != nullptr && screens_->QuickSave();
+}
+
+void CScreenManager::QuickLoad() {
+    if (screens_ != nullptr) screens_->QuickLoad();
+}
+
+void CScreenManager::LoadRecordedSlot() {
+    if (screens_ != nullptr) screens_->LoadRecordedSlot();
+}
+
 void CScreenManager::RunWindowSettings() {
     ClosePopup();
     Lock(kRequestWindowSettings);

@@ -37,14 +37,20 @@ public:
     // made, else 1 with the answer (0 yes) in `answer`. The switch of the
     // settings is the manager's.
     virtual int32_t RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) = 0;
+    // The saves and loads other screens ask for without opening the save or
+    // load screen (through the save and load screens' slots): false when
+    // there are no screens or the save failed. The loads do not return when
+    // they load (document code 3); they return when there is nothing to load.
+    virtual bool AutoSave() { return false; }
+    virtual bool QuickSave() { return false; }
+    virtual void QuickLoad() {}
+    virtual void LoadRecordedSlot() {}
     // The choice window run modally over the current choice group; false
     // (nothing run) when there is none. Its result is the picked value + 1.
     virtual bool RunChoice(SCRIPT_VALUE& result) {
         (void)result;
         return false;
     }
-    // The auto save before a choice; false when it was not written.
-    virtual bool AutoSave() { return false; }
     // Frees the windows made for the running document; called while the
     // document and the drawing device still exist.
     virtual void ReleaseWindows() {}
@@ -183,7 +189,14 @@ public:
     void ConfirmReturnToTitle(int32_t target, int32_t reload);
     void RunSettings(int32_t page);
     void OpenSettingsAtTopPage();
+    // The save (page 2) and load (page 3) screens and the screens they name,
+    // until one leaves to the game.
     void RunSaveLoad(int32_t page);
+    // The saves and loads of the story screen and the title (see
+    // ISystemScreens); nothing without screens.
+    bool QuickSave();
+    void QuickLoad();
+    void LoadRecordedSlot();
     void RunWindowSettings();
     // Adds delta to the nesting counter; system value 55 bit 3 follows its
     // sign (set while it is 0 or more).

@@ -27,6 +27,26 @@ int32_t CSystemScreens::RunConfirmation(uint32_t number, int32_t depth, int32_t*
     return 1;
 }
 
+bool CSystemScreens::AutoSave() {
+    ISaveLoad slots;
+    return slots.AutoSave();
+}
+
+bool CSystemScreens::QuickSave() {
+    ISaveLoad slots;
+    return slots.QuickSave();
+}
+
+void CSystemScreens::QuickLoad() {
+    ISaveLoad slots;
+    slots.QuickLoad();
+}
+
+void CSystemScreens::LoadRecordedSlot() {
+    ISaveLoad slots;
+    slots.LoadRecordedSlot();
+}
+
 bool CSystemScreens::RunChoice(SCRIPT_VALUE& result) {
     if (!choice_) {
         auto choice = std::make_unique<CNormalSelect>();
@@ -38,11 +58,6 @@ bool CSystemScreens::RunChoice(SCRIPT_VALUE& result) {
     }
     choice_->Run(result);
     return true;
-}
-
-bool CSystemScreens::AutoSave() {
-    ISaveLoad saves;
-    return saves.AutoSave();
 }
 
 void CSystemScreens::ReleaseWindows() {

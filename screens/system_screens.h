@@ -22,10 +22,14 @@ public:
     // not be made; 1 with the answer (0 yes, 1 no, -1 cancelled) otherwise.
     // A dialog switched off in the settings answers yes without showing.
     int32_t RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) override;
+    // The save slots' saves and loads (see ISaveLoad).
+    bool AutoSave() override;
+    bool QuickSave() override;
+    void QuickLoad() override;
+    void LoadRecordedSlot() override;
     // The choice window, made with its parts on first use; false when they
     // cannot be made.
     bool RunChoice(SCRIPT_VALUE& result) override;
-    bool AutoSave() override;
     void ReleaseWindows() override;
 
 private:
