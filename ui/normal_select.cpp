@@ -70,8 +70,7 @@ int32_t CNormalSelect::LoadParts() {
     const auto [width, height] = GetScreenOriginalSize(false);
     screenWidth_ = width;
     screenHeight_ = height;
-    parts_ = OpenLayerFile("message_p.akb", nullptr, 0, 0, -1, nullptr, 0, 0);
-    if (AsLayer(parts_) == nullptr) return 0;
+    if (CMesButton::LoadParts() == 0 || GetPartsPicture() == nullptr) return 0;
     for (Slot& slot : slots_) {
         slot.plate = AsLayer(CreatePart(0, 0, 1920, kRowHeight, kPlatePriority, 0, 0));
         slot.text = AsLayer(CreatePart(0, 0, 1920, kRowHeight, kTextPriority, 0, 0));
@@ -91,8 +90,8 @@ void CNormalSelect::UnloadParts() {
         slot.shown = false;
     }
     for (CSpriteLayer*& image : plateImages_) Free(image);
-    Free(parts_);
     shown = 0;
+    CMesButton::UnloadParts();
 }
 
 const std::vector<CHOICE_ENTRY>& CNormalSelect::Choices() {
@@ -145,6 +144,7 @@ void CNormalSelect::ApplyContinueSettings() {
     if (!GetConfigAutoContinueEnable()) SetConfigAutoRead(0);
     skipMode = GetConfigOneMes() ? 1 : 0;
     autoByte = GetConfigAutoRead() ? 1 : 0;
+    RefreshButtons(0);
 }
 
 void CNormalSelect::Open() {
@@ -183,7 +183,7 @@ void CNormalSelect::PrepareChoices() {
     plateWidth = kPlateWidth;
     plateX = (screenWidth_ - kPlateWidth) / 2;
     listTop = (screenHeight_ - shownCount * kRowHeight - kWindowReserve) / 2;
-    auto* sheet = AsLayer(parts_);
+    CSpriteLayer* sheet = GetPartsPicture();
     Lock();
     for (int32_t state = 0; state < 3; ++state) {
         CSpriteLayer* image = plateImages_[state];
@@ -333,15 +333,20 @@ void CNormalSelect::Show() {
     PlaceSlots();
     Lock();
     SetSlotsVisible(true);
+    ShowButtons(nullptr, 0);
     Unlock();
     RedrawFrame();
     shown = 1;
 }
 
+void CNormalSelect::Hide() {
+    HideChoices(true);
+}
+
 void CNormalSelect::HideChoices(bool withWindow) {
-    (void)withWindow;
     Lock();
     SetSlotsVisible(false);
+    if (withWindow) HideButtons(nullptr, 0);
     Unlock();
     RedrawFrame();
     shown = 0;
@@ -359,25 +364,31 @@ void CNormalSelect::DrawChoicePlate(int32_t slot, int32_t state) {
 void CNormalSelect::Close() {
     ISelect::Close();
     if (uint32_t* status = Status()) *status &= ~CScreenManager::kStatusCaptured;
+    ShowButtonHelp(-1, 0);
     HideChoices(false);
     for (Slot& slot : slots_) slot.shown = false;
     if (uint32_t* status = Status()) *status &= ~CScreenManager::kStatusCaptureWanted;
 }
 
-void CNormalSelect::Reset(int32_t) {
+void CNormalSelect::Reset(int32_t value) {
+    CMesButton::Reset(value);
     ShowChoicePage(page);
     focus = -1;
 }
 
 // ---- input -------------------------------------------------------------------------------
 
+void CNormalSelect::FollowModes() {
+    const uint8_t autoOn = GetConfigAutoRead() ? 1 : 0, skipOn = GetConfigOneMes() ? 1 : 0;
+    if (autoByte == autoOn && skipMode == skipOn) return;
+    autoByte = autoOn;
+    UpdateSkipButtons(0);
+}
+
 void CNormalSelect::Update() {
     if (shown == 0) return;
-    const bool autoOn = GetConfigAutoRead(), skipOn = GetConfigOneMes();
-    if (autoByte != (autoOn ? 1 : 0) || skipMode != (skipOn ? 1 : 0)) {
-        autoByte = autoOn ? 1 : 0;
-        skipMode = skipOn ? 1 : 0;
-    }
+    buttonFocus = TrackHover(buttonFocus, 0);
+    FollowModes();
     const int32_t id = HitTest();
     if (id == focus) return;
     if (focus != -1) DrawChoicePlate(focus, 0);
@@ -385,10 +396,19 @@ void CNormalSelect::Update() {
     if (focus != -1) DrawChoicePlate(focus, 1);
 }
 
+void CNormalSelect::HideByPlayer() {
+    ShowButtonHelp(-1, 0);
+    if (ISystemScreens* screens = screenManager_->GetScreens())
+        hiddenWindows_ = screens->HideWindows();
+    HideChoices(true);
+    hiddenByPlayer_ = true;
+}
+
 bool CNormalSelect::RestoreHidden(uint32_t key) {
     if (shown != 0) return false;
     if (hiddenByPlayer_) {
         hiddenByPlayer_ = false;
+        buttonFocus = -1;
         if (ISystemScreens* screens = screenManager_->GetScreens())
             screens->ShowWindows(hiddenWindows_);
         hiddenWindows_ = 0;
@@ -401,6 +421,14 @@ bool CNormalSelect::RestoreHidden(uint32_t key) {
 void CNormalSelect::OnDecide() {
     if (RestoreHidden(0)) return ISelect::OnDecide();
     if (focus == -1) {
+        if (buttonFocus >= 0 && buttonFocus != kWindowArea) {
+            int32_t id = buttonFocus;
+            DoButton(id, 0);
+            if (buttonFocus == kButtonHide) {
+                HideByPlayer();
+                buttonFocus = kFocusHidden;
+            }
+        }
         ISelect::OnDecide();
         return;
     }
@@ -432,22 +460,19 @@ void CNormalSelect::OnCancel() {
     switch (GetConfigSystem()) {
         case 0:
             PlayCancelSound(kSoundChannel);
-            if (ISystemScreens* screens = screenManager_->GetScreens())
-                hiddenWindows_ = screens->HideWindows();
-            HideChoices(true);
-            hiddenByPlayer_ = true;
+            HideByPlayer();
             break;
         case 1:
             screenManager_->OpenSettingsAtTopPage();
             break;
         case 2:
             SetConfigOneMes(GetConfigOneMes() ? 0 : 1);
-            skipMode = GetConfigOneMes() ? 1 : 0;
-            RedrawFrame();
+            UpdateSkipButtons(0);
             break;
         case 3:
             SetConfigAutoRead(GetConfigAutoRead() ? 0 : 1);
             autoByte = GetConfigAutoRead() ? 1 : 0;
+            RefreshButtons(0);
             RedrawFrame();
             break;
         case 4:
@@ -517,10 +542,14 @@ void CNormalSelect::OnUpKey() {
     const std::vector<int32_t> order = WalkOrder();
     if (order.empty() || shownCount == 0) return;
     auto it = std::find(order.begin(), order.end(), focus);
-    if (it == order.end())
-        MoveTo(shownCount - 1, kKeyUp);
-    else
-        MoveTo(it == order.begin() ? order.back() : *(it - 1), kKeyUp);
+    if (it != order.end()) {
+        if (it != order.begin()) return MoveTo(*(it - 1), kKeyUp);
+        // From the top of the list to the bar's last button.
+        if (FocusUp(kButtonHide) != -1) Update();
+        WaitInputRepeat(kKeyUp);
+        return;
+    }
+    MoveTo(buttonFocus >= 0 && buttonFocus != kWindowArea ? order.back() : shownCount - 1, kKeyUp);
 }
 
 void CNormalSelect::OnDownKey() {
@@ -528,18 +557,32 @@ void CNormalSelect::OnDownKey() {
     const std::vector<int32_t> order = WalkOrder();
     if (order.empty() || shownCount == 0) return;
     auto it = std::find(order.begin(), order.end(), focus);
-    if (it == order.end())
-        MoveTo(0, kKeyDown);
-    else
-        MoveTo(it + 1 == order.end() ? order.front() : *(it + 1), kKeyDown);
+    if (it != order.end()) {
+        if (it + 1 != order.end()) return MoveTo(*(it + 1), kKeyDown);
+        // From the bottom of the list to the bar's hide button.
+        if (FocusHideButton(-1) != -1) Update();
+        WaitInputRepeat(kKeyDown);
+        return;
+    }
+    MoveTo(buttonFocus >= 0 && buttonFocus != kWindowArea ? order.front() : 0, kKeyDown);
 }
 
 void CNormalSelect::OnLeftKey() {
     if (RestoreHidden(kKeyLeft)) return;
+    if (focus == -1 && buttonFocus >= 0 && buttonFocus != kWindowArea) {
+        if (FocusPrev(buttonFocus) != -1) Update();
+        WaitInputRepeat(kKeyLeft);
+        return;
+    }
     if (shownCount > 0) MoveTo(0, kKeyLeft);
 }
 
 void CNormalSelect::OnRightKey() {
     if (RestoreHidden(kKeyRight)) return;
+    if (focus == -1 && buttonFocus >= 0 && buttonFocus != kWindowArea) {
+        if (FocusNext(buttonFocus) != -1) Update();
+        WaitInputRepeat(kKeyRight);
+        return;
+    }
     if (shownCount > 0) MoveTo(0, kKeyRight);
 }

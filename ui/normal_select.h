@@ -19,8 +19,13 @@
 // mouse and by the arrow keys (Up and Down walk previous-page plate, the
 // choices, next-page plate).
 //
+// The button bar of the message window stays usable while the choice is
+// open: its buttons take the pointer like the plates, and the arrow keys go
+// on from the ends of the list to its hide button (Down) and its last
+// button (Up), then along the row with Left and Right.
+//
 // Right click (or Esc / Delete) runs the player's "/Config/System" action;
-// Backspace and the wheel turned towards the player open the backlog.
+// Backspace and the wheel turned away from the player open the backlog.
 // Before the plates appear an auto save is made when the settings and the
 // script allow it (never while skipping is forced). Main thread only.
 #pragma once
@@ -29,13 +34,13 @@
 #include <memory>
 #include <vector>
 
-#include "ui/mes_wnd.h"
+#include "ui/mes_button.h"
 
 class CSprite;
 class CSpriteLayer;
 struct CHOICE_ENTRY;
 
-class CNormalSelect : public IMesWnd {
+class CNormalSelect : public CMesButton {
 public:
     static constexpr int32_t kPlateWidth = 1044;
     static constexpr int32_t kRowHeight = 115;
@@ -48,17 +53,22 @@ public:
     // Byte flags: skipping forced, and an auto save before a choice running.
     static constexpr uint32_t kFlagSkipForced = 4007;
     static constexpr uint32_t kFlagAutoSaving = 4012;
+    // The button focus after the hide button hid the window.
+    static constexpr int32_t kFocusHidden = -2;
 
     CNormalSelect();
     ~CNormalSelect() override;
 
-    // Makes the six slots' sprites and the three plate images; 0 when one
-    // cannot be made.
+    // The button bar's shared parts, then the six slots' sprites and the
+    // three plate images; 0 when one cannot be made.
     int32_t LoadParts() override;
     void UnloadParts() override;
 
     SCRIPT_VALUE& Run(SCRIPT_VALUE& out) override;
+    // The plates, the button bar and its window back on screen.
     void Show() override;
+    // The plates and the button bar off screen (a screen of the bar's runs).
+    void Hide() override;
     int32_t GetState() override { return shown; }
     void Reset(int32_t value) override;
     void Close() override;
@@ -72,13 +82,12 @@ public:
     void OnWheel(int32_t wheel) override;
     void OnDecide() override;
     void OnCancel() override;
-    bool IsSkipForced() override { return GetFlagByte(kFlagSkipForced) != 0; }
     void ApplyWindowColor() override {}
     void RefreshWindow() override {}
     void SetPartState(int32_t) override {}
 
-    // Hides the plates (and, with the flag, the message window) while a
-    // system screen runs over the choice; Show brings them back.
+    // Hides the plates (and, with the flag, the button bar) while a system
+    // screen runs over the choice; Show brings them back.
     void HideChoices(bool withWindow);
 
     // The choices offered now: the current choice group's list.
@@ -119,8 +128,12 @@ private:
     // through a choice; then takes the skip flag and the auto byte.
     void ApplyContinueSettings();
     void AutoSaveBeforeChoice();
-    // The window hidden by the player comes back at the next input.
+    // The player hides the window (the right-click action or the hide
+    // button); it comes back at the next input, which does nothing else.
+    void HideByPlayer();
     bool RestoreHidden(uint32_t key);
+    // Follows the settings of auto and skip mode into the bar.
+    void FollowModes();
     // The hot-spot ids of the page from top to bottom.
     std::vector<int32_t> WalkOrder() const;
     void MoveTo(int32_t id, uint32_t key);
@@ -130,7 +143,6 @@ private:
 
     std::array<Slot, kSlotCount> slots_{};
     std::array<CSpriteLayer*, 3> plateImages_{};
-    CSprite* parts_ = nullptr;
     bool hiddenByPlayer_ = false;
     uint32_t hiddenWindows_ = 0;
     int32_t screenWidth_ = kDesignWidth, screenHeight_ = kDesignHeight;

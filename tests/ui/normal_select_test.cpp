@@ -241,6 +241,41 @@ TEST_F(NormalSelect, ArrowKeysReachEveryChoice) {
     }
 }
 
+TEST_F(NormalSelect, ArrowsGoOnToTheButtonBar) {
+    Offer({1, 2});
+    // Down past the last plate is the bar's hide button: it hides the
+    // window, the next key only brings it back; from the bar Up returns to
+    // the last plate.
+    std::vector<uint32_t> hidden;
+    Move(kAwayX, kAwayY, 0);
+    const uint8_t down[] = {plat::VK_DOWN, plat::VK_DOWN, plat::VK_DOWN, plat::VK_RETURN};
+    uint32_t t = 100;
+    for (uint8_t key : down) {
+        Key(key, t);
+        t += 400;
+    }
+    SnapAt(t, hidden);
+    for (uint8_t key : {plat::VK_RETURN, plat::VK_UP, plat::VK_RETURN}) {
+        Key(key, t + 100);
+        t += 400;
+    }
+    EXPECT_EQ(Run().integer, 3);
+    for (uint32_t c : kPlateColour) EXPECT_NE(Colour(hidden, 445, 269), c);
+
+    // Up past the first plate is the bar's last button (exit, asked and
+    // answered no); Down from the bar is the first plate.
+    Move(kAwayX, kAwayY, 0);
+    t = 100;
+    for (uint8_t key :
+         {plat::VK_UP, plat::VK_UP, plat::VK_UP, plat::VK_RETURN, plat::VK_DOWN, plat::VK_RETURN}) {
+        Key(key, t);
+        t += 400;
+    }
+    screens.confirmations.clear();
+    EXPECT_EQ(Run().integer, 2);
+    EXPECT_EQ(screens.confirmations, std::vector<uint32_t>{1});
+}
+
 TEST_F(NormalSelect, AutoSaveOncePerChoiceWhenAllowed) {
     Offer({1, 2});
     struct Case {
