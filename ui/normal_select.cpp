@@ -7,6 +7,7 @@
 #include "app/view_object.h"
 #include "core/config.h"
 #include "core/file.h"
+#include "render/create_part.h"
 #include "render/sprite_anime.h"
 #include "render/sprite_layer.h"
 #include "render/sprite_manager.h"
@@ -43,11 +44,9 @@ CSpriteLayer* AsLayer(CSprite* sprite) {
     return dynamic_cast<CSpriteLayer*>(sprite);
 }
 
-template <typename T>
-void Free(T*& sprite) {
-    if (sprite == nullptr) return;
-    sprite->Release();
-    delete sprite;
+void Free(CSpriteLayer*& sprite) {
+    CSprite* part = sprite;
+    FreePart(part);
     sprite = nullptr;
 }
 
@@ -537,52 +536,47 @@ void CNormalSelect::MoveTo(int32_t id, uint32_t key) {
     WaitInputRepeat(key);
 }
 
-void CNormalSelect::OnUpKey() {
-    if (RestoreHidden(kKeyUp)) return;
+void CNormalSelect::Walk(int32_t step, uint32_t key) {
+    if (RestoreHidden(key)) return;
     const std::vector<int32_t> order = WalkOrder();
     if (order.empty() || shownCount == 0) return;
-    auto it = std::find(order.begin(), order.end(), focus);
+    const bool up = step < 0;
+    const auto it = std::find(order.begin(), order.end(), focus);
     if (it != order.end()) {
-        if (it != order.begin()) return MoveTo(*(it - 1), kKeyUp);
-        // From the top of the list to the bar's last button.
-        if (FocusUp(kButtonHide) != -1) Update();
-        WaitInputRepeat(kKeyUp);
+        const ptrdiff_t at = (it - order.begin()) + step;
+        if (at >= 0 && at < static_cast<ptrdiff_t>(order.size())) return MoveTo(order[at], key);
+        // Past the top of the list to the bar's last button, past the
+        // bottom to its hide button.
+        if ((up ? FocusUp(kButtonHide) : FocusHideButton(-1)) != -1) Update();
+        WaitInputRepeat(key);
         return;
     }
-    MoveTo(buttonFocus >= 0 && buttonFocus != kWindowArea ? order.back() : shownCount - 1, kKeyUp);
+    const bool fromBar = buttonFocus >= 0 && buttonFocus != kWindowArea;
+    MoveTo(fromBar ? (up ? order.back() : order.front()) : (up ? shownCount - 1 : 0), key);
+}
+
+void CNormalSelect::OnUpKey() {
+    Walk(-1, kKeyUp);
 }
 
 void CNormalSelect::OnDownKey() {
-    if (RestoreHidden(kKeyDown)) return;
-    const std::vector<int32_t> order = WalkOrder();
-    if (order.empty() || shownCount == 0) return;
-    auto it = std::find(order.begin(), order.end(), focus);
-    if (it != order.end()) {
-        if (it + 1 != order.end()) return MoveTo(*(it + 1), kKeyDown);
-        // From the bottom of the list to the bar's hide button.
-        if (FocusHideButton(-1) != -1) Update();
-        WaitInputRepeat(kKeyDown);
+    Walk(+1, kKeyDown);
+}
+
+void CNormalSelect::StepAlong(int32_t step, uint32_t key) {
+    if (RestoreHidden(key)) return;
+    if (focus == -1 && buttonFocus >= 0 && buttonFocus != kWindowArea) {
+        if ((step < 0 ? FocusPrev(buttonFocus) : FocusNext(buttonFocus)) != -1) Update();
+        WaitInputRepeat(key);
         return;
     }
-    MoveTo(buttonFocus >= 0 && buttonFocus != kWindowArea ? order.front() : 0, kKeyDown);
+    if (shownCount > 0) MoveTo(0, key);
 }
 
 void CNormalSelect::OnLeftKey() {
-    if (RestoreHidden(kKeyLeft)) return;
-    if (focus == -1 && buttonFocus >= 0 && buttonFocus != kWindowArea) {
-        if (FocusPrev(buttonFocus) != -1) Update();
-        WaitInputRepeat(kKeyLeft);
-        return;
-    }
-    if (shownCount > 0) MoveTo(0, kKeyLeft);
+    StepAlong(-1, kKeyLeft);
 }
 
 void CNormalSelect::OnRightKey() {
-    if (RestoreHidden(kKeyRight)) return;
-    if (focus == -1 && buttonFocus >= 0 && buttonFocus != kWindowArea) {
-        if (FocusNext(buttonFocus) != -1) Update();
-        WaitInputRepeat(kKeyRight);
-        return;
-    }
-    if (shownCount > 0) MoveTo(0, kKeyRight);
+    StepAlong(+1, kKeyRight);
 }

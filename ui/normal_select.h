@@ -137,6 +137,12 @@ private:
     // The hot-spot ids of the page from top to bottom.
     std::vector<int32_t> WalkOrder() const;
     void MoveTo(int32_t id, uint32_t key);
+    // Up and Down: along the walk order, from its ends to the bar, from the
+    // bar back to the plates.
+    void Walk(int32_t step, uint32_t key);
+    // Left and Right: along the bar while one of its buttons is focused,
+    // else onto the first plate.
+    void StepAlong(int32_t step, uint32_t key);
     void OpenBacklog();
     std::vector<uint8_t> LabelCode(const CHOICE_ENTRY& entry) const;
     uint32_t* Status();
