@@ -118,9 +118,6 @@ void CVelmorDoc::DeleteInstance() {
 CVelmorDoc::~CVelmorDoc() {
     // The movies first: their threads draw into sprite layer 0.
     ReleaseMoviePlayer();
-    // The screens' windows hold sprites and the document's pointers.
-    if (ISystemScreens* screens = CScreenManager::GetInstance()->GetScreens())
-        screens->ReleaseWindows();
     // The interpreter's state first, then the layers, the archives and the
     // update archive that every archive lookup may still consult.
     currentScript.reset();
@@ -414,6 +411,20 @@ IScriptLanguageText* CVelmorDoc::LanguageText() {
 bool CVelmorDoc::RunChoiceScreen(SCRIPT_VALUE& result) {
     ISystemScreens* screens = CScreenManager::GetInstance()->GetScreens();
     return screens != nullptr && screens->RunChoice(result);
+}
+
+bool CVelmorDoc::AutoSave() {
+    CScreenManager* manager = CScreenManager::GetInstance();
+    uint32_t* status = manager->GetStatus();
+    if (status != nullptr) {
+        *status |= CScreenManager::kStatusCaptureWanted;
+        *status &= ~CScreenManager::kStatusCaptured;
+    }
+    manager->CaptureScreenOnce();
+    ISystemScreens* screens = manager->GetScreens();
+    const bool saved = screens != nullptr && screens->AutoSave();
+    if (status != nullptr) *status &= ~CScreenManager::kStatusCaptureWanted;
+    return saved;
 }
 
 USER_ANIME_LAYERS* CVelmorDoc::UserAnimeLayers() {

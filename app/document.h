@@ -108,6 +108,9 @@ public:
     IScriptLanguageText* LanguageText() override;
     // The screen manager's choice window; false without one.
     bool RunChoiceScreen(SCRIPT_VALUE& result) override;
+    // The auto save through the screen manager's save screen, with the
+    // screen captured into the Stack Layer for its thumbnail.
+    bool AutoSave() override;
     // The screen objects are this document's; the character object and the
     // animation list are the screen manager's.
     IScriptScreen* ScriptScreen() override { return this; }

@@ -63,6 +63,8 @@ CScreenManager* CScreenManager::GetInstance() {
 }
 
 void CScreenManager::DeleteInstance() {
+    if (g_manager != nullptr && g_manager->created_ != nullptr)
+        g_manager->created_->ReleaseScreens();
     delete g_manager;
     g_manager = nullptr;
 }
@@ -99,6 +101,10 @@ void CScreenManager::CreateScreens() {
                      "screen manager: the system screens (settings, sound settings, save, load, "
                      "backlog, confirmations) are not part of this build; their requests end "
                      "at once\n");
+    }
+    if (screens_ != nullptr) {
+        screens_->CreateScreens();
+        created_ = screens_;
     }
 }
 

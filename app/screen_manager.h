@@ -24,6 +24,12 @@ struct USER_ANIME_LAYERS;
 class ISystemScreens {
 public:
     virtual ~ISystemScreens() = default;
+    // Makes the long-lived screens once the document has its archives, as
+    // the manager's CreateScreens runs; a screen that cannot be made throws
+    // its CExecException message, which ends the start.
+    virtual void CreateScreens() {}
+    // Deletes them; the manager calls it before it goes.
+    virtual void ReleaseScreens() {}
     // Runs the screen of a page (0 settings, 1 sound settings, 2 save, 3 load,
     // 4 backlog) modally and returns the next page it asks for.
     virtual int32_t RunScreen(int32_t page) = 0;
@@ -51,9 +57,6 @@ public:
         (void)result;
         return false;
     }
-    // Frees the windows made for the running document; called while the
-    // document and the drawing device still exist.
-    virtual void ReleaseWindows() {}
 };
 
 // The system language table the manager holds: the engine's own texts in
@@ -172,8 +175,8 @@ public:
     // Makes the status and lock-status words ("Status Object Create Failed",
     // "Lock Status Object Create Failed") and, with a screen factory, the
     // system language table ("Sytem Language Object Create Failed") and the
-    // system screens, unless SetScreens gave them. Without screens a note is
-    // written once.
+    // system screens, unless SetScreens gave them, which then make their
+    // screens. Without screens a note is written once.
     void CreateScreens();
     void ReleaseScreens();
 
@@ -256,6 +259,9 @@ private:
     std::unique_ptr<USER_ANIME_LAYERS> character_;
     std::unique_ptr<CAnimeList> animeList_;
     ISystemScreens* screens_ = nullptr;
+    // The screens whose long-lived screens CreateScreens made; they are
+    // deleted when the manager goes.
+    ISystemScreens* created_ = nullptr;
     std::vector<ISelect*> activeScreens_;
     std::unique_ptr<ISystemLanguage> language_;
     bool notedNoScreens_ = false;

@@ -9,6 +9,16 @@
 CSystemScreens::CSystemScreens() = default;
 CSystemScreens::~CSystemScreens() = default;
 
+void CSystemScreens::CreateScreens() {
+    auto choice = std::make_unique<CNormalSelect>();
+    if (choice->LoadParts() == 0) throw CExecException("Select Object Create Failed");
+    choice_ = std::move(choice);
+}
+
+void CSystemScreens::ReleaseScreens() {
+    choice_.reset();
+}
+
 int32_t CSystemScreens::RunScreen(int32_t page) {
     std::fprintf(stderr, "system screens: screen %d is not part of this build\n", page);
     return -1;
@@ -48,20 +58,9 @@ void CSystemScreens::LoadRecordedSlot() {
 }
 
 bool CSystemScreens::RunChoice(SCRIPT_VALUE& result) {
-    if (!choice_) {
-        auto choice = std::make_unique<CNormalSelect>();
-        if (choice->LoadParts() == 0) {
-            std::fprintf(stderr, "system screens: Select Object Create Failed\n");
-            return false;
-        }
-        choice_ = std::move(choice);
-    }
+    if (!choice_) return false;
     choice_->Run(result);
     return true;
-}
-
-void CSystemScreens::ReleaseWindows() {
-    choice_.reset();
 }
 
 uint32_t CSystemScreens::HideWindows() {

@@ -113,6 +113,12 @@ TEST(ChoiceScreen, TheScriptGetsTheValuePlusOneAndSettingsHideThePlates) {
     h.Start(ChoiceScript({{4, 9}}) + "push 2\nlib 1\nstore sys 10\nend\n");
     CScreenManager* manager = CScreenManager::GetInstance();
     manager->SetScreens(&screens);
+    screens.CreateScreens();
+    // The window goes before the document does.
+    struct Release {
+        ChoiceScreens& screens;
+        ~Release() { screens.ReleaseScreens(); }
+    } release{screens};
     h.limit = 30000;
     // Once the first plate is on screen: the settings request, then a click
     // on the second plate, with a look at the first plate in between.
