@@ -2,7 +2,8 @@
 
 #include <cstdio>
 
-#include "screens/save_load.h"
+#include "screens/load_dialog.h"
+#include "screens/save_dialog.h"
 #include "ui/dialog.h"
 #include "ui/normal_select.h"
 
@@ -10,6 +11,8 @@ CSystemScreens::CSystemScreens() = default;
 CSystemScreens::~CSystemScreens() = default;
 
 void CSystemScreens::CreateScreens() {
+    save_ = MakeSystemScreen<CSaveDialog>("Save Object Create Failed");
+    load_ = MakeSystemScreen<CLoadDialog>("Load Object Create Failed");
     auto choice = std::make_unique<CNormalSelect>();
     if (choice->LoadParts() == 0) throw CExecException("Select Object Create Failed");
     choice_ = std::move(choice);
@@ -17,11 +20,20 @@ void CSystemScreens::CreateScreens() {
 
 void CSystemScreens::ReleaseScreens() {
     choice_.reset();
+    load_.reset();
+    save_.reset();
 }
 
 int32_t CSystemScreens::RunScreen(int32_t page) {
-    std::fprintf(stderr, "system screens: screen %d is not part of this build\n", page);
-    return -1;
+    ISaveLoad* screen = page == 2   ? static_cast<ISaveLoad*>(save_.get())
+                        : page == 3 ? static_cast<ISaveLoad*>(load_.get())
+                                    : nullptr;
+    if (screen == nullptr) {
+        std::fprintf(stderr, "system screens: screen %d is not part of this build\n", page);
+        return -1;
+    }
+    SCRIPT_VALUE result;
+    return screen->Run(result).integer;
 }
 
 int32_t CSystemScreens::RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) {
@@ -38,23 +50,19 @@ int32_t CSystemScreens::RunConfirmation(uint32_t number, int32_t depth, int32_t*
 }
 
 bool CSystemScreens::AutoSave() {
-    ISaveLoad slots;
-    return slots.AutoSave();
+    return save_ != nullptr && save_->AutoSave();
 }
 
 bool CSystemScreens::QuickSave() {
-    ISaveLoad slots;
-    return slots.QuickSave();
+    return save_ != nullptr && save_->QuickSave();
 }
 
 void CSystemScreens::QuickLoad() {
-    ISaveLoad slots;
-    slots.QuickLoad();
+    if (load_ != nullptr) load_->QuickLoad();
 }
 
 void CSystemScreens::LoadRecordedSlot() {
-    ISaveLoad slots;
-    slots.LoadRecordedSlot();
+    if (load_ != nullptr) load_->LoadRecordedSlot();
 }
 
 bool CSystemScreens::RunChoice(SCRIPT_VALUE& result) {

@@ -9,6 +9,8 @@
 #include "core/string.h"
 #include "ui/system_language.h"
 
+class CLoadDialog;
+class CSaveDialog;
 class CNormalSelect;
 
 // Makes a long-lived system screen and takes its hold on the shared parts;
@@ -24,7 +26,9 @@ class CSystemScreens : public ISystemScreens {
 public:
     CSystemScreens();
     ~CSystemScreens() override;
-    // Makes the choice window with its parts ("Select Object Create Failed").
+    // Makes the save and load screens and the choice window with their parts
+    // ("Save Object Create Failed", "Load Object Create Failed", "Select Object
+    // Create Failed").
     void CreateScreens() override;
     void ReleaseScreens() override;
     int32_t RunScreen(int32_t page) override;
@@ -35,7 +39,8 @@ public:
     // not be made; 1 with the answer (0 yes, 1 no, -1 cancelled) otherwise.
     // A dialog switched off in the settings answers yes without showing.
     int32_t RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) override;
-    // The save slots' saves and loads (see ISaveLoad).
+    // The save slots' saves and loads (see ISaveLoad), through the save
+    // and load screens; nothing before they are made.
     bool AutoSave() override;
     bool QuickSave() override;
     void QuickLoad() override;
@@ -43,7 +48,12 @@ public:
     // The choice window; false before CreateScreens.
     bool RunChoice(SCRIPT_VALUE& result) override;
 
+    CSaveDialog* SaveScreen() { return save_.get(); }
+    CLoadDialog* LoadScreen() { return load_.get(); }
+
 private:
+    std::unique_ptr<CSaveDialog> save_;
+    std::unique_ptr<CLoadDialog> load_;
     std::unique_ptr<CNormalSelect> choice_;
 };
 

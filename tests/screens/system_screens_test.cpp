@@ -10,6 +10,7 @@
 #include "script/document_code.h"
 #include "script/flag.h"
 #include "tests/tools/dialog_sheet.h"
+#include "tests/tools/saveload_sheet.h"
 #include "tests/ui/choice_fixture.h"
 #include "tests/ui/screen_harness.h"
 
@@ -110,6 +111,8 @@ TEST(ChoiceScreen, TheScriptGetsTheValuePlusOneAndSettingsHideThePlates) {
     ScreenHarness h;
     screens.h = &h;
     h.AddLayer("MESSAGE_P.AKB", PlateSheet());
+    h.AddLayer("SAVELOAD_P.AKB", BuildSaveLoadSheet());
+    h.AddLayer("SAVELOAD_BG.AKB", BuildSaveLoadBackground());
     h.Start(ChoiceScript({{4, 9}}) + "push 2\nlib 1\nstore sys 10\nend\n");
     CScreenManager* manager = CScreenManager::GetInstance();
     manager->SetScreens(&screens);
