@@ -417,6 +417,11 @@ bool CVelmorDoc::RunChoiceScreen(SCRIPT_VALUE& result) {
     return screens != nullptr && screens->RunChoice(result);
 }
 
+bool CVelmorDoc::RunTitleScreen(int32_t startMode, SCRIPT_VALUE& result) {
+    ISystemScreens* screens = CScreenManager::GetInstance()->GetScreens();
+    return screens != nullptr && screens->RunTitle(startMode, result);
+}
+
 bool CVelmorDoc::AutoSave() {
     CScreenManager* manager = CScreenManager::GetInstance();
     uint32_t* status = manager->GetStatus();

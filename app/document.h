@@ -109,6 +109,7 @@ public:
     IScriptLanguageText* LanguageText() override;
     // The screen manager's choice window; false without one.
     bool RunChoiceScreen(SCRIPT_VALUE& result) override;
+    bool RunTitleScreen(int32_t startMode, SCRIPT_VALUE& result) override;
     // The auto save through the screen manager's save screen, with the
     // screen captured into the Stack Layer for its thumbnail.
     bool AutoSave() override;

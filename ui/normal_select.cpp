@@ -1,6 +1,7 @@
 #include "ui/normal_select.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "app/document.h"
 #include "app/screen_manager.h"
@@ -304,7 +305,12 @@ void CNormalSelect::SetSlotsVisible(bool visible) {
 }
 
 void CNormalSelect::AnimateChoicesIn() {
-    std::vector<CSprite*> sprites;
+    SPRITE_ANIME_STEP step;
+    SpriteAnimeStep_Init(step, kFadeFrames);
+    step.flags = kStepFade;
+    step.fadeStart = 0;
+    step.fadeEnd = 255;
+    std::vector<std::pair<CSprite*, SPRITE_ANIME_STEP>> steps;
     {
         CLockGuard render(RenderLock);
         for (Slot& slot : slots_) {
@@ -312,16 +318,11 @@ void CNormalSelect::AnimateChoicesIn() {
             for (CSpriteLayer* sprite : {slot.plate, slot.text}) {
                 sprite->SetAlpha(0);
                 sprite->SetVisibleFlag(1);
-                sprites.push_back(sprite);
+                steps.emplace_back(sprite, step);
             }
         }
     }
-    SPRITE_ANIME_STEP step;
-    SpriteAnimeStep_Init(step, kFadeFrames);
-    step.flags = kStepFade;
-    step.fadeStart = 0;
-    step.fadeEnd = 255;
-    RunSpriteSteps(sprites, step);
+    if (!steps.empty()) RunSpriteSteps(steps);
     Lock();
     SetSlotsVisible(true);
     Unlock();
