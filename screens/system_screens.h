@@ -8,6 +8,7 @@
 #include "app/screen_manager.h"
 #include "core/string.h"
 #include "screens/config.h"
+#include "screens/mode_base.h"
 #include "ui/system_language.h"
 
 class CLoadDialog;
@@ -51,11 +52,13 @@ public:
     void LoadRecordedSlot() override;
     // The choice window; false before CreateScreens.
     bool RunChoice(SCRIPT_VALUE& result) override;
+    IScriptExtraModes* ExtraModes() override { return &extraModes_; }
 
     CSaveDialog* SaveScreen() { return save_.get(); }
     CLoadDialog* LoadScreen() { return load_.get(); }
 
 private:
+    CExtraModes extraModes_;
     std::unique_ptr<CSaveDialog> save_;
     std::unique_ptr<CLoadDialog> load_;
     std::unique_ptr<CNormalSelect> choice_;
