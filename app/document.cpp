@@ -412,6 +412,11 @@ IScriptLanguageText* CVelmorDoc::LanguageText() {
     return CScreenManager::GetInstance()->GetLanguage();
 }
 
+bool CVelmorDoc::RunChoiceScreen(SCRIPT_VALUE& result) {
+    ISystemScreens* screens = CScreenManager::GetInstance()->GetScreens();
+    return screens != nullptr && screens->RunChoice(result);
+}
+
 void CVelmorDoc::MarkPictureViewed(const CStringUTF8& name) {
     if (CCGFlagTable* table = CScreenManager::GetInstance()->GetCGFlags())
         table->MarkCGViewed(name, variables);

@@ -107,6 +107,8 @@ public:
 
     // The screen manager's system language table; null without one.
     IScriptLanguageText* LanguageText() override;
+    // The screen manager's choice window; false without one.
+    bool RunChoiceScreen(SCRIPT_VALUE& result) override;
     // The system screens' extra modes; null without them.
     IScriptExtraModes* ExtraModes() override;
     // Through the screen manager's gallery flag table.
