@@ -176,6 +176,9 @@ float GetConfigCharVoiceVolume(uint32_t n) {
 int GetConfigBackLogMode() {
     return ReadInt("/Config/BackLogMode", 100);
 }
+void SetConfigBackLogMode(int value) {
+    Write("/Config/BackLogMode", value);
+}
 bool GetConfigOneMes() {
     return ReadOnIf1("/Config/OneMes", 0);
 }

@@ -5,7 +5,8 @@
 // pictures/<name>.txt (a size and a vertical gradient) the picture <name> of
 // layer.arc, every dialogs/<name>.txt (the texts of the confirmation dialogs)
 // the dialogs' picture sheet <name> of layer.arc, the message window's parts
-// "message_p.akb" (drawn by our own writer), every
+// "message_p.akb" and the backlog's "log_p.akb" and "log_bg.akb" (drawn by
+// our own writers), every
 // sounds/{music,effects,voices}/<name>.txt (a score for our synthesiser) the
 // sound <name> of music.arc, effect.arc or voice.arc, and the opening movie
 // (encoded at build time) the entry "OPENING.MPG" of movie.arc, behind a
@@ -21,6 +22,7 @@
 
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/dialog_sheet.h"
+#include "tests/tools/log_sheet.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/map_writer.h"
 #include "tests/tools/message_parts.h"
@@ -134,6 +136,9 @@ int main(int argc, char** argv) {
         }
         // The message window's parts are drawn here, not read from a source.
         layers.Add("MESSAGE_P.AKB", BuildMessageParts());
+        // The backlog's controls and background, drawn by our own writer.
+        layers.Add("LOG_P.AKB", BuildLogControlsSheet());
+        layers.Add("LOG_BG.AKB", BuildLogBackground());
         Save(layers, out / "layer.arc");
 
         // Sound entries are stored as they are: the channels read them in place.

@@ -2,14 +2,32 @@
 
 #include <cstdio>
 
+#include "screens/backlog_screen.h"
 #include "screens/save_load.h"
 #include "ui/dialog.h"
 
-void CSystemScreens::CreateScreens() {}
+CSystemScreens::CSystemScreens() = default;
 
-void CSystemScreens::ReleaseScreens() {}
+CSystemScreens::~CSystemScreens() = default;
+
+void CSystemScreens::CreateScreens() {
+    backlog_ = MakeSystemScreen<CBacklogScreen>("Log Object Create Failed");
+}
+
+void CSystemScreens::ReleaseScreens() {
+    backlog_.reset();
+}
 
 int32_t CSystemScreens::RunScreen(int32_t page) {
+    if (page == ISystemParts::kScreenBacklog && backlog_) {
+        // Run again from where it was while it asks to be run again.
+        const bool again = lastBacklogResult_ == 100 || lastBacklogResult_ == 101;
+        SCRIPT_VALUE value;
+        lastBacklogResult_ = -1;
+        backlog_->RunModal(value, again ? backlog_->scroll : 0);
+        lastBacklogResult_ = value.integer;
+        return value.integer;
+    }
     std::fprintf(stderr, "system screens: screen %d is not part of this build\n", page);
     return -1;
 }

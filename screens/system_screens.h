@@ -18,8 +18,12 @@ std::unique_ptr<Screen> MakeSystemScreen(const char* failure) {
     return screen;
 }
 
+class CBacklogScreen;
+
 class CSystemScreens : public ISystemScreens {
 public:
+    CSystemScreens();
+    ~CSystemScreens() override;
     void CreateScreens() override;
     void ReleaseScreens() override;
     int32_t RunScreen(int32_t page) override;
@@ -35,6 +39,10 @@ public:
     bool QuickSave() override;
     void QuickLoad() override;
     void LoadRecordedSlot() override;
+
+private:
+    std::unique_ptr<CBacklogScreen> backlog_;
+    int32_t lastBacklogResult_ = -1;
 };
 
 // The maker the program hands the screen manager: the message-window
