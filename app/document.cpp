@@ -408,6 +408,20 @@ IScriptLanguageText* CVelmorDoc::LanguageText() {
     return CScreenManager::GetInstance()->GetLanguage();
 }
 
+bool CVelmorDoc::AutoSave() {
+    CScreenManager* manager = CScreenManager::GetInstance();
+    uint32_t* status = manager->GetStatus();
+    if (status != nullptr) {
+        *status |= CScreenManager::kStatusCaptureWanted;
+        *status &= ~CScreenManager::kStatusCaptured;
+    }
+    manager->CaptureScreenOnce();
+    ISystemScreens* screens = manager->GetScreens();
+    const bool saved = screens != nullptr && screens->AutoSave();
+    if (status != nullptr) *status &= ~CScreenManager::kStatusCaptureWanted;
+    return saved;
+}
+
 USER_ANIME_LAYERS* CVelmorDoc::UserAnimeLayers() {
     return CScreenManager::GetInstance()->GetCharacter();
 }

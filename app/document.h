@@ -106,6 +106,9 @@ public:
 
     // The screen manager's system language table; null without one.
     IScriptLanguageText* LanguageText() override;
+    // The auto save through the screen manager's save screen, with the
+    // screen captured into the Stack Layer for its thumbnail.
+    bool AutoSave() override;
     // The screen objects are this document's; the character object and the
     // animation list are the screen manager's.
     IScriptScreen* ScriptScreen() override { return this; }

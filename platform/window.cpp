@@ -194,10 +194,14 @@ bool WindowingStartup() {
     if (g.started) return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Compositions longer than an edit event holds come whole.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "windowing: %s\n", SDL_GetError());
         return false;
     }
+    // Text entry stays off until a screen asks for it (text_input.h).
+    SDL_StopTextInput();
     g.started = true;
     g.mainThread = std::this_thread::get_id();
     g_wakeEvent.store(SDL_RegisterEvents(1));

@@ -1,10 +1,11 @@
 // Library 29, the extended library: the bridge from scripts to the system
 // side. One object lives as long as the interpreter. Built so far: the
 // language-table texts (6, the base name is the interpreter's), the scene
-// pictures (11), the user-animation layers (12), animation entries (15), the
-// data-driven animation list (16), the band wipes (18, 19) and the
-// layer-snapshot fades (20); every other function reports that it is not
-// available and takes nothing from the stack.
+// pictures (11), the user-animation layers (12), the auto save (14),
+// animation entries (15), the data-driven animation list (16), the band
+// wipes (18, 19), the layer-snapshot fades (20) and blank thumbnails (-1);
+// every other function reports that it is not available and takes nothing
+// from the stack.
 #pragma once
 #include <cstdint>
 
@@ -17,6 +18,10 @@ class CFuncExec : public IFunc {
 public:
     explicit CFuncExec(CScriptDocument& doc) : IFunc(doc) {}
     void Execute(CScript& script) override;
+
+    // General value 54: while set, the next auto save is skipped (and the
+    // value cleared).
+    static constexpr size_t kValueSkipAutoSave = 54;
 
     // The band wipe's geometry: thirty bands start at x = 60 k and grow by a
     // 4-pixel strip a step, band k from step k on; step s paints the strips
@@ -55,6 +60,11 @@ private:
     // forbids the skip keys) or when the program closes.
     template <typename Paint>
     void RunBandSteps(Paint paint);
+    // -1 (slot, width, height): width x height x 4 zero bytes as the slot's
+    // thumbnail file.
+    void BlankThumbnail();
+    // 14: the document's auto save, unless general value 54 skips it.
+    void AutoSave();
     // The last entry with recorded bytes (the entries are filled in order);
     // null when none has any.
     LOG_ENTRY* LatestRecordedEntry();

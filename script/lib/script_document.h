@@ -156,6 +156,9 @@ public:
     virtual IScriptMovie* MoviePlayer() { return nullptr; }
     // The screen manager's system language table; null without one.
     virtual IScriptLanguageText* LanguageText() { return nullptr; }
+    // Saves the game into the auto-save series with a capture of the screen
+    // as its thumbnail; false when there is no save screen or it failed.
+    virtual bool AutoSave() { return false; }
     // The document's screen objects (sprites, fade sprite, fonts); null
     // without them.
     virtual IScriptScreen* ScriptScreen() { return nullptr; }
