@@ -355,6 +355,10 @@ void CVelmorDoc::DispatchSystemRequests() {
     if (requestWord_) CScreenManager::GetInstance()->DispatchSystemRequests();
 }
 
+void CVelmorDoc::ServeFullScreenMenu() {
+    if (requestWord_) CScreenManager::GetInstance()->ServeFullScreenMenu();
+}
+
 bool CVelmorDoc::PumpMessages() {
     return PumpApplicationMessages();
 }

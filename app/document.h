@@ -76,6 +76,7 @@ public:
     bool HasRequestWord() override { return requestWord_ != nullptr; }
     uint32_t GetRequestWord() override { return requestWord_ ? *requestWord_ : 0; }
     void ServeRequests() override { DispatchSystemRequests(); }
+    void ServeFullScreenMenu() override;
     bool IsSkipForbidden() override;
 
     // Enters a sprite layer under a number; a number already taken goes to

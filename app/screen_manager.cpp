@@ -238,17 +238,25 @@ void CScreenManager::DispatchSystemRequests() {
                 heldBack = true;
             }
         }
-        if ((*window & kWindowOpenPopup) && !TestRequestMask(kRequestWindowSettings) &&
-            SystemValues() && (Flags() & kSysFlagPopupAllowed)) {
-            *window &= ~kWindowOpenPopup;
-            if (!window_->PopupVisible()) window_->ShowPopupMenu();
-        } else if (*window & kWindowClosePopup) {
-            ClosePopup();
-            *window &= ~kWindowClosePopup;
-        } else {
-            return;
-        }
+        if (!ServeFullScreenMenu()) return;
     }
+}
+
+bool CScreenManager::ServeFullScreenMenu() {
+    uint32_t* window = window_->WindowStatus();
+    if (window == nullptr || (*window & kWindowDestroyed)) return false;
+    if ((*window & kWindowOpenPopup) && !TestRequestMask(kRequestWindowSettings) &&
+        SystemValues() && (Flags() & kSysFlagPopupAllowed)) {
+        *window &= ~kWindowOpenPopup;
+        if (!window_->PopupVisible()) window_->ShowPopupMenu();
+        return true;
+    }
+    if (*window & kWindowClosePopup) {
+        ClosePopup();
+        *window &= ~kWindowClosePopup;
+        return true;
+    }
+    return false;
 }
 
 // ---- confirmations ----------------------------------------------------------------------

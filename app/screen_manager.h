@@ -179,6 +179,9 @@ public:
     bool TestRequestMask(uint32_t bits) const;
     // Serves the pending requests; called by the frame step and every modal loop.
     void DispatchSystemRequests();
+    // The dispatcher's last step alone: opens or closes the full-screen menu
+    // window as the window-status word asks. True when it did one.
+    bool ServeFullScreenMenu();
 
     // The system dialogs. A yes to the exit throws document code 0, a yes to
     // the return to the title document code 4.

@@ -23,6 +23,7 @@
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/dialog_sheet.h"
 #include "tests/tools/log_sheet.h"
+#include "tests/tools/saveload_sheet.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/map_writer.h"
 #include "tests/tools/message_parts.h"
@@ -139,6 +140,9 @@ int main(int argc, char** argv) {
         // The backlog's controls and background, drawn by our own writer.
         layers.Add("LOG_P.AKB", BuildLogControlsSheet());
         layers.Add("LOG_BG.AKB", BuildLogBackground());
+        // The save and load screens' pictures.
+        layers.Add("SAVELOAD_P.AKB", BuildSaveLoadSheet());
+        layers.Add("SAVELOAD_BG.AKB", BuildSaveLoadBackground());
         Save(layers, out / "layer.arc");
 
         // Sound entries are stored as they are: the channels read them in place.

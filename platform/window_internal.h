@@ -126,7 +126,7 @@ void PumpSdl();
 void TranslateTextEditing(const char* text, int32_t start, int32_t length);
 void TranslateTextResult(const char* text);
 void DropMessagesOf(WindowId id);
-int SdlMessageBox(const std::string& caption, const std::string& text, uint32_t type);
+int DrawnMessageBox(const std::string& caption, const std::string& text, uint32_t type);
 bool PushSdl(SDL_Event& e);
 
 }  // namespace plat::windowing
