@@ -412,6 +412,11 @@ IScriptLanguageText* CVelmorDoc::LanguageText() {
     return CScreenManager::GetInstance()->GetLanguage();
 }
 
+bool CVelmorDoc::RunTitleScreen(int32_t startMode, SCRIPT_VALUE& result) {
+    ISystemScreens* screens = CScreenManager::GetInstance()->GetScreens();
+    return screens != nullptr && screens->RunTitle(startMode, result);
+}
+
 bool CVelmorDoc::AutoSave() {
     CScreenManager* manager = CScreenManager::GetInstance();
     uint32_t* status = manager->GetStatus();

@@ -107,6 +107,7 @@ public:
 
     // The screen manager's system language table; null without one.
     IScriptLanguageText* LanguageText() override;
+    bool RunTitleScreen(int32_t startMode, SCRIPT_VALUE& result) override;
     // The auto save through the screen manager's save screen, with the
     // screen captured into the Stack Layer for its thumbnail.
     bool AutoSave() override;

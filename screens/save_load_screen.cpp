@@ -519,6 +519,10 @@ void ISaveLoad::Open() {
         Unlock();
     }
     DrawPage();
+    // The new picture is ready in the off-screen layers: the fade-in brings
+    // it on screen, cross-fading from a screen still shown.
+    MaskLayer()->SetVisibleFlag(1);
+    MaskImageLayer()->SetVisibleFlag(1);
     Show();
     offScreen = 0;
 }

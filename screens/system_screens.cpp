@@ -5,6 +5,7 @@
 #include "screens/backlog_screen.h"
 #include "screens/load_dialog.h"
 #include "screens/save_dialog.h"
+#include "screens/title.h"
 #include "ui/dialog.h"
 
 CSystemScreens::CSystemScreens() = default;
@@ -14,9 +15,11 @@ void CSystemScreens::CreateScreens() {
     save_ = MakeSystemScreen<CSaveDialog>("Save Object Create Failed");
     load_ = MakeSystemScreen<CLoadDialog>("Load Object Create Failed");
     backlog_ = MakeSystemScreen<CBacklogScreen>("Log Object Create Failed");
+    config_ = MakeSystemScreen<CConfig>("Config Object Create Failed");
 }
 
 void CSystemScreens::ReleaseScreens() {
+    config_.reset();
     backlog_.reset();
     load_.reset();
     save_.reset();
@@ -32,6 +35,8 @@ int32_t CSystemScreens::RunScreen(int32_t page) {
         lastBacklogResult_ = value.integer;
         return value.integer;
     }
+    SCRIPT_VALUE result;
+    if (page == ISystemParts::kScreenSettings && config_) return config_->Run(result).integer;
     ISaveLoad* screen = page == 2   ? static_cast<ISaveLoad*>(save_.get())
                         : page == 3 ? static_cast<ISaveLoad*>(load_.get())
                                     : nullptr;
@@ -39,7 +44,6 @@ int32_t CSystemScreens::RunScreen(int32_t page) {
         std::fprintf(stderr, "system screens: screen %d is not part of this build\n", page);
         return -1;
     }
-    SCRIPT_VALUE result;
     return screen->Run(result).integer;
 }
 
@@ -54,6 +58,17 @@ int32_t CSystemScreens::RunConfirmation(uint32_t number, int32_t depth, int32_t*
     }
     if (answer != nullptr) *answer = value;
     return 1;
+}
+
+bool CSystemScreens::RunTitle(int32_t startMode, SCRIPT_VALUE& result) {
+    CTitle title;
+    title.hotSpots = CTitle::MakeHotSpots();
+    if (title.Create() != 1) {
+        result = SCRIPT_VALUE(1);
+        return true;
+    }
+    title.Run(result, startMode);
+    return true;
 }
 
 bool CSystemScreens::AutoSave() {

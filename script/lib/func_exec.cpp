@@ -60,6 +60,9 @@ void CFuncExec::Execute(CScript&) {
         case 16:
             AnimeList();
             break;
+        case 17:
+            RunTitle();
+            break;
         case 18:
             BandWipe();
             break;
@@ -122,6 +125,13 @@ void CFuncExec::LanguageText() {
         default:
             break;
     }
+}
+
+void CFuncExec::RunTitle() {
+    const int32_t mode = PopInt();
+    SCRIPT_VALUE result;
+    if (!doc_.RunTitleScreen(mode, result)) result = SCRIPT_VALUE(1);
+    manager_.Push(result);
 }
 
 void CFuncExec::BlankThumbnail() {

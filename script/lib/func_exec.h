@@ -2,10 +2,10 @@
 // side. One object lives as long as the interpreter. Built so far: the
 // language-table texts (6, the base name is the interpreter's), the scene
 // pictures (11), the user-animation layers (12), the auto save (14),
-// animation entries (15), the data-driven animation list (16), the band
-// wipes (18, 19), the layer-snapshot fades (20) and blank thumbnails (-1);
-// every other function reports that it is not available and takes nothing
-// from the stack.
+// animation entries (15), the data-driven animation list (16), the title
+// screen (17), the band wipes (18, 19), the layer-snapshot fades (20) and
+// blank thumbnails (-1); every other function reports that it is not
+// available and takes nothing from the stack.
 #pragma once
 #include <cstdint>
 
@@ -48,6 +48,9 @@ public:
 
 private:
     void LanguageText();
+    // The title screen in the start mode popped; its result is pushed (1,
+    // "start", when there is no title screen to run).
+    void RunTitle();
     void ScenePictures();
     void UserAnimeLayers();
     void AnimeEntry();

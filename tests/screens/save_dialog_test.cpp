@@ -3,6 +3,8 @@
 // files and the system flag file's table checked on disk after each.
 #include "screens/save_dialog.h"
 
+#include "screens/load_dialog.h"
+
 #include "platform/input_inject.h"
 #include "tests/screens/save_load_fixture.h"
 
@@ -97,6 +99,18 @@ TEST_F(SaveLoadScreen, TheSwitchesLeadToTheOtherScreen) {
     ClickDesign(1729, 608, 500);
     EXPECT_EQ(h.Run(screen).integer, 3);
     EXPECT_EQ(screen.keepView, 1);
+
+    // The load screen cross-fades over the save screen's picture: its
+    // auto-save tab, which the save screen has not, comes on screen.
+    CLoadDialog load;
+    ASSERT_EQ(load.AcquireSharedParts(), 1);
+    std::vector<uint32_t> frame;
+    h.At(h.now + 600, [&] { frame = h.Frame(); });
+    h.KeyDown(plat::VK_ESCAPE, h.now + 700);
+    h.KeyUp(plat::VK_ESCAPE, h.now + 750);
+    EXPECT_EQ(h.Run(load).integer, -1);
+    ASSERT_FALSE(frame.empty());
+    EXPECT_NE(h.Pixel(frame, 555, 54) & 0xFFFFFF, SaveLoadSheetColours::kBackground & 0xFFFFFF);
 }
 
 }  // namespace
