@@ -6,7 +6,7 @@
 // layer.arc, every dialogs/<name>.txt (the texts of the confirmation dialogs)
 // the dialogs' picture sheet <name> of layer.arc, the message window's parts
 // "message_p.akb", the title's and the settings screen's pictures and the
-// backlog's "log_p.akb" and "log_bg.akb" (drawn by
+// backlog's "log_p.akb" and "log_bg.akb", the extra modes' pictures (drawn by
 // our own writers), every
 // sounds/{music,effects,voices}/<name>.txt (a score for our synthesiser) the
 // sound <name> of music.arc, effect.arc or voice.arc, and the opening movie
@@ -27,6 +27,7 @@
 #include "tests/tools/saveload_sheet.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/map_writer.h"
+#include "tests/tools/mode_pictures.h"
 #include "tests/tools/message_parts.h"
 #include "tests/tools/picture_source.h"
 #include "tests/tools/ogg_writer.h"
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
                            BuildDialogSheet(ParseDialogSheetSource(ReadText(entry.path()))));
             }
         }
+        AddModePictures(layers);
         // The message window's parts are drawn here, not read from a source.
         layers.Add("MESSAGE_P.AKB", BuildMessageParts());
         // The backlog's controls and background, drawn by our own writer.

@@ -17,12 +17,6 @@ CSprite* CreateSpriteLayer(int32_t kind);
 CSprite* CreatePart(int32_t x, int32_t y, int32_t width, int32_t height, int32_t priority,
                     int32_t kind, int32_t renderTarget);
 
-// Takes a part made here out of the display list, deletes it and clears the
-// pointer; nothing for null.
-template <class Part>
-void DeletePart(Part*& part) {
-    if (part == nullptr) return;
-    part->Release();
-    delete part;
-    part = nullptr;
-}
+// Takes a part made by CreatePart out of the display list, deletes it and
+// sets the pointer to null; nothing for null.
+void FreePart(CSprite*& part);

@@ -90,7 +90,7 @@ CBacklogScreen::~CBacklogScreen() {
 }
 
 void CBacklogScreen::FreeParts() {
-    for (CSprite** part : {&controls_, &background_, &help_, &thumb_}) DeletePart(*part);
+    for (CSprite** part : {&controls_, &background_, &help_, &thumb_}) FreePart(*part);
 }
 
 int32_t CBacklogScreen::AcquireSharedParts() {

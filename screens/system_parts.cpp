@@ -133,7 +133,7 @@ int32_t ISystemParts::AcquireSharedParts() {
         const auto make = [this](int32_t width, int32_t height, int32_t priority, int32_t kind) {
             CSprite* part = CreatePart(0, 0, width, height, priority, kind, 0);
             auto* layer = dynamic_cast<CSpriteLayer*>(part);
-            if (layer == nullptr) DeletePart(part);
+            if (layer == nullptr) FreePart(part);
             return layer;
         };
         struct PART {
@@ -166,8 +166,11 @@ void ISystemParts::ReleaseSharedParts() {
     g_shared.count = before - 1;
     if (before != 1) return;
     for (CSpriteLayer** part : {&g_shared.view, &g_shared.mask, &g_shared.viewImage,
-                                &g_shared.maskImage, &g_shared.background})
-        DeletePart(*part);
+                                &g_shared.maskImage, &g_shared.background}) {
+        CSprite* sprite = *part;
+        FreePart(sprite);
+        *part = nullptr;
+    }
     delete g_shared.font;
     g_shared.font = nullptr;
 }

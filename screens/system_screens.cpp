@@ -7,6 +7,7 @@
 #include "screens/save_dialog.h"
 #include "screens/title.h"
 #include "ui/dialog.h"
+#include "ui/normal_select.h"
 
 CSystemScreens::CSystemScreens() = default;
 CSystemScreens::~CSystemScreens() = default;
@@ -16,9 +17,13 @@ void CSystemScreens::CreateScreens() {
     load_ = MakeSystemScreen<CLoadDialog>("Load Object Create Failed");
     backlog_ = MakeSystemScreen<CBacklogScreen>("Log Object Create Failed");
     config_ = MakeSystemScreen<CConfig>("Config Object Create Failed");
+    auto choice = std::make_unique<CNormalSelect>();
+    if (choice->LoadParts() == 0) throw CExecException("Select Object Create Failed");
+    choice_ = std::move(choice);
 }
 
 void CSystemScreens::ReleaseScreens() {
+    choice_.reset();
     config_.reset();
     backlog_.reset();
     load_.reset();
@@ -85,4 +90,23 @@ void CSystemScreens::QuickLoad() {
 
 void CSystemScreens::LoadRecordedSlot() {
     if (load_ != nullptr) load_->LoadRecordedSlot();
+}
+
+bool CSystemScreens::RunChoice(SCRIPT_VALUE& result) {
+    if (!choice_) return false;
+    choice_->Run(result);
+    return true;
+}
+
+uint32_t CSystemScreens::HideWindows() {
+    uint32_t hidden = 0;
+    if (choice_ && choice_->GetState() != 0) {
+        choice_->HideChoices(true);
+        hidden |= 2;
+    }
+    return hidden;
+}
+
+void CSystemScreens::ShowWindows(uint32_t hidden) {
+    if ((hidden & 2) != 0 && choice_) choice_->Show();
 }

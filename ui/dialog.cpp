@@ -53,10 +53,10 @@ void CDialog::FreeParts() {
     }
     for (CSpriteLayer** part : {&dim_, &frame_, &buttons_}) {
         CSprite* sprite = *part;
-        DeletePart(sprite);
+        FreePart(sprite);
         *part = nullptr;
     }
-    DeletePart(picture_);
+    FreePart(picture_);
     hotSpots.clear();
     built_ = 0;
 }
