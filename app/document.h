@@ -106,6 +106,10 @@ public:
 
     // The screen manager's system language table; null without one.
     IScriptLanguageText* LanguageText() override;
+    // The screen manager's message window; null without one.
+    IScriptMessageWindow* MessageWindow() override;
+    // Through the screen manager's system screens.
+    bool RunConfirmation(int32_t number, int32_t depth) override;
 
     // IScreenManagerDocument. The request word is the application-event word
     // (the system requests, CScreenManager::kRequest*); null before Create.

@@ -9,6 +9,26 @@ int32_t CSystemScreens::RunScreen(int32_t page) {
     return -1;
 }
 
+void CSystemScreens::RefreshMessageWindow() {
+    if (IScreenMessageWindow* window = CScreenManager::GetInstance()->GetMessageWindow())
+        window->ApplyWindowColor();
+}
+
+uint32_t CSystemScreens::HideWindows() {
+    uint32_t hidden = 0;
+    IScreenMessageWindow* window = CScreenManager::GetInstance()->GetMessageWindow();
+    if (window != nullptr && window->GetState() != 0) {
+        window->Hide();
+        hidden |= 1;
+    }
+    return hidden;
+}
+
+void CSystemScreens::ShowWindows(uint32_t hidden) {
+    IScreenMessageWindow* window = CScreenManager::GetInstance()->GetMessageWindow();
+    if (window != nullptr && (hidden & 1) != 0) window->Show();
+}
+
 int32_t CSystemScreens::RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) {
     CDialog dialog;
     const int32_t made = dialog.Create(static_cast<int32_t>(number), depth);

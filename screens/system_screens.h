@@ -10,9 +10,10 @@
 class CSystemScreens : public ISystemScreens {
 public:
     int32_t RunScreen(int32_t page) override;
-    void RefreshMessageWindow() override {}
-    uint32_t HideWindows() override { return 0; }
-    void ShowWindows(uint32_t) override {}
+    // The message window takes its colour settings again.
+    void RefreshMessageWindow() override;
+    uint32_t HideWindows() override;
+    void ShowWindows(uint32_t hidden) override;
     // Builds the numbered CDialog at the depth and runs it: -1 when it could
     // not be made; 1 with the answer (0 yes, 1 no, -1 cancelled) otherwise.
     // A dialog switched off in the settings answers yes without showing.

@@ -153,6 +153,13 @@ public:
     virtual IScriptMovie* MoviePlayer() { return nullptr; }
     // The screen manager's system language table; null without one.
     virtual IScriptLanguageText* LanguageText() { return nullptr; }
+    // Shows confirmation dialog `number` at the depth and waits for the
+    // answer; false when it could not be made.
+    virtual bool RunConfirmation(int32_t number, int32_t depth) {
+        (void)number;
+        (void)depth;
+        return false;
+    }
     // Runs the choice window modally; false when there is none.
     virtual bool RunChoiceScreen(SCRIPT_VALUE& result) {
         (void)result;
