@@ -418,8 +418,16 @@ IScriptMessageWindow* CVelmorDoc::MessageWindow() {
 bool CVelmorDoc::RunConfirmation(int32_t number, int32_t depth) {
     ISystemScreens* screens = CScreenManager::GetInstance()->GetScreens();
     int32_t answer = 0;
-    return screens != nullptr && screens->RunConfirmation(static_cast<uint32_t>(number), depth,
-                                                          &answer) >= 0;
+    return screens != nullptr &&
+           screens->RunConfirmation(static_cast<uint32_t>(number), depth, &answer) >= 0;
+}
+
+USER_ANIME_LAYERS* CVelmorDoc::UserAnimeLayers() {
+    return CScreenManager::GetInstance()->GetCharacter();
+}
+
+CAnimeList* CVelmorDoc::AnimeList() {
+    return CScreenManager::GetInstance()->GetAnimeList();
 }
 
 CFontDIB* CVelmorDoc::Font(int32_t index) {

@@ -110,6 +110,11 @@ public:
     IScriptMessageWindow* MessageWindow() override;
     // Through the screen manager's system screens.
     bool RunConfirmation(int32_t number, int32_t depth) override;
+    // The screen objects are this document's; the character object and the
+    // animation list are the screen manager's.
+    IScriptScreen* ScriptScreen() override { return this; }
+    USER_ANIME_LAYERS* UserAnimeLayers() override;
+    CAnimeList* AnimeList() override;
 
     // IScreenManagerDocument. The request word is the application-event word
     // (the system requests, CScreenManager::kRequest*); null before Create.

@@ -5,6 +5,9 @@
 #include <new>
 
 #include "core/config.h"
+#include "render/sprite_layer.h"
+#include "render/user_anime.h"
+#include "script/lib/anime_list.h"
 #include "script/document_code.h"
 
 namespace {
@@ -40,6 +43,8 @@ IScreenManagerWindow g_noWindow;
 }  // namespace
 
 CScreenManager::CScreenManager() : doc_(&g_noDocument), window_(&g_noWindow) {}
+
+CScreenManager::~CScreenManager() = default;
 
 void CScreenManager::SetDocument(IScreenManagerDocument* document) {
     doc_ = document != nullptr ? document : &g_noDocument;
@@ -86,6 +91,16 @@ void CScreenManager::CreateScreens() {
         }
         if (screens_ == nullptr) screens_ = g_screenFactory->SystemScreens();
     }
+    itemView_.reset(new (std::nothrow) uint32_t(0));
+    if (!itemView_) throw CExecException("Item View Object Create Failed");
+    try {
+        character_ = std::make_unique<USER_ANIME_LAYERS>();
+        CreateDocumentLayer(*character_);
+    } catch (const std::bad_alloc&) {
+        character_.reset();
+        throw CExecException("Character Object Create Failed");
+    }
+    animeList_ = std::make_unique<CAnimeList>();
     movieVolume_.reset(new (std::nothrow) MOVIE_VOLUME());
     if (!movieVolume_) throw CExecException("Failed to create movie volume object.");
     if (screens_ == nullptr && !notedNoScreens_) {
@@ -108,6 +123,9 @@ void CScreenManager::ReleaseScreens() {
     lockStatus_.reset();
     status_.reset();
     movieVolume_.reset();
+    animeList_.reset();
+    character_.reset();
+    itemView_.reset();
     menuCounter_ = 0;
 }
 
@@ -400,6 +418,18 @@ void CScreenManager::RunSaveLoad(int32_t page) {
     Unlock(bits);
     ResetWheel();
     Redraw();
+}
+
+bool CScreenManager::QuickSave() {
+    return screens_ != nullptr && screens_->QuickSave();
+}
+
+void CScreenManager::QuickLoad() {
+    if (screens_ != nullptr) screens_->QuickLoad();
+}
+
+void CScreenManager::LoadRecordedSlot() {
+    if (screens_ != nullptr) screens_->LoadRecordedSlot();
 }
 
 void CScreenManager::RunWindowSettings() {

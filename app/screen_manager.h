@@ -12,7 +12,9 @@
 
 #include "script/lib/library_services.h"
 
+class CAnimeList;
 class ISelect;
+struct USER_ANIME_LAYERS;
 
 // The system screens the manager runs: settings, sound settings, save, load,
 // backlog, the confirmation dialogs, and the message and choice windows it
@@ -35,6 +37,14 @@ public:
     // made, else 1 with the answer (0 yes) in `answer`. The switch of the
     // settings is the manager's.
     virtual int32_t RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) = 0;
+    // The saves and loads other screens ask for without opening the save or
+    // load screen (through the save and load screens' slots): false when
+    // there are no screens or the save failed. The loads do not return when
+    // they load (document code 3); they return when there is nothing to load.
+    virtual bool AutoSave() { return false; }
+    virtual bool QuickSave() { return false; }
+    virtual void QuickLoad() {}
+    virtual void LoadRecordedSlot() {}
 };
 
 // The screen manager's message window as the manager and the script
@@ -183,7 +193,14 @@ public:
     void ConfirmReturnToTitle(int32_t target, int32_t reload);
     void RunSettings(int32_t page);
     void OpenSettingsAtTopPage();
+    // The save (page 2) and load (page 3) screens and the screens they name,
+    // until one leaves to the game.
     void RunSaveLoad(int32_t page);
+    // The saves and loads of the story screen and the title (see
+    // ISystemScreens); nothing without screens.
+    bool QuickSave();
+    void QuickLoad();
+    void LoadRecordedSlot();
     void RunWindowSettings();
     // Adds delta to the nesting counter; system value 55 bit 3 follows its
     // sign (set while it is 0 or more).
@@ -207,7 +224,16 @@ public:
     uint32_t* GetLockStatus() { return lockStatus_.get(); }
     // Null before CreateScreens.
     MOVIE_VOLUME* GetMovieVolume() { return movieVolume_.get(); }
+    // The character object: the two user-animation layers the scene fades
+    // and band wipes work on. Null before CreateScreens.
+    USER_ANIME_LAYERS* GetCharacter() { return character_.get(); }
+    // The data-driven animation list. Null before CreateScreens.
+    CAnimeList* GetAnimeList() { return animeList_.get(); }
+    // The item view's word. Null before CreateScreens.
+    uint32_t* GetItemView() { return itemView_.get(); }
     int32_t GetMenuCounter() const { return menuCounter_; }
+
+    ~CScreenManager();
 
 private:
     CScreenManager();
@@ -232,6 +258,9 @@ private:
     std::unique_ptr<uint32_t> lockStatus_;
     std::unique_ptr<uint32_t> status_;
     std::unique_ptr<MOVIE_VOLUME> movieVolume_;
+    std::unique_ptr<uint32_t> itemView_;
+    std::unique_ptr<USER_ANIME_LAYERS> character_;
+    std::unique_ptr<CAnimeList> animeList_;
     ISystemScreens* screens_ = nullptr;
     std::vector<ISelect*> activeScreens_;
     std::unique_ptr<ISystemLanguage> language_;

@@ -4,7 +4,8 @@
 // "<id> <text>" a line) the language table <name>.map of data.arc, every
 // pictures/<name>.txt (a size and a vertical gradient) the picture <name> of
 // layer.arc, every dialogs/<name>.txt (the texts of the confirmation dialogs)
-// the dialogs' picture sheet <name> of layer.arc, every
+// the dialogs' picture sheet <name> of layer.arc, the message window's parts
+// "message_p.akb" (drawn by our own writer), every
 // sounds/{music,effects,voices}/<name>.txt (a score for our synthesiser) the
 // sound <name> of music.arc, effect.arc or voice.arc, and the opening movie
 // (encoded at build time) the entry "OPENING.MPG" of movie.arc, behind a
@@ -22,6 +23,7 @@
 #include "tests/tools/dialog_sheet.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/map_writer.h"
+#include "tests/tools/message_parts.h"
 #include "tests/tools/picture_source.h"
 #include "tests/tools/ogg_writer.h"
 #include "tests/tools/script_assembler.h"
@@ -130,6 +132,8 @@ int main(int argc, char** argv) {
                            BuildDialogSheet(ParseDialogSheetSource(ReadText(entry.path()))));
             }
         }
+        // The message window's parts are drawn here, not read from a source.
+        layers.Add("MESSAGE_P.AKB", BuildMessageParts());
         Save(layers, out / "layer.arc");
 
         // Sound entries are stored as they are: the channels read them in place.

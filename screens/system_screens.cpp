@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "screens/save_load.h"
 #include "ui/dialog.h"
 
 int32_t CSystemScreens::RunScreen(int32_t page) {
@@ -40,4 +41,24 @@ int32_t CSystemScreens::RunConfirmation(uint32_t number, int32_t depth, int32_t*
     }
     if (answer != nullptr) *answer = value;
     return 1;
+}
+
+bool CSystemScreens::AutoSave() {
+    ISaveLoad slots;
+    return slots.AutoSave();
+}
+
+bool CSystemScreens::QuickSave() {
+    ISaveLoad slots;
+    return slots.QuickSave();
+}
+
+void CSystemScreens::QuickLoad() {
+    ISaveLoad slots;
+    slots.QuickLoad();
+}
+
+void CSystemScreens::LoadRecordedSlot() {
+    ISaveLoad slots;
+    slots.LoadRecordedSlot();
 }

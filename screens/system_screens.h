@@ -18,6 +18,11 @@ public:
     // not be made; 1 with the answer (0 yes, 1 no, -1 cancelled) otherwise.
     // A dialog switched off in the settings answers yes without showing.
     int32_t RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) override;
+    // The save slots' saves and loads (see ISaveLoad).
+    bool AutoSave() override;
+    bool QuickSave() override;
+    void QuickLoad() override;
+    void LoadRecordedSlot() override;
 };
 
 // The maker the program hands the screen manager: the message-window

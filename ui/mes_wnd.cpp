@@ -121,13 +121,14 @@ bool IMesWnd::CanSkip(int32_t message) {
     return CFuncOneMes(*document_).IsRead(message) == 1;
 }
 
-IWaveManager* IMesWnd::VoiceChannel() {
+IWaveManager* IMesWnd::VoiceChannel(int32_t channel) {
     std::vector<std::unique_ptr<IWaveManager>>& voices = document_->sound.voice;
-    return voices.empty() ? nullptr : voices.front().get();
+    if (channel < 0 || static_cast<size_t>(channel) >= voices.size()) return nullptr;
+    return voices[static_cast<size_t>(channel)].get();
 }
 
-bool IMesWnd::PageVoiceCheck() {
-    IWaveManager* channel = VoiceChannel();
+bool IMesWnd::PageVoiceCheck(int32_t number) {
+    IWaveManager* channel = VoiceChannel(number);
     if (channel == nullptr || !channel->HasPending()) return false;
     pageVoiceName = channel->GetPendingName();
     if (!GetConfigVoiceEnable()) return false;

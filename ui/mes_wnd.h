@@ -78,10 +78,14 @@ public:
     static uint8_t skipMode;
     static int32_t currentMessage;
 
+protected:
+    // The page voice name from the channel's reserved voice; true when
+    // voices are on and that name is playable.
+    bool PageVoiceCheck(int32_t channel = 0);
+    // The document's voice channel, or null when it has none of that number.
+    IWaveManager* VoiceChannel(int32_t channel = 0);
+
 private:
     // The first active input's handler; false when none was active.
     bool RunMessageInput();
-    bool PageVoiceCheck();
-    // Voice channel 0, or null when the document has no voice channels.
-    IWaveManager* VoiceChannel();
 };

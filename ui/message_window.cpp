@@ -186,7 +186,8 @@ void CMesWnd::HideNow() {
 void CMesWnd::PlaceParts(int32_t top) {
     if (frame_ != nullptr) frame_->SetPosition(0, top);
     if (text_ != nullptr) text_->SetPosition(0, top);
-    if (CSprite* hide = GetButtonPart(kButtonHide)) hide->SetPosition(kHideButtonX, top + kHideButtonOffset);
+    if (CSprite* hide = GetButtonPart(kButtonHide))
+        hide->SetPosition(kHideButtonX, top + kHideButtonOffset);
     if (prompt_ != nullptr) prompt_->SetPosition(kPromptX, top + kPromptY);
 }
 
@@ -301,6 +302,9 @@ void CMesWnd::Open() {
     autoModeCopy = GetConfigAutoRead() ? 1 : 0;
     timingWord = 0;
     pageHasVoice = 0;
+    // The last page's voice flag would have the voice loop start this
+    // page's voice before the page plays it.
+    pageVoiceFlag = 0;
     savedPenX = Sys(kSysPenX);
     savedPenY = Sys(kSysPenY);
     if (clearOnOpen != 0) ClearText();
@@ -347,8 +351,9 @@ void CMesWnd::Open() {
         if (IsVoicePlaying() && promptRunning == 0) StartPrompt();
     }
     if (entry != nullptr) CallScriptList(entry->replay, pageValues);
-    nextSkipTime = plat::TimeGetTime() +
-                   static_cast<uint32_t>(static_cast<int32_t>((1.0f - GetConfigOneMesSpeed()) * 500.0f));
+    nextSkipTime =
+        plat::TimeGetTime() +
+        static_cast<uint32_t>(static_cast<int32_t>((1.0f - GetConfigOneMesSpeed()) * 500.0f));
     latchedInput = skipping || IsFastForward() || (autoModeCopy == 1 && wait == 0) ? 1 : 0;
 }
 
@@ -561,10 +566,9 @@ int32_t CMesWnd::RevealUtf8Character() {
         return 0;
     }
     const uint32_t c = CodePointFromUtf16(Utf8ToWide(one));
-    const int32_t pause =
-        GetConfigMesWndKutoutenWait() && IsPunctuation(c) ? kPunctuationPause : 0;
-    CheckKinsoku(c, penX, penY, cell, Sys(kSysLineHeight), Sys(kSysLineStartX),
-                 Sys(kSysRightLimit), kinsokuState_, true);
+    const int32_t pause = GetConfigMesWndKutoutenWait() && IsPunctuation(c) ? kPunctuationPause : 0;
+    CheckKinsoku(c, penX, penY, cell, Sys(kSysLineHeight), Sys(kSysLineStartX), Sys(kSysRightLimit),
+                 kinsokuState_, true);
     if (!BelowBottom()) {
         CopyCell(cell);
         penX = WrapInt(int64_t{penX} + cell);
@@ -649,9 +653,8 @@ void CMesWnd::OutputPage() {
     ILayer* target = document_->TextLayer(Sys(kSysTextLayer));
 
     // The plate is drawn with its own box and pen; the page's come back.
-    constexpr uint32_t kSaved[] = {kSysLineStartX, kSysLineStartY, kSysRightLimit,
-                                   kSysBottomLimit, kSysPenX,       kSysPenY,
-                                   kSysGlyphWidth,  kSysFlags};
+    constexpr uint32_t kSaved[] = {kSysLineStartX, kSysLineStartY, kSysRightLimit, kSysBottomLimit,
+                                   kSysPenX,       kSysPenY,       kSysGlyphWidth, kSysFlags};
     SCRIPT_VALUE saved[std::size(kSaved)];
     for (size_t i = 0; i < std::size(kSaved); ++i) saved[i] = variables_->systemValues[kSaved[i]];
     ClearSystemFlag(kSysFlagRecord | kSysFlagEntryOpen);
@@ -755,8 +758,8 @@ void CMesWnd::StartDrag() {
 }
 
 void CMesWnd::DragTo(int32_t y) {
-    const int32_t top = static_cast<int32_t>(
-        std::clamp<int64_t>(int64_t{windowTop} + y - dragY, kTopMin, kTopMax));
+    const int32_t top =
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t{windowTop} + y - dragY, kTopMin, kTopMax));
     const int32_t delta = top - windowTop;
     dragY = y;
     if (delta == 0) return;
@@ -974,6 +977,9 @@ void CMesWnd::OnCancel() {
         }
         latchedInput = 0;
         DrawFrame();
+        // Let go first: a right button still down would run its usual action
+        // on the next pass.
+        WaitCancelRelease();
         return;
     }
     if (GetState() == 0) {

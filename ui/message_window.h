@@ -52,8 +52,8 @@ public:
     // The pause after punctuation, milliseconds.
     static constexpr int32_t kPunctuationPause = 300;
     // The text box and pen of a fresh page, and the text layer's object.
-    static constexpr int32_t kTextLeft = 220, kTextTop = 120, kTextRight = 1700,
-                             kTextBottom = 248, kTextObject = 8;
+    static constexpr int32_t kTextLeft = 220, kTextTop = 120, kTextRight = 1700, kTextBottom = 248,
+                             kTextObject = 8;
 
     CMesWnd();
     ~CMesWnd() override;

@@ -3,9 +3,37 @@
 #include <cstdint>
 
 #include "core/config.h"
+#include "core/effect_wait.h"
+#include "core/task.h"
+#include "platform/sync.h"
+#include "render/anime_manager.h"
+#include "render/layer_snapshot.h"
+#include "render/sprite_layer.h"
+#include "render/sprite_layer_map.h"
+#include "render/sprite_manager.h"
+#include "render/user_anime.h"
+#include "script/lib/anime_list.h"
 #include "script/lib/library_services.h"
-#include "script/log_buffer.h"
+#include "script/lib/screen_services.h"
 #include "script/lib/script_document.h"
+#include "script/log_buffer.h"
+
+namespace {
+
+// The skippable wait of a band-wipe step: the decide input, the extra
+// inputs, Ctrl and Shift end it; the requests of every menu are served.
+constexpr uint32_t kWipeSkipBits = kSkipDecide | kSkipExtra | kSkipCtrl | kSkipShift;
+constexpr uint32_t kWipeKeyMask = 15;
+constexpr uint32_t kWipeStepMs = 15;
+// Scan codes of the left and right Shift keys.
+constexpr uint32_t kLeftShift = 42;
+constexpr uint32_t kRightShift = 54;
+// The sprite layers the scene functions work on.
+constexpr int32_t kBaseLayer = 0;
+constexpr int32_t kPictureLayer = 2;
+constexpr int32_t kOverlayLayer = 6;
+
+}  // namespace
 
 void CFuncExec::Execute(CScript&) {
     const int32_t function = PopInt();
@@ -25,13 +53,33 @@ void CFuncExec::Execute(CScript&) {
         case 23:
             Confirmation(PopInt());
             break;
+        case 11:
+            ScenePictures();
+            break;
+        case 12:
+            UserAnimeLayers();
+            break;
+        case 15:
+            AnimeEntry();
+            break;
+        case 16:
+            AnimeList();
+            break;
+        case 18:
+            BandWipe();
+            break;
+        case 19:
+            BandTransition();
+            break;
+        case 20:
+            SnapshotFade();
+            break;
         default:
             ReportError(MakeFormattedString(
                 "The function %d of the extended library is not available", function));
             break;
     }
 }
-
 
 void CFuncExec::LanguageText() {
     const int32_t sub = PopInt();
@@ -99,6 +147,229 @@ void CFuncExec::MessageWindow(int32_t sub) {
 void CFuncExec::Confirmation(int32_t n) {
     // The script's dialogs are numbered from 9 on.
     const int64_t number = int64_t{n} + 9;
-    if (number < 9 || number > INT32_MAX || !doc_.RunConfirmation(static_cast<int32_t>(number), 200))
+    if (number < 9 || number > INT32_MAX ||
+        !doc_.RunConfirmation(static_cast<int32_t>(number), 200))
         ReportError(MakeFormattedString("The confirmation dialog %d could not be made", n));
+}
+
+void CFuncExec::ScenePictures() {
+    const int32_t sub = PopInt();
+    CacheLayerTwo();
+    const bool skip = doc_.IsSceneSkip();
+    switch (sub) {
+        case 0: {
+            const CStringUTF8 name = PopText();
+            doc_.MarkPictureViewed(name);
+            if (skip) return;
+            SetBaseLayerPicture(name);
+            ClearLayerSnapshots();
+            break;
+        }
+        case 1: {
+            const CStringUTF8 name = PopText();
+            const int32_t a = PopInt();
+            const int32_t b = PopInt();
+            if (!skip) RestoreLayerNames(name, a, b);
+            break;
+        }
+        case 2:
+            if (!skip) ClipScreenFull();
+            break;
+        case 3: {
+            const int32_t frames = PopInt();
+            if (!skip) FadeInOverlayAndCommit(frames);
+            break;
+        }
+        case 5:
+            ClearLayerSnapshots();
+            break;
+        case 16: {
+            const int32_t index = PopInt();
+            if (index < 0 || index >= LAYER_SNAPSHOT::kStamps) return;
+            LAYER_STAMP& stamp = GetLayerSnapshot().stamps[index];
+            stamp.used = 0;
+            stamp.mode = 0;
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void CFuncExec::UserAnimeLayers() {
+    const int32_t sub = PopInt();
+    if (sub < 0 || sub > 4) return;
+    CStringUTF8 name;
+    int32_t frames = 0;
+    if (sub <= 1)
+        name = PopText();
+    else
+        frames = PopInt();
+    if (doc_.IsSceneSkip()) return;
+    USER_ANIME_LAYERS* holder = doc_.UserAnimeLayers();
+    if (holder == nullptr) return;
+    switch (sub) {
+        case 0:
+        case 1: {
+            IScriptScreen* screen = doc_.ScriptScreen();
+            CSpriteLayer* picture =
+                screen != nullptr ? screen->SpriteLayers().Find(kPictureLayer) : nullptr;
+            if (picture == nullptr || !holder->second) return;
+            RECT rect{};
+            UserAnimeLoadPicture(&rect, name, picture);
+            CLockGuard render(RenderLock);
+            if (sub == 0)
+                holder->second->BltCopy(0, 0, kAnimeScreenWidth, kAnimeScreenHeight, picture, 0, 0,
+                                        1);
+            else
+                holder->second->BltAlpha(0, 0, kAnimeScreenWidth, kAnimeScreenHeight, picture, 0,
+                                         0);
+            break;
+        }
+        case 2:
+            UserAnimeCopyAndCrossFade(*holder, frames);
+            break;
+        case 3:
+            UserAnimeFadeOut(*holder, frames);
+            break;
+        case 4:
+            UserAnimeCrossFade(*holder, frames);
+            break;
+    }
+}
+
+void CFuncExec::AnimeEntry() {
+    (void)PopText();
+    const int32_t group = PopInt();
+    const int32_t entry = PopInt();
+    IScriptAnime* anime = doc_.AnimeManager();
+    if (anime == nullptr) {
+        ReportError("The animation manager is not available");
+        return;
+    }
+    if (group < 0 || group >= IScriptAnime::kGroups || entry < 0 || entry >= IScriptAnime::kEntries)
+        return;
+    if (anime->GetState(group, entry) == IScriptAnime::kRunning) return;
+    anime->DisableGroup(group);
+    anime->LoadEntry(group, entry);
+    anime->RunEntry(group, entry);
+}
+
+void CFuncExec::AnimeList() {
+    const int32_t sub = PopInt();
+    CStringUTF8 name;
+    if (sub == 0) name = PopText();
+    if (doc_.IsSceneSkip()) return;
+    CAnimeList* list = doc_.AnimeList();
+    if (list == nullptr || (sub != 0 && sub != 1)) return;
+    IScriptScreen* screen = doc_.ScriptScreen();
+    if (sub == 0) {
+        IAnimeDocument* anime = GetAnimeDocument();
+        list->Load(anime != nullptr ? anime->GetDataArchive() : nullptr, name);
+        return;
+    }
+    if (screen != nullptr && screen->TaskList() != nullptr) screen->TaskList()->Remove(list);
+    list->Stop();
+}
+
+template <typename Paint>
+void CFuncExec::RunBandSteps(Paint paint) {
+    for (int32_t step = 0; step < kWipeSteps; ++step) {
+        if (!doc_.PumpMessages()) return;
+        plat::Sleep(0);
+        doc_.DispatchSystemRequests();
+        bool painted = false;
+        {
+            CLockGuard render(RenderLock);
+            painted = PaintBandStep(step, paint);
+        }
+        CEffectWait wait(doc_.WaitDocument(), doc_.ViewInput(), kWipeSkipBits, kWipeKeyMask);
+        wait.start = plat::TimeGetTime();
+        plat::Sleep(1);
+        if (wait.Wait(kWipeStepMs, true) != 0) return;
+        if (painted) RedrawFrame();
+        if (!(store_.SystemFlags() & kSysFlagSkipKeysIgnored)) {
+            IWaitInput* input = doc_.ViewInput();
+            if (input != nullptr && (input->IsKeyDown(kLeftShift) || input->IsKeyDown(kRightShift)))
+                return;
+        }
+    }
+}
+
+void CFuncExec::BandWipe() {
+    const int32_t keep = PopInt();
+    IScriptScreen* screen = doc_.ScriptScreen();
+    CSpriteLayer* overlay =
+        screen != nullptr ? screen->SpriteLayers().Find(kOverlayLayer) : nullptr;
+    CSpriteLayer* base = screen != nullptr ? screen->SpriteLayers().Find(kBaseLayer) : nullptr;
+    if (overlay == nullptr || base == nullptr) return;
+    {
+        CLockGuard render(RenderLock);
+        overlay->SetAlphaRect(0, 0, kWipeWidth, kWipeHeight, 0);
+        overlay->SetAlpha(255);
+        overlay->SetVisibleFlag(1);
+    }
+    RunBandSteps(
+        [overlay](int32_t x) { overlay->SetAlphaRect(x, 0, kStripWidth, kWipeHeight, 255); });
+    if (keep == 0) {
+        if (USER_ANIME_LAYERS* holder = doc_.UserAnimeLayers()) UserAnimeFadeOut(*holder, 0);
+    }
+    {
+        CLockGuard render(RenderLock);
+        overlay->SetAlphaRect(0, 0, kWipeWidth, kWipeHeight, 255);
+        base->BltCopy(0, 0, kWipeWidth, kWipeHeight, overlay, 0, 0, 1);
+        overlay->SetVisibleFlag(0);
+    }
+    RedrawFrame();
+}
+
+void CFuncExec::BandTransition() {
+    const int32_t direction = PopInt();
+    const int32_t keep = PopInt();
+    IScriptScreen* screen = doc_.ScriptScreen();
+    CSpriteLayer* fade = screen != nullptr ? screen->FadeSprite() : nullptr;
+    if (fade == nullptr) return;
+    const bool close = direction == 0;
+    const int32_t width = fade->GetWidth();
+    const int32_t height = fade->GetHeight();
+    if (close) {
+        CLockGuard render(RenderLock);
+        fade->FillRect(0, 0, width, height, 0, 1);
+        fade->SetVisibleFlag(1);
+        fade->SetAlpha(255);
+    }
+    const uint32_t colour = close ? 0xFF000000u : 0u;
+    RunBandSteps(
+        [fade, colour](int32_t x) { fade->FillRect(x, 0, kStripWidth, kWipeHeight, colour, 1); });
+    if (keep == 0) {
+        if (USER_ANIME_LAYERS* holder = doc_.UserAnimeLayers()) UserAnimeFadeOut(*holder, 0);
+    }
+    if (close) {
+        // The bands leave the screen's right edge (past 1808) and, when the
+        // wipe was cut short, the gaps between them uncovered: the closed
+        // screen is black all over.
+        {
+            CLockGuard render(RenderLock);
+            fade->FillRect(0, 0, width, height, 0xFF000000u, 1);
+        }
+        RedrawFrame();
+        return;
+    }
+    {
+        CLockGuard render(RenderLock);
+        fade->SetVisibleFlag(0);
+        fade->SetAlpha(0);
+    }
+    RedrawFrame();
+}
+
+void CFuncExec::SnapshotFade() {
+    const int32_t on = PopInt();
+    const int32_t frames = PopInt();
+    USER_ANIME_LAYERS* holder = doc_.UserAnimeLayers();
+    if (holder == nullptr) return;
+    if (on != 0)
+        FadeInLayerSnapshot(*holder, frames);
+    else
+        FadeOutLayerSnapshot(*holder, frames);
 }

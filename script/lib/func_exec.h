@@ -1,11 +1,13 @@
 // Library 29, the extended library: the bridge from scripts to the system
-// side. One object lives as long as the interpreter. Built so far: 5 a file
-// name localised for the player's language, 6 the language-table texts (the
-// base name is the interpreter's), 7 the speaker's name of the latest
-// recorded backlog entry, 10 the message window's text cleared (10), the
-// window hidden (11) or hidden at once (14), 23 the script's confirmation
-// dialog n (dialog n + 9); every other function reports that it is not
-// available and takes nothing from the stack.
+// side. One object lives as long as the interpreter. Built so far: a file
+// name localised for the player's language (5), the language-table texts (6,
+// the base name is the interpreter's), the speaker's name of the newest
+// recorded backlog entry (7), the message window's text cleared, the window
+// hidden or hidden at once (10), the scene pictures (11), the user-animation
+// layers (12), animation entries (15), the data-driven animation list (16),
+// the band wipes (18, 19), the layer-snapshot fades (20) and the script's
+// confirmation dialogs (23, dialog n + 9); every other function reports that
+// it is not available and takes nothing from the stack.
 #pragma once
 #include <cstdint>
 
@@ -19,9 +21,44 @@ public:
     explicit CFuncExec(CScriptDocument& doc) : IFunc(doc) {}
     void Execute(CScript& script) override;
 
+    // The band wipe's geometry: thirty bands start at x = 60 k and grow by a
+    // 4-pixel strip a step, band k from step k on; step s paints the strips
+    // whose x lies on the screen. Calls paint(x) for each; true when any was.
+    template <typename Paint>
+    static bool PaintBandStep(int32_t step, Paint paint) {
+        bool painted = false;
+        for (int32_t k = 0; k < kBands && k <= step; ++k) {
+            if (step - k >= kBandSteps) continue;
+            const int32_t x = kStripWidth * (step - k) + kBandSpacing * k;
+            if (x >= kWipeWidth) continue;
+            paint(x);
+            painted = true;
+        }
+        return painted;
+    }
+    static constexpr int32_t kBands = 30;
+    static constexpr int32_t kBandSpacing = 60;
+    static constexpr int32_t kStripWidth = 4;
+    static constexpr int32_t kBandSteps = 64;
+    static constexpr int32_t kWipeSteps = 46;
+    static constexpr int32_t kWipeWidth = 1920;
+    static constexpr int32_t kWipeHeight = 1080;
+
 private:
     void LanguageText();
     void SpeakerName(const CStringUTF8& name);
     void MessageWindow(int32_t sub);
     void Confirmation(int32_t n);
+    void ScenePictures();
+    void UserAnimeLayers();
+    void AnimeEntry();
+    void AnimeList();
+    void BandWipe();
+    void BandTransition();
+    void SnapshotFade();
+    // Runs the 46 steps of a band wipe, painting each step's strips with
+    // `paint`; ends early on a skip input, on Shift (unless the script
+    // forbids the skip keys) or when the program closes.
+    template <typename Paint>
+    void RunBandSteps(Paint paint);
 };

@@ -20,8 +20,11 @@
 #include "script/select_buffer.h"
 #include "script/value_table.h"
 
+class CAnimeList;
 class CFontDIB;
 class ILayer;
+class IScriptScreen;
+struct USER_ANIME_LAYERS;
 class IWaitDocument;
 class IWaitInput;
 
@@ -160,6 +163,17 @@ public:
         (void)depth;
         return false;
     }
+    // The document's screen objects (sprites, fade sprite, fonts); null
+    // without them.
+    virtual IScriptScreen* ScriptScreen() { return nullptr; }
+    // The screen manager's character object: the user-animation layers the
+    // scene fades and band wipes work on; null without one.
+    virtual USER_ANIME_LAYERS* UserAnimeLayers() { return nullptr; }
+    // The screen manager's data-driven animation list; null without one.
+    virtual CAnimeList* AnimeList() { return nullptr; }
+    // Marks a scene picture as seen in the gallery flags (by its file name);
+    // nothing without them.
+    virtual void MarkPictureViewed(const CStringUTF8& name) { (void)name; }
     // Runs the choice window modally; false when there is none.
     virtual bool RunChoiceScreen(SCRIPT_VALUE& result) {
         (void)result;

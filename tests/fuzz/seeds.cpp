@@ -270,6 +270,12 @@ Seeds LanguageTables() {
             BuildLanguageTable({})};
 }
 
+// Animation lists: two records, none, and a count past the records held.
+Seeds AnimeLists() {
+    const std::string two = std::string("\x02\0\0\0", 4) + std::string(32, '\x11');
+    return {two, std::string(4, '\0'), std::string("\x05\0\0\0", 4) + std::string(20, '\x22')};
+}
+
 Seeds ReadTextFiles() {
     return {std::string("\x80\x40\x00\xFF", 4), std::string(600, '\x55')};
 }
@@ -291,6 +297,7 @@ const struct {
     {"json", JsonFiles},          {"script", Scripts},         {"flag", FlagFiles},
     {"savedata", SaveDataFiles},  {"readtext", ReadTextFiles}, {"ogg", OggStreams},
     {"language", LanguageTables}, {"movie", Movies},           {"wave", WaveSounds},
+    {"animelist", AnimeLists},
 };
 
 }  // namespace

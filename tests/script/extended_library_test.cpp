@@ -113,8 +113,8 @@ TEST_F(ExtendedLibrary, FileNameSpeakerMessageWindowAndDialogs) {
     doc.Manager().log.entries[0]->replay.clear();
     doc.RunSource("push \"bg/title.png\"\npush 5\nlib 29\n" +
                   std::string("push \"真琴\"\npush 7\nlib 29\n") + Call(29, 10, {10}) +
-                  Call(29, 10, {11}) + Call(29, 10, {14}) + Call(29, 10, {12}) +
-                  Call(29, 23, {2}) + "end\n");
+                  Call(29, 10, {11}) + Call(29, 10, {14}) + Call(29, 10, {12}) + Call(29, 23, {2}) +
+                  "end\n");
     // Japanese, the settings' default language, adds no suffix.
     ASSERT_EQ(doc.Stack().size(), 1u);
     EXPECT_EQ(doc.Stack()[0].text.Str(), "title.png");

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/config.h"
-#include "media/wave_manager.h"
 #include "script/document_code.h"
+#include "tests/ui/recording_channel.h"
 #include "tests/ui/screen_harness.h"
 #include "ui/mes_wnd.h"
 
@@ -43,27 +43,6 @@ public:
     std::string handled;
     int closed = 0;
     std::function<void()> onUpdate;
-};
-
-// Voice channel 0: remembers what it plays and how it is stopped.
-class RecordingChannel : public IWaveManager {
-public:
-    void PlayFromArchive(const CStringUTF8& name) override {
-        played.push_back(name.Str());
-        playing = true;
-    }
-    bool IsPlaying() override { return playing; }
-    void Stop(bool clearPending) override {
-        playing = false;
-        stopped = true;
-        if (clearPending) ClearPending();
-    }
-    void SetVolume(int32_t volume) override { volumes.push_back(volume); }
-
-    std::vector<std::string> played;
-    std::vector<int32_t> volumes;
-    bool playing = false;
-    bool stopped = false;
 };
 
 class MessageWindowBase : public ::testing::Test {

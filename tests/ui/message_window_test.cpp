@@ -16,6 +16,7 @@
 #include "script/lib/func_onemes.h"
 #include "script/log_buffer.h"
 #include "script/script_manager.h"
+#include "tests/ui/recording_channel.h"
 #include "tests/ui/screen_harness.h"
 #include "ui/message_window.h"
 
@@ -38,24 +39,6 @@ public:
     }
     std::vector<uint32_t> reveals;
     std::function<void()> onUpdate;
-};
-
-// Voice channel 0: remembers what it plays and whether it was stopped.
-class RecordingChannel : public IWaveManager {
-public:
-    void PlayFromArchive(const CStringUTF8& name) override {
-        played.push_back(name.Str());
-        playing = true;
-    }
-    bool IsPlaying() override { return playing; }
-    void Stop(bool clearPending) override {
-        playing = false;
-        stopped = true;
-        if (clearPending) ClearPending();
-    }
-    std::vector<std::string> played;
-    bool playing = false;
-    bool stopped = false;
 };
 
 // The screens the manager runs: records the pages asked for.
@@ -91,9 +74,10 @@ protected:
     void StartWithPage(const std::string& text, const std::string& speaker = "") {
         std::string script =
             "read sys 55\npush 128\nbor\nstore sys 55\n"  // record the backlog
-            "push 8\npush 0\nlib 22\n"                     // eight entries
+            "push 8\npush 0\nlib 22\n"                    // eight entries
             "push 0\npush -1\npush 280\npush 1920\npush 8\npush 0\nlib 19\n"
-            "push 36\nstore sys 30\npush 48\nstore sys 31\n"
+            "push 36\nstore sys 30\npush 48\nstore sys 31\npush 32\nstore sys 34\npush 32\n"
+            "store sys 35\n"
             "push 16777215\nstore sys 33\npush 0\nstore sys 32\n"
             "push 32\npush 32\npush 0\nlib 10\n"
             "push 1\nlib 2\n";
@@ -169,7 +153,7 @@ TEST_F(MessageWindow, CharactersComeAtTheIntervalWithAPauseAfterPunctuation) {
         RunPage();
         EXPECT_EQ(w.Gaps(), c.gaps);
         EXPECT_EQ(w.displaying, 0);
-        EXPECT_EQ(w.running, 0) << w.advanceCode << " " << w.GetState() << " " << w.promptRunning << " " << w.latchedInput;
+        EXPECT_EQ(w.running, 0);
         // The page ends on the click, not before.
         EXPECT_GE(h.now, start + 1500);
     }
@@ -219,7 +203,7 @@ TEST_F(MessageWindow, AutoModeWaitsByThePageLength) {
         int speed;
         uint32_t after;  // from the page's opening to its end
     };
-    for (const Case& c : {Case{50, 625}, Case{100, 58}}) {
+    for (const Case& c : {Case{50, 625}, Case{100, 29}}) {
         SCOPED_TRACE(c.speed);
         h.settings.Set("/Config/AutoRead", 1);
         h.settings.Set("/Config/AutoMesSpeed", c.speed);
@@ -254,15 +238,13 @@ TEST_F(MessageWindow, SkipReadPassesReadPagesAndSkipAllEveryPage) {
         h.settings.Set("/Config/AllSkip", c.allSkip);
         h.doc->Manager().readText[0] = c.read ? 0x80 : 0;
         GetViewObject()->SetExtraInput(c.fastForward ? 1 : 0);
-        h.Click(kAboveX, kAboveY, h.now + 1500);
-        const uint32_t end = RunPage();
-        EXPECT_EQ(end - start < 1000, c.skipped);
+        if (!c.skipped) h.Click(kAboveX, kAboveY, h.now + 1000);
+        const uint32_t end = RunPage(1500);
+        EXPECT_EQ(end - start < 900, c.skipped);
         // A skipped page is shown whole, never half.
         EXPECT_EQ(w.displaying, 0);
         GetViewObject()->SetExtraInput(0);
-        h.Feed();
-        h.now += 1600;  // past the click of a skipped case
-        h.Feed();
+        h.now += 100;
     }
     h.settings.Set("/Config/OneMes", 0);
 }
@@ -375,13 +357,15 @@ TEST_F(MessageWindow, RightClickActions) {
         h.settings.Set("/Config/AutoMesSpeed", 0);  // no advance within the case
         h.doc->variables.byteFlags[4008] = static_cast<uint8_t>(c.loadFlag);
         h.Click(kAboveX, kAboveY, h.now + 300, 3);
-        const uint32_t end = RunPage(1500);
+        const uint32_t end = RunPage(700);
         EXPECT_EQ(screens.pages, c.pages);
         EXPECT_EQ(w.GetState() != 0, c.shown);
         EXPECT_EQ(GetConfigOneMes(), c.skipOn);
         EXPECT_EQ(GetConfigAutoRead(), c.autoOn);
-        EXPECT_EQ(end < start + 1500, c.ended);
-        h.now += 100;
+        EXPECT_EQ(end < start + 700, c.ended);
+        h.now += 1100;  // the click is forgotten
+        h.Feed();
+        h.mouse.ClearClicks();
     }
 }
 

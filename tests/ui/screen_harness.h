@@ -103,13 +103,18 @@ public:
     void AddData(const std::string& name, const std::string& bytes) { data.Add(name, bytes); }
     // An entry of the layer archive (pictures).
     void AddLayer(const std::string& name, const std::string& bytes) { layers.Add(name, bytes); }
+    // A script beside the start script ("MAIN.MES"), from its source.
+    void AddScript(const std::string& name, const std::string& source) {
+        extraScripts_.push_back({name, source});
+    }
 
     // Makes the window, the device and the document; the start script runs
     // nothing until the test steps it. The document's message window needs
     // its parts picture: the sample one unless the test added its own.
     void Start(const std::string& startScript = "end\n") {
         bool hasParts = false;
-        for (const ArchiveWriter::Entry& e : layers.Entries()) hasParts |= e.name == "MESSAGE_P.AKB";
+        for (const ArchiveWriter::Entry& e : layers.Entries())
+            hasParts |= e.name == "MESSAGE_P.AKB";
         if (!hasParts) {
             static const std::string parts = BuildMessageParts();
             layers.Add("MESSAGE_P.AKB", parts);
@@ -117,6 +122,10 @@ public:
         ArchiveWriter scripts(true);
         const std::vector<uint8_t> file = AssembleScriptFile(startScript);
         scripts.Add("START.MES", std::string(file.begin(), file.end()));
+        for (const auto& [name, source] : extraScripts_) {
+            const std::vector<uint8_t> extra = AssembleScriptFile(source);
+            scripts.Add(name, std::string(extra.begin(), extra.end()));
+        }
         ASSERT_TRUE(scripts.Save(dir.File("script.arc")));
         ASSERT_TRUE(data.Save(dir.File("data.arc")));
         ASSERT_TRUE(layers.Save(dir.File("layer.arc")));
@@ -292,5 +301,6 @@ private:
     }
 
     std::deque<Step> steps_;
+    std::vector<std::pair<std::string, std::string>> extraScripts_;
     bool started_ = false;
 };
