@@ -115,9 +115,9 @@ TEST_F(ExtendedLibrary, FileNameSpeakerMessageWindowAndDialogs) {
                   std::string("push \"真琴\"\npush 7\nlib 29\n") + Call(29, 10, {10}) +
                   Call(29, 10, {11}) + Call(29, 10, {14}) + Call(29, 10, {12}) + Call(29, 23, {2}) +
                   "end\n");
-    // Japanese, the settings' default language, adds no suffix.
+    // Without settings the language is English: its suffix, no folder.
     ASSERT_EQ(doc.Stack().size(), 1u);
-    EXPECT_EQ(doc.Stack()[0].text.Str(), "title.png");
+    EXPECT_EQ(doc.Stack()[0].text.Str(), "title_en.png");
     // The pushed name is UTF-8 already and is kept as it came.
     EXPECT_EQ(Latest().name.Str(), "真琴");
     EXPECT_EQ(doc.window.calls, (std::vector<std::string>{"clear", "hide", "hide now"}));
