@@ -279,6 +279,8 @@ void CVelmorApp::CreateDevice() {
     // menu strip drew anew (the dialog itself is drawn by the strip).
     plat::SetDialogPassHook(
         [presenter = framePresenter_.get()](plat::WindowId) { presenter->Present(false); });
+    // Message boxes are drawn inside the main window from now on.
+    plat::SetMessageBoxWindow(view_->GetHandle());
     tasks->SetFrameTarget(device);
 }
 
@@ -375,6 +377,7 @@ int CVelmorApp::ExitInstance() {
     if (view != nullptr) view->SetHost(nullptr);
     if (view != nullptr && display_) view->HookList().Remove(display_.get());
     display_.reset();
+    plat::SetMessageBoxWindow(0);
     plat::SetDialogPassHook(nullptr);
     CVelmorView::DeleteInstance();
     view_ = nullptr;

@@ -358,6 +358,10 @@ void CVelmorDoc::DispatchSystemRequests() {
     if (requestWord_) CScreenManager::GetInstance()->DispatchSystemRequests();
 }
 
+void CVelmorDoc::ServeFullScreenMenu() {
+    if (requestWord_) CScreenManager::GetInstance()->ServeFullScreenMenu();
+}
+
 bool CVelmorDoc::PumpMessages() {
     return PumpApplicationMessages();
 }
@@ -420,6 +424,20 @@ bool CVelmorDoc::RunConfirmation(int32_t number, int32_t depth) {
     int32_t answer = 0;
     return screens != nullptr &&
            screens->RunConfirmation(static_cast<uint32_t>(number), depth, &answer) >= 0;
+}
+
+bool CVelmorDoc::AutoSave() {
+    CScreenManager* manager = CScreenManager::GetInstance();
+    uint32_t* status = manager->GetStatus();
+    if (status != nullptr) {
+        *status |= CScreenManager::kStatusCaptureWanted;
+        *status &= ~CScreenManager::kStatusCaptured;
+    }
+    manager->CaptureScreenOnce();
+    ISystemScreens* screens = manager->GetScreens();
+    const bool saved = screens != nullptr && screens->AutoSave();
+    if (status != nullptr) *status &= ~CScreenManager::kStatusCaptureWanted;
+    return saved;
 }
 
 USER_ANIME_LAYERS* CVelmorDoc::UserAnimeLayers() {

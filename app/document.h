@@ -76,6 +76,7 @@ public:
     bool HasRequestWord() override { return requestWord_ != nullptr; }
     uint32_t GetRequestWord() override { return requestWord_ ? *requestWord_ : 0; }
     void ServeRequests() override { DispatchSystemRequests(); }
+    void ServeFullScreenMenu() override;
     bool IsSkipForbidden() override;
 
     // Enters a sprite layer under a number; a number already taken goes to
@@ -110,6 +111,9 @@ public:
     IScriptMessageWindow* MessageWindow() override;
     // Through the screen manager's system screens.
     bool RunConfirmation(int32_t number, int32_t depth) override;
+    // The auto save through the screen manager's save screen, with the
+    // screen captured into the Stack Layer for its thumbnail.
+    bool AutoSave() override;
     // The screen objects are this document's; the character object and the
     // animation list are the screen manager's.
     IScriptScreen* ScriptScreen() override { return this; }

@@ -26,7 +26,11 @@ bool CFramePresenter::Present(bool redraw) {
     if (plat::GetWindowRect(window_, window) && plat::ClientToScreen(window_, client))
         presenter_->SetClientTop(client.y - window.top);
     const bool stripWantsFrame = menuStrip_ && menuStrip_->TakeFrameRequest();
-    return presenter_->Present(*chain, redraw || stripWantsFrame);
+    const bool shown = presenter_->Present(*chain, redraw || stripWantsFrame);
+    // The player's clicks on dialog controls are answered once the frame is
+    // shown: an answer may resize the window and present again.
+    if (menuStrip_) menuStrip_->RunPendingActions();
+    return shown;
 }
 
 void CFramePresenter::TakeWindow() {

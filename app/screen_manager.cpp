@@ -63,6 +63,8 @@ CScreenManager* CScreenManager::GetInstance() {
 }
 
 void CScreenManager::DeleteInstance() {
+    if (g_manager != nullptr && g_manager->created_ != nullptr)
+        g_manager->created_->ReleaseScreens();
     delete g_manager;
     g_manager = nullptr;
 }
@@ -109,6 +111,10 @@ void CScreenManager::CreateScreens() {
                      "screen manager: the system screens (settings, sound settings, save, load, "
                      "backlog, confirmations) are not part of this build; their requests end "
                      "at once\n");
+    }
+    if (screens_ != nullptr) {
+        screens_->CreateScreens();
+        created_ = screens_;
     }
 }
 
@@ -243,17 +249,25 @@ void CScreenManager::DispatchSystemRequests() {
                 heldBack = true;
             }
         }
-        if ((*window & kWindowOpenPopup) && !TestRequestMask(kRequestWindowSettings) &&
-            SystemValues() && (Flags() & kSysFlagPopupAllowed)) {
-            *window &= ~kWindowOpenPopup;
-            if (!window_->PopupVisible()) window_->ShowPopupMenu();
-        } else if (*window & kWindowClosePopup) {
-            ClosePopup();
-            *window &= ~kWindowClosePopup;
-        } else {
-            return;
-        }
+        if (!ServeFullScreenMenu()) return;
     }
+}
+
+bool CScreenManager::ServeFullScreenMenu() {
+    uint32_t* window = window_->WindowStatus();
+    if (window == nullptr || (*window & kWindowDestroyed)) return false;
+    if ((*window & kWindowOpenPopup) && !TestRequestMask(kRequestWindowSettings) &&
+        SystemValues() && (Flags() & kSysFlagPopupAllowed)) {
+        *window &= ~kWindowOpenPopup;
+        if (!window_->PopupVisible()) window_->ShowPopupMenu();
+        return true;
+    }
+    if (*window & kWindowClosePopup) {
+        ClosePopup();
+        *window &= ~kWindowClosePopup;
+        return true;
+    }
+    return false;
 }
 
 // ---- confirmations ----------------------------------------------------------------------

@@ -24,6 +24,12 @@ struct USER_ANIME_LAYERS;
 class ISystemScreens {
 public:
     virtual ~ISystemScreens() = default;
+    // Makes the long-lived screens once the document has its archives, as
+    // the manager's CreateScreens runs; a screen that cannot be made throws
+    // its CExecException message, which ends the start.
+    virtual void CreateScreens() {}
+    // Deletes them; the manager calls it before it goes.
+    virtual void ReleaseScreens() {}
     // Runs the screen of a page (0 settings, 1 sound settings, 2 save, 3 load,
     // 4 backlog) modally and returns the next page it asks for.
     virtual int32_t RunScreen(int32_t page) = 0;
@@ -176,8 +182,8 @@ public:
     // "Lock Status Object Create Failed") and, with a screen factory, the
     // system language table ("Sytem Language Object Create Failed"), the
     // message window with its parts ("Message Frame Object Create Failed")
-    // and the system screens, unless SetScreens gave them. Without screens a
-    // note is written once.
+    // and the system screens, unless SetScreens gave them, which then make
+    // their screens. Without screens a note is written once.
     void CreateScreens();
     void ReleaseScreens();
 
@@ -186,6 +192,9 @@ public:
     bool TestRequestMask(uint32_t bits) const;
     // Serves the pending requests; called by the frame step and every modal loop.
     void DispatchSystemRequests();
+    // The dispatcher's last step alone: opens or closes the full-screen menu
+    // window as the window-status word asks. True when it did one.
+    bool ServeFullScreenMenu();
 
     // The system dialogs. A yes to the exit throws document code 0, a yes to
     // the return to the title document code 4.
@@ -262,6 +271,9 @@ private:
     std::unique_ptr<USER_ANIME_LAYERS> character_;
     std::unique_ptr<CAnimeList> animeList_;
     ISystemScreens* screens_ = nullptr;
+    // The screens whose long-lived screens CreateScreens made; they are
+    // deleted when the manager goes.
+    ISystemScreens* created_ = nullptr;
     std::vector<ISelect*> activeScreens_;
     std::unique_ptr<ISystemLanguage> language_;
     std::unique_ptr<IScreenMessageWindow> messageWindow_;

@@ -74,6 +74,8 @@ int CEffectWait::Wait(uint32_t ms, bool serveInput) {
                 if ((skipBits & kSkipRequest) && (document->GetRequestWord() & keyMask)) {
                     throw EVENT_SKIP;
                 }
+            } else if (document != nullptr && document->HasRequestWord()) {
+                document->ServeFullScreenMenu();
             }
             CheckSkip();
             // Idle until the window system has news (an input, a request, a

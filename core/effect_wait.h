@@ -29,6 +29,10 @@ public:
     virtual uint32_t GetRequestWord() = 0;
     // Serves the pending system requests (menus, settings, quit).
     virtual void ServeRequests() = 0;
+    // Opens or closes the full-screen menu window as the pointer asks, and
+    // nothing else. A wait that serves no requests still does this, so the
+    // menu can be reached while the game rests in such a wait.
+    virtual void ServeFullScreenMenu() {}
     // The script forbids skipping: the variable store and its system values
     // exist and system flag 0x4000 is set.
     virtual bool IsSkipForbidden() = 0;

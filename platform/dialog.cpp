@@ -130,6 +130,27 @@ void FireTimers() {
     }
 }
 
+// The keys every dialog answers: Enter presses its default button (OK when
+// it has none), Escape cancels. True when the message was such a key.
+bool DialogKey(WindowId dialog, const Msg& msg) {
+    if (msg.message != WM_KEYDOWN || (msg.wParam != VK_RETURN && msg.wParam != VK_ESCAPE))
+        return false;
+    uint32_t id = IDCANCEL;
+    if (msg.wParam == VK_RETURN) {
+        id = IDOK;
+        if (DialogState* d = FindDialog(dialog)) {
+            for (const ControlState& c : d->controls) {
+                if (c.control.kind == DialogControlKind::DefaultButton) {
+                    id = c.control.id;
+                    break;
+                }
+            }
+        }
+    }
+    PostMessage(dialog, WM_COMMAND, MakeWParam(id, BN_CLICKED), 0);
+    return true;
+}
+
 LResult Notify(WindowId dialog, uint32_t id, uint32_t code) {
     NmHdr header;
     header.from = dialog;
@@ -141,7 +162,8 @@ LResult Notify(WindowId dialog, uint32_t id, uint32_t code) {
 }  // namespace
 
 intptr_t DialogBoxParam(const DialogTemplate& tpl, WindowId owner, DlgProc proc, LParam param) {
-    int32_t x = 0, y = 0;
+    // Without an owner the desktop centres the dialog's own window.
+    int32_t x = owner != 0 ? 0 : kUseDefault, y = x;
     Rect client;
     if (owner != 0 && GetClientRect(owner, client)) {
         x = std::max(0, (client.Width() - tpl.width) / 2);
@@ -169,8 +191,10 @@ intptr_t DialogBoxParam(const DialogTemplate& tpl, WindowId owner, DlgProc proc,
                 quit = true;
                 break;
             }
-            TranslateMessage(msg);
-            DispatchMessage(msg);
+            if (!DialogKey(dialog, msg)) {
+                TranslateMessage(msg);
+                DispatchMessage(msg);
+            }
             d = FindDialog(dialog);
             if (d == nullptr || d->ended) break;
         }
@@ -389,8 +413,9 @@ WindowId GetActiveModalDialog() {
     return g_modalStack.empty() ? 0 : g_modalStack.back();
 }
 
-void SetDialogPassHook(std::function<void(WindowId)> hook) {
-    g_passHook = std::move(hook);
+std::function<void(WindowId)> SetDialogPassHook(std::function<void(WindowId)> hook) {
+    std::swap(g_passHook, hook);
+    return hook;
 }
 
 }  // namespace plat

@@ -13,6 +13,9 @@ bool InjectKey(uint8_t sidedVk, bool down, bool repeat = false);
 // A key by SDL scancode (USB usage id).
 bool InjectScancode(int scancode, bool down, bool repeat = false);
 bool InjectText(const std::string& utf8);
+// An input method's edit of its composition (an empty text ends it); start
+// and length are the cursor and the part being converted, in characters.
+bool InjectTextEditing(const std::string& utf8, int32_t start, int32_t length);
 // Mouse input at a position in the window's own area (menu strip included).
 bool InjectMouseMove(WindowId window, int32_t x, int32_t y);
 // Buttons as SDL numbers them: 1 left, 2 middle, 3 right.

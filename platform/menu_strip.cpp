@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -92,9 +93,15 @@ struct MenuStrip::State {
     SDL_Renderer* renderer = nullptr;
     std::set<char32_t> glyphs;  // characters the font atlas holds
     bool fontBuilt = false;
-    std::vector<Strip> strips;           // as last drawn
-    std::vector<WindowId> shownDialogs;  // the dialogs the last frame drew
-    bool frameWanted = false;            // another frame is needed (TakeFrameRequest)
+    std::vector<Strip> strips;                         // as last drawn
+    std::vector<WindowId> shownDialogs;                // the dialogs the last frame drew
+    bool frameWanted = false;                          // another frame is needed (TakeFrameRequest)
+    std::vector<std::pair<size_t, size_t>> openMenus;  // (strip, title) open, as last drawn
+    bool overStrip = false;                            // the mouse was over a strip
+    bool drawing = false;                              // inside an ImGui frame
+    // What the player did to a dialog's controls during a frame: done after
+    // the frame is shown, since it may resize the window or draw again.
+    std::vector<std::function<void()>> pending;
     bool menuOpen = false;
     // Mouse state for the next frame, in renderer pixels.
     ImVec2 mouse{-1.0f, -1.0f};
@@ -151,7 +158,8 @@ struct MenuStrip::State {
     std::vector<WindowId> Dialogs() const {
         std::vector<WindowId> out;
         for (WindowId d : GetOpenDialogs()) {
-            if (d == top || TopOf(d) != top || !IsWindowVisible(d)) continue;
+            // The window itself only when it is a dialog of its own.
+            if ((d == top && GetParent(d) != 0) || TopOf(d) != top || !IsWindowVisible(d)) continue;
             if (GetParent(d) != 0 && IsDialog(GetParent(d))) continue;  // a page
             out.push_back(d);
         }
@@ -160,6 +168,14 @@ struct MenuStrip::State {
     bool DialogOpen() const {
         WindowId d = GetActiveModalDialog();
         return d != 0 && TopOf(d) == top;
+    }
+
+    void Later(std::function<void()> action) { pending.push_back(std::move(action)); }
+
+    // Asks for another frame and wakes the main thread's idle wait for it.
+    void WantFrame() {
+        frameWanted = true;
+        WakeMainThread();
     }
 
     bool OnEvent(const SDL_Event& e) {
@@ -197,7 +213,12 @@ struct MenuStrip::State {
             default:
                 break;
         }
-        if (take) InvalidateRect(top);  // the strip answers on the next paint
+        // The strip answers on the next paint; a mouse that just left the
+        // strip takes the highlight off it.
+        const bool wasOver = overStrip;
+        if (e.type == SDL_MOUSEMOTION)
+            overStrip = OverStrip(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+        if (take || wasOver != overStrip) InvalidateRect(top);
         return take;
     }
 
@@ -265,7 +286,8 @@ struct MenuStrip::State {
         }
     }
 
-    void DrawStrip(const Strip& s, size_t n, bool& anyOpen) {
+    void DrawStrip(const Strip& s, size_t n, bool& anyOpen,
+                   std::vector<std::pair<size_t, size_t>>& nowOpen) {
         ImGui::SetNextWindowPos(
             ImVec2(static_cast<float>(s.rect.left), static_cast<float>(s.rect.top)));
         ImGui::SetNextWindowSize(
@@ -289,6 +311,7 @@ struct MenuStrip::State {
                              static_cast<int32_t>(b.x), static_cast<int32_t>(b.y)};
                     if (open) {
                         anyOpen = true;
+                        nowOpen.push_back({n, i});
                         DrawItems(s.window, item.items, anyOpen);
                         ImGui::EndMenu();
                     }
@@ -312,22 +335,29 @@ struct MenuStrip::State {
         ImGui::PushID(static_cast<int>(c.id));
         switch (c.kind) {
             case DialogControlKind::Text:
+                // Laid out to the control's width: a line too long for it
+                // goes on below (Japanese text breaks between any two
+                // characters).
+                ImGui::PushTextWrapPos(origin.x + static_cast<float>(c.rect.right));
                 ImGui::TextUnformatted(text.c_str());
+                ImGui::PopTextWrapPos();
                 break;
             case DialogControlKind::Button:
             case DialogControlKind::DefaultButton:
-                if (ImGui::Button(text.c_str(), size)) ClickDlgItem(d, c.id);
+                if (ImGui::Button(text.c_str(), size))
+                    Later([d, id = c.id] { ClickDlgItem(d, id); });
                 break;
             case DialogControlKind::Radio:
                 if (ImGui::RadioButton(text.c_str(), IsDlgButtonChecked(d, c.id)))
-                    ClickDlgItem(d, c.id);
+                    Later([d, id = c.id] { ClickDlgItem(d, id); });
                 break;
             case DialogControlKind::Trackbar: {
                 int32_t lo = 0, hi = 100;
                 GetTrackbarRange(d, c.id, &lo, &hi);
                 int v = static_cast<int>(SendDlgItemMessage(d, c.id, TBM_GETPOS, 0, 0));
                 ImGui::SetNextItemWidth(size.x);
-                if (ImGui::SliderInt("##track", &v, lo, hi)) MoveTrackbar(d, c.id, v);
+                if (ImGui::SliderInt("##track", &v, lo, hi))
+                    Later([d, id = c.id, v] { MoveTrackbar(d, id, v); });
                 break;
             }
             case DialogControlKind::Tab: {
@@ -338,7 +368,9 @@ struct MenuStrip::State {
                     for (size_t i = 0; i < tabs.size(); ++i) {
                         if (ImGui::BeginTabItem(tabs[i].c_str())) {
                             if (static_cast<int32_t>(i) != current)
-                                SelectTab(d, c.id, static_cast<int32_t>(i));
+                                Later([d, id = c.id, i] {
+                                    SelectTab(d, id, static_cast<int32_t>(i));
+                                });
                             ImGui::EndTabItem();
                         }
                     }
@@ -357,7 +389,7 @@ struct MenuStrip::State {
             case DialogControlKind::Link:
                 ImGui::TextColored(ImVec4(0.45f, 0.65f, 1.0f, 1.0f), "%s",
                                    text.c_str());  // readable on the dark dialog
-                if (ImGui::IsItemClicked()) ClickDlgItem(d, c.id);
+                if (ImGui::IsItemClicked()) Later([d, id = c.id] { ClickDlgItem(d, id); });
                 break;
         }
         ImGui::PopID();
@@ -371,10 +403,16 @@ struct MenuStrip::State {
         if (tpl == nullptr || !GetWindowRect(d, r)) return;
         const float strip = GetMenu(top) != 0 ? static_cast<float>(GetSystemMetrics(SM_CYMENU)) : 0;
         const float title = ImGui::GetFrameHeight();
-        const ImVec2 at = ToRenderer(r.left, r.top);
-        ImGui::SetNextWindowPos(ImVec2(at.x, at.y + strip));
-        ImGui::SetNextWindowSize(
-            ImVec2(static_cast<float>(tpl->width), static_cast<float>(tpl->height) + title));
+        if (d == top) {
+            // A dialog in a window of its own fills it.
+            ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+            ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        } else {
+            const ImVec2 at = ToRenderer(r.left, r.top);
+            ImGui::SetNextWindowPos(ImVec2(at.x, at.y + strip));
+            ImGui::SetNextWindowSize(
+                ImVec2(static_cast<float>(tpl->width), static_cast<float>(tpl->height) + title));
+        }
         ImGui::SetNextWindowFocus();
         std::string name = GetWindowText(d) + "##dialog" + std::to_string(d);
         ImGui::Begin(name.c_str(), nullptr,
@@ -399,6 +437,11 @@ struct MenuStrip::State {
     }
 
     void Draw(SDL_Renderer* r) {
+        // A frame asked for while one is being drawn comes after it.
+        if (drawing) {
+            WantFrame();
+            return;
+        }
         ImGui::SetCurrentContext(context);
         if (r != renderer) {
             if (renderer != nullptr) ImGui_ImplSDLRenderer_Shutdown();
@@ -429,24 +472,30 @@ struct MenuStrip::State {
         io.MouseWheel = wheel;
         wheel = 0.0f;
         ImGui_ImplSDLRenderer_NewFrame();
+        drawing = true;
         ImGui::NewFrame();
         fresh = false;
         if (upPending) {
             pressed = false;
             upPending = false;
-            frameWanted = true;  // the held-back release needs a frame of its own
+            WantFrame();  // the held-back release needs a frame of its own
         }
         itemRects.clear();
         bool anyOpen = false;
-        for (size_t i = 0; i < strips.size(); ++i) DrawStrip(strips[i], i, anyOpen);
+        std::vector<std::pair<size_t, size_t>> nowOpen;
+        for (size_t i = 0; i < strips.size(); ++i) DrawStrip(strips[i], i, anyOpen, nowOpen);
         for (WindowId d : dialogs) DrawDialog(d);
-        // A tab bar shows its tabs from its second frame on: a dialog that
-        // just opened is drawn once more.
-        if (dialogs != shownDialogs) frameWanted = true;
+        // A tab bar shows its tabs from its second frame on, and a menu
+        // gets its size on the frame after it opens: a dialog or a menu that
+        // just came is drawn again.
+        if (dialogs != shownDialogs || nowOpen != openMenus) WantFrame();
         shownDialogs = dialogs;
+        openMenus = nowOpen;
         menuOpen = anyOpen;
         ImGui::Render();
         ImGui_ImplSDLRenderer_RenderDrawData(ImGui::GetDrawData());
+        drawing = false;
+        if (!pending.empty()) WantFrame();
     }
 };
 
@@ -465,6 +514,19 @@ MenuStrip::MenuStrip(WindowId topLevel) : state_(std::make_unique<State>()) {
     style.WindowPadding = ImVec2(4.0f, 4.0f);
     style.WindowMinSize = ImVec2(1.0f, 1.0f);
     style.FramePadding.y = (GetSystemMetrics(SM_CYMENU) - kFontPixels) / 2.0f;
+    // Opaque: nothing of the game shows through a dialog, a menu or their
+    // controls. Each translucent colour becomes the colour it gives over
+    // the dialog's background.
+    ImVec4& back = style.Colors[ImGuiCol_WindowBg];
+    back.w = 1.0f;
+    for (int i = 0; i < ImGuiCol_COUNT; ++i) {
+        if (i == ImGuiCol_ModalWindowDimBg || i == ImGuiCol_NavWindowingDimBg ||
+            i == ImGuiCol_TextSelectedBg || i == ImGuiCol_DragDropTarget)
+            continue;
+        ImVec4& c = style.Colors[i];
+        c = ImVec4(c.x * c.w + back.x * (1.0f - c.w), c.y * c.w + back.y * (1.0f - c.w),
+                   c.z * c.w + back.z * (1.0f - c.w), 1.0f);
+    }
     if (previous != nullptr) ImGui::SetCurrentContext(previous);
     State* state = state_.get();
     SetSdlEventObserver(topLevel, [state](const SDL_Event& e) { return state->OnEvent(e); });
@@ -479,6 +541,12 @@ MenuStrip::~MenuStrip() {
 
 void MenuStrip::Draw(void* sdlRenderer) {
     if (sdlRenderer != nullptr) state_->Draw(static_cast<SDL_Renderer*>(sdlRenderer));
+}
+
+void MenuStrip::RunPendingActions() {
+    std::vector<std::function<void()>> actions;
+    actions.swap(state_->pending);
+    for (auto& action : actions) action();
 }
 
 bool MenuStrip::TakeFrameRequest() {

@@ -17,7 +17,8 @@ public:
     // Draws the menu of `topLevel` along its top edge, the menus of its
     // visible owned windows (the full-screen menu window) where they stand,
     // and the modal dialogs shown over it (dialog.h) with their pages; while
-    // a modal dialog runs, the mouse belongs to it.
+    // a modal dialog runs, the mouse belongs to it. A top-level window that is
+    // itself a dialog is drawn filling its window.
     explicit MenuStrip(WindowId topLevel);
     ~MenuStrip();
     MenuStrip(const MenuStrip&) = delete;
@@ -26,10 +27,16 @@ public:
     // Draws with the presenter's SDL_Renderer (from its overlay); the
     // renderer's pixels are taken as the window's own area.
     void Draw(void* sdlRenderer);
+    // Does what the player did to dialog controls during the frames drawn
+    // since the last call (a click, a slider moved, a tab chosen). Called
+    // after the frame is shown: the dialog's answer may resize the window or
+    // draw a frame of its own, which cannot happen inside a frame.
+    void RunPendingActions();
     // True once after a frame that needs another one soon (a click's release
-    // held back for its own frame, a dialog just shown). It is asked for here
-    // rather than by invalidating the window, since a paint in progress would
-    // validate the window again.
+    // held back for its own frame, a dialog or menu just shown, the frames
+    // after input). It is asked for here rather than by invalidating the
+    // window, since a paint in progress would validate the window again; the
+    // request wakes the main thread's idle wait.
     bool TakeFrameRequest();
     // A menu of the strip is open (it takes every click until it closes).
     bool IsMenuOpen() const;

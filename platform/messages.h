@@ -67,6 +67,9 @@ enum : uint32_t {
     WM_SYSKEYDOWN = 0x0104,
     WM_SYSKEYUP = 0x0105,
     WM_SYSCHAR = 0x0106,
+    WM_IME_STARTCOMPOSITION = 0x010D,
+    WM_IME_ENDCOMPOSITION = 0x010E,
+    WM_IME_COMPOSITION = 0x010F,
     WM_COMMAND = 0x0111,
     WM_SYSCOMMAND = 0x0112,
     WM_MOUSEMOVE = 0x0200,
@@ -89,6 +92,10 @@ enum : uint32_t {
     WM_USER = 0x0400,
     WM_APP = 0x8000,
 };
+
+// WM_IME_COMPOSITION's lParam: what changed (the composition text and its
+// cursor, or a result string ready to be taken).
+enum : uint32_t { GCS_COMPSTR = 0x0008, GCS_CURSORPOS = 0x0080, GCS_RESULTSTR = 0x0800 };
 
 // WM_ACTIVATE states.
 enum : uint32_t { WA_INACTIVE = 0, WA_ACTIVE = 1, WA_CLICKACTIVE = 2 };

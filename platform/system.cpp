@@ -65,17 +65,32 @@ uint16_t UserDefaultLangId() {
     return 0x0409;
 }
 
+namespace {
+
+// The buttons of each box in order.
+const int kButtons[][3] = {
+    {kIdOk, 0, 0},                    // kMbOk
+    {kIdOk, kIdCancel, 0},            // kMbOkCancel
+    {kIdAbort, kIdRetry, kIdIgnore},  // kMbAbortRetryIgnore
+    {kIdYes, kIdNo, kIdCancel},       // kMbYesNoCancel
+    {kIdYes, kIdNo, 0},               // kMbYesNo
+    {kIdRetry, kIdCancel, 0},         // kMbRetryCancel
+};
+
+}  // namespace
+
+std::vector<int> MessageBoxButtons(uint32_t type) {
+    const uint32_t buttons = (type & 0xF) < std::size(kButtons) ? type & 0xF : 0;
+    std::vector<int> out;
+    for (int id : kButtons[buttons]) {
+        if (id != 0) out.push_back(id);
+    }
+    return out;
+}
+
 int DefaultMessageBoxAnswer(uint32_t type) {
-    // The buttons of each box in order; the default-button bits pick one
-    // (a number past the last button falls back to the first).
-    static const int kButtons[][3] = {
-        {kIdOk, 0, 0},                    // kMbOk
-        {kIdOk, kIdCancel, 0},            // kMbOkCancel
-        {kIdAbort, kIdRetry, kIdIgnore},  // kMbAbortRetryIgnore
-        {kIdYes, kIdNo, kIdCancel},       // kMbYesNoCancel
-        {kIdYes, kIdNo, 0},               // kMbYesNo
-        {kIdRetry, kIdCancel, 0},         // kMbRetryCancel
-    };
+    // The default-button bits pick one (a number past the last button falls
+    // back to the first).
     uint32_t buttons = type & 0xF;
     if (buttons >= std::size(kButtons)) return kIdOk;
     uint32_t index = (type >> 8) & 0xF;

@@ -51,6 +51,8 @@ using MessageBoxHandler = std::function<int(const std::string&, const std::strin
 void SetMessageBoxHandler(MessageBoxHandler handler);
 // The answer a box of this type gives by default.
 int DefaultMessageBoxAnswer(uint32_t type);
+// The buttons of a box of this type, in order (kIdOk ... kIdNo).
+std::vector<int> MessageBoxButtons(uint32_t type);
 
 // A message box for threads that must never wait (sound threads holding their
 // channel's lock): the box is written to the log at once and kept until the

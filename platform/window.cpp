@@ -169,10 +169,37 @@ void ReadSdlPlacement(Window& w) {
     w.rect = Rect{x, y, x + cx, y + cy};
 }
 
+namespace {
+
+// A window manager draws frames: some window was seen with a title bar.
+bool g_framesSeen = false;
+
+int FrameTop(SDL_Window* window) {
+    int top = 0;
+    if (SDL_GetWindowBordersSize(window, &top, nullptr, nullptr, nullptr) != 0) return 0;
+    if (top > 0) g_framesSeen = true;
+    return top;
+}
+
+}  // namespace
+
 void ApplyFrameStyle(Window& w) {
     if (w.sdl == nullptr) return;
-    SDL_SetWindowBordered(w.sdl, (w.style & WS_CAPTION) == WS_CAPTION ? SDL_TRUE : SDL_FALSE);
+    const bool bordered = (w.style & WS_CAPTION) == WS_CAPTION;
+    const bool was = FrameTop(w.sdl) > 0;
+    SDL_SetWindowBordered(w.sdl, bordered ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowResizable(w.sdl, (w.style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
+    // A window manager adds or takes off the frame in its own time; until
+    // it has, SDL places the window by the old frame's size (a window put
+    // back lands a title bar lower, a full-screen one a title bar too
+    // high). Wait a little for the frame to change. The events taken meanwhile stay in
+    // SDL's queue.
+    if (!g_framesSeen || was == bordered || !w.visible) return;
+    const uint32_t until = SDL_GetTicks() + 250;
+    while ((FrameTop(w.sdl) > 0) != bordered && static_cast<int32_t>(until - SDL_GetTicks()) > 0) {
+        SDL_Delay(5);
+        SDL_PumpEvents();
+    }
 }
 
 MenuId BuildSystemMenu() {
@@ -194,10 +221,14 @@ bool WindowingStartup() {
     if (g.started) return true;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // Compositions longer than an edit event holds come whole.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "windowing: %s\n", SDL_GetError());
         return false;
     }
+    // Text entry stays off until a screen asks for it (text_input.h).
+    SDL_StopTextInput();
     g.started = true;
     g.mainThread = std::this_thread::get_id();
     g_wakeEvent.store(SDL_RegisterEvents(1));
@@ -206,7 +237,7 @@ bool WindowingStartup() {
     int x = 0, y = 0;
     SDL_GetGlobalMouseState(&x, &y);
     SetCursorTracked(x, y);
-    SetMessageBoxHandler(SdlMessageBox);
+    SetMessageBoxHandler(DrawnMessageBox);
     struct sigaction sa {};
     sa.sa_handler = OnTerm;
     sigemptyset(&sa.sa_mask);

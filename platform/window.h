@@ -92,6 +92,11 @@ bool GetMessage(Msg& msg);
 // at once when messages are already waiting, and at the latest after ms
 // milliseconds. Off the main thread it sleeps ms.
 void WaitForMessages(uint32_t ms);
+// Message boxes (MessageBox, system.h) are drawn inside this window as modal
+// dialogs while it is shown; its presenter must draw its dialogs (a menu
+// strip, menu_strip.h) on each pass of a dialog loop. Otherwise, and for 0,
+// each box comes in a small window of its own. Main thread.
+void SetMessageBoxWindow(WindowId window);
 // Ends the main thread's WaitForMessages early; any thread. Does nothing
 // before WindowingStartup.
 void WakeMainThread();

@@ -55,6 +55,29 @@ bool InjectText(const std::string& utf8) {
     return PushSdl(e);
 }
 
+bool InjectTextEditing(const std::string& utf8, int32_t start, int32_t length) {
+    SDL_Event e{};
+    Window* w = Find(g.focus != 0 ? g.focus : g.active);
+    const uint32_t window = w != nullptr ? w->sdlId : 0;
+    if (utf8.size() < sizeof e.edit.text) {
+        e.type = SDL_TEXTEDITING;
+        std::copy(utf8.begin(), utf8.end(), e.edit.text);
+        e.edit.windowID = window;
+        e.edit.start = start;
+        e.edit.length = length;
+        return PushSdl(e);
+    }
+    // Longer texts come as the extended edit, whose text SDL allocates.
+    e.type = SDL_TEXTEDITING_EXT;
+    e.editExt.text = SDL_strdup(utf8.c_str());
+    e.editExt.windowID = window;
+    e.editExt.start = start;
+    e.editExt.length = length;
+    if (PushSdl(e)) return true;
+    SDL_free(e.editExt.text);
+    return false;
+}
+
 bool InjectMouseMove(WindowId window, int32_t x, int32_t y) {
     Window* w = Find(window);
     if (w == nullptr || w->sdl == nullptr) return false;

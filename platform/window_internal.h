@@ -121,8 +121,12 @@ void ReadSdlPlacement(Window& w);
 void ApplyFrameStyle(Window& w);
 MenuId BuildSystemMenu();
 void PumpSdl();
+// Text entry (text_input.cpp): an edit of the composition, and typed text as
+// a result string, for the window that asked for text.
+void TranslateTextEditing(const char* text, int32_t start, int32_t length);
+void TranslateTextResult(const char* text);
 void DropMessagesOf(WindowId id);
-int SdlMessageBox(const std::string& caption, const std::string& text, uint32_t type);
+int DrawnMessageBox(const std::string& caption, const std::string& text, uint32_t type);
 bool PushSdl(SDL_Event& e);
 
 }  // namespace plat::windowing

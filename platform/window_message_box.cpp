@@ -1,22 +1,34 @@
-// Message boxes: SDL's box where a display is usable, else logged and
-// answered with their default.
-#include "platform/window_internal.h"
-
-#include <cmath>
+// Message boxes, drawn by the program as modal dialogs in the menu strip's
+// Japanese-capable font: inside the window set with SetMessageBoxWindow
+// while it is shown, else in a small window of their own. Without a usable
+// display they are logged and answered with their default.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/codepage.h"
-#include "platform/input_inject.h"
-#include "platform/input_map.h"
+#include "platform/dialog.h"
+#include "platform/gpu.h"
+#include "platform/menu_strip.h"
+#include "platform/presenter.h"
 #include "platform/sync.h"
 #include "platform/system.h"
+#include "platform/window_internal.h"
 
 namespace plat {
 
 namespace windowing {
 
 namespace {
+
+WindowId g_boxWindow = 0;
+
+// Layout of a box, in dialog pixels.
+constexpr int32_t kMargin = 16;
+constexpr int32_t kButtonWidth = 96, kButtonHeight = 28, kButtonGap = 8;
+constexpr int32_t kLineHeight = 18;
+constexpr int32_t kMinWidth = 240, kMaxWidth = 600;
 
 bool DisplayUsable() {
     std::string driver;
@@ -39,56 +51,193 @@ int AnswerByDefault(const std::string& caption, const std::string& text, uint32_
     return answer;
 }
 
+const char* ButtonText(int id) {
+    switch (id) {
+        case kIdCancel:
+            return "キャンセル";
+        case kIdAbort:
+            return "中止";
+        case kIdRetry:
+            return "再試行";
+        case kIdIgnore:
+            return "無視";
+        case kIdYes:
+            return "はい";
+        case kIdNo:
+            return "いいえ";
+        default:
+            return "OK";
+    }
+}
+
+// A line's width at the strip's 16-pixel font: full-width characters take
+// the font's size, others at most about two thirds of it.
+int32_t LineWidth(const std::u16string& line) {
+    int32_t width = 0;
+    for (char16_t c : line) {
+        if (c >= 0xDC00 && c < 0xE000) continue;  // the second half of a pair
+        width += c < 0x0100 || (c >= 0xFF61 && c <= 0xFF9F) ? 10 : 16;
+    }
+    return width;
+}
+
+// The box's template: its text at the top left, laid out to at most
+// maxWidth, and its buttons in a row at the bottom right.
+DialogTemplate Layout(const std::string& caption, const std::string& text, uint32_t type,
+                      int32_t maxWidth) {
+    const std::vector<int> buttons = MessageBoxButtons(type);
+    const auto count = static_cast<int32_t>(buttons.size());
+    const int32_t rowWidth = count * kButtonWidth + (count - 1) * kButtonGap;
+    std::vector<int32_t> lines;
+    std::u16string wide = Utf8ToUtf16(text);
+    for (size_t start = 0;;) {
+        size_t end = wide.find(u'\n', start);
+        std::u16string line = wide.substr(start, end == std::u16string::npos ? end : end - start);
+        if (!line.empty() && line.back() == u'\r') line.pop_back();
+        lines.push_back(LineWidth(line));
+        if (end == std::u16string::npos) break;
+        start = end + 1;
+    }
+    const int32_t widest = *std::max_element(lines.begin(), lines.end());
+    const int32_t width = std::clamp(std::max(widest, rowWidth) + 2 * kMargin, kMinWidth,
+                                     std::max(kMinWidth, maxWidth));
+    const int32_t textWidth = width - 2 * kMargin;
+    int32_t rows = 0;
+    for (int32_t w : lines) rows += std::max<int32_t>(1, (w + textWidth - 1) / textWidth);
+    const int32_t textHeight = rows * kLineHeight;
+
+    DialogTemplate tpl;
+    tpl.title = caption;
+    tpl.width = width;
+    tpl.height = kMargin + textHeight + kMargin + kButtonHeight + kMargin;
+    DialogControl label;
+    label.id = 0xFFFF;
+    label.text = text;
+    label.rect = Rect{kMargin, kMargin, width - kMargin, kMargin + textHeight};
+    tpl.controls.push_back(label);
+    const int def = DefaultMessageBoxAnswer(type);
+    int32_t x = width - kMargin - rowWidth;
+    const int32_t y = tpl.height - kMargin - kButtonHeight;
+    for (int id : buttons) {
+        DialogControl button;
+        button.id = static_cast<uint32_t>(id);
+        button.kind = id == def ? DialogControlKind::DefaultButton : DialogControlKind::Button;
+        button.text = ButtonText(id);
+        button.rect = Rect{x, y, x + kButtonWidth, y + kButtonHeight};
+        tpl.controls.push_back(button);
+        x += kButtonWidth + kButtonGap;
+    }
+    return tpl;
+}
+
+// A box while it is shown; its own window's drawing when it has one.
+struct Box {
+    std::vector<int> buttons;
+    WindowId dialog = 0;
+    std::unique_ptr<SwapChain> chain;
+    std::unique_ptr<Presenter> presenter;
+    std::unique_ptr<MenuStrip> strip;
+    uint32_t shown = 0;  // when its window was last drawn
+};
+
+// Gives the keyboard to a window.
+void TakeKeyboard(WindowId window) {
+    if (GetForegroundWindow() != window) SetForegroundWindow(window);
+    if (Window* w = Find(window); w != nullptr && w->sdl != nullptr)
+        SDL_SetWindowInputFocus(w->sdl);
+    if (GetFocus() == 0 || TopLevel(GetFocus()) != window) SetFocus(window);
+}
+
+intptr_t BoxProc(WindowId dialog, uint32_t message, WParam wParam, LParam lParam) {
+    if (message == WM_INITDIALOG) {
+        SetWindowLongPtr(dialog, GWLP_USERDATA, lParam);
+        reinterpret_cast<Box*>(lParam)->dialog = dialog;
+        return 1;
+    }
+    auto* box = reinterpret_cast<Box*>(GetWindowLongPtr(dialog, GWLP_USERDATA));
+    if (box == nullptr) return 0;
+    if (message == WM_DESTROY) {
+        // The drawing goes before its window.
+        box->strip.reset();
+        box->presenter.reset();
+        return 0;
+    }
+    if (message != WM_COMMAND) return 0;
+    const int id = static_cast<int>(LoWord(wParam));
+    const std::vector<int>& buttons = box->buttons;
+    if (std::find(buttons.begin(), buttons.end(), id) != buttons.end()) {
+        EndDialog(dialog, id);
+    } else if (id == kIdCancel && buttons.size() == 1) {
+        EndDialog(dialog, buttons.front());  // Escape or the close box answer a lone OK
+    }
+    // A box without a cancel button is answered by its buttons only.
+    return 1;
+}
+
+// Each pass of the box's loop in its own window: drawn when the strip asks
+// for a frame and at least every 50 ms (input, exposure).
+void DrawOwnWindow(Box& box) {
+    if (!box.presenter) {
+        box.presenter = Presenter::Create(NativeWindow(box.dialog));
+        if (!box.presenter) return;
+        Rect r;
+        GetClientRect(box.dialog, r);
+        box.chain = std::make_unique<SwapChain>(std::max(1, r.Width()), std::max(1, r.Height()));
+        box.chain->SetViewport({0, 0, r.Width(), r.Height()});
+        box.chain->BackBuffer().Clear(0xFF000000);
+        box.chain->Present();
+        box.strip = std::make_unique<MenuStrip>(box.dialog);
+        box.presenter->SetOverlay([strip = box.strip.get()](void* r) { strip->Draw(r); });
+        TakeKeyboard(box.dialog);
+        box.shown = TimeGetTime() - 1000;
+    }
+    const uint32_t now = TimeGetTime();
+    if (box.strip->TakeFrameRequest() || now - box.shown >= 50) {
+        box.presenter->Present(*box.chain, true);
+        box.shown = now;
+    }
+    box.strip->RunPendingActions();
+}
+
 }  // namespace
 
-int SdlMessageBox(const std::string& caption, const std::string& text, uint32_t type) {
+int DrawnMessageBox(const std::string& caption, const std::string& text, uint32_t type) {
     if (!DisplayUsable()) return AnswerByDefault(caption, text, type);
-    std::vector<SDL_MessageBoxButtonData> buttons;
-    auto add = [&](int id, const char* label) {
-        buttons.push_back(SDL_MessageBoxButtonData{0, id, label});
-    };
-    uint32_t kind = type & 0xF;
-    bool hasCancel = false;
-    if (kind == kMbOkCancel) {
-        add(kIdOk, "OK");
-        add(kIdCancel, "Cancel");
-        hasCancel = true;
-    } else if (kind == kMbYesNo) {
-        add(kIdYes, "Yes");
-        add(kIdNo, "No");
-    } else if (kind == 3) {  // yes / no / cancel
-        add(kIdYes, "Yes");
-        add(kIdNo, "No");
-        add(kIdCancel, "Cancel");
-        hasCancel = true;
-    } else {
-        add(kIdOk, "OK");
+    if (!OnMainThread()) {
+        // Only the main thread draws: the box waits for it, answered by default.
+        PostMessageBox(caption, text, type);
+        return DefaultMessageBoxAnswer(type);
     }
-    int def = DefaultMessageBoxAnswer(type);
-    if (kind == 3) def = (type & kMbDefButton2) ? kIdNo : kIdYes;
-    for (auto& b : buttons) {
-        if (b.buttonid == def) b.flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-        if (b.buttonid == kIdCancel || (!hasCancel && kind == kMbOk))
-            b.flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    Box box;
+    box.buttons = MessageBoxButtons(type);
+    Window* owner = Find(g_boxWindow);
+    if (owner != nullptr && owner->visible && !owner->minimized && !owner->destroying) {
+        const int32_t room = owner->ClientWidth() - 2 * kMargin;
+        const DialogTemplate tpl = Layout(caption, text, type, std::min(kMaxWidth, room));
+        TakeKeyboard(g_boxWindow);
+        const intptr_t answer =
+            DialogBoxParam(tpl, g_boxWindow, BoxProc, reinterpret_cast<LParam>(&box));
+        return answer > 0 ? static_cast<int>(answer) : DefaultMessageBoxAnswer(type);
     }
-    uint32_t icon = type & 0xF0;
-    uint32_t flags = icon == kMbIconError     ? SDL_MESSAGEBOX_ERROR
-                     : icon == kMbIconWarning ? SDL_MESSAGEBOX_WARNING
-                                              : SDL_MESSAGEBOX_INFORMATION;
-    SDL_MessageBoxData data{};
-    data.flags = flags | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
-    Window* owner = Find(g.active);
-    data.window = owner != nullptr ? owner->sdl : nullptr;
-    data.title = caption.c_str();
-    data.message = text.c_str();
-    data.numbuttons = static_cast<int>(buttons.size());
-    data.buttons = buttons.data();
-    int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0) return AnswerByDefault(caption, text, type);
-    if (pressed < 0) return hasCancel ? kIdCancel : def;  // closed without a button
-    return pressed;
+    DialogTemplate tpl = Layout(caption, text, type, kMaxWidth);
+    tpl.height += GetSystemMetrics(SM_CYMENU);  // its title is drawn inside
+    std::function<void(WindowId)> previous;
+    previous = SetDialogPassHook([&box, &previous](WindowId dialog) {
+        if (dialog == box.dialog)
+            DrawOwnWindow(box);
+        else if (previous)
+            previous(dialog);
+    });
+    const intptr_t answer = DialogBoxParam(tpl, 0, BoxProc, reinterpret_cast<LParam>(&box));
+    SetDialogPassHook(previous);
+    if (answer <= 0) return AnswerByDefault(caption, text, type);
+    return static_cast<int>(answer);
 }
 
 }  // namespace windowing
+
+void SetMessageBoxWindow(WindowId window) {
+    windowing::g_boxWindow = window;
+}
 
 }  // namespace plat

@@ -22,6 +22,9 @@ bool ShowWindow(WindowId id, int command) {
     Window* w = Find(id);
     if (w == nullptr) return false;
     bool wasVisible = w->visible;
+    // A window drawn inside its owner is part of the owner's picture.
+    if (w->sdl == nullptr && w->owner != 0 && wasVisible != (command != SW_HIDE))
+        InvalidateRect(TopLevel(id));
     if (command == SW_HIDE) {
         if (!wasVisible) return false;
         Send(id, WM_SHOWWINDOW, 0, 0);

@@ -65,6 +65,7 @@ void TranslateText(const SDL_TextInputEvent& e) {
     if (KeyDown(VK_MENU) && !KeyDown(VK_CONTROL)) return;
     WindowId target = KeyTarget(e.windowID);
     if (target == 0) return;
+    TranslateTextResult(e.text);
     for (char16_t unit : Utf8ToUtf16(e.text)) Post(target, WM_CHAR, unit, 1);
 }
 
@@ -226,6 +227,10 @@ uint32_t InputEventWindow(const SDL_Event& e) {
             return e.key.windowID;
         case SDL_TEXTINPUT:
             return e.text.windowID;
+        case SDL_TEXTEDITING:
+            return e.edit.windowID;
+        case SDL_TEXTEDITING_EXT:
+            return e.editExt.windowID;
         case SDL_MOUSEMOTION:
             return e.motion.windowID;
         case SDL_MOUSEBUTTONDOWN:
@@ -253,6 +258,14 @@ void Translate(const SDL_Event& e) {
             break;
         case SDL_TEXTINPUT:
             TranslateText(e.text);
+            break;
+        case SDL_TEXTEDITING:
+            TranslateTextEditing(e.edit.text, e.edit.start, e.edit.length);
+            break;
+        case SDL_TEXTEDITING_EXT:
+            // The long form of an edit: its text is SDL's to free.
+            TranslateTextEditing(e.editExt.text, e.editExt.start, e.editExt.length);
+            SDL_free(e.editExt.text);
             break;
         case SDL_MOUSEMOTION:
             TranslateMouseMotion(e.motion);

@@ -7,9 +7,6 @@
 
 namespace {
 
-constexpr uint32_t kStepSkipBits = 0x72;  // decide, skip words, Ctrl, Shift
-constexpr uint32_t kStepKeyMask = 15;
-
 SPRITE_ANIME_STEP FadeStep(int32_t n, uint32_t flags, uint8_t from, uint8_t to) {
     SPRITE_ANIME_STEP step;
     SpriteAnimeStep_Init(step, n);
@@ -43,15 +40,19 @@ void ShowSprite(CSpriteLayer* sprite, int32_t colour, const SPRITE_ANIME_STEP& s
 
 }  // namespace
 
+std::unique_ptr<CSpriteAnime> MakeDocumentAnime() {
+    IAnimeDocument* document = GetAnimeDocument();
+    return std::make_unique<CSpriteAnime>(document ? document->GetTaskList() : nullptr,
+                                          document ? document->GetWaitDocument() : nullptr,
+                                          document ? document->GetWaitInput() : nullptr);
+}
+
 void RunSpriteStep(CSprite* sprite, const SPRITE_ANIME_STEP& step) {
     if (sprite == nullptr) return;
-    IAnimeDocument* document = GetAnimeDocument();
-    CSpriteAnime anime(document ? document->GetTaskList() : nullptr,
-                       document ? document->GetWaitDocument() : nullptr,
-                       document ? document->GetWaitInput() : nullptr);
+    std::unique_ptr<CSpriteAnime> anime = MakeDocumentAnime();
     sprite->PushAnimeStep(step);
-    anime.AddSprite(sprite);
-    anime.Start(1, kStepSkipBits, kStepKeyMask);
+    anime->AddSprite(sprite);
+    anime->Start(1, kStepSkipBits, kStepKeyMask);
 }
 
 void ShowSpriteFadeIn(CSpriteLayer* sprite, int32_t colour, int32_t n) {

@@ -10,6 +10,7 @@
 #include "render/rect.h"
 
 class CSprite;
+class CSpriteAnime;
 class CSpriteLayer;
 struct SPRITE_ANIME_STEP;
 
@@ -23,6 +24,15 @@ struct USER_ANIME_LAYERS {
     std::unique_ptr<CSpriteLayer> first;
     std::unique_ptr<CSpriteLayer> second;
 };
+
+// How a waited picture step may be cut short: decide, the skip words, Ctrl
+// and Shift; and the system requests that end the wait.
+constexpr uint32_t kStepSkipBits = 0x72;
+constexpr uint32_t kStepKeyMask = 15;
+
+// A step animation on the document's task list with its skip checks and
+// inputs (GetAnimeDocument); without a document its steps end at once.
+std::unique_ptr<CSpriteAnime> MakeDocumentAnime();
 
 // Plays the step on the sprite and waits for it, with the document's task
 // list, skip checks and inputs (GetAnimeDocument).

@@ -5,6 +5,10 @@
 #include "screens/save_load.h"
 #include "ui/dialog.h"
 
+void CSystemScreens::CreateScreens() {}
+
+void CSystemScreens::ReleaseScreens() {}
+
 int32_t CSystemScreens::RunScreen(int32_t page) {
     std::fprintf(stderr, "system screens: screen %d is not part of this build\n", page);
     return -1;

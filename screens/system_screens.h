@@ -1,14 +1,27 @@
-// The system screens as the screen manager runs them. So far only the
-// confirmation dialogs exist; the settings, sound settings, save, load and
-// backlog screens are not built, and a request for one ends at once.
+// The system screens as the screen manager runs them: the confirmation
+// dialogs and the long-lived screens of the chain, made once at start-up. A
+// request for a screen that is not built ends at once.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "app/screen_manager.h"
+#include "core/string.h"
 #include "ui/system_language.h"
+
+// Makes a long-lived system screen and takes its hold on the shared parts;
+// throws the screen's failure message when the parts cannot be had.
+template <class Screen>
+std::unique_ptr<Screen> MakeSystemScreen(const char* failure) {
+    auto screen = std::make_unique<Screen>();
+    if (screen->AcquireSharedParts() == 0) throw CExecException(failure);
+    return screen;
+}
 
 class CSystemScreens : public ISystemScreens {
 public:
+    void CreateScreens() override;
+    void ReleaseScreens() override;
     int32_t RunScreen(int32_t page) override;
     // The message window takes its colour settings again.
     void RefreshMessageWindow() override;

@@ -1,5 +1,6 @@
 #include "script/log_buffer.h"
 
+#include <algorithm>
 #include <new>
 #include <stdexcept>
 
@@ -52,6 +53,12 @@ void CLogBuffer::CloseEntry(FLAG_OBJECT& store) {
         }
     }
     store.ClearSystemFlagBits(kSysFlagEntryOpen);
+}
+
+int32_t CLogBuffer::CountUsed() const {
+    return static_cast<int32_t>(
+        std::count_if(entries.begin(), entries.end(),
+                      [](const std::unique_ptr<LOG_ENTRY>& e) { return !e->replay.empty(); }));
 }
 
 void CLogBuffer::Append(size_t n) {

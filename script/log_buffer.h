@@ -81,6 +81,9 @@ public:
     // While recording is on: ends the open entry's replay bytes with two zero
     // bytes and marks the entry closed.
     void CloseEntry(FLAG_OBJECT& store);
+    // The entries that hold a message (a non-empty replay); the others are
+    // free.
+    int32_t CountUsed() const;
     // Appends n empty entries; throws "Failed to create the log Buffer" when
     // one cannot be made.
     void Append(size_t n);

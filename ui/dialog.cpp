@@ -158,19 +158,23 @@ void CDialog::DrawState(int32_t id, int32_t state) {
     RedrawFrame();
 }
 
-void CDialog::Show() {
-    if (!container_) return;
+void FadeInContainer(CSpriteContainer* container) {
+    if (container == nullptr) return;
     {
         CLockGuard render(RenderLock);
-        container_->SetAlpha(0);
-        container_->SetVisibleFlag(1);
+        container->SetAlpha(0);
+        container->SetVisibleFlag(1);
     }
     SPRITE_ANIME_STEP step;
     SpriteAnimeStep_Init(step, kFadeFrames);
     step.flags = kStepFade;
     step.fadeStart = 0;
     step.fadeEnd = 255;
-    RunSpriteStep(container_.get(), step);
+    RunSpriteStep(container, step);
+}
+
+void CDialog::Show() {
+    FadeInContainer(container_.get());
 }
 
 void CDialog::Reset(int32_t) {

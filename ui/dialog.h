@@ -29,6 +29,10 @@ class CSprite;
 class CSpriteContainer;
 class CSpriteLayer;
 
+// Shows a dialog's container and fades it in over 12 frames (a blocking
+// step that the decide and skip inputs cut short). Nothing for null.
+void FadeInContainer(CSpriteContainer* container);
+
 class CDialog : public ISelect {
 public:
     // The hot spots: the buttons (group 0) and the check box (group 1).

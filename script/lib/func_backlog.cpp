@@ -1,7 +1,5 @@
 #include "script/lib/func_backlog.h"
 
-#include <algorithm>
-
 #include "script/lib/script_document.h"
 
 void CFuncBackLog::RecordMessage(CScriptDocument& doc) {
@@ -14,11 +12,7 @@ void CFuncBackLog::EndMessage(CScriptDocument& doc) {
 
 void CFuncBackLog::Execute(CScript&) {
     CLogBuffer& log = manager_.log;
-    const auto used = [&log] {
-        return static_cast<int32_t>(
-            std::count_if(log.entries.begin(), log.entries.end(),
-                          [](const std::unique_ptr<LOG_ENTRY>& e) { return !e->replay.empty(); }));
-    };
+    const auto used = [&log] { return log.CountUsed(); };
     const auto inside = [&log](int32_t i) {
         return i >= 0 && static_cast<size_t>(i) < log.entries.size();
     };

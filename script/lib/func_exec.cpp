@@ -3,7 +3,10 @@
 #include <cstdint>
 
 #include "core/config.h"
+#include <vector>
+
 #include "core/effect_wait.h"
+#include "core/file.h"
 #include "core/task.h"
 #include "platform/sync.h"
 #include "render/anime_manager.h"
@@ -14,6 +17,7 @@
 #include "render/user_anime.h"
 #include "script/lib/anime_list.h"
 #include "script/lib/library_services.h"
+#include "script/lib/save_path.h"
 #include "script/lib/screen_services.h"
 #include "script/lib/script_document.h"
 #include "script/log_buffer.h"
@@ -41,6 +45,9 @@ void CFuncExec::Execute(CScript&) {
         case 5:
             PushText(LocalizeFileName(PopText()));
             break;
+        case -1:
+            BlankThumbnail();
+            break;
         case 6:
             LanguageText();
             break;
@@ -58,6 +65,9 @@ void CFuncExec::Execute(CScript&) {
             break;
         case 12:
             UserAnimeLayers();
+            break;
+        case 14:
+            AutoSave();
             break;
         case 15:
             AnimeEntry();
@@ -150,6 +160,39 @@ void CFuncExec::Confirmation(int32_t n) {
     if (number < 9 || number > INT32_MAX ||
         !doc_.RunConfirmation(static_cast<int32_t>(number), 200))
         ReportError(MakeFormattedString("The confirmation dialog %d could not be made", n));
+}
+
+void CFuncExec::BlankThumbnail() {
+    const int32_t slot = PopInt();
+    const int32_t width = PopInt();
+    const int32_t height = PopInt();
+    // A size that is negative or larger than a screen picture is refused
+    // rather than written.
+    constexpr int64_t kLargest = int64_t{1} << 28;
+    const int64_t bytes = int64_t{width} * height * 4;
+    if (slot < 0 || width < 0 || height < 0 || bytes > kLargest) {
+        ReportError(MakeFormattedString("A blank thumbnail of slot %d, %d x %d, cannot be written",
+                                        slot, width, height));
+        return;
+    }
+    const std::vector<uint8_t> zeros(static_cast<size_t>(bytes), 0);
+    const CStringUTF8 path = BuildThumbnailPath(doc_, static_cast<uint32_t>(slot));
+    if (!WriteFileAtomically(path, zeros.data(), static_cast<uint32_t>(zeros.size())))
+        ReportError(MakeFormattedString("The thumbnail %s cannot be written", path.c_str()));
+}
+
+void CFuncExec::AutoSave() {
+    // General value 54 set: this one auto save is skipped.
+    if (store_.values.size() > kValueSkipAutoSave &&
+        store_.values[kValueSkipAutoSave].integer != 0) {
+        store_.values[kValueSkipAutoSave] = SCRIPT_VALUE(0);
+        return;
+    }
+    if (store_.values.size() > kValueSkipAutoSave)
+        store_.values[kValueSkipAutoSave] = SCRIPT_VALUE(1);
+    doc_.AutoSave();
+    if (store_.values.size() > kValueSkipAutoSave)
+        store_.values[kValueSkipAutoSave] = SCRIPT_VALUE(0);
 }
 
 void CFuncExec::ScenePictures() {

@@ -1,11 +1,12 @@
 // Library 29, the extended library: the bridge from scripts to the system
-// side. One object lives as long as the interpreter. Built so far: a file
-// name localised for the player's language (5), the language-table texts (6,
-// the base name is the interpreter's), the speaker's name of the newest
-// recorded backlog entry (7), the message window's text cleared, the window
-// hidden or hidden at once (10), the scene pictures (11), the user-animation
-// layers (12), animation entries (15), the data-driven animation list (16),
-// the band wipes (18, 19), the layer-snapshot fades (20) and the script's
+// side. One object lives as long as the interpreter. Built so far: blank
+// thumbnails (-1), a file name localised for the player's language (5), the
+// language-table texts (6, the base name is the interpreter's), the
+// speaker's name of the newest recorded backlog entry (7), the message
+// window's text cleared, the window hidden or hidden at once (10), the scene
+// pictures (11), the user-animation layers (12), the auto save (14),
+// animation entries (15), the data-driven animation list (16), the band
+// wipes (18, 19), the layer-snapshot fades (20) and the script's
 // confirmation dialogs (23, dialog n + 9); every other function reports that
 // it is not available and takes nothing from the stack.
 #pragma once
@@ -20,6 +21,10 @@ class CFuncExec : public IFunc {
 public:
     explicit CFuncExec(CScriptDocument& doc) : IFunc(doc) {}
     void Execute(CScript& script) override;
+
+    // General value 54: while set, the next auto save is skipped (and the
+    // value cleared).
+    static constexpr size_t kValueSkipAutoSave = 54;
 
     // The band wipe's geometry: thirty bands start at x = 60 k and grow by a
     // 4-pixel strip a step, band k from step k on; step s paints the strips
@@ -61,4 +66,9 @@ private:
     // forbids the skip keys) or when the program closes.
     template <typename Paint>
     void RunBandSteps(Paint paint);
+    // -1 (slot, width, height): width x height x 4 zero bytes as the slot's
+    // thumbnail file.
+    void BlankThumbnail();
+    // 14: the document's auto save, unless general value 54 skips it.
+    void AutoSave();
 };

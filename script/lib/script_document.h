@@ -163,6 +163,9 @@ public:
         (void)depth;
         return false;
     }
+    // Saves the game into the auto-save series with a capture of the screen
+    // as its thumbnail; false when there is no save screen or it failed.
+    virtual bool AutoSave() { return false; }
     // The document's screen objects (sprites, fade sprite, fonts); null
     // without them.
     virtual IScriptScreen* ScriptScreen() { return nullptr; }

@@ -29,11 +29,13 @@ public:
     bool HasRequestWord() override { return hasWord; }
     uint32_t GetRequestWord() override { return word; }
     void ServeRequests() override { ++served; }
+    void ServeFullScreenMenu() override { ++menuServed; }
     bool IsSkipForbidden() override { return forbidden; }
     bool hasWord = true;
     uint32_t word = 0;
     bool forbidden = false;
     int served = 0;
+    int menuServed = 0;
 };
 
 // A clock that moves only when the pump runs, so every wait is deterministic.
@@ -167,4 +169,22 @@ TEST(EffectWaitTest, SystemRequestOfTheKeyMaskSkipsOnlyWhenServingInput) {
     wait.start = clock.Now();
     EXPECT_EQ(wait.Wait(100, true), 0);
     EXPECT_EQ(doc.served, 0);
+}
+
+// A wait that serves no requests leaves them pending but still opens and
+// closes the full-screen menu window; before the document exists, neither.
+TEST(EffectWaitTest, AWaitServingNoRequestsStillServesTheFullScreenMenu) {
+    PumpedClock clock(0);
+    FakeInput input;
+    FakeDocument doc;
+    doc.word = 0x4;
+    CEffectWait wait(&doc, &input, 0x01, 0xF);
+    EXPECT_EQ(wait.Wait(100, false), 0);
+    EXPECT_EQ(doc.served, 0);
+    EXPECT_GT(doc.menuServed, 0);
+    doc.hasWord = false;
+    doc.menuServed = 0;
+    wait.start = clock.Now();
+    EXPECT_EQ(wait.Wait(100, false), 0);
+    EXPECT_EQ(doc.menuServed, 0);
 }

@@ -156,7 +156,9 @@ no_exit_confirmation() {
 # for a person to look at.
 keep_shot() {
     [[ -n "${E2E_SHOTS:-}" ]] || return 0
-    ffmpeg -loglevel error -y -i "$work/shot.xwd" "$E2E_SHOTS/$1.png"
+    # Opaque: the X server keeps a byte beside each pixel of a 24-bit window
+    # that is no alpha, whatever the renderer wrote into it.
+    ffmpeg -loglevel error -y -i "$work/shot.xwd" -pix_fmt rgb24 "$E2E_SHOTS/$1.png"
 }
 
 # Window pixels of the confirmation dialog (centred on the 1280 x 720 design
@@ -164,6 +166,24 @@ keep_shot() {
 # and second buttons.
 DIALOG_X=189 DIALOG_Y=$((STRIP + 157)) DIALOG_COLOUR=1e2a44
 YES_X=367 NO_X=593 BUTTON_Y=$((STRIP + 287))
+
+# Starts a fresh copy of the game named $1 and waits until it rests on its
+# text page; sets dir, pid and wid.
+start_at_text_page() {
+    dir=$(make_game "$1")
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown"
+}
+
+# Opens "ウィンドウ" -> "ウィンドウ設定" of window $1 and waits for the dialog
+# (known by its title bar, the active title colour).
+open_window_settings() {
+    xdotool mousemove --window "$1" 100 $((STRIP / 2)) click 1
+    sleep 0.5
+    xdotool mousemove --window "$1" 120 96 click 1
+    wait_pixel "$1" 300 110 "==" 294a7a 10
+}
 
 # Clicks at x $2, y $3 of window $1 with the button held as long as a
 # player's click holds it (the screens read the button while it is down).
@@ -275,6 +295,155 @@ menu_strip)
     [[ $status == 0 ]] || fail "exit code $status"
     grep -q "message box" "$work/run.log" && fail "a message was shown on the way out"
     [[ -s "$dir/Save/config.xml" ]] || fail "config.xml was not written"
+    ;;
+window_size_slider)
+    # The window-settings dialog's size page: a click on the size slider
+    # resizes the window while the dialog stays drawn, and play goes on.
+    start_at_text_page slider
+    open_window_settings "$wid" || fail "the window-settings dialog was not shown"
+    keep_shot window_settings
+    # The second tab, "ウィンドウ設定", then the slider a third of its way
+    # (100 % of the original 1280 x 720, from 75 %).
+    player_click "$wid" 520 138
+    sleep 0.5
+    shot "$wid" "$work/page.rgb" || fail "no screenshot"
+    keep_shot window_size_page
+    player_click "$wid" 415 214
+    sleep 1.5
+    kill -0 "$pid" 2>/dev/null || fail "the program ended when the slider was clicked"
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    ((WIDTH > 960)) || fail "the slider did not resize the window (${WIDTH}x${HEIGHT})"
+    wait_pixel "$wid" 300 110 "==" 294a7a 10 || fail "the dialog is not drawn after the resize"
+    keep_shot window_resized
+    xdotool mousemove --window "$wid" 660 476 click 1
+    wait_pixel "$wid" 300 110 "!=" 294a7a 10 || fail "キャンセル did not close the dialog"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status"
+    ;;
+message_boxes)
+    # Message boxes shown to the player, drawn by the program: before the
+    # main window (a lost config.xml) each in a small window of its own with
+    # the keyboard, answered by Enter and by Escape; then one inside the main
+    # window (the report of a changed full-screen setting), answered by Enter.
+    dir=$(make_game boxes)
+    rm "$dir/Save/config.xml"
+    (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/run.log" 2>&1 &
+    pid=$!
+    for answer in Return Escape; do
+        # A box is captioned with the game's title, as the main window is, but small.
+        box=""
+        for _ in $(seq 100); do
+            for id in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
+                eval "$(xdotool getwindowgeometry --shell "$id")"
+                ((WIDTH < 900)) && box=$id
+            done
+            [[ -n "$box" ]] && break
+            sleep 0.2
+        done
+        [[ -n "$box" ]] || fail "no message box came before the main window ($answer)"
+        # Its title bar is drawn inside it, the text below.
+        wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the message box was not drawn ($answer)"
+        keep_shot "message_box_$answer"
+        shot "$box" "$work/box.rgb" || fail "no screenshot"
+        ink=$(od -An -v -tx1 -w3 -j $((40 * WIDTH * 3)) -N $((16 * WIDTH * 3)) "$work/box.rgb" |
+            sort | uniq | wc -l)
+        ((ink > 3)) || fail "the message box shows no text ($answer)"
+        xdotool key "$answer"
+        for _ in $(seq 50); do
+            xdotool getwindowname "$box" >/dev/null 2>&1 || break
+            sleep 0.1
+        done
+        xdotool getwindowname "$box" >/dev/null 2>&1 && fail "$answer did not answer the message box"
+    done
+    wid=$(wait_window) || fail "the main window did not appear after the boxes"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    cp "$game/Save/config.xml" "$dir/Save/config.xml"
+    (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/second.log" 2>&1 &
+    pid=$!
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_scene "$wid" first 60 >/dev/null || fail "the first scene was never shown"
+    # Window settings: "横幅に合わせて表示", then OK, which reports the change.
+    open_window_settings "$wid" || fail "the window-settings dialog was not shown"
+    player_click "$wid" 296 324
+    sleep 0.3
+    player_click "$wid" 568 476
+    wait_pixel "$wid" 220 215 "==" 294a7a 10 || fail "the report was not drawn inside the main window"
+    keep_shot message_box_in_window
+    [[ $(xdotool search --onlyvisible --name "." 2>/dev/null | wc -l) == 1 ]] ||
+        fail "the report came in a window of its own"
+    xdotool key Return
+    wait_pixel "$wid" 220 215 "!=" 294a7a 10 || fail "Enter did not answer the report"
+    wait_pixel "$wid" 300 110 "!=" 294a7a 10 || fail "the window-settings dialog did not close"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
+full_screen_menu_at_rest)
+    # The game rests on its text page in a wait that serves no requests:
+    # switched to full screen there, the menu still opens when the mouse
+    # reaches the picture's top.
+    start_at_text_page fullrest
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    xdotool key alt+Return
+    sleep 1.5
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    [[ "$WIDTH" == 2048 && "$HEIGHT" == 1536 ]] || fail "full screen is ${WIDTH}x${HEIGHT}"
+    xdotool mousemove 1000 800
+    sleep 0.2
+    xdotool mousemove 1000 192
+    wait_pixel "$wid" 1500 202 "==" 242424 15 || fail "the full-screen menu did not open at the resting page"
+    keep_shot full_screen_menu_at_rest
+    xdotool mousemove 1000 800
+    wait_pixel "$wid" 1500 202 "!=" 242424 15 || fail "the full-screen menu did not close"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
+menu_hover)
+    # At the resting text page nothing new is composed: the strip is drawn
+    # again by itself when the pointer comes onto a title (highlighted) and
+    # when it leaves the strip (the highlight goes).
+    start_at_text_page hover
+    xdotool mousemove --window "$wid" 500 300
+    sleep 0.5
+    shot "$wid" "$work/plain.rgb" || fail "no screenshot"
+    plain=$(pixel "$work/plain.rgb" 56 3 "$WIDTH")
+    xdotool mousemove --window "$wid" 100 $((STRIP / 2))
+    wait_pixel "$wid" 56 3 "!=" "$plain" 5 || fail "the title under the pointer was not highlighted"
+    xdotool mousemove --window "$wid" 500 300
+    wait_pixel "$wid" 56 3 "==" "$plain" 5 || fail "the highlight stayed after the pointer left the strip"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
+full_screen_window_manager)
+    # Under a window manager (openbox), which frames the window: full screen
+    # covers the screen exactly, and each round trip puts the window back
+    # where it was.
+    command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 77; }
+    openbox >"$work/openbox.log" 2>&1 &
+    wm=$!
+    trap 'kill -9 ${pid:-} $wm 2>/dev/null; rm -rf "$work"' EXIT
+    dir=$(make_game managed)
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    placed="$X,$Y ${WIDTH}x$HEIGHT"
+    for round in 1 2; do
+        xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+        xdotool key alt+Return
+        sleep 1.5
+        eval "$(xdotool getwindowgeometry --shell "$wid")"
+        [[ "$X,$Y ${WIDTH}x$HEIGHT" == "0,0 2048x1536" ]] ||
+            fail "full screen is ${WIDTH}x$HEIGHT at $X,$Y, not the screen (round $round)"
+        xdotool key alt+Return
+        sleep 1.5
+        eval "$(xdotool getwindowgeometry --shell "$wid")"
+        [[ "$X,$Y ${WIDTH}x$HEIGHT" == "$placed" ]] ||
+            fail "back in the window it is ${WIDTH}x$HEIGHT at $X,$Y, not $placed (round $round)"
+    done
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
 opening_movie)
     # The opening movie shows as its own decoded first frame, scaled to the

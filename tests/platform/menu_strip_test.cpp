@@ -93,6 +93,7 @@ protected:
         Pump();
         presenter->Present(*chain, true);
         presenter->Present(*chain, true);
+        strip->RunPendingActions();
         Pump();
     }
 
@@ -216,6 +217,7 @@ TEST_F(Strip, DrawsAModalDialogAndTakesItsClicks) {
                 break;
             default:
                 presenter->Present(*chain, true);
+                this->strip->RunPendingActions();
                 break;
         }
     });
@@ -244,4 +246,125 @@ TEST_F(Strip, AClickWithinOneFrameAsksForAFrameForItsRelease) {
     presenter->Present(*chain, true);
     EXPECT_FALSE(strip->TakeFrameRequest());
     EXPECT_TRUE(strip->IsMenuOpen());
+}
+
+namespace {
+
+intptr_t CommandProc(WindowId dialog, uint32_t message, WParam wParam, LParam) {
+    if (message == WM_COMMAND) {
+        EndDialog(dialog, LoWord(wParam));
+        return 1;
+    }
+    return message == WM_INITDIALOG ? 1 : 0;
+}
+
+DialogControl Control(uint32_t id, DialogControlKind kind, const char* text, Rect rect) {
+    DialogControl c;
+    c.id = id;
+    c.kind = kind;
+    c.text = text;
+    c.rect = rect;
+    return c;
+}
+
+}  // namespace
+
+// Nothing of the frame shows through a dialog, its text or its buttons;
+// Enter presses its default button and Escape cancels it.
+TEST_F(Strip, ADialogIsOpaqueAndAnswersEnterAndEscape) {
+    DialogTemplate tpl;
+    tpl.title = "確認";
+    tpl.width = 240;
+    tpl.height = 100;
+    tpl.controls = {
+        Control(10, DialogControlKind::Text, "画面を切り替えます", {12, 8, 228, 28}),
+        Control(20, DialogControlKind::DefaultButton, "はい", {20, 40, 110, 68}),
+        Control(IDCANCEL, DialogControlKind::Button, "いいえ", {130, 40, 220, 68}),
+    };
+    SetFocus(window);
+
+    struct Case {
+        uint8_t key;
+        intptr_t answer;
+    } cases[] = {{VK_RETURN, 20}, {VK_ESCAPE, IDCANCEL}};
+    for (const Case& c : cases) {
+        int pass = 0;
+        std::vector<uint32_t> over[2];
+        Rect r;
+        SetDialogPassHook([&](WindowId dialog) {
+            GetWindowRect(dialog, r);
+            int w = 0, h = 0;
+            switch (pass++) {
+                case 0:
+                case 1:
+                    // The same dialog over a red frame, then over a green one.
+                    chain->BackBuffer().Clear(pass == 1 ? 0xFFFF0000 : 0xFF00FF00);
+                    chain->Present();
+                    presenter->Present(*chain, true);
+                    presenter->ReadPixels(&over[pass - 1], &w, &h);
+                    break;
+                case 2:
+                    InjectKey(c.key, true);
+                    break;
+                case 3:
+                    InjectKey(c.key, false);
+                    break;
+                case 40:
+                    EndDialog(dialog, -5);  // the key never arrived
+                    break;
+                default:
+                    break;
+            }
+        });
+        EXPECT_EQ(DialogBoxParam(tpl, window, CommandProc, 0), c.answer) << int{c.key};
+        SetDialogPassHook(nullptr);
+        ASSERT_EQ(over[0].size(), over[1].size());
+        // The dialog covers its client area and a title bar above it, below the strip.
+        const int top = r.top + GetSystemMetrics(SM_CYMENU);
+        int differ = 0;
+        for (int y = top; y < top + 100; ++y) {
+            for (int x = r.left; x < r.left + 240; ++x)
+                differ += over[0][static_cast<size_t>(y) * 640 + x] !=
+                          over[1][static_cast<size_t>(y) * 640 + x];
+        }
+        EXPECT_EQ(differ, 0) << "pixels of the frame show through the dialog";
+    }
+}
+
+// A line of text longer than its control goes on below it, inside the
+// control's width, instead of running past the dialog's edge.
+TEST_F(Strip, DialogTextIsLaidOutToItsControlsWidth) {
+    DialogTemplate tpl;
+    tpl.title = "確認";
+    tpl.width = 300;
+    tpl.height = 120;
+    tpl.controls = {Control(10, DialogControlKind::Text,
+                            "問題なく表示されましたら、決定ボタンをクリックして下さい。",
+                            {12, 8, 160, 100})};
+    std::vector<uint32_t> pixels;
+    Rect r;
+    SetDialogPassHook([&](WindowId dialog) {
+        GetWindowRect(dialog, r);
+        presenter->Present(*chain, true);
+        int w = 0, h = 0;
+        presenter->ReadPixels(&pixels, &w, &h);
+        EndDialog(dialog, 0);
+    });
+    DialogBoxParam(tpl, window, CommandProc, 0);
+    SetDialogPassHook(nullptr);
+    ASSERT_FALSE(pixels.empty());
+    // The client area starts below the strip and the dialog's title bar.
+    const int left = r.left, top = r.top + GetSystemMetrics(SM_CYMENU) + 20;
+    const uint32_t background = pixels[static_cast<size_t>(top + 110) * 640 + left + 290];
+    auto ink = [&](int x0, int x1, int y0, int y1) {
+        int n = 0;
+        for (int y = top + y0; y < top + y1; ++y) {
+            for (int x = left + x0; x < left + x1; ++x)
+                n += pixels[static_cast<size_t>(y) * 640 + x] != background;
+        }
+        return n;
+    };
+    EXPECT_EQ(ink(164, 296, 0, 110), 0) << "text past the control's right edge";
+    EXPECT_GT(ink(12, 160, 8, 26), 0) << "first line";
+    EXPECT_GT(ink(12, 160, 30, 60), 0) << "the rest goes on below";
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "library_fixture.h"
+#include "platform/file.h"
 #include "script/lib/library_registry.h"
 #include "script/log_buffer.h"
 
@@ -38,6 +39,12 @@ public:
         dialogs.push_back(std::to_string(number) + " at " + std::to_string(depth));
         return dialogMade;
     }
+    // Records general value 54 as each auto save sees it.
+    bool AutoSave() override {
+        autoSaves.push_back(variables.values[54].integer);
+        return true;
+    }
+    std::vector<int32_t> autoSaves;
     Language language;
     bool withLanguage = true;
     Window window;
@@ -144,3 +151,33 @@ TEST_F(ExtendedLibrary, SpeakerNameHeldBackAndMissingObjectsReported) {
 }
 
 }  // namespace
+
+TEST_F(ExtendedLibrary, AutoSavesRunUnlessGeneralValue54SkipsOne) {
+    doc.variables.values.assign(100, SCRIPT_VALUE(0));
+    doc.variables.values[54] = SCRIPT_VALUE(1);
+    doc.RunSource(Call(29, 14) + Call(29, 14) + "end\n");
+    // The first was skipped; the second ran with the value set, then cleared.
+    EXPECT_EQ(doc.autoSaves, (std::vector<int32_t>{1}));
+    EXPECT_EQ(doc.variables.values[54].integer, 0);
+    EXPECT_TRUE(doc.Stack().empty());
+}
+
+TEST_F(ExtendedLibrary, BlankThumbnailsAreZeroBytesOfTheSizeAndBadSizesAreRefused) {
+    doc.variables.values.assign(100, SCRIPT_VALUE(0));
+    doc.dir.Write("thm007", "old picture");
+    doc.RunSource(Call(29, -1, {7, 4, 2}) + "end\n");
+    EXPECT_EQ(doc.dir.Read("thm007"), std::string(32, '\0'));
+
+    // The second set of saves has its own name.
+    doc.variables.values[80] = SCRIPT_VALUE(1);
+    doc.RunSource(Call(29, -1, {8, 1, 1}) + "end\n");
+    EXPECT_EQ(doc.dir.Read("SP_thm008"), std::string(4, '\0'));
+
+    for (auto args : {std::vector<int64_t>{9, -1, 2}, {9, 2, -1}, {9, 1 << 20, 1 << 20}}) {
+        doc.errors.clear();
+        doc.RunSource(Call(29, -1, {args[0], args[1], args[2]}) + "end\n");
+        EXPECT_EQ(doc.ErrorsWith("blank thumbnail"), 1u);
+        EXPECT_FALSE(plat::PathExists(doc.dir.File("SP_thm009")));
+    }
+    EXPECT_TRUE(doc.Stack().empty());
+}

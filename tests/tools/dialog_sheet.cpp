@@ -37,6 +37,8 @@ DialogSheetSource ParseDialogSheetSource(const std::string& text) {
             source.ok = rest;
         else if (key == "check")
             source.check = rest;
+        else if (key == "clear")
+            source.clear = rest;
         else
             throw std::runtime_error("unknown dialog sheet line: " + line);
     }
@@ -67,5 +69,11 @@ std::string BuildDialogSheet(const DialogSheetSource& source) {
             s.Fill(L::kCheckX + 12, y + 12, L::kCheckWidth - 24, L::kCheckHeight - 24, C::kCheckOn);
     }
     s.Text(source.check, L::kLabelX, L::kLabelY, L::kLabelWidth, L::kLabelHeight, 24);
+    for (int state = 0; state < 3; ++state) {
+        const int y = L::kClearY + L::kClearHeight * state;
+        s.Box(L::kClearX + 3, y + 3, L::kClearWidth - 6, L::kClearHeight - 6, C::kButton[state],
+              kBorder);
+        s.Text(source.clear, L::kClearX, y, L::kClearWidth, L::kClearHeight, 24);
+    }
     return s.Build();
 }
