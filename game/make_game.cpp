@@ -21,6 +21,7 @@
 
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/dialog_sheet.h"
+#include "tests/tools/saveload_sheet.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/map_writer.h"
 #include "tests/tools/message_parts.h"
@@ -134,6 +135,9 @@ int main(int argc, char** argv) {
         }
         // The message window's parts are drawn here, not read from a source.
         layers.Add("MESSAGE_P.AKB", BuildMessageParts());
+        // The save and load screens' pictures.
+        layers.Add("SAVELOAD_P.AKB", BuildSaveLoadSheet());
+        layers.Add("SAVELOAD_BG.AKB", BuildSaveLoadBackground());
         Save(layers, out / "layer.arc");
 
         // Sound entries are stored as they are: the channels read them in place.

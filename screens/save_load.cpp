@@ -49,9 +49,6 @@ void RemoveFile(const CStringUTF8& path) {
 
 }  // namespace
 
-ISaveLoad::ISaveLoad() = default;
-ISaveLoad::~ISaveLoad() = default;
-
 CStringUTF8 ISaveLoad::FlagFilePath(uint32_t slot) const {
     return BuildFlagFilePath(*document_, slot);
 }
@@ -79,11 +76,8 @@ bool ISaveLoad::HasTable() const {
     return Table() != nullptr;
 }
 
-SAVE_SLOT_INFO ISaveLoad::GetRecord(uint32_t slot) const {
+SAVE_SLOT_INFO ReadSlotRecord(const uint8_t* r) {
     SAVE_SLOT_INFO info;
-    const uint8_t* table = Table();
-    if (table == nullptr || slot >= kSlotCount) return info;
-    const uint8_t* r = table + slot * kRecordSize;
     info.used = r[0];
     info.year = ReadU16(r + 1);
     info.month = ReadU16(r + 3);
@@ -91,12 +85,42 @@ SAVE_SLOT_INFO ISaveLoad::GetRecord(uint32_t slot) const {
     info.hour = ReadU16(r + 7);
     info.minute = ReadU16(r + 9);
     info.second = ReadU16(r + 11);
-    for (uint32_t i = 0; i < kNoteUnits; ++i) {
+    for (uint32_t i = 0; i < ISaveLoad::kNoteUnits; ++i) {
         const uint16_t unit = ReadU16(r + 13 + 2 * i);
         if (unit == 0) break;
         info.note.push_back(static_cast<char16_t>(unit));
     }
     return info;
+}
+
+CStringUTF8 SlotLabel(uint32_t slot, const SAVE_SLOT_INFO& info) {
+    if (slot >= ISaveLoad::kQuickFirst)
+        return MakeFormattedString("クイックセーブ%02u番", slot - 200);
+    if (slot >= ISaveLoad::kAutoFirst) return MakeFormattedString("オートセーブ%02u番", slot - 100);
+    return CStringUTF8(info.note);
+}
+
+bool ThumbnailPixels(const std::string& bytes, std::vector<uint32_t>& out) {
+    out.clear();
+    if (bytes.size() < ISaveLoad::kThumbnailBytes) return false;
+    const int32_t w = ISaveLoad::kThumbnailWidth, h = ISaveLoad::kThumbnailHeight;
+    out.resize(static_cast<size_t>(w) * h);
+    for (int32_t y = 0; y < h; ++y) {
+        const auto* row =
+            reinterpret_cast<const uint8_t*>(bytes.data()) + static_cast<size_t>(h - 1 - y) * w * 4;
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t* p = row + 4 * x;
+            out[static_cast<size_t>(y) * w + x] =
+                0xFF000000u | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+        }
+    }
+    return true;
+}
+
+SAVE_SLOT_INFO ISaveLoad::GetRecord(uint32_t slot) const {
+    const uint8_t* table = Table();
+    if (table == nullptr || slot >= kSlotCount) return SAVE_SLOT_INFO{};
+    return ReadSlotRecord(table + slot * kRecordSize);
 }
 
 void ISaveLoad::SetRecord(uint32_t slot, const SAVE_SLOT_INFO& info) {
@@ -362,12 +386,10 @@ bool ISaveLoad::WriteThumbnailTo(const CStringUTF8& path) {
     return WriteFileAtomically(path, thumbnail_->GetBits(), kThumbnailBytes);
 }
 
-bool ISaveLoad::ReadThumbnail(uint32_t n, std::vector<uint8_t>& out) const {
+bool ISaveLoad::ReadThumbnail(uint32_t n, std::vector<uint32_t>& out) const {
     std::string bytes;
     out.clear();
-    if (!ReadWholeFile(ThumbnailPath(n), bytes) || bytes.size() < kThumbnailBytes) return false;
-    out.assign(bytes.begin(), bytes.begin() + kThumbnailBytes);
-    return true;
+    return ReadWholeFile(ThumbnailPath(n), bytes) && ThumbnailPixels(bytes, out);
 }
 
 void ISaveLoad::CountSlots() {

@@ -32,9 +32,11 @@
 #include <vector>
 
 #include "core/string.h"
-#include "ui/select.h"
+#include "screens/system_parts.h"
 
 class CDIBDC;
+class CSprite;
+class CSpriteLayer;
 
 // One record of the slot table, as read from or written to the table.
 struct SAVE_SLOT_INFO {
@@ -43,8 +45,53 @@ struct SAVE_SLOT_INFO {
     std::u16string note;  // at most kNoteUnits units
 };
 
-class ISaveLoad : public ISelect {
+// One record of the table from its kRecordSize bytes.
+SAVE_SLOT_INFO ReadSlotRecord(const uint8_t* record);
+// The label a row shows for slot n: the numbered auto or quick save, else
+// the note.
+CStringUTF8 SlotLabel(uint32_t slot, const SAVE_SLOT_INFO& info);
+// A thumbnail file's pixels (blue, green, red, a fourth byte; rows bottom-up)
+// as 192 x 108 opaque 0xAARRGGBB pixels, top row first; false (and nothing)
+// when the bytes are fewer than a thumbnail's.
+bool ThumbnailPixels(const std::string& bytes, std::vector<uint32_t>& out);
+
+// The save and load screens (CSaveDialog, CLoadDialog) build on ISaveLoad:
+// a list of the slots of one series, seven rows at a time, each with its
+// number, date, time, note or label and thumbnail; on the save screen a
+// new-save row stands first (list index i is slot i there), on the load
+// screen list index i is the series' slot i + 1. Three tabs pick the series
+// on the load screen (normal, auto save, quick save). Both screens switch
+// to each other, clear all saves and leave; the result is the next screen
+// of the chain (2 save, 3 load, -1 back to the game). A load does not
+// return (document code 3).
+//
+// Pictures: "saveload_p.akb" (the parts, with the language suffix after a
+// language change) and "saveload_bg.akb" (the background), shared by both
+// screens with their list, label, help and scroll layers; the background
+// and the title plate go to the system screens' view layer, everything else
+// (rows, delete controls, buttons, tabs, scroll bar, help line) to the image
+// layer above it.
+class ISaveLoad : public ISystemParts {
 public:
+    // Controls: the delete control of row r is r, the row 0x600 + r.
+    enum : int32_t {
+        kRowGroup = 0x600,
+        kSwitchSave = 0x100,
+        kSwitchLoad = 0x101,
+        kClearAll = 0x200,
+        kBack = 0x300,
+        kScrollUp = 0x400,
+        kScrollDown = 0x401,
+        kScrollBar = 0x402,
+        kTabNormal = 0x500,
+        kTabAuto = 0x501,
+        kTabQuick = 0x502,
+    };
+    static constexpr int32_t kRows = 7;
+    // Control states.
+    enum : int32_t { kNormal = 0, kHovered = 1, kPressed = 2, kDisabled = 3 };
+    // The confirmations the screens ask.
+    enum : int32_t { kDialogLoad = 4, kDialogDelete = 7, kDialogClearAll = 8 };
     static constexpr uint32_t kSlotCount = 301;
     static constexpr uint32_t kRecordSize = 67;
     static constexpr uint32_t kNoteBytes = 54;
@@ -67,8 +114,52 @@ public:
     // The series shown on the screen.
     enum : int32_t { kSeriesNormal = 0, kSeriesAuto = 1, kSeriesQuick = 2 };
 
-    ISaveLoad();
+    // mode: kScreenSave or kScreenLoad.
+    explicit ISaveLoad(int32_t mode = kScreenSave);
     ~ISaveLoad() override;
+
+    // ---- the screen ----
+    // Runs the screen: its result is 2, 3 or -1 (see above).
+    SCRIPT_VALUE& Run(SCRIPT_VALUE& out) override;
+    void Show() override;
+    void Hide() override;
+    // Loads the parts sheet again under the name of the current language.
+    void Reset(int32_t value) override;
+    void Close() override;
+    void Open() override;
+    void Update() override;
+    void OnUpKey() override;
+    void OnDownKey() override;
+    void OnLeftKey() override;
+    void OnRightKey() override;
+    void OnPointerInput() override;
+    void OnWheel(int32_t wheel) override;
+    // The common controls; the screens handle rows and delete controls.
+    void OnDecide() override;
+    void OnCancel() override;
+    int32_t AcquireSharedParts() override;
+    void ReleaseSharedParts() override;
+
+    // The list: entries of the shown series (on the save screen with the
+    // new-save row), the slot of a list index (0 for the new-save row) and
+    // whether row r shows an entry.
+    int32_t EntryCount() const;
+    uint32_t SlotOfIndex(int32_t index) const;
+    bool RowEnabled(int32_t row) const;
+    int32_t LastPosition() const { return lastPosition_; }
+    bool IsScrollable() const { return lastPosition_ > 0; }
+    // Moves the list to the position (kept within 0 and the last) and
+    // redraws the rows, the thumb and the scroll controls.
+    void ScrollTo(int32_t position);
+    // The control the arrow key moves to from `from` (-1 none), as the
+    // screen's neighbour table says; `from` itself to stay.
+    int32_t ArrowTarget(int32_t from, uint32_t key) const;
+    // The help line of a control; empty for none (kept as it was).
+    CStringUTF8 HelpText(int32_t id) const;
+
+    int32_t mode;
+    int32_t hovered = -1;
+    int32_t position = 0;
 
     // Paths of slot n's files, with the "SP_" prefix while it is chosen.
     CStringUTF8 FlagFilePath(uint32_t slot) const;
@@ -108,9 +199,9 @@ public:
     // The Stack Layer's 1920 x 1080 picture box-filtered to 192 x 108 into
     // slot n's thumbnail file. False when it could not be written.
     bool WriteThumbnail(uint32_t n);
-    // Slot n's thumbnail pixels (bottom-up rows); false when the file is
-    // missing or shorter than a thumbnail.
-    bool ReadThumbnail(uint32_t n, std::vector<uint8_t>& out) const;
+    // Slot n's thumbnail as ThumbnailPixels gives it; false when the file
+    // is missing or shorter than a thumbnail.
+    bool ReadThumbnail(uint32_t n, std::vector<uint32_t>& out) const;
     // Counts the used slots of each series.
     void CountSlots();
     // Empties every record; the last-save slot and byte flags 4008 to 4010
@@ -139,6 +230,33 @@ public:
     int32_t shownSeries = kSeriesNormal;
     int32_t slotCounts[3] = {0, 0, 0};
 
+protected:
+    // Draws a control in a state (the switches and tabs take the states
+    // their rules give), then a frame when `present`.
+    void DrawControl(int32_t id, int32_t state, bool present = true);
+    // The whole page: controls, rows, thumb; then a frame.
+    void DrawPage();
+    // Rows, thumb and scroll controls.
+    void DrawRows();
+    void DrawRow(int32_t row, int32_t state);
+    void DrawThumb(int32_t state);
+    void WriteHelp(const CStringUTF8& text);
+    // The counts changed: the last position, the thumb's picture.
+    void Recount();
+    // Draws the control pressed and waits for the decide inputs.
+    void Press(int32_t id);
+    // The numbered confirmation at depth 128: true when accepted (or
+    // switched off); a dialog that cannot be made counts as a no.
+    bool Confirm(int32_t number);
+    // After a cancelled dialog: the control drawn normal, nothing hovered.
+    void Unhover(int32_t id);
+    // Drags the scroll thumb while the decide input or the button is held.
+    void DragScrollBar();
+    // The delete control of a row: decide path shared by both screens.
+    void DeleteRow(int32_t row);
+    // The whole list's redraw after the slots changed.
+    void Refresh();
+
 private:
     struct MOVED_FILE {
         CStringUTF8 from, to;
@@ -161,5 +279,11 @@ private:
     bool WriteThumbnailTo(const CStringUTF8& path);
     uint8_t* Table() const;
 
+    // Gives this screen's hold on the screens' own pictures back.
+    void DropScreenParts();
+
     std::unique_ptr<CDIBDC> thumbnail_;
+    bool holdsParts_ = false;
+    int32_t lastPosition_ = 0;
+    int32_t thumbHeight_ = 712;
 };

@@ -158,7 +158,8 @@ int32_t CSaveNote::Create(const CStringUTF8& note, bool used) {
     text_ = note;
     width_ = ColumnsOf(text_);
     params_.layer = textLayer_;
-    params_.style = SystemInt(*variables_, kSysTextStyle) | 4;
+    // The note is always outlined (in the outline colour above).
+    params_.style = SystemInt(*variables_, kSysTextStyle) | kFontEdge;
     caretShown_ = true;
     DrawText(false);
     return 1;

@@ -2,16 +2,33 @@
 
 #include <cstdio>
 
-#include "screens/save_load.h"
+#include "screens/load_dialog.h"
+#include "screens/save_dialog.h"
 #include "ui/dialog.h"
 
-void CSystemScreens::CreateScreens() {}
+CSystemScreens::CSystemScreens() = default;
+CSystemScreens::~CSystemScreens() = default;
 
-void CSystemScreens::ReleaseScreens() {}
+void CSystemScreens::CreateScreens() {
+    save_ = MakeSystemScreen<CSaveDialog>("Save Object Create Failed");
+    load_ = MakeSystemScreen<CLoadDialog>("Load Object Create Failed");
+}
+
+void CSystemScreens::ReleaseScreens() {
+    load_.reset();
+    save_.reset();
+}
 
 int32_t CSystemScreens::RunScreen(int32_t page) {
-    std::fprintf(stderr, "system screens: screen %d is not part of this build\n", page);
-    return -1;
+    ISaveLoad* screen = page == 2   ? static_cast<ISaveLoad*>(save_.get())
+                        : page == 3 ? static_cast<ISaveLoad*>(load_.get())
+                                    : nullptr;
+    if (screen == nullptr) {
+        std::fprintf(stderr, "system screens: screen %d is not part of this build\n", page);
+        return -1;
+    }
+    SCRIPT_VALUE result;
+    return screen->Run(result).integer;
 }
 
 void CSystemScreens::RefreshMessageWindow() {
@@ -48,21 +65,17 @@ int32_t CSystemScreens::RunConfirmation(uint32_t number, int32_t depth, int32_t*
 }
 
 bool CSystemScreens::AutoSave() {
-    ISaveLoad slots;
-    return slots.AutoSave();
+    return save_ != nullptr && save_->AutoSave();
 }
 
 bool CSystemScreens::QuickSave() {
-    ISaveLoad slots;
-    return slots.QuickSave();
+    return save_ != nullptr && save_->QuickSave();
 }
 
 void CSystemScreens::QuickLoad() {
-    ISaveLoad slots;
-    slots.QuickLoad();
+    if (load_ != nullptr) load_->QuickLoad();
 }
 
 void CSystemScreens::LoadRecordedSlot() {
-    ISaveLoad slots;
-    slots.LoadRecordedSlot();
+    if (load_ != nullptr) load_->LoadRecordedSlot();
 }

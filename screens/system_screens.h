@@ -9,6 +9,9 @@
 #include "core/string.h"
 #include "ui/system_language.h"
 
+class CLoadDialog;
+class CSaveDialog;
+
 // Makes a long-lived system screen and takes its hold on the shared parts;
 // throws the screen's failure message when the parts cannot be had.
 template <class Screen>
@@ -20,6 +23,8 @@ std::unique_ptr<Screen> MakeSystemScreen(const char* failure) {
 
 class CSystemScreens : public ISystemScreens {
 public:
+    CSystemScreens();
+    ~CSystemScreens() override;
     void CreateScreens() override;
     void ReleaseScreens() override;
     int32_t RunScreen(int32_t page) override;
@@ -31,11 +36,19 @@ public:
     // not be made; 1 with the answer (0 yes, 1 no, -1 cancelled) otherwise.
     // A dialog switched off in the settings answers yes without showing.
     int32_t RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) override;
-    // The save slots' saves and loads (see ISaveLoad).
+    // The save slots' saves and loads (see ISaveLoad), through the save
+    // and load screens; nothing before they are made.
     bool AutoSave() override;
     bool QuickSave() override;
     void QuickLoad() override;
     void LoadRecordedSlot() override;
+
+    CSaveDialog* SaveScreen() { return save_.get(); }
+    CLoadDialog* LoadScreen() { return load_.get(); }
+
+private:
+    std::unique_ptr<CSaveDialog> save_;
+    std::unique_ptr<CLoadDialog> load_;
 };
 
 // The maker the program hands the screen manager: the message-window

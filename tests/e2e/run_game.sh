@@ -445,6 +445,21 @@ full_screen_window_manager)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
+version_dialog_keys)
+    # "ヘルプ" -> "バージョン情報": Enter closes the dialog, and so does Escape.
+    start_at_text_page version
+    for key in Return Escape; do
+        xdotool mousemove --window "$wid" 260 $((STRIP / 2)) click 1
+        sleep 0.5
+        xdotool mousemove --window "$wid" 280 $((STRIP + 32)) click 1
+        wait_pixel "$wid" 330 220 "==" 294a7a 10 || fail "the version dialog was not shown ($key)"
+        keep_shot "version_$key"
+        xdotool key "$key"
+        wait_pixel "$wid" 330 220 "!=" 294a7a 10 || fail "$key did not close the version dialog"
+    done
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
 opening_movie)
     # The opening movie shows as its own decoded first frame, scaled to the
     # window (the same picture the whole movie long); a right click skips it

@@ -239,6 +239,29 @@ Seeds SaveDataFiles() {
     return {table.Serialize(), VALUE_TABLE().Serialize()};
 }
 
+// The slot table's first records (a used slot with a note, one with a
+// broken surrogate, an empty one) and thumbnails of the right size and one
+// byte short.
+Seeds SaveSlots() {
+    auto record = [](uint8_t used, std::u16string note) {
+        std::string r(67, '\0');
+        r[0] = static_cast<char>(used);
+        const uint16_t fields[6] = {2026, 12, 13, 4, 5, 6};
+        for (int i = 0; i < 6; ++i) {
+            r[1 + 2 * i] = static_cast<char>(fields[i] & 0xFF);
+            r[2 + 2 * i] = static_cast<char>(fields[i] >> 8);
+        }
+        for (size_t i = 0; i < note.size() && i < 26; ++i) {
+            r[13 + 2 * i] = static_cast<char>(note[i] & 0xFF);
+            r[14 + 2 * i] = static_cast<char>(note[i] >> 8);
+        }
+        return r;
+    };
+    const std::string table = record(0, u"") + record(1, u"メモ") +
+                              record(1, std::u16string(1, u'\xD800')) + record(0, u"");
+    return {table, std::string(82944, '\x40'), std::string(82943, '\x40')};
+}
+
 // Voices: mono and stereo streams, one with loop points in its comments.
 Seeds OggStreams() {
     OggWriterOptions mono;
@@ -297,7 +320,7 @@ const struct {
     {"json", JsonFiles},          {"script", Scripts},         {"flag", FlagFiles},
     {"savedata", SaveDataFiles},  {"readtext", ReadTextFiles}, {"ogg", OggStreams},
     {"language", LanguageTables}, {"movie", Movies},           {"wave", WaveSounds},
-    {"animelist", AnimeLists},
+    {"animelist", AnimeLists},    {"saveslots", SaveSlots},
 };
 
 }  // namespace

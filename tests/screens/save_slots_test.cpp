@@ -292,18 +292,22 @@ TEST_F(SaveSlots, TheThumbnailIsTheCapturedPictureBoxFilteredTo192By108) {
         }
     }
     ASSERT_TRUE(slots->WriteThumbnail(4));
-    std::vector<uint8_t> pixels;
+    std::vector<uint32_t> pixels;
     ASSERT_TRUE(slots->ReadThumbnail(4, pixels));
-    ASSERT_EQ(pixels.size(), 82944u);
-    EXPECT_EQ(h.dir.Read("thm004").size(), 82944u);
+    ASSERT_EQ(pixels.size(), 192u * 108u);
+    const std::string file = h.dir.Read("thm004");
+    EXPECT_EQ(file.size(), 82944u);
     for (int32_t ty : {0, 1, 53, 107})
         for (int32_t tx : {0, 1, 100, 191}) {
             // Rows bottom-up: thumbnail row ty lies at row 107 - ty in the file.
-            const uint8_t* p = pixels.data() + ((107 - ty) * 192 + tx) * 4;
+            const auto* p =
+                reinterpret_cast<const uint8_t*>(file.data()) + ((107 - ty) * 192 + tx) * 4;
             const uint32_t block = static_cast<uint32_t>(tx * 7 + ty * 3) & 0xFF;
             EXPECT_EQ(p[0], 150) << tx << "," << ty;  // blue: (100 + 200) / 2
             EXPECT_EQ(p[1], 0) << tx << "," << ty;
             EXPECT_EQ(p[2], block) << tx << "," << ty;
+            // Read back top row first and opaque.
+            EXPECT_EQ(pixels[ty * 192 + tx], 0xFF000000u | (block << 16) | 150u) << tx << "," << ty;
         }
 
     // A file shorter than a thumbnail counts as missing.
