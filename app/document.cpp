@@ -426,6 +426,11 @@ bool CVelmorDoc::RunConfirmation(int32_t number, int32_t depth) {
            screens->RunConfirmation(static_cast<uint32_t>(number), depth, &answer) >= 0;
 }
 
+bool CVelmorDoc::RunTitleScreen(int32_t startMode, SCRIPT_VALUE& result) {
+    ISystemScreens* screens = CScreenManager::GetInstance()->GetScreens();
+    return screens != nullptr && screens->RunTitle(startMode, result);
+}
+
 bool CVelmorDoc::AutoSave() {
     CScreenManager* manager = CScreenManager::GetInstance();
     uint32_t* status = manager->GetStatus();

@@ -111,6 +111,7 @@ public:
     IScriptMessageWindow* MessageWindow() override;
     // Through the screen manager's system screens.
     bool RunConfirmation(int32_t number, int32_t depth) override;
+    bool RunTitleScreen(int32_t startMode, SCRIPT_VALUE& result) override;
     // The auto save through the screen manager's save screen, with the
     // screen captured into the Stack Layer for its thumbnail.
     bool AutoSave() override;

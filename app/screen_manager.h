@@ -43,6 +43,13 @@ public:
     // made, else 1 with the answer (0 yes) in `answer`. The switch of the
     // settings is the manager's.
     virtual int32_t RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) = 0;
+    // The title screen in a start mode (0 main menu, 1 extra menu), modal;
+    // its result in `result`. False when there is no title screen.
+    virtual bool RunTitle(int32_t startMode, SCRIPT_VALUE& result) {
+        (void)startMode;
+        (void)result;
+        return false;
+    }
     // The saves and loads other screens ask for without opening the save or
     // load screen (through the save and load screens' slots): false when
     // there are no screens or the save failed. The loads do not return when

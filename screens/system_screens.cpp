@@ -4,6 +4,7 @@
 
 #include "screens/load_dialog.h"
 #include "screens/save_dialog.h"
+#include "screens/title.h"
 #include "ui/dialog.h"
 
 CSystemScreens::CSystemScreens() = default;
@@ -12,14 +13,18 @@ CSystemScreens::~CSystemScreens() = default;
 void CSystemScreens::CreateScreens() {
     save_ = MakeSystemScreen<CSaveDialog>("Save Object Create Failed");
     load_ = MakeSystemScreen<CLoadDialog>("Load Object Create Failed");
+    config_ = MakeSystemScreen<CConfig>("Config Object Create Failed");
 }
 
 void CSystemScreens::ReleaseScreens() {
+    config_.reset();
     load_.reset();
     save_.reset();
 }
 
 int32_t CSystemScreens::RunScreen(int32_t page) {
+    SCRIPT_VALUE result;
+    if (page == ISystemParts::kScreenSettings && config_) return config_->Run(result).integer;
     ISaveLoad* screen = page == 2   ? static_cast<ISaveLoad*>(save_.get())
                         : page == 3 ? static_cast<ISaveLoad*>(load_.get())
                                     : nullptr;
@@ -27,7 +32,6 @@ int32_t CSystemScreens::RunScreen(int32_t page) {
         std::fprintf(stderr, "system screens: screen %d is not part of this build\n", page);
         return -1;
     }
-    SCRIPT_VALUE result;
     return screen->Run(result).integer;
 }
 
@@ -62,6 +66,17 @@ int32_t CSystemScreens::RunConfirmation(uint32_t number, int32_t depth, int32_t*
     }
     if (answer != nullptr) *answer = value;
     return 1;
+}
+
+bool CSystemScreens::RunTitle(int32_t startMode, SCRIPT_VALUE& result) {
+    CTitle title;
+    title.hotSpots = CTitle::MakeHotSpots();
+    if (title.Create() != 1) {
+        result = SCRIPT_VALUE(1);
+        return true;
+    }
+    title.Run(result, startMode);
+    return true;
 }
 
 bool CSystemScreens::AutoSave() {

@@ -7,6 +7,7 @@
 
 #include "app/screen_manager.h"
 #include "core/string.h"
+#include "screens/config.h"
 #include "ui/system_language.h"
 
 class CLoadDialog;
@@ -36,6 +37,9 @@ public:
     // not be made; 1 with the answer (0 yes, 1 no, -1 cancelled) otherwise.
     // A dialog switched off in the settings answers yes without showing.
     int32_t RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) override;
+    // A title made for the call with its twelve hit rectangles; the result
+    // is 1 (start) when it cannot be made.
+    bool RunTitle(int32_t startMode, SCRIPT_VALUE& result) override;
     // The save slots' saves and loads (see ISaveLoad), through the save
     // and load screens; nothing before they are made.
     bool AutoSave() override;
@@ -49,6 +53,7 @@ public:
 private:
     std::unique_ptr<CSaveDialog> save_;
     std::unique_ptr<CLoadDialog> load_;
+    std::unique_ptr<CConfig> config_;
 };
 
 // The maker the program hands the screen manager: the message-window

@@ -75,6 +75,9 @@ void CFuncExec::Execute(CScript&) {
         case 16:
             AnimeList();
             break;
+        case 17:
+            RunTitle();
+            break;
         case 18:
             BandWipe();
             break;
@@ -160,6 +163,13 @@ void CFuncExec::Confirmation(int32_t n) {
     if (number < 9 || number > INT32_MAX ||
         !doc_.RunConfirmation(static_cast<int32_t>(number), 200))
         ReportError(MakeFormattedString("The confirmation dialog %d could not be made", n));
+}
+
+void CFuncExec::RunTitle() {
+    const int32_t mode = PopInt();
+    SCRIPT_VALUE result;
+    if (!doc_.RunTitleScreen(mode, result)) result = SCRIPT_VALUE(1);
+    manager_.Push(result);
 }
 
 void CFuncExec::BlankThumbnail() {

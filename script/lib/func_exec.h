@@ -5,10 +5,10 @@
 // speaker's name of the newest recorded backlog entry (7), the message
 // window's text cleared, the window hidden or hidden at once (10), the scene
 // pictures (11), the user-animation layers (12), the auto save (14),
-// animation entries (15), the data-driven animation list (16), the band
-// wipes (18, 19), the layer-snapshot fades (20) and the script's
-// confirmation dialogs (23, dialog n + 9); every other function reports that
-// it is not available and takes nothing from the stack.
+// animation entries (15), the data-driven animation list (16), the title
+// screen (17), the band wipes (18, 19), the layer-snapshot fades (20) and the
+// script's confirmation dialogs (23, dialog n + 9); every other function
+// reports that it is not available and takes nothing from the stack.
 #pragma once
 #include <cstdint>
 
@@ -54,6 +54,9 @@ private:
     void SpeakerName(const CStringUTF8& name);
     void MessageWindow(int32_t sub);
     void Confirmation(int32_t n);
+    // The title screen in the start mode popped; its result is pushed (1,
+    // "start", when there is no title screen to run).
+    void RunTitle();
     void ScenePictures();
     void UserAnimeLayers();
     void AnimeEntry();

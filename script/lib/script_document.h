@@ -163,6 +163,13 @@ public:
         (void)depth;
         return false;
     }
+    // Runs the title screen modally in a start mode (0 main menu, 1 extra
+    // menu); false when there is none.
+    virtual bool RunTitleScreen(int32_t startMode, SCRIPT_VALUE& result) {
+        (void)startMode;
+        (void)result;
+        return false;
+    }
     // Saves the game into the auto-save series with a capture of the screen
     // as its thumbnail; false when there is no save screen or it failed.
     virtual bool AutoSave() { return false; }
