@@ -426,6 +426,16 @@ bool CVelmorDoc::RunConfirmation(int32_t number, int32_t depth) {
            screens->RunConfirmation(static_cast<uint32_t>(number), depth, &answer) >= 0;
 }
 
+void CVelmorDoc::MarkPictureViewed(const CStringUTF8& name) {
+    if (CCGFlagTable* table = CScreenManager::GetInstance()->GetCGFlags())
+        table->MarkCGViewed(name, variables);
+}
+
+IScriptExtraModes* CVelmorDoc::ExtraModes() {
+    ISystemScreens* screens = CScreenManager::GetInstance()->GetScreens();
+    return screens != nullptr ? screens->ExtraModes() : nullptr;
+}
+
 bool CVelmorDoc::RunTitleScreen(int32_t startMode, SCRIPT_VALUE& result) {
     ISystemScreens* screens = CScreenManager::GetInstance()->GetScreens();
     return screens != nullptr && screens->RunTitle(startMode, result);

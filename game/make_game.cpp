@@ -5,8 +5,8 @@
 // pictures/<name>.txt (a size and a vertical gradient) the picture <name> of
 // layer.arc, every dialogs/<name>.txt (the texts of the confirmation dialogs)
 // the dialogs' picture sheet <name> of layer.arc, the message window's parts
-// "message_p.akb", the title's and the settings screen's pictures (drawn by
-// our own writers), every
+// "message_p.akb", the title's and the settings screen's pictures and the
+// extra modes' pictures (drawn by our own writers), every
 // sounds/{music,effects,voices}/<name>.txt (a score for our synthesiser) the
 // sound <name> of music.arc, effect.arc or voice.arc, and the opening movie
 // (encoded at build time) the entry "OPENING.MPG" of movie.arc, behind a
@@ -25,6 +25,7 @@
 #include "tests/tools/saveload_sheet.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/map_writer.h"
+#include "tests/tools/mode_pictures.h"
 #include "tests/tools/message_parts.h"
 #include "tests/tools/picture_source.h"
 #include "tests/tools/ogg_writer.h"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
                            BuildDialogSheet(ParseDialogSheetSource(ReadText(entry.path()))));
             }
         }
+        AddModePictures(layers);
         // The message window's parts are drawn here, not read from a source.
         layers.Add("MESSAGE_P.AKB", BuildMessageParts());
         // The title's and the settings screen's pictures.

@@ -8,6 +8,7 @@
 #include "app/screen_manager.h"
 #include "core/string.h"
 #include "screens/config.h"
+#include "screens/mode_base.h"
 #include "ui/system_language.h"
 
 class CLoadDialog;
@@ -46,11 +47,13 @@ public:
     bool QuickSave() override;
     void QuickLoad() override;
     void LoadRecordedSlot() override;
+    IScriptExtraModes* ExtraModes() override { return &extraModes_; }
 
     CSaveDialog* SaveScreen() { return save_.get(); }
     CLoadDialog* LoadScreen() { return load_.get(); }
 
 private:
+    CExtraModes extraModes_;
     std::unique_ptr<CSaveDialog> save_;
     std::unique_ptr<CLoadDialog> load_;
     std::unique_ptr<CConfig> config_;

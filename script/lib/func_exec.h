@@ -6,9 +6,10 @@
 // window's text cleared, the window hidden or hidden at once (10), the scene
 // pictures (11), the user-animation layers (12), the auto save (14),
 // animation entries (15), the data-driven animation list (16), the title
-// screen (17), the band wipes (18, 19), the layer-snapshot fades (20) and the
-// script's confirmation dialogs (23, dialog n + 9); every other function
-// reports that it is not available and takes nothing from the stack.
+// screen (17), the band wipes (18, 19), the layer-snapshot fades (20), the
+// background music by track (21), the extra modes (22) and the script's
+// confirmation dialogs (23, dialog n + 9); every other function reports that
+// it is not available and takes nothing from the stack.
 #pragma once
 #include <cstdint>
 
@@ -22,6 +23,15 @@ public:
     explicit CFuncExec(CScriptDocument& doc) : IFunc(doc) {}
     void Execute(CScript& script) override;
 
+    // The game's background-music tracks, in order; track i (0 to 17) counts
+    // as heard once byte flag 2000 + i is set.
+    static constexpr int32_t kBgmTracks = 18;
+    static const char* BgmTrackName(int32_t track);
+    // Starts background music by name: a name of the track table (any case)
+    // becomes the current track (word flag 0, 1-based) and is marked heard;
+    // flag 4015 records the request. Only a track that was not current
+    // already is started, on music channel 0 at the music volume.
+    static void PlayBgm(CScriptDocument& doc, const CStringUTF8& fileName);
     // General value 54: while set, the next auto save is skipped (and the
     // value cleared).
     static constexpr size_t kValueSkipAutoSave = 54;
@@ -64,6 +74,7 @@ private:
     void BandWipe();
     void BandTransition();
     void SnapshotFade();
+    void ExtraModes();
     // Runs the 46 steps of a band wipe, painting each step's strips with
     // `paint`; ends early on a skip input, on Shift (unless the script
     // forbids the skip keys) or when the program closes.

@@ -163,6 +163,8 @@ public:
         (void)depth;
         return false;
     }
+    // The extra modes; null without the system screens.
+    virtual IScriptExtraModes* ExtraModes() { return nullptr; }
     // Runs the title screen modally in a start mode (0 main menu, 1 extra
     // menu); false when there is none.
     virtual bool RunTitleScreen(int32_t startMode, SCRIPT_VALUE& result) {
