@@ -426,6 +426,11 @@ bool CVelmorDoc::RunConfirmation(int32_t number, int32_t depth) {
            screens->RunConfirmation(static_cast<uint32_t>(number), depth, &answer) >= 0;
 }
 
+bool CVelmorDoc::RunChoiceScreen(SCRIPT_VALUE& result) {
+    ISystemScreens* screens = CScreenManager::GetInstance()->GetScreens();
+    return screens != nullptr && screens->RunChoice(result);
+}
+
 void CVelmorDoc::MarkPictureViewed(const CStringUTF8& name) {
     if (CCGFlagTable* table = CScreenManager::GetInstance()->GetCGFlags())
         table->MarkCGViewed(name, variables);

@@ -111,6 +111,8 @@ public:
     IScriptMessageWindow* MessageWindow() override;
     // Through the screen manager's system screens.
     bool RunConfirmation(int32_t number, int32_t depth) override;
+    // The screen manager's choice window; false without one.
+    bool RunChoiceScreen(SCRIPT_VALUE& result) override;
     // The system screens' extra modes; null without them.
     IScriptExtraModes* ExtraModes() override;
     // Through the screen manager's gallery flag table.

@@ -64,6 +64,12 @@ public:
     virtual bool QuickSave() { return false; }
     virtual void QuickLoad() {}
     virtual void LoadRecordedSlot() {}
+    // The choice window run modally over the current choice group; false
+    // (nothing run) when there is none. Its result is the picked value + 1.
+    virtual bool RunChoice(SCRIPT_VALUE& result) {
+        (void)result;
+        return false;
+    }
 };
 
 // The screen manager's message window as the manager and the script

@@ -6,6 +6,7 @@
 #include "screens/save_dialog.h"
 #include "screens/title.h"
 #include "ui/dialog.h"
+#include "ui/normal_select.h"
 
 CSystemScreens::CSystemScreens() = default;
 CSystemScreens::~CSystemScreens() = default;
@@ -14,9 +15,13 @@ void CSystemScreens::CreateScreens() {
     save_ = MakeSystemScreen<CSaveDialog>("Save Object Create Failed");
     load_ = MakeSystemScreen<CLoadDialog>("Load Object Create Failed");
     config_ = MakeSystemScreen<CConfig>("Config Object Create Failed");
+    auto choice = std::make_unique<CNormalSelect>();
+    if (choice->LoadParts() == 0) throw CExecException("Select Object Create Failed");
+    choice_ = std::move(choice);
 }
 
 void CSystemScreens::ReleaseScreens() {
+    choice_.reset();
     config_.reset();
     load_.reset();
     save_.reset();
@@ -38,21 +43,6 @@ int32_t CSystemScreens::RunScreen(int32_t page) {
 void CSystemScreens::RefreshMessageWindow() {
     if (IScreenMessageWindow* window = CScreenManager::GetInstance()->GetMessageWindow())
         window->ApplyWindowColor();
-}
-
-uint32_t CSystemScreens::HideWindows() {
-    uint32_t hidden = 0;
-    IScreenMessageWindow* window = CScreenManager::GetInstance()->GetMessageWindow();
-    if (window != nullptr && window->GetState() != 0) {
-        window->Hide();
-        hidden |= 1;
-    }
-    return hidden;
-}
-
-void CSystemScreens::ShowWindows(uint32_t hidden) {
-    IScreenMessageWindow* window = CScreenManager::GetInstance()->GetMessageWindow();
-    if (window != nullptr && (hidden & 1) != 0) window->Show();
 }
 
 int32_t CSystemScreens::RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) {
@@ -93,4 +83,30 @@ void CSystemScreens::QuickLoad() {
 
 void CSystemScreens::LoadRecordedSlot() {
     if (load_ != nullptr) load_->LoadRecordedSlot();
+}
+
+bool CSystemScreens::RunChoice(SCRIPT_VALUE& result) {
+    if (!choice_) return false;
+    choice_->Run(result);
+    return true;
+}
+
+uint32_t CSystemScreens::HideWindows() {
+    uint32_t hidden = 0;
+    IScreenMessageWindow* window = CScreenManager::GetInstance()->GetMessageWindow();
+    if (window != nullptr && window->GetState() != 0) {
+        window->Hide();
+        hidden |= 1;
+    }
+    if (choice_ && choice_->GetState() != 0) {
+        choice_->HideChoices(true);
+        hidden |= 2;
+    }
+    return hidden;
+}
+
+void CSystemScreens::ShowWindows(uint32_t hidden) {
+    IScreenMessageWindow* window = CScreenManager::GetInstance()->GetMessageWindow();
+    if (window != nullptr && (hidden & 1) != 0) window->Show();
+    if ((hidden & 2) != 0 && choice_) choice_->Show();
 }

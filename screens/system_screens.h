@@ -13,6 +13,7 @@
 
 class CLoadDialog;
 class CSaveDialog;
+class CNormalSelect;
 
 // Makes a long-lived system screen and takes its hold on the shared parts;
 // throws the screen's failure message when the parts cannot be had.
@@ -27,6 +28,9 @@ class CSystemScreens : public ISystemScreens {
 public:
     CSystemScreens();
     ~CSystemScreens() override;
+    // Makes the save and load screens and the choice window with their parts
+    // ("Save Object Create Failed", "Load Object Create Failed", "Select Object
+    // Create Failed").
     void CreateScreens() override;
     void ReleaseScreens() override;
     int32_t RunScreen(int32_t page) override;
@@ -47,6 +51,8 @@ public:
     bool QuickSave() override;
     void QuickLoad() override;
     void LoadRecordedSlot() override;
+    // The choice window; false before CreateScreens.
+    bool RunChoice(SCRIPT_VALUE& result) override;
     IScriptExtraModes* ExtraModes() override { return &extraModes_; }
 
     CSaveDialog* SaveScreen() { return save_.get(); }
@@ -56,6 +62,7 @@ private:
     CExtraModes extraModes_;
     std::unique_ptr<CSaveDialog> save_;
     std::unique_ptr<CLoadDialog> load_;
+    std::unique_ptr<CNormalSelect> choice_;
     std::unique_ptr<CConfig> config_;
 };
 

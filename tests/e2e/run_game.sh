@@ -521,6 +521,23 @@ screenshots)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
+choice)
+    # After the language page the story offers its choice of three: the
+    # plates over the page as composed (their Japanese labels left to the
+    # kept screenshot), an auto save made before them, then a click on the
+    # second plate takes its branch.
+    start_at_text_page choice
+    xdotool mousemove --window "$wid" 5 $((STRIP + 530))
+    wait_scene "$wid" choice 60 || fail "the choice was never shown as composed"
+    keep_shot choice
+    [[ -f "$dir/Save/FLAG101" ]] || fail "no auto save was made before the choice"
+    player_click "$wid" 480 $((STRIP + 149))
+    wait_scene "$wid" harbour 20 || fail "the second plate did not take its branch"
+    keep_shot choice_branch
+    ! grep -q "message box" "$work/run.log" || fail "a message box was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
 window_larger_than_screen)
     # A stored window size larger than the screen (2048 x 1536): the window
     # comes up inside the screen and the picture is scaled into it.
