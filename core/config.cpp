@@ -215,6 +215,9 @@ int GetConfigDisplayEffectSpeed() {
 int GetConfigMesWndPosY() {
     return ReadInt("/Config/MesWnd/PosY", 760);
 }
+void SetConfigMesWndPosY(int value) {
+    Write("/Config/MesWnd/PosY", value);
+}
 bool GetConfigMesWndIsMove() {
     return ReadOnIf1("/Config/MesWnd/IsMove", 1);
 }

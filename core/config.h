@@ -68,6 +68,7 @@ bool GetConfigSceneSkip();
 void SetConfigSceneSkip(int value);
 int GetConfigDisplayEffectSpeed();
 int GetConfigMesWndPosY();
+void SetConfigMesWndPosY(int value);
 bool GetConfigMesWndIsMove();
 void SetConfigMesWndIsMove(int value);
 float GetConfigMesWndAlpha();

@@ -52,6 +52,11 @@ int32_t CSystemScreens::RunScreen(int32_t page) {
     return screen->Run(result).integer;
 }
 
+void CSystemScreens::RefreshMessageWindow() {
+    if (IScreenMessageWindow* window = CScreenManager::GetInstance()->GetMessageWindow())
+        window->ApplyWindowColor();
+}
+
 int32_t CSystemScreens::RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) {
     CDialog dialog;
     const int32_t made = dialog.Create(static_cast<int32_t>(number), depth);
@@ -100,6 +105,11 @@ bool CSystemScreens::RunChoice(SCRIPT_VALUE& result) {
 
 uint32_t CSystemScreens::HideWindows() {
     uint32_t hidden = 0;
+    IScreenMessageWindow* window = CScreenManager::GetInstance()->GetMessageWindow();
+    if (window != nullptr && window->GetState() != 0) {
+        window->Hide();
+        hidden |= 1;
+    }
     if (choice_ && choice_->GetState() != 0) {
         choice_->HideChoices(true);
         hidden |= 2;
@@ -108,5 +118,7 @@ uint32_t CSystemScreens::HideWindows() {
 }
 
 void CSystemScreens::ShowWindows(uint32_t hidden) {
+    IScreenMessageWindow* window = CScreenManager::GetInstance()->GetMessageWindow();
+    if (window != nullptr && (hidden & 1) != 0) window->Show();
     if ((hidden & 2) != 0 && choice_) choice_->Show();
 }

@@ -36,7 +36,8 @@ public:
     void CreateScreens() override;
     void ReleaseScreens() override;
     int32_t RunScreen(int32_t page) override;
-    void RefreshMessageWindow() override {}
+    // The message window takes its colour settings again.
+    void RefreshMessageWindow() override;
     uint32_t HideWindows() override;
     void ShowWindows(uint32_t hidden) override;
     // Builds the numbered CDialog at the depth and runs it: -1 when it could
