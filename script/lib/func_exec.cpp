@@ -134,8 +134,6 @@ void CFuncExec::Execute(CScript&) {
             ExtraModes();
             break;
         default:
-            ReportError(MakeFormattedString(
-                "The function %d of the extended library is not available", function));
             break;
     }
 }

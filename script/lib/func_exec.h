@@ -1,5 +1,5 @@
 // Library 29, the extended library: the bridge from scripts to the system
-// side. One object lives as long as the interpreter. Built so far: blank
+// side. One object lives as long as the interpreter: blank
 // thumbnails (-1), a file name localised for the player's language (5), the
 // language-table texts (6, the base name is the interpreter's), the
 // speaker's name of the newest recorded backlog entry (7), the message
@@ -8,8 +8,8 @@
 // animation entries (15), the data-driven animation list (16), the title
 // screen (17), the band wipes (18, 19), the layer-snapshot fades (20), the
 // background music by track (21), the extra modes (22) and the script's
-// confirmation dialogs (23, dialog n + 9); every other function reports that
-// it is not available and takes nothing from the stack.
+// confirmation dialogs (23, dialog n + 9). Any other number does nothing and
+// takes nothing more from the stack.
 #pragma once
 #include <cstdint>
 

@@ -106,12 +106,16 @@ TEST_F(ExtendedLibrary, TheSystemFlagsHoldTheTextsAndTheRecordsBack) {
     }
 }
 
-TEST_F(ExtendedLibrary, WithoutALanguageTableOrForOtherFunctionsItReports) {
+TEST_F(ExtendedLibrary, WithoutALanguageTableItReportsAndOtherFunctionsDoNothing) {
     doc.withLanguage = false;
-    doc.RunSource(Call(29, 6, {0, 12}) + "push 99\nlib 29\nend\n");
+    doc.RunSource(Call(29, 6, {0, 12}) + "end\n");
     EXPECT_EQ(doc.ErrorsWith("The language table is not available"), 1u);
-    EXPECT_EQ(doc.ErrorsWith("The function 99 of the extended library is not available"), 1u);
-    EXPECT_TRUE(doc.Stack().empty());
+    // Numbers the library does not list take nothing more and say nothing.
+    doc.errors.clear();
+    doc.RunSource("push 7\npush 99\nlib 29\npush 3\nlib 29\npush -2\nlib 29\nend\n");
+    EXPECT_TRUE(doc.errors.empty());
+    ASSERT_EQ(doc.Stack().size(), 1u);
+    EXPECT_EQ(doc.Stack()[0].integer, 7);
 }
 
 TEST_F(ExtendedLibrary, FileNameSpeakerMessageWindowAndDialogs) {
