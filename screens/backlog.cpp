@@ -22,9 +22,7 @@ constexpr uint32_t kRestoredValues[] = {
     kSysTextColor,  kSysEdgeColor,  kSysTextLayer,
 };
 constexpr int32_t kNameFontSize = 40;
-constexpr int32_t kNameLineHeight = 42;
 constexpr int32_t kNameStyle = 3;
-constexpr int32_t kLanguageChineseSimplified = 1;
 
 }  // namespace
 
