@@ -161,11 +161,11 @@ keep_shot() {
     ffmpeg -loglevel error -y -i "$work/shot.xwd" -pix_fmt rgb24 "$E2E_SHOTS/$1.png"
 }
 
-# Window pixels of the confirmation dialog (centred on the 1280 x 720 design
+# Window pixels of the confirmation dialog (centred on the 1920 x 1080 design
 # screen shown at 960 x 540): inside its frame, and the centres of its first
 # and second buttons.
-DIALOG_X=189 DIALOG_Y=$((STRIP + 157)) DIALOG_COLOUR=1e2a44
-YES_X=367 NO_X=593 BUTTON_Y=$((STRIP + 287))
+DIALOG_X=286 DIALOG_Y=$((STRIP + 194)) DIALOG_COLOUR=1e2a44
+YES_X=404 NO_X=555 BUTTON_Y=$((STRIP + 281))
 
 # Starts a fresh copy of the game named $1 and waits until it rests on its
 # text page; sets dir, pid and wid.
@@ -237,14 +237,26 @@ pass_title() {
     player_click "$wid" ${at% *} ${at#* }
 }
 
+# Reads the story's pages in window $1 (a click in the message window's text,
+# clear of the choice's plates, for each) until the choice is shown as
+# composed.
+read_to_choice() {
+    local tries
+    for tries in $(seq 40); do
+        wait_scene "$1" choice 2 >/dev/null && return 0
+        player_click "$1" 150 $((STRIP + 460))
+        xdotool mousemove --window "$1" 5 $((STRIP + 530))
+    done
+    wait_scene "$1" choice 10
+}
+
 case "$case_name" in
 story)
-    # The story pages on the 1920 x 1080 screen, started on their own, at the
-    # slowest text speed (150 ms a character): the first page shows part way,
-    # then whole; a click brings the second page with its speaker's name.
+    # The story pages, started on their own, at the slowest text speed (150 ms
+    # a character): the first page shows part way, then whole; a click brings
+    # the second page with its speaker's name.
     dir=$(make_game story)
-    sed -i -e 's:<Width>1280</Width>:<Width>1920</Width>:' -e 's:<Height>720</Height>:<Height>1080</Height>:' \
-        -e 's:<StartUp>start.mes</StartUp>:<StartUp>story.mes</StartUp>:' \
+    sed -i -e 's:<StartUp>start.mes</StartUp>:<StartUp>story.mes</StartUp>:' \
         -e 's:^<Config>$:<Config><MesWnd><Speed>0</Speed></MesWnd>:' "$dir/Save/config.xml"
     grep -q "<StartUp>story.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
     start "$dir" "$work/run.log"
@@ -601,16 +613,15 @@ screenshots)
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
 choice)
-    # After the language page the story offers its choice of three: the
-    # plates over the page as composed (their Japanese labels left to the
+    # After the story's pages the game offers its choice of three: the
+    # plates over the second scene as composed (their Japanese labels left to the
     # kept screenshot), an auto save made before them, then a click on the
     # second plate takes its branch.
     start_at_text_page choice
-    xdotool mousemove --window "$wid" 5 $((STRIP + 530))
-    wait_scene "$wid" choice 60 || fail "the choice was never shown as composed"
+    read_to_choice "$wid" || { keep_shot choice_missed; fail "the choice was never shown as composed"; }
     keep_shot choice
     [[ -f "$dir/Save/FLAG101" ]] || fail "no auto save was made before the choice"
-    player_click "$wid" 480 $((STRIP + 149))
+    player_click "$wid" 480 $((STRIP + 190))
     wait_scene "$wid" harbour 20 || fail "the second plate did not take its branch"
     keep_shot choice_branch
     ! grep -q "message box" "$work/run.log" || fail "a message box was shown"
@@ -886,9 +897,6 @@ extra_modes)
     # left (the track goes quiet and the setting is kept), back to the title.
     dir=$(make_game extras)
     sed -i 's:<StartUp>start.mes</StartUp>:<StartUp>extras.mes</StartUp>:' "$dir/Save/config.xml"
-    # The extra screens are laid out on a 1920 x 1080 design screen.
-    sed -i 's:<Width>1280</Width>:<Width>1920</Width>:; s:<Height>720</Height>:<Height>1080</Height>:' \
-        "$dir/Save/config.xml"
     levels=$work/levels.txt
     SDL_AUDIODRIVER=none TAVROSEL_SOUND_LEVELS=$levels start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
