@@ -227,14 +227,40 @@ wait_near() {
 
 # The title of game folder $2 in window $1: waits until its menu has faded in
 # (the start button's plate over the title picture, design point 600, 484)
-# and clicks "はじめから" (design 960, 484), which starts the story.
+# and has come to rest, then clicks "はじめから" (design 960, 484), which
+# starts the story. A click taken while the screen is still busy is lost, so
+# the click is made again until the exit button's plate (design 600, 944),
+# which the pointer never touches, changes: the title has gone.
 pass_title() {
-    local wid=$1 dir=$2 at
+    local wid=$1 dir=$2 at exit before now try
     xdotool mousemove --window "$wid" 5 $((STRIP + 5))
     at=$(design_to_window 600 484 "$dir" "$wid")
     wait_near "$wid" ${at% *} ${at#* } 1c2d4f 14 60 || return 1
+    exit=$(design_to_window 600 944 "$dir" "$wid")
+    before=""
+    for _ in $(seq 20); do
+        shot "$wid" "$work/poll.rgb" || return 1
+        now=$(pixel "$work/poll.rgb" ${exit% *} ${exit#* } "$WIDTH")
+        [[ $now == "$before" ]] && break
+        before=$now
+        sleep 0.3
+    done
     at=$(design_to_window 960 484 "$dir" "$wid")
-    player_click "$wid" ${at% *} ${at#* }
+    for try in 1 2 3; do
+        player_click "$wid" ${at% *} ${at#* }
+        xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+        wait_pixel "$wid" ${exit% *} ${exit#* } "!=" "$before" 10 && return 0
+    done
+    return 1
+}
+
+# Waits up to $2 seconds for file $1 to exist.
+wait_file() {
+    local deadline=$((SECONDS + $2))
+    until [[ -f "$1" ]]; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.2
+    done
 }
 
 # Reads the story's pages in window $1 (a click in the message window's text,
@@ -620,9 +646,15 @@ choice)
     start_at_text_page choice
     read_to_choice "$wid" || { keep_shot choice_missed; fail "the choice was never shown as composed"; }
     keep_shot choice
-    [[ -f "$dir/Save/FLAG101" ]] || fail "no auto save was made before the choice"
-    player_click "$wid" 480 $((STRIP + 190))
-    wait_scene "$wid" harbour 20 || fail "the second plate did not take its branch"
+    # The auto save is written once the plates have faded in, a moment after
+    # they are seen whole.
+    wait_file "$dir/Save/FLAG101" 10 || fail "no auto save was made before the choice"
+    # A click the busy screen missed is made again.
+    for try in 1 2 3; do
+        player_click "$wid" 480 $((STRIP + 190))
+        wait_scene "$wid" harbour 10 && break
+    done
+    wait_scene "$wid" harbour 1 >/dev/null || fail "the second plate did not take its branch"
     keep_shot choice_branch
     ! grep -q "message box" "$work/run.log" || fail "a message box was shown"
     kill -TERM "$pid"
