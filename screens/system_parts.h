@@ -96,6 +96,24 @@ public:
     void DrawSystemText(const CStringUTF8& text, ILayer* dest, uint32_t colour, int32_t size,
                         int32_t left, int32_t top, int32_t right, int32_t bottom);
 
+    // The help line: the text drawn in white at size 25 into `work` (a
+    // layer of at least 1176 x 42, its top 40 rows cleared first; an empty
+    // text leaves the line empty) and copied to (178, 1011) of the layer
+    // drawing goes to.
+    void DrawHelpLine(CSpriteLayer* work, const CStringUTF8& text);
+    // Builds the three states of a scroll thumb `height` rows tall, side by
+    // side 40 wide, in `thumb` from the pieces of `parts`: state s's top cap
+    // (20 rows) at (sheetX + 40 s, capY), its middle repeated from
+    // (sheetX + 40 s, middleY) in slices of at most 74 rows, its end cap at
+    // (sheetX + 40 s, endY).
+    void BuildThumbPicture(CSpriteLayer* thumb, CSpriteLayer* parts, int32_t sheetX, int32_t capY,
+                           int32_t middleY, int32_t endY, int32_t height);
+    // The pointer in design pixels; false without a mouse.
+    bool PointerInDesign(int32_t& x, int32_t& y);
+    // A decide input is down; or that or the pointer-held input.
+    bool DecideDown();
+    bool DecideOrPointerDown();
+
     // The layers drawing goes to: the Mask layers while the off-screen
     // flag is set, else the View layers.
     CSpriteLayer* DrawLayer() const;
