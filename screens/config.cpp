@@ -6,6 +6,7 @@
 #include "core/file.h"
 #include "core/hotspot.h"
 #include "platform/sync.h"
+#include "render/create_part.h"
 #include "render/font_dib.h"
 #include "render/sprite_layer.h"
 #include "render/sprite_manager.h"
@@ -40,13 +41,6 @@ constexpr const char* kSampleText = "メッセージサンプル";
 
 CSpriteLayer* AsLayer(CSprite* sprite) {
     return dynamic_cast<CSpriteLayer*>(sprite);
-}
-
-void Free(CSprite*& sprite) {
-    if (sprite == nullptr) return;
-    sprite->Release();
-    delete sprite;
-    sprite = nullptr;
 }
 
 // A control's place on the page (its hot spot at scroll 0, less the page's
@@ -95,7 +89,7 @@ int32_t CConfig::AcquireSharedParts() {
 
 void CConfig::ReleaseSharedParts() {
     ISystemParts::ReleaseSharedParts();
-    for (CSprite** part : {&parts_, &help_, &cover_, &page_, &scrollBar_}) Free(*part);
+    for (CSprite** part : {&parts_, &help_, &cover_, &page_, &scrollBar_}) FreePart(*part);
 }
 
 SCRIPT_VALUE& CConfig::Run(SCRIPT_VALUE& out) {
@@ -120,27 +114,12 @@ void CConfig::Close() {
 }
 
 void CConfig::Open() {
-    if (viewObject_->mouse != nullptr) viewObject_->mouse->ClearClicks();
     hover = -1;
-    running = 1;
-    keepView = 0;
-    screenNumber = kScreenSettings;
-    offScreen = 1;
     scroll = 0;
-    OpenLayerFile("setting_bg.akb", MaskLayer(), 0, 0, -1, nullptr, 0, 0);
-    if (CSpriteLayer* copy = BackgroundCopy()) {
-        Lock();
-        copy->BltCopy(0, 0, 1920, 1080, MaskLayer(), 0, 0, 1);
-        Unlock();
-    }
+    BeginPageVisit(kScreenSettings, "setting_bg.akb");
     BuildThumb();
     DrawPage();
-    Lock();
-    MaskImageLayer()->SetVisibleFlag(1);
-    MaskLayer()->SetVisibleFlag(1);
-    Unlock();
-    Show();
-    offScreen = 0;
+    EndPageVisit();
     preview = PreviewState{0, plat::TimeGetTime(), 0};
 }
 
@@ -590,36 +569,8 @@ void CConfig::ColourDrag(int32_t id) {
 }
 
 void CConfig::TrackLoop() {
-    int32_t x = 0, lastY = 0;
-    PointerInDesign(x, lastY);
-    uint32_t lastKeyMove = plat::TimeGetTime();
-    while (DecideOrPointerDown() && PumpFrame() != 0) {
-        int32_t y = lastY;
-        PointerInDesign(x, y);
-        const int32_t thumbTop = kTrackTop + scroll;
-        int32_t next = scroll;
-        if (y < thumbTop) {
-            next -= kTrackStep;
-        } else if (y > thumbTop + kThumbHeight) {
-            next += kTrackStep;
-        } else {
-            next += y - lastY;
-        }
-        lastY = y;
-        if (std::clamp(next, 0, kScrollMax) != scroll) ScrollTo(next, 2, true);
-        // A held arrow key moves the pointer while dragging.
-        const uint32_t now = plat::TimeGetTime();
-        if (static_cast<int32_t>(now - lastKeyMove) >= 50) {
-            if (IsInputDown(kKeyDown)) {
-                MoveCursor(0, 10);
-                lastKeyMove = now;
-            } else if (IsInputDown(kKeyUp)) {
-                MoveCursor(0, -10);
-                lastKeyMove = now;
-            }
-        }
-        plat::Sleep(1);
-    }
+    DragScrollBar(scroll, kScrollMax, kTrackTop, kThumbHeight, kTrackStep,
+                  [this] { ScrollTo(scroll, 2, true); });
     ScrollTo(scroll, 0, true);
 }
 

@@ -7,9 +7,9 @@
 #include "app/view_object.h"
 #include "media/movie_player.h"
 #include "platform/sync.h"
+#include "render/create_part.h"
 #include "render/sprite_layer.h"
 #include "render/sprite_manager.h"
-#include "script/document_code.h"
 #include "screens/sound_volume.h"
 
 using namespace sound_page;
@@ -277,13 +277,6 @@ CSpriteLayer* AsLayer(CSprite* sprite) {
     return dynamic_cast<CSpriteLayer*>(sprite);
 }
 
-void Free(CSprite*& sprite) {
-    if (sprite == nullptr) return;
-    sprite->Release();
-    delete sprite;
-    sprite = nullptr;
-}
-
 // A switch's place in the content.
 void SwitchPlace(int32_t id, int32_t& x, int32_t& y) {
     if (id >= kCharSwitch && id < kCharSwitch + kCharacters) {
@@ -350,7 +343,7 @@ int32_t CSoundConfig::AcquireSharedParts() {
 
 void CSoundConfig::ReleaseSharedParts() {
     ISystemParts::ReleaseSharedParts();
-    for (CSprite** part : {&parts_, &cover_, &work_, &content_, &thumb_}) Free(*part);
+    for (CSprite** part : {&parts_, &cover_, &work_, &content_, &thumb_}) FreePart(*part);
 }
 
 SCRIPT_VALUE& CSoundConfig::Run(SCRIPT_VALUE& out) {
@@ -371,15 +364,7 @@ SCRIPT_VALUE& CSoundConfig::Run(SCRIPT_VALUE& out) {
         if (channel) channel->Stop(true);
     // A loop that ends with the window gone leaves the chain.
     result = SCRIPT_VALUE(-1);
-    try {
-        MainLoop();
-        Close();
-    } catch (tagDOCUMENT_CODE) {
-        Close();
-        throw;
-    }
-    out = result;
-    return out;
+    return RunUnlisted(out);
 }
 
 void CSoundConfig::Show() {
@@ -397,27 +382,12 @@ void CSoundConfig::Close() {
 }
 
 void CSoundConfig::Open() {
-    if (viewObject_->mouse != nullptr) viewObject_->mouse->ClearClicks();
     hover = -1;
-    running = 1;
-    keepView = 0;
-    screenNumber = kScreenSound;
-    offScreen = 1;
     scroll = 0;
-    OpenLayerFile("setting_bg.akb", MaskLayer(), 0, 0, -1, nullptr, 0, 0);
-    if (CSpriteLayer* copy = BackgroundCopy()) {
-        Lock();
-        copy->BltCopy(0, 0, 1920, 1080, MaskLayer(), 0, 0, 1);
-        Unlock();
-    }
+    BeginPageVisit(kScreenSound, "setting_bg.akb");
     BuildScrollThumb();
     RedrawAll();
-    Lock();
-    MaskImageLayer()->SetVisibleFlag(1);
-    MaskLayer()->SetVisibleFlag(1);
-    Unlock();
-    Show();
-    offScreen = 0;
+    EndPageVisit();
 }
 
 void CSoundConfig::Update() {
@@ -849,41 +819,10 @@ void CSoundConfig::DragSlider(int32_t id) {
 }
 
 void CSoundConfig::DragScrollThumb() {
-    int32_t x = 0, lastY = 0;
-    PointerInDesign(x, lastY);
-    uint32_t lastKeyMove = plat::TimeGetTime();
-    while (DecideOrPointerDown() && PumpFrame() != 0) {
-        int32_t y = lastY;
-        PointerInDesign(x, y);
-        const int32_t thumbTop = kTrackTop + scroll;
-        int32_t next = scroll;
-        if (y < thumbTop) {
-            next -= kTrackStep;
-        } else if (y > thumbTop + kThumbHeight) {
-            next += kTrackStep;
-        } else {
-            next += y - lastY;
-        }
-        lastY = y;
-        next = std::clamp(next, 0, kScrollMax);
-        if (next != scroll) {
-            scroll = next;
-            DrawScrollBar(2);
-            Compose(true);
-        }
-        // A held arrow key moves the pointer while dragging.
-        const uint32_t now = plat::TimeGetTime();
-        if (static_cast<int32_t>(now - lastKeyMove) >= 50) {
-            if (IsInputDown(kKeyDown)) {
-                MoveCursor(0, 10);
-                lastKeyMove = now;
-            } else if (IsInputDown(kKeyUp)) {
-                MoveCursor(0, -10);
-                lastKeyMove = now;
-            }
-        }
-        plat::Sleep(1);
-    }
+    DragScrollBar(scroll, kScrollMax, kTrackTop, kThumbHeight, kTrackStep, [this] {
+        DrawScrollBar(2);
+        Compose(true);
+    });
     DrawScrollBar(0);
     Compose(true);
 }

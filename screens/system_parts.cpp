@@ -10,6 +10,7 @@
 #include "core/config.h"
 #include "core/file.h"
 #include "core/hotspot.h"
+#include "platform/sync.h"
 #include "render/create_part.h"
 #include "render/font_dib.h"
 #include "render/sprite_anime.h"
@@ -328,4 +329,66 @@ bool ISystemParts::DecideDown() {
 
 bool ISystemParts::DecideOrPointerDown() {
     return DecideDown() || IsInputDown(INPUT_TOUCH_DRAG);
+}
+
+void ISystemParts::BeginPageVisit(int32_t screen, const CStringUTF8& background) {
+    if (viewObject_->mouse != nullptr) viewObject_->mouse->ClearClicks();
+    running = 1;
+    keepView = 0;
+    screenNumber = screen;
+    offScreen = 1;
+    OpenLayerFile(background, MaskLayer(), 0, 0, -1, nullptr, 0, 0);
+    if (CSpriteLayer* copy = BackgroundCopy()) {
+        Lock();
+        copy->BltCopy(0, 0, kBackgroundWidth, kBackgroundHeight, MaskLayer(), 0, 0, 1);
+        Unlock();
+    }
+}
+
+void ISystemParts::EndPageVisit() {
+    Lock();
+    MaskImageLayer()->SetVisibleFlag(1);
+    MaskLayer()->SetVisibleFlag(1);
+    Unlock();
+    Show();
+    offScreen = 0;
+}
+
+void ISystemParts::DragScrollBar(int32_t& scroll, int32_t maximum, int32_t trackTop,
+                                 int32_t thumbHeight, int32_t step,
+                                 const std::function<void()>& scrolled) {
+    int32_t x = 0, lastY = 0;
+    PointerInDesign(x, lastY);
+    uint32_t lastKeyMove = plat::TimeGetTime();
+    while (DecideOrPointerDown() && PumpFrame() != 0) {
+        int32_t y = lastY;
+        PointerInDesign(x, y);
+        const int32_t thumbTop = trackTop + scroll;
+        int32_t next = scroll;
+        if (y < thumbTop) {
+            next -= step;
+        } else if (y > thumbTop + thumbHeight) {
+            next += step;
+        } else {
+            next += y - lastY;
+        }
+        lastY = y;
+        next = std::clamp(next, 0, maximum);
+        if (next != scroll) {
+            scroll = next;
+            scrolled();
+        }
+        // A held arrow key moves the pointer while dragging.
+        const uint32_t now = plat::TimeGetTime();
+        if (static_cast<int32_t>(now - lastKeyMove) >= 50) {
+            if (IsInputDown(kKeyDown)) {
+                MoveCursor(0, 10);
+                lastKeyMove = now;
+            } else if (IsInputDown(kKeyUp)) {
+                MoveCursor(0, -10);
+                lastKeyMove = now;
+            }
+        }
+        plat::Sleep(1);
+    }
 }

@@ -31,6 +31,7 @@
 // the title, 6 exit, 7 or -1 back to the game.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "core/string.h"
 #include "ui/select.h"
@@ -108,6 +109,22 @@ public:
     // (sheetX + 40 s, endY).
     void BuildThumbPicture(CSpriteLayer* thumb, CSpriteLayer* parts, int32_t sheetX, int32_t capY,
                            int32_t middleY, int32_t endY, int32_t height);
+    // The start of a settings page's visit: the mouse's clicks flushed,
+    // running, plain leave, the screen's number in the chain, drawing off
+    // screen, and the background picture loaded into the Mask Layer and
+    // copied into the background copy.
+    void BeginPageVisit(int32_t screen, const CStringUTF8& background);
+    // Its end, once the page is drawn: the Mask layers shown, the fade in
+    // (Show), drawing on screen again.
+    void EndPageVisit();
+    // Drags a page's scroll bar while the decide or pointer-held input stays
+    // down, pumping frames and sleeping 1 ms a pass: with the pointer above
+    // the thumb (rows from trackTop + scroll, thumbHeight tall) the scroll
+    // goes up by `step`, below it down by `step`, on it by the pointer's
+    // movement, within 0 to `maximum`; `scrolled` redraws after each change.
+    // The Down and Up keys move the pointer 10 pixels every 50 ms meanwhile.
+    void DragScrollBar(int32_t& scroll, int32_t maximum, int32_t trackTop, int32_t thumbHeight,
+                       int32_t step, const std::function<void()>& scrolled);
     // The pointer in design pixels; false without a mouse.
     bool PointerInDesign(int32_t& x, int32_t& y);
     // A decide input is down; or that or the pointer-held input.

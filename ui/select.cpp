@@ -58,6 +58,10 @@ ISelect::~ISelect() = default;
 SCRIPT_VALUE& ISelect::Run(SCRIPT_VALUE& out) {
     screenManager_->AddActiveScreen(this);
     if (viewObject_->mouse != nullptr) viewObject_->mouse->SetWheel(0);
+    return RunUnlisted(out);
+}
+
+SCRIPT_VALUE& ISelect::RunUnlisted(SCRIPT_VALUE& out) {
     try {
         MainLoop();
         Close();

@@ -69,6 +69,9 @@ public:
     ISelect& operator=(const ISelect&) = delete;
 
     virtual SCRIPT_VALUE& Run(SCRIPT_VALUE& out);
+    // The same run for a screen that stays off the active list: the main
+    // loop, Close and the result; a document code closes it and is thrown on.
+    SCRIPT_VALUE& RunUnlisted(SCRIPT_VALUE& out);
     virtual void Show() {}
     virtual void Hide() {}
     virtual int32_t GetState() { return 0; }

@@ -193,6 +193,22 @@ player_click() {
     xdotool mouseup 1
 }
 
+# The sound levels the null output wrote to $levels (the loudest sample of
+# every 100 ms) after line $1, as L (loud), M (between) and Z (silent).
+levels_since() {
+    awk -v from="$1" 'NR > from { s = s ($2 > 100 ? "L" : $2 == 0 ? "Z" : "M") } END { print s }' "$levels"
+}
+
+# Until the levels after line $1 match $2, for up to $3 seconds.
+wait_levels() {
+    local deadline=$((SECONDS + $3))
+    while ((SECONDS < deadline)); do
+        [[ $(levels_since "$1") =~ $2 ]] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
 case "$case_name" in
 story)
     # The story pages on the 1920 x 1080 screen, started on their own, at the
@@ -867,17 +883,6 @@ extra_modes)
     wait_pixel "$wid" 745 $((STRIP + 41)) != "$(g 745 $((STRIP + 41)))" 20 ||
         fail "the music room did not appear"
     wait_steady 745 $((STRIP + 41))
-    levels_since() {  # the levels after line $1 as L (loud), M (between) and Z (silent)
-        awk -v from="$1" 'NR > from { s = s ($2 > 100 ? "L" : $2 == 0 ? "Z" : "M") } END { print s }' "$levels"
-    }
-    wait_levels() {  # until the levels after line $1 match $2, for up to $3 seconds
-        local deadline=$((SECONDS + $3))
-        while ((SECONDS < deadline)); do
-            [[ $(levels_since "$1") =~ $2 ]] && return 0
-            sleep 0.2
-        done
-        return 1
-    }
     before=$(wc -l <"$levels")
     point_and_click 362 $((STRIP + 41)) 190 $((STRIP + 41))
     wait_levels "$before" 'L{5,}$' 15 ||
@@ -916,17 +921,6 @@ sound_settings)
     levels=$work/levels.txt
     SDL_AUDIODRIVER=none TAVROSEL_SOUND_LEVELS=$levels start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
-    levels_since() {  # the levels after line $1 as L (loud), M (between) and Z (silent)
-        awk -v from="$1" 'NR > from { s = s ($2 > 100 ? "L" : $2 == 0 ? "Z" : "M") } END { print s }' "$levels"
-    }
-    wait_levels() {  # until the levels after line $1 match $2, for up to $3 seconds
-        local deadline=$((SECONDS + $3))
-        while ((SECONDS < deadline)); do
-            [[ $(levels_since "$1") =~ $2 ]] && return 0
-            sleep 0.2
-        done
-        return 1
-    }
     wait_levels 0 'L{5,}$' 20 || fail "the music was not heard: $(levels_since 0)"
     shot "$wid" "$work/game.rgb" || fail "no screenshot"
     # Window pixels: design pixels halved, below the menu strip. The leave

@@ -12,8 +12,11 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/screen_manager.h"
 #include "core/xml.h"
 #include "media/direct_sound.h"
+#include "media/movie_player.h"
+#include "mix_peak.h"
 #include "screens/sound_volume.h"
 #include "script/lib/func_sound.h"
 #include "tests/tools/setting_sheets.h"
@@ -221,17 +224,6 @@ protected:
     }
     IWaveManager& Music() { return *h.doc->sound.music[0]; }
     int32_t MusicLevel() { return Music().Wave()->Buffer()->GetVolume(); }
-    // The loudest sample of the next tenth of a second of the mix.
-    int Peak() {
-        std::vector<int16_t> out(2 * 441);
-        int peak = 0;
-        for (int i = 0; i < 10; ++i) {
-            plat::Sleep(5);
-            GetDirectSound()->Mix(out.data(), 441);
-            for (int16_t s : out) peak = std::max(peak, std::abs(int{s}));
-        }
-        return peak;
-    }
     // Config.xml as written to its file and read back.
     int Stored(const char* key) {
         EXPECT_TRUE(h.settings.config.Save());
@@ -267,10 +259,10 @@ TEST_F(SoundConfigThreadedTest, TheBgmSliderChangesThePlayingMusicAtOnceAndIsKep
     int loud = 0, quiet = 0;
     bool sampleDuringDrag = true;
     const uint32_t t = h.now + 800;
-    h.At(t, [&] { loud = Peak(); });
+    h.At(t, [&] { loud = MixPeak(); });
     Drag(KnobX(kGroupBgm, 1.0f), 183, 700, t + 100, t + 800);
     h.At(t + 600, [&] { sampleDuringDrag = screen->sampleStarted; });
-    h.At(t + 1000, [&] { quiet = Peak(); });
+    h.At(t + 1000, [&] { quiet = MixPeak(); });
     Escape(t + 1100);
     h.limit = h.now + 10000;
     EXPECT_EQ(h.Run(*screen).integer, -1);
@@ -292,7 +284,7 @@ TEST_F(SoundConfigThreadedTest, WithNoMusicTheSamplePlaysWhileDraggingAndStopsOn
     Drag(KnobX(kGroupBgm, 1.0f), 183, KnobX(kGroupBgm, 0.5f), t, t + 800);
     h.At(t + 500, [&] {
         playingDuringDrag = Music().IsPlaying() && screen->sampleStarted;
-        peakDuringDrag = Peak();
+        peakDuringDrag = MixPeak();
     });
     bool playingAfter = true;
     h.At(t + 1000, [&] { playingAfter = Music().IsPlaying(); });
@@ -417,6 +409,37 @@ TEST_F(SoundConfigThreadedTest, TheWheelAndTheArrowsScrollWithinTheirEnds) {
     h.limit = h.now + 10000;
     h.Run(*screen);
     EXPECT_EQ(seen, (std::vector<int32_t>{0, 20, 21, 1, 0, kScrollMax, kScrollMax}));
+}
+
+TEST_F(SoundConfigThreadedTest, GroupVolumesReachTheChannelsAndTheMovieSoundFollowingTheMusic) {
+    MOVIE_VOLUME* holder = CScreenManager::GetInstance()->GetMovieVolume();
+    ASSERT_NE(holder, nullptr);
+    ASSERT_TRUE(h.doc->moviePlayer);
+    CFuncMusic(*h.doc).Play("TRACK.WAV", 0, 1);
+    CFuncEffect(*h.doc).Play("TRURURU.WAV", 0, 1);
+    LoadExtraConfig(*screen);  // everything at 100 %
+    holder->active = 1;
+    struct Case {
+        const char* name;
+        int32_t on, id;
+        float volume;
+        int32_t music, effect, movie;
+    } cases[] = {
+        {"BGM at half", 1, kBgmSlider, 0.5f, -2500, 0, -2000},
+        {"master at half: music and effects", 1, kAllSlider, 0.5f, -2500, -2500, -2000},
+        {"BGM off", 0, kBgmSwitch, 1.0f, -10000, -2500, -8000},
+        {"SE at a fifth leaves the music", 1, kSeSlider, 0.2f, -10000, -4000, -8000},
+        {"all sound off", 0, kAllSwitch, 1.0f, -10000, -10000, -8000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screen->ApplyGroupVolume(c.on, c.id, c.volume);
+        EXPECT_EQ(MusicLevel(), c.music);
+        EXPECT_EQ(h.doc->sound.effect[0]->Wave()->Buffer()->GetVolume(), c.effect);
+        EXPECT_EQ(h.doc->moviePlayer->Stream(0)->GetVolume(), c.movie);
+        EXPECT_EQ(h.doc->moviePlayer->Stream(1)->GetVolume(), c.movie);
+    }
+    holder->active = 0;
 }
 
 }  // namespace
