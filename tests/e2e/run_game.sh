@@ -923,7 +923,8 @@ sound)
     SDL_AUDIODRIVER=none TAVROSEL_SOUND_LEVELS=$levels start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
     pass_title "$wid" "$dir" || fail "the title was never shown"
-    heard='^[ZM]*L{45,55}[LM]*Z{2,}[ZM]*L{120,}[LM]*Z{2,}[ZM]*L{15,35}[LM]*Z{20,}$'
+    # Between the movie and the music the title's decide sound may be heard.
+    heard='^[ZM]*L{45,55}[LM]*Z{2,}([LM]{1,6}Z+)?[ZM]*L{120,}[LM]*Z{2,}[ZM]*L{15,35}[LM]*Z{20,}$'
     deadline=$((SECONDS + 90))
     seq=""
     while ((SECONDS < deadline)); do
