@@ -13,6 +13,7 @@
 #include "app/view.h"
 #include "app/view_object.h"
 #include "core/config.h"
+#include "core/startup_clock.h"
 #include "core/xml.h"
 #include "render/direct3d.h"
 #include "platform/dialog.h"
@@ -352,10 +353,14 @@ int CVelmorApp::PumpMessages() {
     if (view == nullptr || view->GetStatus() == nullptr) return CWinApp::PumpMessages();
     PumpMessagePass(view->GetHandle(), view->GetAccelerators());
     if (framePresenter_ && plat::IsWindowVisible(view->GetHandle())) {
-        if (framePresenter_->Present(false) && firstFrameTime == 0) {
-            firstFrameTime = plat::TimeGetTime() - startTime;
-            if (firstFrameTime == 0) firstFrameTime = 1;
-            std::fprintf(stderr, "start-up: first frame shown after %u ms\n", firstFrameTime);
+        if (framePresenter_->Present(false)) {
+            const uint32_t now = plat::TimeGetTime();
+            if (firstFrameTime == 0) {
+                firstFrameTime = now - startTime;
+                if (firstFrameTime == 0) firstFrameTime = 1;
+                std::fprintf(stderr, "start-up: first frame shown after %u ms\n", firstFrameTime);
+            }
+            StartupClockFramePresented(now);
         }
     }
     return (*view->GetStatus() & CVelmorView::kStatusDestroyed) != 0 ? 0 : 1;
@@ -394,6 +399,7 @@ int CVelmorApp::ExitInstance() {
 int VelmorMain(void* instance, const CStringUTF8& commandLine, int32_t showCommand) {
     CVelmorApp& app = GetApp();
     app.startTime = plat::TimeGetTime();
+    StartupClockStart(app.startTime);
     app.Links().ConnectServices();
     // Message boxes of the start-up files go through the window layer's
     // boxes; a desktop that cannot be reached shows up at the view.

@@ -1,6 +1,7 @@
 #include "screens/title.h"
 
 #include "app/screen_manager.h"
+#include "core/startup_clock.h"
 #include "render/sprite.h"
 #include "render/sprite_layer.h"
 #include "render/sprite_manager.h"
@@ -163,6 +164,7 @@ void CTitle::Close() {
 void CTitle::Open() {
     running = 1;
     hovered = -1;
+    StartupClockTitleOpened();
     Show();
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/effect_wait.h"
+#include "core/startup_clock.h"
 #include "platform/sync.h"
 #include "render/dib.h"
 #include "render/font_dib.h"
@@ -229,10 +230,13 @@ void CFuncMovie::Execute(CScript&) {
             if (!error.IsEmpty())
                 ReportError(MakeFormattedString("The movie %s cannot be played: %s", name.c_str(),
                                                 error.c_str()));
+            else
+                StartupClockMovieStarted(plat::TimeGetTime());
             break;
         }
         case 1:
             movie->StopAll();
+            StartupClockMovieStopped(plat::TimeGetTime());
             break;
         case 2:
             PushInt(WaitMovie(*movie));
