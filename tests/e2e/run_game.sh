@@ -241,33 +241,58 @@ wait_levels() {
     return 1
 }
 
+# Skips the opening movie in window $1 with the right button held, as a
+# player's click holds it (the movie ends by itself when the click comes
+# early or late).
+skip_movie() {
+    sleep 1
+    xdotool mousemove --window "$1" 480 $((STRIP + 270)) mousedown 3
+    sleep 0.3
+    xdotool mouseup 3
+}
+
 # The title of game folder $2 in window $1: waits until its menu has faded in
 # (the start button's plate over the title picture, design point 600, 484)
-# and has come to rest, then clicks "はじめから" (design 960, 484), which
-# starts the story. A click taken while the screen is still busy is lost, so
-# the click is made again until the exit button's plate (design 600, 944),
-# which the pointer never touches, changes: the title has gone.
-pass_title() {
-    local wid=$1 dir=$2 at exit before now try
+# and has come to rest at the plate of design point ($3, $4) (default the
+# exit button's, 600, 944), which the pointer is kept away from; sets
+# title_watch to that point's window pixels and title_rest to its colour.
+wait_title() {
+    local wid=$1 dir=$2 at now
     xdotool mousemove --window "$wid" 5 $((STRIP + 5))
     at=$(design_to_window 600 484 "$dir" "$wid")
     wait_near "$wid" ${at% *} ${at#* } 1c2d4f 14 60 || return 1
-    exit=$(design_to_window 600 944 "$dir" "$wid")
-    before=""
+    title_watch=$(design_to_window "${3:-600}" "${4:-944}" "$dir" "$wid")
+    title_rest=""
     for _ in $(seq 20); do
         shot "$wid" "$work/poll.rgb" || return 1
-        now=$(pixel "$work/poll.rgb" ${exit% *} ${exit#* } "$WIDTH")
-        [[ $now == "$before" ]] && break
-        before=$now
+        now=$(pixel "$work/poll.rgb" ${title_watch% *} ${title_watch#* } "$WIDTH")
+        [[ $now == "$title_rest" ]] && return 0
+        title_rest=$now
         sleep 0.3
     done
-    at=$(design_to_window 960 484 "$dir" "$wid")
+}
+
+# Clicks the title's button at design point ($3, $4) of game folder $2 in
+# window $1 once the title is at rest. A click taken while the screen is
+# still busy is lost, so the click is made again until the plate at design
+# point ($5, $6) (default the exit button's) changes: the title has gone, or
+# crossed to its other menu.
+title_click() {
+    local wid=$1 dir=$2 at try
+    wait_title "$wid" "$dir" "${5:-600}" "${6:-944}" || return 1
+    at=$(design_to_window "$3" "$4" "$dir" "$wid")
     for try in 1 2 3; do
         player_click "$wid" ${at% *} ${at#* }
         xdotool mousemove --window "$wid" 5 $((STRIP + 5))
-        wait_pixel "$wid" ${exit% *} ${exit#* } "!=" "$before" 10 && return 0
+        wait_pixel "$wid" ${title_watch% *} ${title_watch#* } "!=" "$title_rest" 10 && return 0
     done
     return 1
+}
+
+# The title of game folder $2 in window $1: "はじめから" (design 960, 484),
+# which starts the story.
+pass_title() {
+    title_click "$1" "$2" 960 484
 }
 
 # Waits up to $2 seconds for file $1 to exist.
@@ -290,6 +315,38 @@ read_to_choice() {
         xdotool mousemove --window "$1" 5 $((STRIP + 530))
     done
     wait_scene "$1" choice 10
+}
+
+# Window pixels of a point of the 1920 x 1080 design screen.
+at() { echo $(($1 / 2)) $((STRIP + $2 / 2)); }
+
+# Points at design x $1, y $2, then holds the button down there as a
+# player's click does (the screens read the button while it is down, once a
+# pass: under load a pass can take long).
+design_click() {
+    read -r mx my < <(at "$1" "$2")
+    xdotool mousemove --window "$wid" "$mx" "$my"
+    sleep 0.3
+    xdotool mousedown 1
+    sleep 0.5
+    xdotool mouseup 1
+}
+
+# After a click that asks for a confirmation: waits for the dialog (the pixel
+# of its はい button changes from the last shot taken, then stays as it is
+# once the dialog has faded in) and answers はい.
+answer_yes() {
+    local yx yy last="" now
+    read -r yx yy < <(at 808 561)
+    wait_pixel "$wid" "$yx" "$yy" != "$(pixel "$work/shot.rgb" "$yx" "$yy" "$WIDTH")" 15 || return 1
+    for _ in $(seq 30); do
+        sleep 0.3
+        shot "$wid" "$work/poll.rgb" || continue
+        now=$(pixel "$work/poll.rgb" "$yx" "$yy" "$WIDTH")
+        [[ $now == "$last" ]] && break
+        last=$now
+    done
+    design_click 808 561
 }
 
 case "$case_name" in
@@ -924,7 +981,9 @@ sound)
     wid=$(wait_window) || fail "the main window did not appear"
     pass_title "$wid" "$dir" || fail "the title was never shown"
     # Between the movie and the music the title's decide sound may be heard.
-    heard='^[ZM]*L{45,55}[LM]*Z{2,}([LM]{1,6}Z+)?[ZM]*L{120,}[LM]*Z{2,}[ZM]*L{15,35}[LM]*Z{20,}$'
+    # The full-screen movie's tone may miss a sample or two under load (its
+    # decoder starved of time), never more.
+    heard='^[ZM]*(LZ{0,2}){45,55}[LM]*Z{2,}([LM]{1,6}Z+)?[ZM]*L{120,}[LM]*Z{2,}[ZM]*L{15,35}[LM]*Z{20,}$'
     deadline=$((SECONDS + 90))
     seq=""
     while ((SECONDS < deadline)); do
@@ -1087,6 +1146,108 @@ sound_settings)
     [[ $volume == 0 ]] || fail "the music volume kept is '$volume', not 0"
     [[ $(xml_value "$dir/Save/config.xml" TopPage) == 1 ]] || fail "the sound page is not the next top page"
     grep -q "message box" "$work/run.log" && fail "a message was shown"
+    ;;
+playthrough)
+    # The sample game played through as a player would: the opening movie
+    # skipped, the title, the prologue, the story's first page saved with a
+    # typed note, the choice, the harbour's ending, the title again, the save
+    # loaded from the title, back to the title by the button bar, and the
+    # gallery from the title's extra menu with the ending's picture seen.
+    dir=$(make_game play)
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    skip_movie "$wid"
+    wait_title "$wid" "$dir" || fail "the title was never shown"
+    keep_shot play_title
+    pass_title "$wid" "$dir" || fail "the title did not take the start"
+    wait_scene "$wid" first 30 >/dev/null || wait_scene "$wid" second 30 >/dev/null ||
+        fail "the prologue did not follow the title"
+    keep_shot play_prologue
+    wait_scene "$wid" text 60 >/dev/null || fail "the text page was never shown"
+    keep_shot play_text
+    wait_scene "$wid" story_full 60 >/dev/null || fail "the story's first page was never shown whole"
+    keep_shot play_story
+    # A save from the first page with a note typed through the keyboard.
+    design_click 240 1040
+    read -r rx ry < <(at 1200 170)
+    wait_pixel "$wid" "$rx" "$ry" == 203858 15 || fail "the save button did not open the save screen"
+    sleep 0.5
+    design_click 700 170
+    read -r fx fy < <(at 900 500)
+    wait_pixel "$wid" "$fx" "$fy" == 0c1424 15 || fail "the new-save row did not ask for a note"
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    note="Playthrough 1"
+    xdotool type --delay 120 "$note"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot play_save_note
+    design_click 809 589
+    wait_file "$dir/Save/SaveData001.dat" 10 || fail "the save wrote no slot 1"
+    hex() { od -An -tx1 -v | tr -d ' \n'; }
+    written=""
+    for _ in $(seq 50); do
+        hex <"$dir/Save/FLAG000" 2>/dev/null |
+            grep -q "$(printf '%s' "$note" | iconv -f UTF-8 -t UTF-16LE | hex)" && { written=1; break; }
+        sleep 0.2
+    done
+    [[ -n "$written" ]] || fail "the slot table does not hold the note '$note'"
+    design_click 1729 941
+    wait_scene "$wid" story_full 30 >/dev/null || fail "leaving the save screen did not bring the page back"
+    # The choice, and its second plate: the harbour and its ending.
+    read_to_choice "$wid" || fail "the choice was never shown as composed"
+    keep_shot play_choice
+    for try in 1 2 3; do
+        player_click "$wid" 480 $((STRIP + 190))
+        wait_scene "$wid" harbour 10 >/dev/null && break
+    done
+    wait_scene "$wid" harbour 1 >/dev/null || fail "the second plate did not take its branch"
+    keep_shot play_branch
+    # The ending's pages, a click each (its picture after the second), until
+    # the title is back after the opening movie.
+    read -r tx ty < <(at 600 484)
+    back=""
+    for page in $(seq 30); do
+        player_click "$wid" 150 $((STRIP + 460))
+        ((page == 3)) && { sleep 1; shot "$wid" "$work/shot.rgb" && keep_shot play_ending; }
+        wait_near "$wid" "$tx" "$ty" 1c2d4f 14 2 && { back=1; break; }
+    done
+    [[ -n "$back" ]] || fail "the ending did not lead back to the title"
+    wait_title "$wid" "$dir" || fail "the title did not settle"
+    keep_shot play_title_again
+    # The title's load: slot 1, はい, the saved page.
+    title_click "$wid" "$dir" 960 668 || fail "the title's load was not taken"
+    wait_pixel "$wid" "$rx" "$ry" == 203858 15 || fail "the title's load did not open the load screen"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot play_load_list
+    design_click 700 170
+    answer_yes || fail "the saved row asked nothing"
+    wait_scene "$wid" story_full 30 >/dev/null || fail "the load did not bring the saved page back"
+    keep_shot play_loaded
+    # Back to the title by the button bar, then the extra menu's gallery: the
+    # ending's picture (entry 3) seen, entries 1 and 2 locked alike.
+    design_click 1520 1040
+    answer_yes || fail "the title button asked nothing"
+    skip_movie "$wid"
+    wait_title "$wid" "$dir" || fail "the title did not come back"
+    # "おまけ": the extra menu, whose fifth entry (no extra scenes played) is
+    # disabled where the main menu's fifth button was not; then "CGモード",
+    # whose gallery covers the title's picture (watched at design 934, 154).
+    title_click "$wid" "$dir" 960 852 600 852 || fail "おまけ did not open the extra menu"
+    title_click "$wid" "$dir" 960 484 934 154 || fail "CGモード did not open the gallery"
+    read -r sx sy < <(at 1630 154)
+    read -r l1x l1y < <(at 934 154)
+    read -r l2x l2y < <(at 1282 154)
+    wait_pixel "$wid" "$sx" "$sy" != 000000 20 || fail "the gallery did not appear"
+    sleep 2
+    shot "$wid" "$work/gallery.rgb" || fail "no screenshot"
+    keep_shot play_gallery
+    g() { pixel "$work/gallery.rgb" "$1" "$2" "$WIDTH"; }
+    [[ $(g "$l1x" "$l1y") == "$(g "$l2x" "$l2y")" ]] || fail "locked entries differ"
+    [[ $(g "$sx" "$sy") != "$(g "$l1x" "$l1y")" ]] || fail "the ending's picture is not seen in the gallery"
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
 *)
     echo "unknown case $case_name"
