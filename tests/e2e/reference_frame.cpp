@@ -34,11 +34,7 @@ constexpr int kFrameWidth = 1280;
 constexpr int kFrameHeight = 720;
 
 SourcePicture ReadPicture(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParsePictureSource(text.str());
+    return ReadPictureSource(path);
 }
 
 struct Placed {
