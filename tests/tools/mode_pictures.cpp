@@ -113,13 +113,6 @@ struct Scenes {
     }
 };
 
-// Copies the picture's pixels onto the canvas at (x, y).
-void Paste(SheetCanvas& s, const SourcePicture& picture, int x, int y) {
-    for (int j = 0; j < picture.height; ++j)
-        for (int i = 0; i < picture.width; ++i)
-            s.Fill(x + i, y + j, 1, 1, picture.pixels[static_cast<size_t>(j) * picture.width + i]);
-}
-
 std::string Build(const SourcePicture& picture) {
     return AkbPicture::Full(static_cast<uint16_t>(picture.width),
                             static_cast<uint16_t>(picture.height), picture.pixels)
@@ -156,7 +149,7 @@ std::vector<SourcePicture> GalleryPictures(const Scenes& s) {
 std::string Background(const SourcePicture& scene, const std::string& title, uint32_t veil,
                        bool groove = false) {
     SheetCanvas s(kW, kH);
-    Paste(s, scene, 0, 0);
+    s.Paste(scene.pixels, scene.width, scene.height, 0, 0);
     Gradient(s, 0, 0, kW, kH, veil, veil);
     s.Fill(0, 1036, kW, 44, 0x80000000);
     s.Text(title, 1400, 1036, 500, 44, 34, kInk);
@@ -177,7 +170,8 @@ std::string ThumbnailSheet(int columns, int rows, int w, int h, int first, const
     for (int i = 0; i < columns * rows; ++i) {
         const int x = (i % columns) * w, y = (i / columns) * h;
         const int n = first + i;
-        Paste(s, small[static_cast<size_t>(n) % small.size()], x, y);
+        const SourcePicture& cell = small[static_cast<size_t>(n) % small.size()];
+        s.Paste(cell.pixels, w, h, x, y);
         s.Fill(x, y + h - 48, w, 48, 0x60000000);
         s.Text(Name(label, n + 1), x, y + h - 48, w, 44, 28, kInk);
     }
