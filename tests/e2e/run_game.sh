@@ -792,6 +792,31 @@ sound)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
+texture_part)
+    # A texture sprite over a coloured background (texture.mes): where the
+    # sprite is clear the background shows, where it is half covered the two
+    # mix, where it is opaque its colour; and the window holds every pixel
+    # of the picture opaque (its spare byte, which ffmpeg reads from the
+    # screenshot as alpha, is 0xFF). Window pixels: design pixels x 0.75.
+    dir=$(make_game texture)
+    sed -i 's:<StartUp>start.mes</StartUp>:<StartUp>texture.mes</StartUp>:' "$dir/Save/config.xml"
+    grep -q "<StartUp>texture.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    opaque_x=525 row=$((STRIP + 240))
+    wait_pixel "$wid" "$opaque_x" "$row" == c03020 20 || fail "the texture sprite was never shown"
+    keep_shot texture_part
+    ffmpeg -loglevel error -y -i "$work/shot.xwd" -f rawvideo -pix_fmt rgba "$work/shot.rgba" ||
+        fail "the screenshot cannot be read"
+    for check in "background 100 $((STRIP + 400)) 2060a0" "clear 345 $row 2060a0" \
+        "half-covered 435 $row 90b0d0" "opaque $opaque_x $row c03020"; do
+        read -r what x y colour <<<"$check"
+        seen=$(od -An -tx1 -j $(((y * WIDTH + x) * 4)) -N4 "$work/shot.rgba" | tr -d ' \n')
+        [[ $seen == "${colour}ff" ]] || fail "the $what pixel at $x, $y is $seen (RGBA), not ${colour}ff"
+    done
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
 extra_modes)
     # The extra modes from the sample game's way into them (extras.mes, a start
     # script that marks two gallery pictures seen and two tracks heard): the
