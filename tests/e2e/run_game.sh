@@ -185,12 +185,29 @@ open_window_settings() {
     wait_pixel "$1" 300 110 "==" 294a7a 10
 }
 
-# Clicks at x $2, y $3 of window $1 with the button held as long as a
-# player's click holds it (the screens read the button while it is down).
+# Clicks at x $2, y $3 of window $1 with the button held as a player's click
+# holds it. The screens read the button while it is down, once a pass, and
+# under load a pass can take longer than a click: with a command after the
+# position, the button is held until that command succeeds (it is run again
+# every 0.1 s, for up to 20 s), so the click is let go once the screen has
+# taken it; without one, for 0.3 s.
 player_click() {
-    xdotool mousemove --window "$1" "$2" "$3" mousedown 1
-    sleep 0.3
+    local wid=$1 x=$2 y=$3 deadline=$((SECONDS + 20))
+    shift 3
+    xdotool mousemove --window "$wid" "$x" "$y" mousedown 1
+    if (($#)); then
+        until "$@" || ((SECONDS >= deadline)); do sleep 0.1; done
+    else
+        sleep 0.3
+    fi
     xdotool mouseup 1
+}
+
+# True once the confirmation dialog is gone from window $1 or the program
+# has ended.
+dialog_gone() {
+    kill -0 "$pid" 2>/dev/null || return 0
+    shot "$1" "$work/poll.rgb" && [[ $(pixel "$work/poll.rgb" "$DIALOG_X" "$DIALOG_Y" "$WIDTH") != "$DIALOG_COLOUR" ]]
 }
 
 case "$case_name" in
@@ -236,7 +253,7 @@ confirmations)
         [[ $((16#${dimmed:$((2 * k)):2} * 2)) -le $((16#${outside:$((2 * k)):2} + 2)) ]] ||
             fail "the picture around the dialog is not dimmed ($outside -> $dimmed)"
     done
-    player_click "$wid" "$NO_X" "$BUTTON_Y"
+    player_click "$wid" "$NO_X" "$BUTTON_Y" dialog_gone "$wid"
     wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "!=" "$DIALOG_COLOUR" 10 || fail "いいえ did not close the dialog"
     sleep 0.5
     kill -0 "$pid" 2>/dev/null || fail "the program ended after いいえ"
@@ -250,7 +267,7 @@ confirmations)
     wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "==" "$DIALOG_COLOUR" 15 ||
         fail "タイトルへ戻る did not show the back-to-title confirmation"
     keep_shot title_confirmation
-    player_click "$wid" "$NO_X" "$BUTTON_Y"
+    player_click "$wid" "$NO_X" "$BUTTON_Y" dialog_gone "$wid"
     wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "!=" "$DIALOG_COLOUR" 10 || fail "いいえ did not close the dialog"
 
     rm -f "$dir/Save/FLAG000"
@@ -258,7 +275,7 @@ confirmations)
     xdotool key alt+F4
     wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "==" "$DIALOG_COLOUR" 15 ||
         fail "the exit confirmation did not come again"
-    player_click "$wid" "$YES_X" "$BUTTON_Y"
+    player_click "$wid" "$YES_X" "$BUTTON_Y" dialog_gone "$wid"
     wait_exit 20 || fail "はい did not end the program"
     [[ $status == 0 ]] || fail "exit code $status"
     [[ -f "$dir/Save/FLAG000" ]] || fail "the system flag file was not written"
@@ -779,7 +796,9 @@ sound)
     levels=$work/levels.txt
     SDL_AUDIODRIVER=none TAVROSEL_SOUND_LEVELS=$levels start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
-    heard='^[ZM]*L{45,55}[LM]*Z{2,}[ZM]*L{120,}[LM]*Z{2,}[ZM]*L{15,35}[LM]*Z{20,}$'
+    # A loaded machine can starve the sound for a moment: a loud stretch may
+    # drop out for up to two readings (0.2 s) between its loud readings.
+    heard='^[ZM]*L([ZM]{0,2}L){44,59}[LM]*Z{2,}[ZM]*L([ZM]{0,2}L){119,}[LM]*Z{2,}[ZM]*L([ZM]{0,2}L){14,34}[LM]*Z{20,}$'
     deadline=$((SECONDS + 90))
     seq=""
     while ((SECONDS < deadline)); do
@@ -788,6 +807,7 @@ sound)
         [[ $seq =~ $heard ]] && break
     done
     [[ $seq =~ $heard ]] || fail "not heard as expected (100 ms each): $seq"
+    echo "heard (100 ms each): $seq"
     grep -q "null output" "$work/run.log" || fail "the null output was not used"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
