@@ -87,6 +87,15 @@ wait_exit() {
     return 0
 }
 
+# Waits up to $2 seconds for the file $1 to exist.
+wait_file() {
+    local deadline=$((SECONDS + $2))
+    until [[ -f "$1" ]]; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
+
 count_windows() {
     xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | wc -l
 }
@@ -547,7 +556,8 @@ choice)
     xdotool mousemove --window "$wid" 5 $((STRIP + 530))
     wait_scene "$wid" choice 60 || fail "the choice was never shown as composed"
     keep_shot choice
-    [[ -f "$dir/Save/FLAG101" ]] || fail "no auto save was made before the choice"
+    # The save follows the plates' animation (its thumbnail shows them).
+    wait_file "$dir/Save/FLAG101" 20 || fail "no auto save was made before the choice"
     player_click "$wid" 480 $((STRIP + 149))
     wait_scene "$wid" harbour 20 || fail "the second plate did not take its branch"
     keep_shot choice_branch
