@@ -219,6 +219,14 @@ dialog_gone() {
     shot "$1" "$work/poll.rgb" && [[ $(pixel "$work/poll.rgb" "$DIALOG_X" "$DIALOG_Y" "$WIDTH") != "$DIALOG_COLOUR" ]]
 }
 
+# True once window $1 no longer shows the reference frame of scene $2 (or
+# the program has ended).
+scene_gone() {
+    kill -0 "$pid" 2>/dev/null || return 0
+    shot "$1" "$work/poll.rgb" "$STRIP" &&
+        ! "$reference" "$pictures" "$2" "$work/poll.rgb" "$WIDTH" "$HEIGHT" >/dev/null
+}
+
 # The sound levels the null output wrote to $levels (the loudest sample of
 # every 100 ms) after line $1, as L (loud), M (between) and Z (silent).
 levels_since() {
@@ -251,7 +259,7 @@ story)
     keep_shot story_mid
     wait_scene "$wid" story_full 20 || fail "the first page was never shown whole"
     keep_shot story_full
-    player_click "$wid" 480 $((STRIP + 100))
+    player_click "$wid" 480 $((STRIP + 100)) scene_gone "$wid" story_full
     wait_scene "$wid" story_next 20 || fail "a click did not bring the second page"
     keep_shot story_next
     ;;
