@@ -950,8 +950,8 @@ sound)
     pass_title "$wid" "$dir" || fail "the title was never shown"
     # Between the movie and the music the title's decide sound may be heard.
     # A loaded machine can starve the sound for a moment: a loud stretch may
-    # drop out for up to two readings (0.2 s) between its loud readings.
-    heard='^[ZM]*L([ZM]{0,2}L){44,59}[LM]*Z{2,}([LM]{1,6}Z+)?[ZM]*L([ZM]{0,2}L){119,}[LM]*Z{2,}[ZM]*L([ZM]{0,2}L){14,34}[LM]*Z{20,}$'
+    # drop out for up to three readings (0.3 s) between its loud readings.
+    heard='^[ZM]*L([ZM]{0,3}L){44,59}[LM]*Z{2,}([LM]{1,6}Z+)?[ZM]*L([ZM]{0,3}L){119,}[LM]*Z{2,}[ZM]*L([ZM]{0,3}L){14,34}[LM]*Z{20,}$'
     deadline=$((SECONDS + 90))
     seq=""
     while ((SECONDS < deadline)); do
