@@ -288,11 +288,18 @@ pass_title() {
     done
     at=$(design_to_window 960 484 "$dir" "$wid")
     for try in 1 2 3; do
-        player_click "$wid" ${at% *} ${at#* }
+        player_click "$wid" ${at% *} ${at#* } pixel_differs "$wid" ${exit% *} ${exit#* } "$before"
         xdotool mousemove --window "$wid" 5 $((STRIP + 5))
         wait_pixel "$wid" ${exit% *} ${exit#* } "!=" "$before" 10 && return 0
     done
     return 1
+}
+
+# True once the pixel at x $2, y $3 of window $1 is no longer $4 (or the
+# program has ended).
+pixel_differs() {
+    kill -0 "$pid" 2>/dev/null || return 0
+    shot "$1" "$work/poll.rgb" && [[ $(pixel "$work/poll.rgb" "$2" "$3" "$WIDTH") != "$4" ]]
 }
 
 # Waits up to $2 seconds for file $1 to exist.
