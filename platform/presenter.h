@@ -27,10 +27,12 @@ public:
     // Shows the chain's newest finished frame when it is newer than the one
     // shown. With `redraw`, shows the shown frame again when there is no newer
     // one (after the window was uncovered, or with a menu drawn over it).
-    // True when a frame was shown.
+    // True when a frame was shown. Once the window is destroyed nothing is
+    // shown (false).
     bool Present(SwapChain& chain, bool redraw = false);
 
-    // The picture last shown, as 0xAARRGGBB words (alpha 255), rows top-down.
+    // The picture last shown, as 0xAARRGGBB words (alpha 255), rows top-down;
+    // false once the window is destroyed.
     bool ReadPixels(std::vector<uint32_t>* out, int* width, int* height);
 
     // Called with the SDL_Renderer after the frame is drawn and before it is
@@ -48,8 +50,11 @@ public:
 private:
     Presenter() = default;
     bool DrawFrame(const FrameInfo& info);
+    // The window presented into has been destroyed.
+    bool WindowGone() const;
 
     void* window_ = nullptr;    // SDL_Window*, not owned
+    uint32_t windowId_ = 0;     // its SDL window number
     void* surface_ = nullptr;   // SDL_Surface* of an offscreen presenter, owned
     void* renderer_ = nullptr;  // SDL_Renderer*, owned
     void* texture_ = nullptr;   // SDL_Texture* of the frame size, owned

@@ -26,27 +26,40 @@ void Pump() {
     for (int guard = 0; guard < 1000 && PeekMessage(m, PM_REMOVE); ++guard) DispatchMessage(m);
 }
 
+// A shown 320 x 200 window of the video driver.
+class PresenterWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (headless) {
+            // SDL's offscreen driver with its software renderer and no GL behind
+            // the window's surface (the GL driver library leaks at exit).
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("SDL_RENDER_DRIVER", "software", 1);
+            setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+        }
+        if (!WindowingStartup()) GTEST_SKIP() << "no video driver";
+        WindowClass cls;
+        cls.name = "PresenterTest";
+        cls.proc = PlainProc;
+        ASSERT_NE(RegisterWindowClass(cls), 0);
+        window = CreateWindowEx(0, "PresenterTest", "presenter", WS_POPUP, 0, 0, 320, 200, 0, 0,
+                                nullptr);
+        ASSERT_NE(window, 0u);
+        ShowWindow(window, SW_SHOW);
+        Pump();
+    }
+    void TearDown() override {
+        if (IsWindow(window)) DestroyWindow(window);
+        WindowingShutdown();
+    }
+
+    const bool headless = !std::getenv("SDL_VIDEODRIVER");
+    WindowId window = 0;
+};
+
 }  // namespace
 
-TEST(PresenterWindow, ThreadedFramesComposedOnAWorkerAppearInTheWindow) {
-    const bool headless = !std::getenv("SDL_VIDEODRIVER");
-    if (headless) {
-        // SDL's offscreen driver with its software renderer and no GL behind
-        // the window's surface (the GL driver library leaks at exit).
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1);
-        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-    }
-    if (!WindowingStartup()) GTEST_SKIP() << "no video driver";
-    WindowClass cls;
-    cls.name = "PresenterTest";
-    cls.proc = PlainProc;
-    ASSERT_NE(RegisterWindowClass(cls), 0);
-    const WindowId window =
-        CreateWindowEx(0, "PresenterTest", "presenter", WS_POPUP, 0, 0, 320, 200, 0, 0, nullptr);
-    ASSERT_NE(window, 0u);
-    ShowWindow(window, SW_SHOW);
-    Pump();
+TEST_F(PresenterWindow, ThreadedFramesComposedOnAWorkerAppearInTheWindow) {
     auto presenter = Presenter::Create(NativeWindow(window));
     ASSERT_NE(presenter, nullptr);
     if (headless) {
@@ -102,8 +115,22 @@ TEST(PresenterWindow, ThreadedFramesComposedOnAWorkerAppearInTheWindow) {
     presenter->Present(chain, true);
     ASSERT_TRUE(presenter->ReadPixels(&shot, &w, &h));
     quarters::ExpectShown(shot, w, h, viewport);
-
     presenter.reset();
+}
+
+TEST_F(PresenterWindow, AWindowThatIsGoneIsNotDrawnInto) {
+    // The program's window can go while a screen still runs (the player ended
+    // the program); the screen's last redraw then has nowhere to show.
+    auto presenter = Presenter::Create(NativeWindow(window));
+    ASSERT_NE(presenter, nullptr);
+    SwapChain chain(64, 48);
+    ASSERT_EQ(chain.ResizeBuffers(320, 200), kOk);
+    chain.BackBuffer().Clear(0xFF204060u);
+    chain.Present();
+    EXPECT_TRUE(presenter->Present(chain));
     DestroyWindow(window);
-    WindowingShutdown();
+    EXPECT_FALSE(presenter->Present(chain, true));
+    std::vector<uint32_t> shot;
+    EXPECT_FALSE(presenter->ReadPixels(&shot, nullptr, nullptr));
+    presenter.reset();
 }
