@@ -213,6 +213,136 @@ story)
     wait_scene "$wid" story_next 20 || fail "a click did not bring the second page"
     keep_shot story_next
     ;;
+settings)
+    # The settings page opened from the menu (speed.mes, 1920 x 1080): over
+    # the first page, its text-speed slider moved from the default (29 ms a
+    # character) to the slowest (150 ms) makes the next page reveal at the
+    # slowest speed; what cancelling and leaving keep is in config.xml at the
+    # end; ending the program while the page is open over a waited animation
+    # ends it cleanly.
+    dir=$(make_game settings)
+    sed -i -e 's:<Width>1280</Width>:<Width>1920</Width>:' -e 's:<Height>720</Height>:<Height>1080</Height>:' \
+        -e 's:<StartUp>start.mes</StartUp>:<StartUp>speed.mes</StartUp>:' \
+        -e 's:^<Config>$:<Config><MesWnd><KutoutenWait>0</KutoutenWait></MesWnd>:' \
+        "$dir/Save/config.xml"
+    grep -q "<StartUp>speed.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
+    # The light pixels of each 20-pixel character cell of the text line (from
+    # x 110, rows 466 to 485) in the raw screenshot $1 (width $2).
+    cells() {
+        od -An -v -tu1 -w$(($2 * 3)) -j $((466 * $2 * 3)) -N $((20 * $2 * 3)) "$1" |
+            awk '{ for (i = 0; i < 30; i++) for (x = 111 + 20 * i; x < 129 + 20 * i; x++)
+                       if ($(3 * x + 1) + $(3 * x + 2) + $(3 * x + 3) > 450) ink[i]++ }
+                 END { for (i = 0; i < 30; i++) printf "%d ", ink[i]; print "" }'
+    }
+    # Polls the text line until $1 characters of a new page show (cells that
+    # differ from the cells $2 of the page before); prints the rate of the
+    # reveal between the first and the last shot that showed part of it, in
+    # characters per 1000 seconds, and keeps the cells in $work/page.cells.
+    reveal_rate() {
+        local full=$1 before=$2 deadline=$((SECONDS + 90)) t now n=0 first_t="" first_n=0 last_t=0 last_n=0
+        while ((SECONDS < deadline)); do
+            kill -0 "$pid" 2>/dev/null || return 1
+            t=$(date +%s%3N)
+            shot "$wid" "$work/poll.rgb" || continue
+            now=$(cells "$work/poll.rgb" "$WIDTH")
+            n=$(awk -v a="$now" -v b="$before" 'BEGIN { split(a, x); split(b, y)
+                    for (i = 1; i <= 30; i++) if (x[i] > 0 && x[i] != y[i]) n++; print n + 0 }')
+            ((n >= full)) && break
+            if ((n > 0)); then
+                # A shot that shows less starts the count again (the picture
+                # was still changing over to the page).
+                [[ -n $first_t ]] && ((n >= last_n)) || first_t=$t first_n=$n
+                last_t=$t last_n=$n
+            fi
+        done
+        echo "$now" >"$work/page.cells"
+        ((n >= full)) && [[ -n $first_t ]] && ((last_t - first_t >= 400)) || return 1
+        echo $(((last_n - first_n) * 1000000 / (last_t - first_t)))
+    }
+    # Until the text line shows the cells $1 again, for up to 10 seconds.
+    wait_cells() {
+        local deadline=$((SECONDS + 10))
+        while ((SECONDS < deadline)); do
+            shot "$wid" "$work/poll.rgb" && [[ $(cells "$work/poll.rgb" "$WIDTH") == "$1" ]] && return 0
+            sleep 0.2
+        done
+        return 1
+    }
+    # The menu's "環境設定" -> "システム設定"; the page is known by its
+    # highlighted tab.
+    open_settings() {
+        xdotool mousemove --window "$wid" 180 $((STRIP / 2)) click 1
+        sleep 0.5
+        xdotool mousemove --window "$wid" 190 40 click 1
+        wait_pixel "$wid" 820 200 "==" 2e6ec8 20
+    }
+    # Points at x $1, y $2, holds the button as a player does, then waits
+    # until the pixel there is no longer $3.
+    press() {
+        xdotool mousemove --window "$wid" "$1" "$2"
+        sleep 0.5
+        xdotool mousedown 1
+        sleep 0.6
+        xdotool mouseup 1
+        wait_pixel "$wid" "$1" "$2" "!=" "$3" 10
+    }
+    press_key() {
+        xdotool keydown --window "$wid" "$1"
+        sleep 0.6
+        xdotool keyup --window "$wid" "$1"
+    }
+    nested_value() {  # file parent key: the text of <key> inside <parent>
+        sed -n "/<$2>/,/<\/$2>/p" "$1" | sed -n "s:.*<$3>\(.*\)</$3>.*:\1:p" | head -1
+    }
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    none="0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"
+    reveal_rate 23 "$none" >/dev/null
+    first=$(cat "$work/page.cells")
+    keep_shot settings_first_page
+    open_settings || fail "the settings page did not open over the first page"
+    keep_shot settings_page
+    # The text-speed slider's left end, then auto save off; the keys leave
+    # (with no control pointed at, an arrow key points at the leave button).
+    shot "$wid" "$work/page.rgb" || fail "no screenshot"
+    press 160 $((STRIP + 88)) "$(pixel "$work/page.rgb" 160 $((STRIP + 88)) "$WIDTH")" ||
+        fail "the text-speed slider did not move"
+    press 336 $((STRIP + 161)) 6090d5 || fail "the auto-save switch did not turn off"
+    keep_shot settings_changed
+    xdotool mousemove --window "$wid" 190 40
+    press_key Down
+    press_key Return
+    wait_pixel "$wid" 820 200 "==" 000000 10 || fail "the leave button's key did not close the settings page"
+    player_click "$wid" 480 300
+    rate=$(reveal_rate 22 "$first") || fail "the second page was not seen revealing"
+    keep_shot settings_second_page
+    second=$(cat "$work/page.cells")
+    echo "the page after the slowest speed was set reveals $((rate / 1000)).$((rate % 1000 / 100))" \
+        "characters a second (6.7 set, 34 before)"
+    ((rate >= 3000 && rate <= 9000)) || fail "the second page did not reveal at the slowest speed ($rate per 1000 s)"
+    # Over the second page the punctuation wait on; Escape cancels, which
+    # writes the record as well.
+    open_settings || fail "the settings page did not open over the second page"
+    shot "$wid" "$work/page.rgb" || fail "no screenshot"
+    press 336 $((STRIP + 125)) "$(pixel "$work/page.rgb" 336 $((STRIP + 125)) "$WIDTH")" ||
+        fail "the punctuation-wait switch did not turn on"
+    press_key Escape
+    wait_pixel "$wid" 820 200 "==" 000000 10 || fail "Escape did not close the settings page"
+    wait_cells "$second" || fail "the second page did not come back after the settings page"
+    # Opened over the animation, the program is ended while the page is open.
+    player_click "$wid" 480 300
+    wait_pixel "$wid" 60 60 "!=" 000000 15 || fail "the animation did not start"
+    open_settings || fail "the settings page did not open over the animation"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status when ended with the settings page open"
+    config=$dir/Save/config.xml
+    [[ $(nested_value "$config" MesWnd Speed) == 0 ]] ||
+        fail "the text speed kept is '$(nested_value "$config" MesWnd Speed)', not 0"
+    [[ $(nested_value "$config" AutoSave Enable) == 0 ]] || fail "auto save was not kept off"
+    [[ $(nested_value "$config" MesWnd KutoutenWait) == 1 ]] || fail "the punctuation wait was not kept on"
+    [[ $(xml_value "$config" TopPage) == 0 ]] || fail "the settings' top page is not 0"
+    ;;
 confirmations)
     # With the confirmations switched on (the settings' default), Alt+F4
     # and "タイトルへ戻る" of the menu show the dialog over the picture. "いいえ"
