@@ -193,6 +193,22 @@ player_click() {
     xdotool mouseup 1
 }
 
+# The sound levels the null output wrote to $levels (the loudest sample of
+# every 100 ms) after line $1, as L (loud), M (between) and Z (silent).
+levels_since() {
+    awk -v from="$1" 'NR > from { s = s ($2 > 100 ? "L" : $2 == 0 ? "Z" : "M") } END { print s }' "$levels"
+}
+
+# Until the levels after line $1 match $2, for up to $3 seconds.
+wait_levels() {
+    local deadline=$((SECONDS + $3))
+    while ((SECONDS < deadline)); do
+        [[ $(levels_since "$1") =~ $2 ]] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
 case "$case_name" in
 story)
     # The story pages on the 1920 x 1080 screen, started on their own, at the
@@ -997,17 +1013,6 @@ extra_modes)
     wait_pixel "$wid" 745 $((STRIP + 41)) != "$(g 745 $((STRIP + 41)))" 20 ||
         fail "the music room did not appear"
     wait_steady 745 $((STRIP + 41))
-    levels_since() {  # the levels after line $1 as L (loud), M (between) and Z (silent)
-        awk -v from="$1" 'NR > from { s = s ($2 > 100 ? "L" : $2 == 0 ? "Z" : "M") } END { print s }' "$levels"
-    }
-    wait_levels() {  # until the levels after line $1 match $2, for up to $3 seconds
-        local deadline=$((SECONDS + $3))
-        while ((SECONDS < deadline)); do
-            [[ $(levels_since "$1") =~ $2 ]] && return 0
-            sleep 0.2
-        done
-        return 1
-    }
     before=$(wc -l <"$levels")
     point_and_click 362 $((STRIP + 41)) 190 $((STRIP + 41))
     wait_levels "$before" 'L{5,}$' 15 ||
@@ -1031,6 +1036,63 @@ extra_modes)
     wait_exit 20 || fail "SIGTERM did not end the program"
     volume=$(sed -n '/<Music>/,/<\/Music>/p' "$dir/Save/config.xml" | sed -n 's:.*<Volume>\(.*\)</Volume>.*:\1:p')
     [[ $volume == 0 ]] || fail "the music volume kept is '$volume', not 0"
+    ;;
+sound_settings)
+    # The sound settings from the menu ("環境設定" -> "サウンド設定") over the
+    # game's music (a start script of its own on the 1920 x 1080 screen),
+    # heard through the null output, which writes the loudest sample of
+    # every 100 ms: the BGM slider dragged to its left end with xdotool turns
+    # the music down at once; the leave button keeps it there and writes the
+    # setting, with the sound page as the next top page, to config.xml.
+    dir=$(make_game sound_settings)
+    sed -i 's:<StartUp>start.mes</StartUp>:<StartUp>sound_settings.mes</StartUp>:' "$dir/Save/config.xml"
+    sed -i 's:<Width>1280</Width>:<Width>1920</Width>:; s:<Height>720</Height>:<Height>1080</Height>:' \
+        "$dir/Save/config.xml"
+    levels=$work/levels.txt
+    SDL_AUDIODRIVER=none TAVROSEL_SOUND_LEVELS=$levels start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_levels 0 'L{5,}$' 20 || fail "the music was not heard: $(levels_since 0)"
+    shot "$wid" "$work/game.rgb" || fail "no screenshot"
+    # Window pixels: design pixels halved, below the menu strip. The leave
+    # button's face.
+    leave_x=864 leave_y=$((STRIP + 470))
+    xdotool mousemove --window "$wid" 190 $((STRIP / 2)) click 1
+    sleep 0.5
+    xdotool mousemove --window "$wid" 210 $((STRIP + 36)) click 1
+    wait_pixel "$wid" $leave_x $leave_y != "$(pixel "$work/game.rgb" $leave_x $leave_y "$WIDTH")" 20 ||
+        fail "サウンド設定 did not open the sound settings"
+    sleep 1
+    shot "$wid" "$work/settings.rgb" || fail "no screenshot"
+    keep_shot sound_settings
+    # The BGM knob (65 %: its centre at design 1117, 183) dragged past the
+    # slider's left end: -50 dB.
+    before=$(wc -l <"$levels")
+    xdotool mousemove --window "$wid" 558 $((STRIP + 91)) mousedown 1
+    sleep 0.3
+    xdotool mousemove --window "$wid" 450 $((STRIP + 91))
+    sleep 0.3
+    xdotool mousemove --window "$wid" 350 $((STRIP + 91))
+    sleep 0.3
+    xdotool mouseup 1
+    wait_levels "$before" 'M{5,}$' 15 || fail "the music did not go quiet: $(levels_since "$before")"
+    shot "$wid" "$work/settings.rgb"
+    keep_shot sound_settings_dragged
+    xdotool mousemove --window "$wid" $leave_x $leave_y
+    sleep 0.5
+    xdotool mousedown 1
+    sleep 0.6
+    xdotool mouseup 1
+    wait_pixel "$wid" $leave_x $leave_y == "$(pixel "$work/game.rgb" $leave_x $leave_y "$WIDTH")" 20 ||
+        fail "the leave button did not close the sound settings"
+    before=$(wc -l <"$levels")
+    sleep 1
+    [[ $(levels_since "$before") =~ ^M+$ ]] || fail "the music is not kept quiet: $(levels_since "$before")"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    volume=$(sed -n '/<Music>/,/<\/Music>/p' "$dir/Save/config.xml" | sed -n 's:.*<Volume>\(.*\)</Volume>.*:\1:p')
+    [[ $volume == 0 ]] || fail "the music volume kept is '$volume', not 0"
+    [[ $(xml_value "$dir/Save/config.xml" TopPage) == 1 ]] || fail "the sound page is not the next top page"
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
     ;;
 *)
     echo "unknown case $case_name"
