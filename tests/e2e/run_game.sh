@@ -176,12 +176,17 @@ start_at_text_page() {
     wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown"
 }
 
+# Clicks the menu title at x $2 of window $1, then its item at x $3, y $4.
+choose_menu_item() {
+    xdotool mousemove --window "$1" "$2" $((STRIP / 2)) click 1
+    sleep 0.5
+    xdotool mousemove --window "$1" "$3" "$4" click 1
+}
+
 # Opens "ウィンドウ" -> "ウィンドウ設定" of window $1 and waits for the dialog
 # (known by its title bar, the active title colour).
 open_window_settings() {
-    xdotool mousemove --window "$1" 100 $((STRIP / 2)) click 1
-    sleep 0.5
-    xdotool mousemove --window "$1" 120 96 click 1
+    choose_menu_item "$1" 100 120 96
     wait_pixel "$1" 300 110 "==" 294a7a 10
 }
 
@@ -287,9 +292,7 @@ settings)
     # The menu's "環境設定" -> "システム設定"; the page is known by its
     # highlighted tab.
     open_settings() {
-        xdotool mousemove --window "$wid" 180 $((STRIP / 2)) click 1
-        sleep 0.5
-        xdotool mousemove --window "$wid" 190 40 click 1
+        choose_menu_item "$wid" 180 190 40
         wait_pixel "$wid" 820 200 "==" 2e6ec8 20
     }
     # Points at x $1, y $2, holds the button as a player does, then waits
