@@ -316,6 +316,37 @@ story)
     wait_scene "$wid" story_next 20 || fail "a click did not bring the second page"
     keep_shot story_next
     ;;
+title_load)
+    # At the title with a saved game on record (titleload.mes): "ロード" opens
+    # the load screen, known by its header's colour; its back button returns
+    # to the title.
+    dir=$(make_game titleload)
+    sed -i 's:<StartUp>start.mes</StartUp>:<StartUp>titleload.mes</StartUp>:' "$dir/Save/config.xml"
+    grep -q "<StartUp>titleload.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+    start_button=$(design_to_window 600 484 "$dir" "$wid")
+    wait_near "$wid" ${start_button% *} ${start_button#* } 1c2d4f 14 60 || fail "the title was never shown"
+    keep_shot title_with_a_save
+    load=$(design_to_window 960 668 "$dir" "$wid")
+    header=$(design_to_window 1740 80 "$dir" "$wid")
+    back=$(design_to_window 1729 941 "$dir" "$wid")
+    for try in 1 2 3; do
+        player_click "$wid" ${load% *} ${load#* }
+        wait_pixel "$wid" ${header% *} ${header#* } "==" 142440 10 && break
+    done
+    wait_pixel "$wid" ${header% *} ${header#* } "==" 142440 1 || fail "the load button did not open the load screen"
+    keep_shot title_load_screen
+    player_click "$wid" ${back% *} ${back#* }
+    wait_pixel "$wid" ${header% *} ${header#* } "!=" 142440 10 || fail "the back button did not leave the load screen"
+    xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+    wait_near "$wid" ${start_button% *} ${start_button#* } 1c2d4f 14 30 || fail "the title did not come back"
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status"
+    ;;
 settings)
     # The settings page opened from the menu (speed.mes): over
     # the first page, its text-speed slider moved from the default (29 ms a
