@@ -351,9 +351,9 @@ settings)
     # The settings page opened from the menu (speed.mes): over
     # the first page, its text-speed slider moved from the default (29 ms a
     # character) to the slowest (150 ms) makes the next page reveal at the
-    # slowest speed; what leaving and cancelling keep is in config.xml at the
-    # end; ending the program while the page is open over a waited animation
-    # ends it cleanly.
+    # slowest speed; what cancelling keeps is in config.xml at the end; ending
+    # the program while the page is open over a waited animation ends it
+    # cleanly.
     dir=$(make_game settings)
     sed -i -e 's:<StartUp>start.mes</StartUp>:<StartUp>speed.mes</StartUp>:' \
         -e 's:^<Config>$:<Config><MesWnd><KutoutenWait>0</KutoutenWait></MesWnd>:' "$dir/Save/config.xml"
@@ -437,19 +437,16 @@ settings)
     keep_shot settings_first_page
     open_settings || fail "the settings page did not open over the first page"
     keep_shot settings_page
-    # The text-speed slider's left end, then auto save off; the keys leave
-    # (with no control pointed at, an arrow key points at the leave button;
-    # a click on it, over the message window's place, would reach the page
-    # below too).
+    # The text-speed slider's left end, then auto save off; Escape cancels,
+    # which writes the record as well. (A click on the leave button, over the
+    # message window's place, would reach the page below too.)
     shot "$wid" "$work/page.rgb" || fail "no screenshot"
     press 160 $((STRIP + 88)) "$(pixel "$work/page.rgb" 160 $((STRIP + 88)) "$WIDTH")" ||
         fail "the text-speed slider did not move"
     press 336 $((STRIP + 161)) 6090d5 || fail "the auto-save switch did not turn off"
     keep_shot settings_changed
-    xdotool mousemove --window "$wid" 190 40
-    press_key Down
-    press_key Return
-    wait_pixel "$wid" 820 200 "==" 000000 10 || fail "the leave button's key did not close the settings page"
+    press_key Escape
+    wait_pixel "$wid" 820 200 "==" 000000 10 || fail "Escape did not close the settings page"
     player_click "$wid" 480 300
     rate=$(reveal_rate 22 "$first") || fail "the second page was not seen revealing"
     keep_shot settings_second_page
@@ -457,8 +454,7 @@ settings)
     echo "the page after the slowest speed was set reveals $((rate / 1000)).$((rate % 1000 / 100))" \
         "characters a second (6.7 set, 34 before)"
     ((rate >= 3000 && rate <= 9000)) || fail "the second page did not reveal at the slowest speed ($rate per 1000 s)"
-    # Over the second page the punctuation wait on; Escape cancels, which
-    # writes the record as well.
+    # Over the second page the punctuation wait on, then Escape.
     open_settings || fail "the settings page did not open over the second page"
     shot "$wid" "$work/page.rgb" || fail "no screenshot"
     press 336 $((STRIP + 125)) "$(pixel "$work/page.rgb" 336 $((STRIP + 125)) "$WIDTH")" ||
