@@ -447,7 +447,9 @@ settings)
     keep_shot settings_changed
     press_key Escape
     wait_pixel "$wid" 820 200 "==" 000000 10 || fail "Escape did not close the settings page"
-    player_click "$wid" 480 300
+    # Enter goes on to the next page (a click stays latched for a moment and
+    # could end the next page's reveal at once).
+    press_key Return
     rate=$(reveal_rate 22 "$first") || fail "the second page was not seen revealing"
     keep_shot settings_second_page
     second=$(cat "$work/page.cells")
