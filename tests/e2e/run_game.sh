@@ -1035,9 +1035,8 @@ extra_modes)
     ;;
 sound_settings)
     # The sound settings from the menu ("環境設定" -> "サウンド設定") over the
-    # game's music (a start script of its own),
-    # heard through the null output, which writes the loudest sample of
-    # every 100 ms: the BGM slider dragged to its left end with xdotool turns
+    # game's music (a start script of its own), heard through the null
+    # output, which writes the loudest sample of every 100 ms: the BGM slider dragged to its left end with xdotool turns
     # the music down at once; the leave button keeps it there and writes the
     # setting, with the sound page as the next top page, to config.xml.
     dir=$(make_game sound_settings)
@@ -1093,13 +1092,12 @@ sound_settings)
     ;;
 settings_chain)
     # The settings chain from the story page's button bar (the story on its
-    # own on the 1920 x 1080 screen): the settings button opens the system
+    # own): the settings button opens the system
     # settings, their sound tab the sound settings, whose leave button goes
     # back to the story; the same button then opens the sound settings at
     # once (the page left last is the top page), and Escape leaves them.
     dir=$(make_game settings_chain)
-    sed -i -e 's:<Width>1280</Width>:<Width>1920</Width>:' -e 's:<Height>720</Height>:<Height>1080</Height>:' \
-        -e 's:<StartUp>start.mes</StartUp>:<StartUp>story.mes</StartUp>:' "$dir/Save/config.xml"
+    sed -i 's:<StartUp>start.mes</StartUp>:<StartUp>story.mes</StartUp>:' "$dir/Save/config.xml"
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
     wait_scene "$wid" story_full 30 >/dev/null || fail "the first page was never shown whole"
