@@ -756,6 +756,77 @@ sound)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
+button_bar)
+    # The story pages on the 1920 x 1080 screen (started on their own, as the
+    # story case does). The pointer over the auto button brings its help
+    # balloon above the button, with the help text in it; the quick save on
+    # the first page, a click to the second page, then the quick load brings
+    # the first page back.
+    dir=$(make_game bar)
+    sed -i -e 's:<Width>1280</Width>:<Width>1920</Width>:' -e 's:<Height>720</Height>:<Height>1080</Height>:' \
+        -e 's:<StartUp>start.mes</StartUp>:<StartUp>story.mes</StartUp>:' "$dir/Save/config.xml"
+    grep -q "<StartUp>story.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_scene "$wid" story_full 30 >/dev/null || fail "the first page was never shown whole"
+    # Window pixels of a design point (the 1920 x 1080 screen in 960 x 540).
+    at() { echo $(($1 / 2)) $((STRIP + $2 / 2)); }
+    # Pixels of the window's shot in the design rectangle $2 $3 $4 $5 that are
+    # near-white (ink) or near the balloon's fill, counted by kind ($1).
+    count() {
+        local kind=$1 x0=$(($2 / 2)) y0=$(($3 / 2 + STRIP)) w=$(($4 / 2)) h=$(($5 / 2)) y n=0
+        for ((y = y0; y < y0 + h; ++y)); do
+            n=$((n + $(od -An -v -tu1 -w3 -j $(((y * WIDTH + x0) * 3)) -N $((w * 3)) "$work/shot.rgb" |
+                awk -v k="$kind" '{ w = $1 >= 200 && $2 >= 200 && $3 >= 200
+                    f = $1 <= 40 && $2 >= 16 && $2 <= 48 && $3 >= 36 && $3 <= 72
+                    n += k == "ink" ? w : f } END { print n + 0 }')))
+        done
+        echo $n
+    }
+    # The auto button's balloon: 398 x 86 from (553, 930); its text box of
+    # thirteen wide characters from (583, 960), 338 x 26.
+    balloon=(553 930 398 86) text=(583 960 338 26)
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    [[ $(count ink "${text[@]}") -lt 20 ]] || fail "the help text shows before the pointer is over a button"
+    read -r mx my < <(at 752 1040)
+    xdotool mousemove --window "$wid" "$mx" "$my"
+    shown=""
+    for _ in $(seq 50); do
+        shot "$wid" "$work/shot.rgb" || continue
+        fill=$(count fill "${balloon[@]}") ink=$(count ink "${text[@]}")
+        ((fill > 1500 && ink > 40)) && { shown=1; break; }
+        sleep 0.2
+    done
+    [[ -n "$shown" ]] || fail "no help balloon over the auto button (fill $fill, ink $ink)"
+    keep_shot help_balloon
+
+    # Quick save on the first page, then on to the second page.
+    read -r mx my < <(at 368 1040)
+    player_click "$wid" "$mx" "$my"
+    for _ in $(seq 50); do
+        ls "$dir/Save" | grep -q "^FLAG201$" && break
+        sleep 0.2
+    done
+    [[ -f "$dir/Save/FLAG201" && -f "$dir/Save/SaveData201.dat" ]] || fail "the quick save wrote no slot 201"
+    player_click "$wid" 480 $((STRIP + 100))
+    wait_scene "$wid" story_next 30 >/dev/null || fail "a click did not bring the second page"
+    # Quick load: the first page again.
+    read -r mx my < <(at 624 1040)
+    player_click "$wid" "$mx" "$my"
+    # The first page, known from the second by its empty name plate.
+    back=""
+    for _ in $(seq 30); do
+        wait_scene "$wid" story_full 30 >/dev/null || break
+        shot "$wid" "$work/shot.rgb" || continue
+        (($(count ink 220 840 160 40) < 5)) && { back=1; break; }
+        sleep 0.3
+    done
+    [[ -n "$back" ]] || fail "the quick load did not bring the first page back"
+    keep_shot quick_load
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
 *)
     echo "unknown case $case_name"
     exit 2
