@@ -412,6 +412,26 @@ IScriptLanguageText* CVelmorDoc::LanguageText() {
     return CScreenManager::GetInstance()->GetLanguage();
 }
 
+bool CVelmorDoc::RunChoiceScreen(SCRIPT_VALUE& result) {
+    ISystemScreens* screens = CScreenManager::GetInstance()->GetScreens();
+    return screens != nullptr && screens->RunChoice(result);
+}
+
+void CVelmorDoc::MarkPictureViewed(const CStringUTF8& name) {
+    if (CCGFlagTable* table = CScreenManager::GetInstance()->GetCGFlags())
+        table->MarkCGViewed(name, variables);
+}
+
+IScriptExtraModes* CVelmorDoc::ExtraModes() {
+    ISystemScreens* screens = CScreenManager::GetInstance()->GetScreens();
+    return screens != nullptr ? screens->ExtraModes() : nullptr;
+}
+
+bool CVelmorDoc::RunTitleScreen(int32_t startMode, SCRIPT_VALUE& result) {
+    ISystemScreens* screens = CScreenManager::GetInstance()->GetScreens();
+    return screens != nullptr && screens->RunTitle(startMode, result);
+}
+
 bool CVelmorDoc::AutoSave() {
     CScreenManager* manager = CScreenManager::GetInstance();
     uint32_t* status = manager->GetStatus();

@@ -107,6 +107,13 @@ public:
 
     // The screen manager's system language table; null without one.
     IScriptLanguageText* LanguageText() override;
+    // The screen manager's choice window; false without one.
+    bool RunChoiceScreen(SCRIPT_VALUE& result) override;
+    // The system screens' extra modes; null without them.
+    IScriptExtraModes* ExtraModes() override;
+    // Through the screen manager's gallery flag table.
+    void MarkPictureViewed(const CStringUTF8& name) override;
+    bool RunTitleScreen(int32_t startMode, SCRIPT_VALUE& result) override;
     // The auto save through the screen manager's save screen, with the
     // screen captured into the Stack Layer for its thumbnail.
     bool AutoSave() override;
@@ -124,6 +131,7 @@ public:
     void SetSystemFlags(uint32_t flags) override;
     void SetSystemValue(uint32_t index, int32_t value) override;
     void LoadScript(const char* name) override;
+    CArchiveManager* DataArchive() override { return dataArchive.get(); }
     // Before the game ends or goes back to the title: the read-text record
     // is written, the live byte flags are merged into the system flag file
     // (slot 0) and word flags 0 to 8 written back into it.

@@ -95,6 +95,9 @@ void CScreenManager::CreateScreens() {
     animeList_ = std::make_unique<CAnimeList>();
     movieVolume_.reset(new (std::nothrow) MOVIE_VOLUME());
     if (!movieVolume_) throw CExecException("Failed to create movie volume object.");
+    cgFlags_.reset(new (std::nothrow) CCGFlagTable());
+    if (!cgFlags_) throw CExecException("Failed to create CGFlag object.");
+    cgFlags_->LoadCGFlagTable(doc_->DataArchive());
     if (screens_ == nullptr && !notedNoScreens_) {
         notedNoScreens_ = true;
         std::fprintf(stderr,
@@ -118,6 +121,7 @@ void CScreenManager::ReleaseScreens() {
     lockStatus_.reset();
     status_.reset();
     movieVolume_.reset();
+    cgFlags_.reset();
     animeList_.reset();
     character_.reset();
     itemView_.reset();

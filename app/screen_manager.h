@@ -10,7 +10,10 @@
 #include "core/string.h"
 #include "script/system_values.h"
 
+#include "script/lib/cg_flag.h"
 #include "script/lib/library_services.h"
+
+class CArchiveManager;
 
 class CAnimeList;
 class ISelect;
@@ -43,6 +46,16 @@ public:
     // made, else 1 with the answer (0 yes) in `answer`. The switch of the
     // settings is the manager's.
     virtual int32_t RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) = 0;
+    // The extra modes that function 22 of the extended library runs; null
+    // when they are not built.
+    virtual IScriptExtraModes* ExtraModes() { return nullptr; }
+    // The title screen in a start mode (0 main menu, 1 extra menu), modal;
+    // its result in `result`. False when there is no title screen.
+    virtual bool RunTitle(int32_t startMode, SCRIPT_VALUE& result) {
+        (void)startMode;
+        (void)result;
+        return false;
+    }
     // The saves and loads other screens ask for without opening the save or
     // load screen (through the save and load screens' slots): false when
     // there are no screens or the save failed. The loads do not return when
@@ -51,6 +64,12 @@ public:
     virtual bool QuickSave() { return false; }
     virtual void QuickLoad() {}
     virtual void LoadRecordedSlot() {}
+    // The choice window run modally over the current choice group; false
+    // (nothing run) when there is none. Its result is the picked value + 1.
+    virtual bool RunChoice(SCRIPT_VALUE& result) {
+        (void)result;
+        return false;
+    }
 };
 
 // The system language table the manager holds: the engine's own texts in
@@ -88,6 +107,8 @@ public:
     virtual void SavePersistentState() {}
     // Opens and loads a script of the script archive as the current one.
     virtual void LoadScript(const char* /*name*/) {}
+    // The data archive, which the gallery flag table is read from.
+    virtual CArchiveManager* DataArchive() { return nullptr; }
 };
 
 // What the manager asks of the main window, the drawing and the dialogs. The
@@ -218,6 +239,9 @@ public:
     uint32_t* GetLockStatus() { return lockStatus_.get(); }
     // Null before CreateScreens.
     MOVIE_VOLUME* GetMovieVolume() { return movieVolume_.get(); }
+    // The gallery flag table read from "cgflag.json" at CreateScreens
+    // ("Failed to create CGFlag object."); null before.
+    CCGFlagTable* GetCGFlags() { return cgFlags_.get(); }
     // The character object: the two user-animation layers the scene fades
     // and band wipes work on. Null before CreateScreens.
     USER_ANIME_LAYERS* GetCharacter() { return character_.get(); }
@@ -252,6 +276,7 @@ private:
     std::unique_ptr<uint32_t> lockStatus_;
     std::unique_ptr<uint32_t> status_;
     std::unique_ptr<MOVIE_VOLUME> movieVolume_;
+    std::unique_ptr<CCGFlagTable> cgFlags_;
     std::unique_ptr<uint32_t> itemView_;
     std::unique_ptr<USER_ANIME_LAYERS> character_;
     std::unique_ptr<CAnimeList> animeList_;

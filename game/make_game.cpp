@@ -5,7 +5,8 @@
 // pictures/<name>.txt (a size and a vertical gradient) the picture <name> of
 // layer.arc, every dialogs/<name>.txt (the texts of the confirmation dialogs)
 // the dialogs' picture sheet <name> of layer.arc, the message window's parts
-// "message_p.akb" (drawn by our own writer), every
+// "message_p.akb", the title's and the settings screen's pictures and the
+// extra modes' pictures (drawn by our own writers), every
 // sounds/{music,effects,voices}/<name>.txt (a score for our synthesiser) the
 // sound <name> of music.arc, effect.arc or voice.arc, and the opening movie
 // (encoded at build time) the entry "OPENING.MPG" of movie.arc, behind a
@@ -24,11 +25,14 @@
 #include "tests/tools/saveload_sheet.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/map_writer.h"
+#include "tests/tools/mode_pictures.h"
 #include "tests/tools/message_parts.h"
 #include "tests/tools/picture_source.h"
 #include "tests/tools/ogg_writer.h"
 #include "tests/tools/script_assembler.h"
+#include "tests/tools/setting_sheets.h"
 #include "tests/tools/sound_synth.h"
+#include "tests/tools/title_sheet.h"
 #include "tests/tools/wave_writer.h"
 
 namespace fs = std::filesystem;
@@ -133,8 +137,15 @@ int main(int argc, char** argv) {
                            BuildDialogSheet(ParseDialogSheetSource(ReadText(entry.path()))));
             }
         }
+        AddModePictures(layers);
         // The message window's parts are drawn here, not read from a source.
         layers.Add("MESSAGE_P.AKB", BuildMessageParts());
+        // The title's and the settings screen's pictures.
+        layers.Add("TITLE_P.AKB", BuildTitleSheet());
+        layers.Add("TITLE_BG.AKB", BuildTitleBackground());
+        layers.Add("SETTING_P.AKB", BuildSettingParts());
+        layers.Add("SETTING_COVER.AKB", BuildSettingCover());
+        layers.Add("SETTING_BG.AKB", BuildSettingBackground());
         // The save and load screens' pictures.
         layers.Add("SAVELOAD_P.AKB", BuildSaveLoadSheet());
         layers.Add("SAVELOAD_BG.AKB", BuildSaveLoadBackground());

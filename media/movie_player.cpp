@@ -248,6 +248,11 @@ void MOVIE_PLAYER::ApplyLibraryVolume() {
     for (auto& stream : streams_) stream->SetVolume(volume);
 }
 
+void MOVIE_PLAYER::ApplyMusicVolume(bool enabled, int32_t volume) {
+    const int32_t level = enabled ? static_cast<int32_t>(volume * 0.8) : -8000;
+    for (auto& stream : streams_) stream->SetVolume(level);
+}
+
 void MOVIE_PLAYER::StopMovies() {
     for (auto& stream : streams_) stream->Stop();
     active_ = -1;

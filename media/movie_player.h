@@ -120,6 +120,9 @@ public:
     // What the movie library does before it plays: trunc(0.8 x MovieVolume())
     // stored in both streams and applied.
     void ApplyLibraryVolume();
+    // The movie sound following a new music level: trunc(0.8 x volume) when
+    // the music is on, else -8000, stored in both streams and applied.
+    void ApplyMusicVolume(bool enabled, int32_t volume);
 
     CMediaStream* Stream(int32_t index) {
         return index == 0 || index == 1 ? streams_[index].get() : nullptr;

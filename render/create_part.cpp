@@ -42,3 +42,10 @@ CSprite* CreatePart(int32_t x, int32_t y, int32_t width, int32_t height, int32_t
     }
     return part.release();
 }
+
+void FreePart(CSprite*& part) {
+    if (part == nullptr) return;
+    part->Release();
+    delete part;
+    part = nullptr;
+}

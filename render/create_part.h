@@ -16,3 +16,7 @@ CSprite* CreateSpriteLayer(int32_t kind);
 // by the caller (Release, then delete).
 CSprite* CreatePart(int32_t x, int32_t y, int32_t width, int32_t height, int32_t priority,
                     int32_t kind, int32_t renderTarget);
+
+// Takes a part made by CreatePart out of the display list, deletes it and
+// sets the pointer to null; nothing for null.
+void FreePart(CSprite*& part);

@@ -7,15 +7,6 @@
 
 namespace {
 
-SPRITE_ANIME_STEP FadeStep(int32_t n, uint32_t flags, uint8_t from, uint8_t to) {
-    SPRITE_ANIME_STEP step;
-    SpriteAnimeStep_Init(step, n);
-    step.flags = flags;
-    step.fadeStart = from;
-    step.fadeEnd = to;
-    return step;
-}
-
 CSpriteLayer* MapLayer(int32_t number) {
     IAnimeDocument* document = GetAnimeDocument();
     return document != nullptr ? document->FindSpriteLayer(number) : nullptr;
@@ -40,6 +31,15 @@ void ShowSprite(CSpriteLayer* sprite, int32_t colour, const SPRITE_ANIME_STEP& s
 
 }  // namespace
 
+SPRITE_ANIME_STEP FadeStep(int32_t n, uint32_t flags, uint8_t from, uint8_t to) {
+    SPRITE_ANIME_STEP step;
+    SpriteAnimeStep_Init(step, n);
+    step.flags = flags;
+    step.fadeStart = from;
+    step.fadeEnd = to;
+    return step;
+}
+
 std::unique_ptr<CSpriteAnime> MakeDocumentAnime() {
     IAnimeDocument* document = GetAnimeDocument();
     return std::make_unique<CSpriteAnime>(document ? document->GetTaskList() : nullptr,
@@ -49,9 +49,16 @@ std::unique_ptr<CSpriteAnime> MakeDocumentAnime() {
 
 void RunSpriteStep(CSprite* sprite, const SPRITE_ANIME_STEP& step) {
     if (sprite == nullptr) return;
+    RunSpriteSteps({{sprite, step}});
+}
+
+void RunSpriteSteps(const std::vector<std::pair<CSprite*, SPRITE_ANIME_STEP>>& steps) {
     std::unique_ptr<CSpriteAnime> anime = MakeDocumentAnime();
-    sprite->PushAnimeStep(step);
-    anime->AddSprite(sprite);
+    for (const auto& [sprite, step] : steps) {
+        if (sprite == nullptr) continue;
+        sprite->PushAnimeStep(step);
+        anime->AddSprite(sprite);
+    }
     anime->Start(1, kStepSkipBits, kStepKeyMask);
 }
 

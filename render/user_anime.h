@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/string.h"
 #include "render/rect.h"
@@ -34,9 +36,14 @@ constexpr uint32_t kStepKeyMask = 15;
 // inputs (GetAnimeDocument); without a document its steps end at once.
 std::unique_ptr<CSpriteAnime> MakeDocumentAnime();
 
+// A step of n frames with the flags and the opacity running from `from` to `to`.
+SPRITE_ANIME_STEP FadeStep(int32_t n, uint32_t flags, uint8_t from, uint8_t to);
 // Plays the step on the sprite and waits for it, with the document's task
 // list, skip checks and inputs (GetAnimeDocument).
 void RunSpriteStep(CSprite* sprite, const SPRITE_ANIME_STEP& step);
+// Plays each step on its sprite in one animation and waits for them all, as
+// RunSpriteStep does (null sprites are left out).
+void RunSpriteSteps(const std::vector<std::pair<CSprite*, SPRITE_ANIME_STEP>>& steps);
 
 // Only when the sprite is hidden: a colour other than -1 first fills it
 // opaque; then it fades in from 0 to 255 and stays shown.

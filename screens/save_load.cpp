@@ -172,7 +172,8 @@ bool ISaveLoad::LoadTable() {
     if (!flags.LoadFlagFile(0, &system)) return false;
     if (system.flagBuffer.size() < kSaveSlotTableSize) {
         std::memset(table, 0, kSaveSlotTableSize);
-        std::memcpy(table, system.flagBuffer.data(), system.flagBuffer.size());
+        if (!system.flagBuffer.empty())
+            std::memcpy(table, system.flagBuffer.data(), system.flagBuffer.size());
     } else {
         std::memcpy(table, system.flagBuffer.data(), kSaveSlotTableSize);
     }

@@ -4,7 +4,9 @@
 
 #include "screens/load_dialog.h"
 #include "screens/save_dialog.h"
+#include "screens/title.h"
 #include "ui/dialog.h"
+#include "ui/normal_select.h"
 
 CSystemScreens::CSystemScreens() = default;
 CSystemScreens::~CSystemScreens() = default;
@@ -12,14 +14,22 @@ CSystemScreens::~CSystemScreens() = default;
 void CSystemScreens::CreateScreens() {
     save_ = MakeSystemScreen<CSaveDialog>("Save Object Create Failed");
     load_ = MakeSystemScreen<CLoadDialog>("Load Object Create Failed");
+    config_ = MakeSystemScreen<CConfig>("Config Object Create Failed");
+    auto choice = std::make_unique<CNormalSelect>();
+    if (choice->LoadParts() == 0) throw CExecException("Select Object Create Failed");
+    choice_ = std::move(choice);
 }
 
 void CSystemScreens::ReleaseScreens() {
+    choice_.reset();
+    config_.reset();
     load_.reset();
     save_.reset();
 }
 
 int32_t CSystemScreens::RunScreen(int32_t page) {
+    SCRIPT_VALUE result;
+    if (page == ISystemParts::kScreenSettings && config_) return config_->Run(result).integer;
     ISaveLoad* screen = page == 2   ? static_cast<ISaveLoad*>(save_.get())
                         : page == 3 ? static_cast<ISaveLoad*>(load_.get())
                                     : nullptr;
@@ -27,7 +37,6 @@ int32_t CSystemScreens::RunScreen(int32_t page) {
         std::fprintf(stderr, "system screens: screen %d is not part of this build\n", page);
         return -1;
     }
-    SCRIPT_VALUE result;
     return screen->Run(result).integer;
 }
 
@@ -44,6 +53,17 @@ int32_t CSystemScreens::RunConfirmation(uint32_t number, int32_t depth, int32_t*
     return 1;
 }
 
+bool CSystemScreens::RunTitle(int32_t startMode, SCRIPT_VALUE& result) {
+    CTitle title;
+    title.hotSpots = CTitle::MakeHotSpots();
+    if (title.Create() != 1) {
+        result = SCRIPT_VALUE(1);
+        return true;
+    }
+    title.Run(result, startMode);
+    return true;
+}
+
 bool CSystemScreens::AutoSave() {
     return save_ != nullptr && save_->AutoSave();
 }
@@ -58,4 +78,23 @@ void CSystemScreens::QuickLoad() {
 
 void CSystemScreens::LoadRecordedSlot() {
     if (load_ != nullptr) load_->LoadRecordedSlot();
+}
+
+bool CSystemScreens::RunChoice(SCRIPT_VALUE& result) {
+    if (!choice_) return false;
+    choice_->Run(result);
+    return true;
+}
+
+uint32_t CSystemScreens::HideWindows() {
+    uint32_t hidden = 0;
+    if (choice_ && choice_->GetState() != 0) {
+        choice_->HideChoices(true);
+        hidden |= 2;
+    }
+    return hidden;
+}
+
+void CSystemScreens::ShowWindows(uint32_t hidden) {
+    if ((hidden & 2) != 0 && choice_) choice_->Show();
 }

@@ -7,10 +7,13 @@
 
 #include "app/screen_manager.h"
 #include "core/string.h"
+#include "screens/config.h"
+#include "screens/mode_base.h"
 #include "ui/system_language.h"
 
 class CLoadDialog;
 class CSaveDialog;
+class CNormalSelect;
 
 // Makes a long-lived system screen and takes its hold on the shared parts;
 // throws the screen's failure message when the parts cannot be had.
@@ -25,29 +28,41 @@ class CSystemScreens : public ISystemScreens {
 public:
     CSystemScreens();
     ~CSystemScreens() override;
+    // Makes the save and load screens and the choice window with their parts
+    // ("Save Object Create Failed", "Load Object Create Failed", "Select Object
+    // Create Failed").
     void CreateScreens() override;
     void ReleaseScreens() override;
     int32_t RunScreen(int32_t page) override;
     void RefreshMessageWindow() override {}
-    uint32_t HideWindows() override { return 0; }
-    void ShowWindows(uint32_t) override {}
+    uint32_t HideWindows() override;
+    void ShowWindows(uint32_t hidden) override;
     // Builds the numbered CDialog at the depth and runs it: -1 when it could
     // not be made; 1 with the answer (0 yes, 1 no, -1 cancelled) otherwise.
     // A dialog switched off in the settings answers yes without showing.
     int32_t RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) override;
+    // A title made for the call with its twelve hit rectangles; the result
+    // is 1 (start) when it cannot be made.
+    bool RunTitle(int32_t startMode, SCRIPT_VALUE& result) override;
     // The save slots' saves and loads (see ISaveLoad), through the save
     // and load screens; nothing before they are made.
     bool AutoSave() override;
     bool QuickSave() override;
     void QuickLoad() override;
     void LoadRecordedSlot() override;
+    // The choice window; false before CreateScreens.
+    bool RunChoice(SCRIPT_VALUE& result) override;
+    IScriptExtraModes* ExtraModes() override { return &extraModes_; }
 
     CSaveDialog* SaveScreen() { return save_.get(); }
     CLoadDialog* LoadScreen() { return load_.get(); }
 
 private:
+    CExtraModes extraModes_;
     std::unique_ptr<CSaveDialog> save_;
     std::unique_ptr<CLoadDialog> load_;
+    std::unique_ptr<CNormalSelect> choice_;
+    std::unique_ptr<CConfig> config_;
 };
 
 // The maker the program hands the screen manager: the message-window

@@ -65,8 +65,23 @@ constexpr uint32_t kSysFlagsAtStart = 0x53;
 
 // General value indices.
 enum : uint32_t {
+    kValueExtraPick = 13,   // the item picked on an extra screen, 1-based; -1 for none
     kValueDirection = 75,   // the writing direction: 0 horizontal, 1 vertical
     kValueSpecialSet = 80,  // 1 selects the "SP_" set of save files
+};
+
+// Byte flags of the extra modes (each the first of a run, item i adds i) and
+// word flag 0, the background-music track last started (1-based, 0 none).
+enum : uint32_t {
+    kFlagMusicHeard = 2000,     // tracks 0 to 17
+    kFlagEndingReached = 2020,  // endings 0 to 12
+    kFlagSceneOpen = 2050,      // scenes 0 to 8
+    kFlagCGSeen = 3000,         // gallery entries 0 to 128
+    kFlagExSceneOpen = 3500,    // extra scenes 0 to 8
+    kFlagGalleryOpen = 4013,    // a gallery picture has been seen
+    kFlagSceneReplayOpen = 4014,
+    kFlagMusicRequested = 4015,  // music was started through the track table
+    kWordFlagCurrentTrack = 0,
 };
 
 // Places in the flag buffer that the engine itself uses: the save-slot table

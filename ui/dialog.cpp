@@ -5,6 +5,7 @@
 #include "app/view_object.h"
 #include "core/config.h"
 #include "core/file.h"
+#include "render/create_part.h"
 #include "render/sprite_container.h"
 #include "render/sprite_layer.h"
 #include "render/sprite_manager.h"
@@ -34,13 +35,6 @@ CSpriteLayer* AsLayer(CSprite* sprite) {
     return dynamic_cast<CSpriteLayer*>(sprite);
 }
 
-void Free(CSprite*& sprite) {
-    if (sprite == nullptr) return;
-    sprite->Release();
-    delete sprite;
-    sprite = nullptr;
-}
-
 }  // namespace
 
 CDialog::CDialog() = default;
@@ -59,10 +53,10 @@ void CDialog::FreeParts() {
     }
     for (CSpriteLayer** part : {&dim_, &frame_, &buttons_}) {
         CSprite* sprite = *part;
-        Free(sprite);
+        FreePart(sprite);
         *part = nullptr;
     }
-    Free(picture_);
+    FreePart(picture_);
     hotSpots.clear();
     built_ = 0;
 }

@@ -12,12 +12,15 @@
 #include "render/sprite_layer_map.h"
 #include "render/sprite_manager.h"
 #include "render/user_anime.h"
+#include "script/document_code.h"
 #include "script/lib/anime_list.h"
+#include "script/lib/func_sound.h"
 #include "script/lib/library_services.h"
 #include "script/lib/save_path.h"
 #include "script/lib/screen_services.h"
 #include "script/lib/script_document.h"
 #include "script/log_buffer.h"
+#include "script/system_values.h"
 
 namespace {
 
@@ -35,6 +38,43 @@ constexpr int32_t kPictureLayer = 2;
 constexpr int32_t kOverlayLayer = 6;
 
 }  // namespace
+
+namespace {
+
+constexpr const char* kBgmTable[CFuncExec::kBgmTracks] = {
+    "ayac_op.wav", "kowai.wav",   "jazz_op.wav", "akane.wav",  "kaede.wav",  "hina.wav",
+    "think.wav",   "tsumugi.wav", "semi_2.wav",  "junmon.wav", "ext_02.wav", "ext_01.wav",
+    "semi_1.wav",  "lie.wav",     "end_3.wav",   "ido2.wav",   "h.wav",      "op_short.wav",
+};
+
+void SetByteFlag(FLAG_OBJECT& store, uint32_t index) {
+    if (index < store.byteFlags.size()) store.byteFlags[index] = 1;
+}
+
+}  // namespace
+
+const char* CFuncExec::BgmTrackName(int32_t track) {
+    return track >= 0 && track < kBgmTracks ? kBgmTable[track] : "";
+}
+
+void CFuncExec::PlayBgm(CScriptDocument& doc, const CStringUTF8& fileName) {
+    CStringUTF8 name = fileName;
+    name.MakeLower();
+    FLAG_OBJECT& store = doc.variables;
+    const bool hasWord = kWordFlagCurrentTrack < store.wordFlags.size();
+    const uint16_t before = hasWord ? store.wordFlags[kWordFlagCurrentTrack] : 0;
+    for (int32_t n = 0; n < kBgmTracks; ++n) {
+        if (name != kBgmTable[n]) continue;
+        if (hasWord) store.wordFlags[kWordFlagCurrentTrack] = static_cast<uint16_t>(n + 1);
+        SetByteFlag(store, kFlagMusicHeard + static_cast<uint32_t>(n));
+        break;
+    }
+    SetByteFlag(store, kFlagMusicRequested);
+    if (hasWord && store.wordFlags[kWordFlagCurrentTrack] != before) {
+        CFuncMusic music(doc);
+        music.Play(name, 0, 1);
+    }
+}
 
 void CFuncExec::Execute(CScript&) {
     const int32_t function = PopInt();
@@ -60,6 +100,9 @@ void CFuncExec::Execute(CScript&) {
         case 16:
             AnimeList();
             break;
+        case 17:
+            RunTitle();
+            break;
         case 18:
             BandWipe();
             break;
@@ -68,6 +111,12 @@ void CFuncExec::Execute(CScript&) {
             break;
         case 20:
             SnapshotFade();
+            break;
+        case 21:
+            PlayBgm(doc_, PopText());
+            break;
+        case 22:
+            ExtraModes();
             break;
         default:
             ReportError(MakeFormattedString(
@@ -122,6 +171,45 @@ void CFuncExec::LanguageText() {
         default:
             break;
     }
+}
+
+void CFuncExec::ExtraModes() {
+    const int32_t sub = PopInt();
+    const int32_t mode = sub == 2 ? PopInt() : 0;
+    if (sub < 0 || sub > 3) return;
+    IScriptExtraModes* modes = doc_.ExtraModes();
+    if (modes == nullptr) {
+        ReportError("The extra modes are not available");
+        return;
+    }
+    try {
+        switch (sub) {
+            case 0:
+                modes->CreateModeLayers();
+                break;
+            case 1:
+                modes->ReleaseModeLayers();
+                break;
+            case 2: {
+                SCRIPT_VALUE result;
+                if (modes->RunMode(mode, result)) manager_.Push(result);
+                break;
+            }
+            default:
+                modes->FadeOut();
+                break;
+        }
+    } catch (tagDOCUMENT_CODE) {
+        modes->ReleaseModeLayers();
+        throw;
+    }
+}
+
+void CFuncExec::RunTitle() {
+    const int32_t mode = PopInt();
+    SCRIPT_VALUE result;
+    if (!doc_.RunTitleScreen(mode, result)) result = SCRIPT_VALUE(1);
+    manager_.Push(result);
 }
 
 void CFuncExec::BlankThumbnail() {

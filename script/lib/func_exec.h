@@ -2,10 +2,11 @@
 // side. One object lives as long as the interpreter. Built so far: the
 // language-table texts (6, the base name is the interpreter's), the scene
 // pictures (11), the user-animation layers (12), the auto save (14),
-// animation entries (15), the data-driven animation list (16), the band
-// wipes (18, 19), the layer-snapshot fades (20) and blank thumbnails (-1);
-// every other function reports that it is not available and takes nothing
-// from the stack.
+// animation entries (15), the data-driven animation list (16), the title
+// screen (17), the band wipes (18, 19), the layer-snapshot fades (20), blank
+// thumbnails (-1), the background music by track (21) and the extra modes
+// (22); every other function reports that it is not available and takes
+// nothing from the stack.
 #pragma once
 #include <cstdint>
 
@@ -19,6 +20,15 @@ public:
     explicit CFuncExec(CScriptDocument& doc) : IFunc(doc) {}
     void Execute(CScript& script) override;
 
+    // The game's background-music tracks, in order; track i (0 to 17) counts
+    // as heard once byte flag 2000 + i is set.
+    static constexpr int32_t kBgmTracks = 18;
+    static const char* BgmTrackName(int32_t track);
+    // Starts background music by name: a name of the track table (any case)
+    // becomes the current track (word flag 0, 1-based) and is marked heard;
+    // flag 4015 records the request. Only a track that was not current
+    // already is started, on music channel 0 at the music volume.
+    static void PlayBgm(CScriptDocument& doc, const CStringUTF8& fileName);
     // General value 54: while set, the next auto save is skipped (and the
     // value cleared).
     static constexpr size_t kValueSkipAutoSave = 54;
@@ -48,6 +58,9 @@ public:
 
 private:
     void LanguageText();
+    // The title screen in the start mode popped; its result is pushed (1,
+    // "start", when there is no title screen to run).
+    void RunTitle();
     void ScenePictures();
     void UserAnimeLayers();
     void AnimeEntry();
@@ -55,6 +68,7 @@ private:
     void BandWipe();
     void BandTransition();
     void SnapshotFade();
+    void ExtraModes();
     // Runs the 46 steps of a band wipe, painting each step's strips with
     // `paint`; ends early on a skip input, on Shift (unless the script
     // forbids the skip keys) or when the program closes.

@@ -75,3 +75,20 @@ public:
     // The text of the id in the document's language; empty when missing.
     virtual CStringUTF8 GetText(int32_t id) = 0;
 };
+
+// The extra modes (gallery, scene replay, music room, endings, extra
+// scenes) as function 22 of the extended library runs them.
+class IScriptExtraModes {
+public:
+    virtual ~IScriptExtraModes() = default;
+    // The screen-sized layers and the parts picture the extra screens share;
+    // false when they cannot be made.
+    virtual bool CreateModeLayers() = 0;
+    virtual void ReleaseModeLayers() = 0;
+    // Runs extra screen n (0 gallery, 1 scene replay, 2 music room, 3
+    // endings, 4 extra scenes) modally; false, and no result, for any other
+    // number.
+    virtual bool RunMode(int32_t n, SCRIPT_VALUE& result) = 0;
+    // The shared layers fade out.
+    virtual void FadeOut() = 0;
+};

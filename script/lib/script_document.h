@@ -156,6 +156,15 @@ public:
     virtual IScriptMovie* MoviePlayer() { return nullptr; }
     // The screen manager's system language table; null without one.
     virtual IScriptLanguageText* LanguageText() { return nullptr; }
+    // The extra modes; null without the system screens.
+    virtual IScriptExtraModes* ExtraModes() { return nullptr; }
+    // Runs the title screen modally in a start mode (0 main menu, 1 extra
+    // menu); false when there is none.
+    virtual bool RunTitleScreen(int32_t startMode, SCRIPT_VALUE& result) {
+        (void)startMode;
+        (void)result;
+        return false;
+    }
     // Saves the game into the auto-save series with a capture of the screen
     // as its thumbnail; false when there is no save screen or it failed.
     virtual bool AutoSave() { return false; }

@@ -7,7 +7,9 @@
 // composed at the game's own size (1280 x 720) and scaled to the shot's size
 // with a bilinear filter; pixels whose filter footprint crosses the edge of a
 // picture are left out, since the presenter's filter may weigh them
-// differently. Every other pixel must match within 1 per channel.
+// differently. Every other pixel must match within 1 per channel (3 for the
+// choice, whose translucent plates the engine blends in 8-bit steps
+// through a software layer).
 //
 // The text pages ("text", "language") have glyphs that cannot be composed here: the pixels
 // whose footprint reaches a glyph cell are left out of that comparison, and
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/message_parts.h"
 #include "tests/tools/picture_source.h"
 
 namespace {
@@ -104,6 +107,34 @@ std::vector<Cell> LanguagePageCells() {
     return cells;
 }
 
+// The choice of choice.mes over the language page: three plates (the normal
+// look from "message_p.akb") centred across the frame, the list's top at
+// (frame height - 3 plates - 320) / 2. Their labels and markers are glyphs:
+// the band they are drawn in is left out of the comparison.
+constexpr int kPlateWidth = MessagePartsLayout::kPlateWidth;
+constexpr int kPlateHeight = MessagePartsLayout::kPlateHeight;
+constexpr int kPlateX = (kFrameWidth - kPlateWidth) / 2;
+constexpr int kListTop = (kFrameHeight - 3 * kPlateHeight - 320) / 2;
+
+SourcePicture ChoicePlate() {
+    const SheetCanvas sheet = DrawMessageParts();
+    SourcePicture plate;
+    plate.width = kPlateWidth;
+    plate.height = kPlateHeight;
+    for (int y = 0; y < kPlateHeight; ++y)
+        for (int x = 0; x < kPlateWidth; ++x)
+            plate.pixels.push_back(sheet.At(x, MessagePartsLayout::kPlateY[0] + y));
+    return plate;
+}
+
+std::vector<Cell> ChoiceLabelBands() {
+    std::vector<Cell> bands;
+    for (int k = 0; k < 3; ++k)
+        bands.push_back(
+            {kPlateX + 142 - 40, kListTop + kPlateHeight * k + 20, 420, 80, "label", k, 0});
+    return bands;
+}
+
 Frame Compose(const std::vector<Placed>& layers) {
     Frame frame;
     for (size_t index = 0; index < layers.size(); ++index) {
@@ -144,6 +175,7 @@ int main(int argc, char** argv) {
 
     std::vector<Placed> layers;
     std::vector<Cell> cells;
+    std::vector<Cell> bands;  // left out, with no ink asked of them
     try {
         if (scene == "first") {
             // The background, and both characters faded in at the end of their walk.
@@ -165,6 +197,19 @@ int main(int argc, char** argv) {
             layers.push_back({ReadPicture(folder + "/bg2.akb.txt"), 0, 0, 255});
             layers.push_back({ReadPicture(folder + "/textbox.akb.txt"), 80, 440, 255});
             cells = LanguagePageCells();
+        } else if (scene == "choice") {
+            layers.push_back({ReadPicture(folder + "/bg2.akb.txt"), 0, 0, 255});
+            layers.push_back({ReadPicture(folder + "/textbox.akb.txt"), 80, 440, 255});
+            const SourcePicture plate = ChoicePlate();
+            for (int k = 0; k < 3; ++k)
+                layers.push_back({plate, kPlateX, kListTop + kPlateHeight * k, 255});
+            // Only the glyph cells of the language page need ink; the label
+            // bands are left out.
+            cells = LanguagePageCells();
+            bands = ChoiceLabelBands();
+        } else if (scene == "harbour") {
+            // The second branch of the choice over everything before it.
+            layers.push_back({ReadPicture(folder + "/branch_harbour.akb.txt"), 0, 0, 255});
         } else {
             std::cerr << "unknown scene " << scene << "\n";
             return 2;
@@ -174,10 +219,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     Frame frame = Compose(layers);
-    for (const Cell& cell : cells)
+    auto leaveOut = [&frame](const Cell& cell) {
         for (int y = cell.y; y < cell.y + cell.height; ++y)
             for (int x = cell.x; x < cell.x + cell.width; ++x)
                 frame.text[static_cast<size_t>(y) * kFrameWidth + x] = true;
+    };
+    for (const Cell& band : bands) leaveOut(band);
+    for (const Cell& cell : cells) leaveOut(cell);
 
     std::ifstream in(argv[3], std::ios::binary);
     std::vector<unsigned char> shot(static_cast<size_t>(width) * height * 3);
@@ -215,6 +263,7 @@ int main(int argc, char** argv) {
         return static_cast<int>(shot[(static_cast<size_t>(y) * width + x) * 3 + c]);
     };
 
+    const int tolerance = scene == "choice" ? 3 : 1;
     int worst = 0, differing = 0, compared = 0, firstX = -1, firstY = -1;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -226,7 +275,7 @@ int main(int argc, char** argv) {
             for (int c = 0; c < 3; ++c) {
                 const int diff =
                     static_cast<int>(std::lround(std::fabs(seen(x, y, c) - expected[c])));
-                if (diff > 1) {
+                if (diff > tolerance) {
                     if (differing == 0) firstX = x, firstY = y;
                     ++differing;
                 }

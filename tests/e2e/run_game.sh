@@ -502,6 +502,23 @@ screenshots)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
+choice)
+    # After the language page the story offers its choice of three: the
+    # plates over the page as composed (their Japanese labels left to the
+    # kept screenshot), an auto save made before them, then a click on the
+    # second plate takes its branch.
+    start_at_text_page choice
+    xdotool mousemove --window "$wid" 5 $((STRIP + 530))
+    wait_scene "$wid" choice 60 || fail "the choice was never shown as composed"
+    keep_shot choice
+    [[ -f "$dir/Save/FLAG101" ]] || fail "no auto save was made before the choice"
+    player_click "$wid" 480 $((STRIP + 149))
+    wait_scene "$wid" harbour 20 || fail "the second plate did not take its branch"
+    keep_shot choice_branch
+    ! grep -q "message box" "$work/run.log" || fail "a message box was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
 window_larger_than_screen)
     # A stored window size larger than the screen (2048 x 1536): the window
     # comes up inside the screen and the picture is scaled into it.
@@ -826,6 +843,116 @@ button_bar)
     grep -q "message box" "$work/run.log" && fail "a message was shown"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
+extra_modes)
+    # The extra modes from the sample game's way into them (extras.mes, a start
+    # script that marks two gallery pictures seen and two tracks heard): the
+    # gallery with seen and locked entries, a picture in the viewer, back, the
+    # music room playing a track (heard through the null output, which writes
+    # the loudest sample of every 100 ms), its volume slider dragged to the
+    # left (the track goes quiet and the setting is kept), back to the title.
+    dir=$(make_game extras)
+    sed -i 's:<StartUp>start.mes</StartUp>:<StartUp>extras.mes</StartUp>:' "$dir/Save/config.xml"
+    # The extra screens are laid out on a 1920 x 1080 design screen.
+    sed -i 's:<Width>1280</Width>:<Width>1920</Width>:; s:<Height>720</Height>:<Height>1080</Height>:' \
+        "$dir/Save/config.xml"
+    levels=$work/levels.txt
+    SDL_AUDIODRIVER=none TAVROSEL_SOUND_LEVELS=$levels start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    # Window pixels: design pixels halved, below the menu strip. Centres of
+    # gallery entries 0 and 2 (seen), 1 and 3 (locked).
+    seen0="293 $((STRIP + 77))" seen2="641 $((STRIP + 77))"
+    locked1="467 $((STRIP + 77))" locked3="815 $((STRIP + 77))"
+    wait_pixel "$wid" $seen0 != 000000 20 || fail "the gallery did not appear"
+    # Until a fade is over: the pixel at x $1, y $2 the same in two shots a
+    # second apart.
+    wait_steady() {
+        local last="" now
+        for _ in $(seq 20); do
+            sleep 1
+            shot "$wid" "$work/poll.rgb" || continue
+            now=$(pixel "$work/poll.rgb" "$1" "$2" "$WIDTH")
+            [[ $now == "$last" ]] && return 0
+            last=$now
+        done
+    }
+    wait_steady $seen0
+    shot "$wid" "$work/gallery.rgb" || fail "no screenshot"
+    keep_shot extra_gallery
+    g() { pixel "$work/gallery.rgb" "$1" "$2" "$WIDTH"; }
+    [[ $(g $locked1) == "$(g $locked3)" ]] || fail "locked entries differ: $(g $locked1) $(g $locked3)"
+    [[ $(g $seen0) != "$(g $locked1)" && $(g $seen2) != "$(g $locked1)" ]] ||
+        fail "a seen entry looks locked: $(g $seen0) $(g $seen2) $(g $locked1)"
+    [[ $(g $seen0) != "$(g $seen2)" ]] || fail "the two seen entries show the same thumbnail"
+    # Points at x $1, y $2 until the screen draws the button under it pointed
+    # at (the pixel at x $3, y $4 changes: the screen's loop is running), then
+    # clicks there.
+    # Screens read the input while it is down, once a pass: under load a
+    # pass can take long, so keys and buttons are held for 0.6 s.
+    point_and_click() {
+        local before
+        shot "$wid" "$work/before.rgb" || fail "no screenshot"
+        before=$(pixel "$work/before.rgb" "$3" "$4" "$WIDTH")
+        xdotool mousemove --window "$wid" "$1" "$2"
+        wait_pixel "$wid" "$3" "$4" != "$before" 15 || fail "nothing drew the pointer at $1, $2"
+        xdotool mousedown 1
+        sleep 0.6
+        xdotool mouseup 1
+    }
+    press_key() {
+        xdotool keydown --window "$wid" "$1"
+        sleep 0.6
+        xdotool keyup --window "$wid" "$1"
+    }
+    # Entry 0 in the viewer: the harbour picture, its sun at design (1400, 540).
+    # Its frame's edge at design (422, 155) turns to the pointed-at look.
+    point_and_click $seen0 211 $((STRIP + 77))
+    wait_pixel "$wid" 700 $((STRIP + 270)) == fff0c0 20 || fail "the viewer did not show the picture"
+    sleep 0.5
+    keep_shot extra_viewer
+    press_key Escape
+    wait_pixel "$wid" $seen0 == "$(g $seen0)" 10 || fail "the gallery did not come back"
+    wait_steady $seen0
+    # The music room by its tab; track 1 (heard) plays.
+    point_and_click 85 $((STRIP + 368)) 85 $((STRIP + 368))
+    # Track 2 (not heard) sits where the gallery's entry 3 was.
+    wait_pixel "$wid" 745 $((STRIP + 41)) != "$(g 745 $((STRIP + 41)))" 20 ||
+        fail "the music room did not appear"
+    wait_steady 745 $((STRIP + 41))
+    levels_since() {  # the levels after line $1 as L (loud), M (between) and Z (silent)
+        awk -v from="$1" 'NR > from { s = s ($2 > 100 ? "L" : $2 == 0 ? "Z" : "M") } END { print s }' "$levels"
+    }
+    wait_levels() {  # until the levels after line $1 match $2, for up to $3 seconds
+        local deadline=$((SECONDS + $3))
+        while ((SECONDS < deadline)); do
+            [[ $(levels_since "$1") =~ $2 ]] && return 0
+            sleep 0.2
+        done
+        return 1
+    }
+    before=$(wc -l <"$levels")
+    point_and_click 362 $((STRIP + 41)) 190 $((STRIP + 41))
+    wait_levels "$before" 'L{5,}$' 15 ||
+        { shot "$wid" "$work/music.rgb"; keep_shot extra_not_heard; fail "the track was not heard: $(levels_since "$before")"; }
+    shot "$wid" "$work/music.rgb" || fail "no screenshot"
+    keep_shot extra_music
+    # The slider's knob (65 %) dragged past its left end (let go between the
+    # stop button and the slider): -50 dB.
+    xdotool mousemove --window "$wid" 717 $((STRIP + 492)) mousedown 1
+    sleep 0.3
+    xdotool mousemove --window "$wid" 600 $((STRIP + 492))
+    sleep 0.3
+    xdotool mousemove --window "$wid" 530 $((STRIP + 492))
+    sleep 0.3
+    xdotool mouseup 1
+    before=$(wc -l <"$levels")
+    wait_levels "$before" 'M{5,}$' 15 || fail "the track did not go quiet: $(levels_since "$before")"
+    press_key Escape
+    sleep 2
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    volume=$(sed -n '/<Music>/,/<\/Music>/p' "$dir/Save/config.xml" | sed -n 's:.*<Volume>\(.*\)</Volume>.*:\1:p')
+    [[ $volume == 0 ]] || fail "the music volume kept is '$volume', not 0"
     ;;
 *)
     echo "unknown case $case_name"

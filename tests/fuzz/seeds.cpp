@@ -311,6 +311,14 @@ Seeds Movies() {
     return {movie, header + movie, movie.substr(0, movie.size() / 2)};
 }
 
+// Gallery tables: the sample game's shape, and entries the table leaves out.
+Seeds CGFlagFiles() {
+    return {R"({"ev000": {"flag": 3000, "img": [["", "ev000"], ["ev000", "ev000_b"]]},
+ "ev001": {"flag": 3001, "img": [["", "ev001"]]}})",
+            R"({"a": {"flag": "3000", "img": [["", "a"]]}, "b": {"flag": 99999999, "img": []},
+ "c": {"img": [[1, 2], ["x"]]}, "d": 5})"};
+}
+
 const struct {
     const char* name;
     std::function<Seeds()> make;
@@ -320,7 +328,7 @@ const struct {
     {"json", JsonFiles},          {"script", Scripts},         {"flag", FlagFiles},
     {"savedata", SaveDataFiles},  {"readtext", ReadTextFiles}, {"ogg", OggStreams},
     {"language", LanguageTables}, {"movie", Movies},           {"wave", WaveSounds},
-    {"animelist", AnimeLists},    {"saveslots", SaveSlots},
+    {"animelist", AnimeLists},    {"saveslots", SaveSlots},    {"cgflag", CGFlagFiles},
 };
 
 }  // namespace

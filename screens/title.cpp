@@ -1,0 +1,277 @@
+#include "screens/title.h"
+
+#include "app/screen_manager.h"
+#include "render/sprite.h"
+#include "render/sprite_layer.h"
+#include "render/sprite_manager.h"
+#include "render/user_anime.h"
+#include "script/document_code.h"
+
+namespace {
+
+constexpr int32_t kFadeFrames = 32;
+constexpr int32_t kSoundChannel = 2;
+constexpr int32_t kColumns = 4;
+
+// The byte flag of each extra button 0-4.
+constexpr uint32_t kExtraFlags[5] = {CTitle::kFlagExtra1, CTitle::kFlagExtra2, CTitle::kFlagExtra3,
+                                     CTitle::kFlagExtra4, CTitle::kFlagExtra5};
+
+void Free(CSprite* sprite) {
+    if (sprite == nullptr) return;
+    sprite->Release();
+    delete sprite;
+}
+
+}  // namespace
+
+CTitle::~CTitle() {
+    ReleaseButtons();
+}
+
+HotSpotList CTitle::MakeHotSpots() {
+    HotSpotList list;
+    for (int32_t k = 0; k < 12; ++k) {
+        const int32_t n = k % 6;
+        const int32_t top = kButtonY + kButtonPitch * n;
+        list.push_back(HOTSPOT{static_cast<uint32_t>(n),
+                               {kButtonX, top, kButtonX + kButtonWidth, top + kButtonHeight}});
+    }
+    return list;
+}
+
+int32_t CTitle::Create() {
+    // Without the picture the buttons are drawn from nothing: empty buttons.
+    parts_ = OpenLayerFile("title_p.akb", nullptr, 0, 0, -1, nullptr, 0, 0);
+    for (int32_t k = 0; k < 12; ++k) {
+        CSprite* part = CreatePart(kButtonX, kButtonY + kButtonPitch * (k % 6), kButtonWidth,
+                                   kButtonHeight, 1, 0, 0);
+        auto* layer = dynamic_cast<CSpriteLayer*>(part);
+        if (layer == nullptr) {
+            Free(part);
+            return 0;
+        }
+        buttons_[static_cast<size_t>(k)] = layer;
+        DrawPart(k, kNormal);
+    }
+    return 1;
+}
+
+SCRIPT_VALUE& CTitle::Run(SCRIPT_VALUE& out, int32_t startMode) {
+    screenManager_->AddActiveScreen(this);
+    menu = startMode == kExtraMenu ? kExtraMenu : kMainMenu;
+    result = SCRIPT_VALUE(0);
+    try {
+        MainLoop();
+        Close();
+    } catch (tagDOCUMENT_CODE) {
+        Close();
+        throw;
+    }
+    out = result;
+    return out;
+}
+
+void CTitle::ReleaseButtons() {
+    for (CSpriteLayer*& button : buttons_) {
+        Free(button);
+        button = nullptr;
+    }
+    Free(parts_);
+    parts_ = nullptr;
+}
+
+bool CTitle::Enabled(int32_t menuMode, int32_t button) {
+    if (menuMode == kMainMenu) {
+        if (button == 1) return GetFlagByte(kFlagContinue) != 0;
+        if (button == 2) return GetFlagByte(kFlagLoad) != 0;
+        return true;
+    }
+    if (button >= 0 && button < 5) return GetFlagByte(kExtraFlags[button]) != 0;
+    return true;
+}
+
+void CTitle::DrawPart(int32_t k, int32_t state) {
+    CSpriteLayer* button = buttons_[static_cast<size_t>(k)];
+    if (button == nullptr) return;
+    if (!Enabled(k < 6 ? kMainMenu : kExtraMenu, k % 6)) state = kDisabled;
+    auto* picture = dynamic_cast<ILayer*>(parts_);
+    Lock();
+    if (picture != nullptr) {
+        button->BltCopy(0, 0, kButtonWidth, kButtonHeight, picture, (k % kColumns) * kButtonWidth,
+                        (k / kColumns) * kCellHeight + kButtonHeight * state, 1);
+    } else {
+        button->ClearAll();
+    }
+    Unlock();
+}
+
+void CTitle::DrawButton(int32_t button, int32_t state, bool present) {
+    if (button < 0 || button > 5) return;
+    DrawPart(menu == kMainMenu ? button : 6 + button, state);
+    if (present) RedrawFrame();
+}
+
+void CTitle::Show() {
+    const int32_t shown = menu == kMainMenu ? 0 : 6;
+    const int32_t other = menu == kMainMenu ? 6 : 0;
+    std::vector<std::pair<CSprite*, SPRITE_ANIME_STEP>> steps;
+    for (int32_t n = 0; n < 6; ++n) {
+        DrawButton(n, kNormal, false);
+        CSpriteLayer* button = buttons_[static_cast<size_t>(shown + n)];
+        if (button == nullptr) continue;
+        {
+            Lock();
+            button->SetAlpha(0);
+            button->SetVisibleFlag(1);
+            Unlock();
+        }
+        SPRITE_ANIME_STEP step = FadeStep(kFadeFrames, kStepFade | kStepVisible, 0, 255);
+        step.visibleAtEnd = 1;
+        steps.emplace_back(button, step);
+    }
+    CSpriteLayer* first = buttons_[static_cast<size_t>(other)];
+    if (first != nullptr && first->IsVisible()) {
+        for (int32_t n = 0; n < 6; ++n) {
+            SPRITE_ANIME_STEP step = FadeStep(kFadeFrames, kStepFade | kStepVisible, 255, 0);
+            step.visibleAtEnd = 0;
+            steps.emplace_back(buttons_[static_cast<size_t>(other + n)], step);
+        }
+    }
+    RunSpriteSteps(steps);
+}
+
+void CTitle::Close() {
+    // The buttons of the menu shown are left painted into the script's
+    // background picture (sprite 0) when their sprites go; without one
+    // nothing is painted.
+    if (CSpriteLayer* background = FindObject(0)) {
+        const int32_t first = menu == kMainMenu ? 0 : 6;
+        Lock();
+        for (int32_t n = 0; n < 6; ++n) {
+            CSpriteLayer* button = buttons_[static_cast<size_t>(first + n)];
+            if (button == nullptr) continue;
+            background->BltAlphaOver(kButtonX, kButtonY + kButtonPitch * n, kButtonWidth,
+                                     kButtonHeight, button, 0, 0, 255);
+        }
+        Unlock();
+    }
+    ReleaseButtons();
+    ISelect::Close();
+}
+
+void CTitle::Open() {
+    running = 1;
+    hovered = -1;
+    Show();
+}
+
+void CTitle::Update() {
+    const int32_t id = HitTest();
+    if (id == hovered) return;
+    if (hovered != -1) DrawButton(hovered, kNormal, true);
+    hovered = id;
+    if (hovered != -1) DrawButton(hovered, kPointed, true);
+}
+
+void CTitle::MoveTo(int32_t button, uint32_t key) {
+    WarpCursorToHotSpot(hotSpots, static_cast<uint32_t>(button));
+    Update();
+    WaitInputRelease(key);
+}
+
+void CTitle::OnUpKey() {
+    if (hovered == -1) return MoveTo(0, kKeyUp);
+    if (hovered == 0) return WaitInputRelease(kKeyUp);
+    MoveTo(hovered - 1, kKeyUp);
+}
+
+void CTitle::OnDownKey() {
+    if (hovered == -1) return MoveTo(0, kKeyDown);
+    if (hovered == 5) return WaitInputRelease(kKeyDown);
+    MoveTo(hovered + 1, kKeyDown);
+}
+
+void CTitle::OnLeftKey() {
+    if (hovered == -1) return MoveTo(0, kKeyLeft);
+    WaitInputRelease(kKeyLeft);
+}
+
+void CTitle::OnRightKey() {
+    if (hovered == -1) return MoveTo(0, kKeyRight);
+    WaitInputRelease(kKeyRight);
+}
+
+void CTitle::OnDecide() {
+    const int32_t button = hovered;
+    if (button == -1 || !Enabled(menu, button)) return;
+    PlayOkSound(kSoundChannel);
+    DrawButton(button, kPressed, true);
+    if (menu == kMainMenu && button == 1) {
+        // Continue: the load waits for the release and leaves by a document
+        // code (it returns only when there is nothing to load).
+        screenManager_->LoadRecordedSlot();
+    }
+    ISelect::OnDecide();
+    if (menu == kMainMenu) {
+        switch (button) {
+            case 0:
+                DrawButton(button, kNormal, true);
+                result = SCRIPT_VALUE(1);
+                running = 0;
+                return;
+            case 1:
+                // Nothing was loaded: the title goes on.
+                DrawButton(button, kNormal, true);
+                hovered = -1;
+                break;
+            case 2:
+                screenManager_->ClearCaptured();
+                screenManager_->RunSaveLoad(3);
+                DrawButton(button, kNormal, true);
+                hovered = -1;
+                break;
+            case 3:
+                screenManager_->OpenSettingsAtTopPage();
+                DrawButton(button, kNormal, true);
+                hovered = -1;
+                break;
+            case 4:
+                DrawButton(button, kNormal, false);
+                menu = kExtraMenu;
+                Show();
+                hovered = -1;
+                break;
+            case 5:
+                screenManager_->ConfirmExit();
+                DrawButton(button, kNormal, true);
+                break;
+            default:
+                break;
+        }
+    } else if (button < 5) {
+        // The first extra entry keeps its pressed picture.
+        if (button != 0) DrawButton(button, kNormal, true);
+        result = SCRIPT_VALUE(0x101 + button);
+        running = 0;
+        return;
+    } else {
+        DrawButton(button, kNormal, false);
+        menu = kMainMenu;
+        hovered = -1;
+        Show();
+    }
+    ISelect::OnDecide();
+}
+
+void CTitle::OnCancel() {
+    if (menu == kExtraMenu) {
+        PlayOkSound(kSoundChannel);
+        DrawButton(hovered, kPressed, true);
+        ISelect::OnDecide();
+        hovered = -1;
+        menu = kMainMenu;
+        Show();
+    }
+    ISelect::OnCancel();
+}

@@ -1,0 +1,154 @@
+// The gallery: pages of thumbnails for seen entries and placeholders for the
+// others, paging with the arrows, the tabs that follow the flags, and the
+// viewer's walk over the pictures of the seen entries.
+#include <gtest/gtest.h>
+
+#include "mode_fixture.h"
+#include "screens/cg_mode.h"
+#include "script/system_values.h"
+
+namespace {
+
+using namespace plat;
+
+// Centres of gallery places in design pixels.
+constexpr int32_t kNextX = 1267, kPrevX = 933, kArrowY = 980;
+int32_t ItemX(int32_t i) {
+    return 420 + 348 * (i % 4) + 166;
+}
+int32_t ItemY(int32_t i) {
+    return 57 + 212 * (i / 4) + 98;
+}
+constexpr int32_t kTabCenterX = 170;
+int32_t TabY(int32_t t) {
+    return 252 + 197 * t + 90;
+}
+
+const char* kTable = R"({
+    "ev000": {"flag": 3000, "img": [["", "ev000"], ["ev000", "ev000_b"]]},
+    "ev001": {"flag": 3001, "img": [["", "ev001"]]},
+    "ev002": {"flag": 3002, "img": [["", "ev002"]]},
+    "ev003": {"flag": 3003, "img": [["", "ev003"], ["", "ev003_b"]]}
+})";
+
+class CGModeTest : public ModeScreenTest {
+protected:
+    void SetUp() override {
+        h.AddData("CGFLAG.JSON", kTable);
+        Begin();
+    }
+};
+
+TEST_F(CGModeTest, PagesShowSeenEntriesAndPlaceholders) {
+    Flag(kFlagCGSeen + 0) = 1;
+    Flag(kFlagCGSeen + 16 + 1) = 1;  // page 1, position 1
+    Opened<CCGMode> screen;
+    screen.Create();
+    std::vector<uint32_t> first;
+    int32_t statesOnPageOne[2] = {};
+    OnceOpen(screen, [&](uint32_t t) {
+        first = h.Frame();
+        ClickDesign(kNextX, kArrowY, t + 100);
+        h.At(t + 400, [&] {
+            statesOnPageOne[0] = screen.ItemState(0);
+            statesOnPageOne[1] = screen.ItemState(1);
+        });
+        // Seven more pages to the last, and once more there: nothing happens.
+        for (int i = 0; i < 8; ++i) ClickDesign(kNextX, kArrowY, t + 500 + 300 * i);
+        // A locked entry only waits for the release; the screen stays.
+        ClickDesign(ItemX(0), ItemY(0), t + 3200);
+        Key(VK_ESCAPE, t + 3700);
+    });
+    EXPECT_EQ(h.Run(screen).integer, -1);
+
+    ASSERT_FALSE(first.empty());
+    // Entry 0 shows its thumbnail inside its frame; entry 1 the placeholder.
+    EXPECT_EQ(h.Pixel(first, ItemX(0), ItemY(0)), kThumbColour);
+    EXPECT_NE(h.Pixel(first, ItemX(1), ItemY(1)), kThumbColour);
+    EXPECT_NE(h.Pixel(first, ItemX(1), ItemY(1)), kBackgroundColour);
+    EXPECT_EQ(statesOnPageOne[0], 0);
+    EXPECT_EQ(statesOnPageOne[1], 1);
+    // The last page holds entry 128 alone; the other places have no entry.
+    EXPECT_EQ(screen.Page(), 8);
+    EXPECT_EQ(screen.ItemState(0), 0);
+    for (int i = 1; i < 16; ++i) EXPECT_EQ(screen.ItemState(i), -1) << i;
+}
+
+TEST_F(CGModeTest, TabsFollowTheFlags) {
+    struct Case {
+        const char* name;
+        bool sceneOpen;
+        int32_t tab;
+        int32_t result;  // -2: the tab did nothing (left by Escape)
+    } cases[] = {
+        {"scene tab while scene replay is closed", false, 1, -2},
+        {"scene tab once it is open", true, 1, 1},
+        {"music tab", false, 2, 2},
+        {"own tab", true, 0, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Flag(kFlagSceneReplayOpen) = c.sceneOpen;
+        Opened<CCGMode> screen;
+        screen.Create();
+        OnceOpen(screen, [&](uint32_t t) {
+            ClickDesign(kTabCenterX, TabY(c.tab), t + 100);
+            Key(VK_ESCAPE, t + 600);
+        });
+        const int32_t result = h.Run(screen).integer;
+        EXPECT_EQ(result, c.result == -2 ? -1 : c.result);
+        Settle();
+    }
+}
+
+TEST_F(CGModeTest, TheViewerWalksOverTheSeenEntries) {
+    Flag(kFlagCGSeen + 0) = 1;
+    Flag(kFlagCGSeen + 2) = 1;
+    CCGFlagTable table;
+    ASSERT_TRUE(table.Parse(kTable));
+    struct Case {
+        const char* name;
+        int32_t start;
+        std::vector<uint8_t> keys;
+        int32_t entry, variant;
+    } cases[] = {
+        {"on through both variants of 0 to entry 2, which ends it",
+         0,
+         {VK_RIGHT, VK_RIGHT, VK_RIGHT},
+         2,
+         0},
+        {"back to the last variant of 0, then its first", 2, {VK_LEFT, VK_LEFT, VK_BACK}, 0, 0},
+        {"back from entry 2 skips entry 1, not seen", 2, {VK_LEFT}, 0, 1},
+        {"an entry past the table's end steps back into it", 7, {VK_RIGHT, VK_LEFT}, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCGView viewer;
+        uint32_t t = h.now + 100;
+        for (uint8_t vk : c.keys) {
+            Key(vk, t);
+            t += 100;
+        }
+        Key(VK_ESCAPE, t + 100);
+        const SCRIPT_VALUE result = viewer.RunAt(c.start, table);
+        EXPECT_EQ(result.integer, c.entry);
+        EXPECT_EQ(viewer.Entry(), c.entry);
+        EXPECT_EQ(viewer.Variant(), c.variant);
+        Settle();
+    }
+}
+
+TEST_F(CGModeTest, ASeenEntryTheTableDoesNotDescribeOpensNothing) {
+    // Entry 5 is seen but the table has four entries: no viewer opens.
+    Flag(kFlagCGSeen + 5) = 1;
+    Opened<CCGMode> screen;
+    screen.Create();
+    OnceOpen(screen, [&](uint32_t t) {
+        ClickDesign(ItemX(5), ItemY(5), t + 100);
+        Key(VK_ESCAPE, t + 600);
+    });
+    EXPECT_EQ(h.Run(screen).integer, -1);
+    EXPECT_EQ(screen.Page(), 0);
+}
+
+}  // namespace
