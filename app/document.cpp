@@ -118,6 +118,9 @@ void CVelmorDoc::DeleteInstance() {
 CVelmorDoc::~CVelmorDoc() {
     // The movies first: their threads draw into sprite layer 0.
     ReleaseMoviePlayer();
+    // The long-lived screens hold sprites and animations on the task list;
+    // they go while both are still there.
+    CScreenManager::GetInstance()->ReleaseScreens();
     // The interpreter's state first, then the layers, the archives and the
     // update archive that every archive lookup may still consult.
     currentScript.reset();
@@ -410,6 +413,17 @@ ILayer* CVelmorDoc::TextLayer(int32_t number) {
 
 IScriptLanguageText* CVelmorDoc::LanguageText() {
     return CScreenManager::GetInstance()->GetLanguage();
+}
+
+IScriptMessageWindow* CVelmorDoc::MessageWindow() {
+    return CScreenManager::GetInstance()->GetMessageWindow();
+}
+
+bool CVelmorDoc::RunConfirmation(int32_t number, int32_t depth) {
+    ISystemScreens* screens = CScreenManager::GetInstance()->GetScreens();
+    int32_t answer = 0;
+    return screens != nullptr &&
+           screens->RunConfirmation(static_cast<uint32_t>(number), depth, &answer) >= 0;
 }
 
 bool CVelmorDoc::RunChoiceScreen(SCRIPT_VALUE& result) {

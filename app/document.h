@@ -107,6 +107,10 @@ public:
 
     // The screen manager's system language table; null without one.
     IScriptLanguageText* LanguageText() override;
+    // The screen manager's message window; null without one.
+    IScriptMessageWindow* MessageWindow() override;
+    // Through the screen manager's system screens.
+    bool RunConfirmation(int32_t number, int32_t depth) override;
     // The screen manager's choice window; false without one.
     bool RunChoiceScreen(SCRIPT_VALUE& result) override;
     // The system screens' extra modes; null without them.

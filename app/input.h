@@ -93,9 +93,9 @@ private:
 
     void* instance_ = nullptr;
     plat::WindowId window_ = 0;
-    uint32_t leftDown_ = 0, leftClicked_ = 0, leftSpare_ = 0, leftReleaseTime_ = 0;
-    uint32_t rightDown_ = 0, rightClicked_ = 0, rightSpare_ = 0, rightReleaseTime_ = 0;
-    uint32_t middleDown_ = 0, middleClicked_ = 0, middleSpare_ = 0, middleReleaseTime_ = 0;
+    uint32_t leftDown_ = 0, leftClicked_ = 0, leftReleaseTime_ = 0;
+    uint32_t rightDown_ = 0, rightClicked_ = 0, rightReleaseTime_ = 0;
+    uint32_t middleDown_ = 0, middleClicked_ = 0, middleReleaseTime_ = 0;
     uint32_t touchActive_ = 0;
     uint32_t tap_ = 0, hold_ = 0;
     uint32_t touchReleaseTime_ = 0;

@@ -5,6 +5,8 @@
 
 class CPopUpMenu : public CWindow {
 public:
+    // The window's own Create stays callable beside the owner form below.
+    using CWindow::Create;
     CPopUpMenu();
     ~CPopUpMenu() override;
 

@@ -81,6 +81,16 @@ void CScreenManager::CreateScreens() {
             language_.reset();
         }
         if (!language_) throw CExecException("Sytem Language Object Create Failed");
+        try {
+            messageWindow_ = g_screenFactory->CreateMessageWindow();
+        } catch (const std::bad_alloc&) {
+            messageWindow_.reset();
+            throw CExecException("Message Frame Object Create Failed");
+        }
+        if (messageWindow_ && !messageWindow_->LoadParts()) {
+            messageWindow_.reset();
+            throw CExecException("Message Frame Object Create Failed");
+        }
         if (screens_ == nullptr) screens_ = g_screenFactory->SystemScreens();
     }
     itemView_.reset(new (std::nothrow) uint32_t(0));
@@ -117,6 +127,7 @@ void CScreenManager::SetScreenFactory(IScreenFactory* factory) {
 
 void CScreenManager::ReleaseScreens() {
     screens_ = nullptr;
+    messageWindow_.reset();
     language_.reset();
     lockStatus_.reset();
     status_.reset();

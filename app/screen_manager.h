@@ -72,6 +72,16 @@ public:
     }
 };
 
+// The screen manager's message window as the manager and the script
+// libraries drive it. The message-window subsystem makes it.
+class IScreenMessageWindow : public IScriptMessageWindow {
+public:
+    // Loads the window's parts; false when they cannot be made.
+    virtual bool LoadParts() = 0;
+    // Non-zero while the window is shown.
+    virtual int32_t GetState() = 0;
+};
+
 // The system language table the manager holds: the engine's own texts in
 // the player's language, for the extended library and the frame.
 class ISystemLanguage : public IScriptLanguageText {};
@@ -87,6 +97,8 @@ public:
     virtual std::unique_ptr<ISystemLanguage> CreateSystemLanguage() = 0;
     // The system screens (they outlive every manager); null for none.
     virtual ISystemScreens* SystemScreens() { return nullptr; }
+    // The message window, parts not loaded yet; null for none.
+    virtual std::unique_ptr<IScreenMessageWindow> CreateMessageWindow() { return nullptr; }
 };
 
 // What the manager asks of the game document: the request word and system
@@ -189,9 +201,10 @@ public:
 
     // Makes the status and lock-status words ("Status Object Create Failed",
     // "Lock Status Object Create Failed") and, with a screen factory, the
-    // system language table ("Sytem Language Object Create Failed") and the
-    // system screens, unless SetScreens gave them, which then make their
-    // screens. Without screens a note is written once.
+    // system language table ("Sytem Language Object Create Failed"), the
+    // message window with its parts ("Message Frame Object Create Failed")
+    // and the system screens, unless SetScreens gave them, which then make
+    // their screens. Without screens a note is written once.
     void CreateScreens();
     void ReleaseScreens();
 
@@ -234,6 +247,8 @@ public:
     const std::vector<ISelect*>& GetActiveScreens() const { return activeScreens_; }
     // The system language table; null without a screen factory.
     ISystemLanguage* GetLanguage() { return language_.get(); }
+    // The message window; null without one.
+    IScreenMessageWindow* GetMessageWindow() { return messageWindow_.get(); }
 
     uint32_t* GetStatus() { return status_.get(); }
     uint32_t* GetLockStatus() { return lockStatus_.get(); }
@@ -286,6 +301,7 @@ private:
     ISystemScreens* created_ = nullptr;
     std::vector<ISelect*> activeScreens_;
     std::unique_ptr<ISystemLanguage> language_;
+    std::unique_ptr<IScreenMessageWindow> messageWindow_;
     bool notedNoScreens_ = false;
     IScreenManagerDocument* doc_;
     IScreenManagerWindow* window_;

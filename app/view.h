@@ -22,6 +22,8 @@ public:
 
 class CVelmorView : public CWindow {
 public:
+    // The window's own Create stays callable beside the game-window form below.
+    using CWindow::Create;
     // Window-status bits.
     enum : uint32_t {
         kStatusActive = 0x1,

@@ -176,6 +176,9 @@ float GetConfigCharVoiceVolume(uint32_t n) {
 int GetConfigBackLogMode() {
     return ReadInt("/Config/BackLogMode", 100);
 }
+void SetConfigBackLogMode(int value) {
+    Write("/Config/BackLogMode", value);
+}
 bool GetConfigOneMes() {
     return ReadOnIf1("/Config/OneMes", 0);
 }
@@ -211,6 +214,9 @@ int GetConfigDisplayEffectSpeed() {
 }
 int GetConfigMesWndPosY() {
     return ReadInt("/Config/MesWnd/PosY", 760);
+}
+void SetConfigMesWndPosY(int value) {
+    Write("/Config/MesWnd/PosY", value);
 }
 bool GetConfigMesWndIsMove() {
     return ReadOnIf1("/Config/MesWnd/IsMove", 1);

@@ -55,6 +55,7 @@ bool GetConfigVoiceCickEnd();
 bool GetConfigCharVoiceEnable(uint32_t n);
 float GetConfigCharVoiceVolume(uint32_t n);  // n = 15 gives 1.0
 int GetConfigBackLogMode();
+void SetConfigBackLogMode(int value);
 bool GetConfigOneMes();
 void SetConfigOneMes(int value);
 float GetConfigOneMesSpeed();
@@ -67,6 +68,7 @@ bool GetConfigSceneSkip();
 void SetConfigSceneSkip(int value);
 int GetConfigDisplayEffectSpeed();
 int GetConfigMesWndPosY();
+void SetConfigMesWndPosY(int value);
 bool GetConfigMesWndIsMove();
 void SetConfigMesWndIsMove(int value);
 float GetConfigMesWndAlpha();

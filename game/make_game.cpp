@@ -6,7 +6,8 @@
 // layer.arc, every dialogs/<name>.txt (the texts of the confirmation dialogs)
 // the dialogs' picture sheet <name> of layer.arc, the message window's parts
 // "message_p.akb", the title's and the settings screen's pictures and the
-// extra modes' pictures (drawn by our own writers), every
+// backlog's "log_p.akb" and "log_bg.akb", the extra modes' pictures (drawn by
+// our own writers), every
 // sounds/{music,effects,voices}/<name>.txt (a score for our synthesiser) the
 // sound <name> of music.arc, effect.arc or voice.arc, and the opening movie
 // (encoded at build time) the entry "OPENING.MPG" of movie.arc, behind a
@@ -22,6 +23,7 @@
 
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/dialog_sheet.h"
+#include "tests/tools/log_sheet.h"
 #include "tests/tools/saveload_sheet.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/map_writer.h"
@@ -140,6 +142,9 @@ int main(int argc, char** argv) {
         AddModePictures(layers);
         // The message window's parts are drawn here, not read from a source.
         layers.Add("MESSAGE_P.AKB", BuildMessageParts());
+        // The backlog's controls and background, drawn by our own writer.
+        layers.Add("LOG_P.AKB", BuildLogControlsSheet());
+        layers.Add("LOG_BG.AKB", BuildLogBackground());
         // The title's and the settings screen's pictures.
         layers.Add("TITLE_P.AKB", BuildTitleSheet());
         layers.Add("TITLE_BG.AKB", BuildTitleBackground());

@@ -206,7 +206,7 @@ constexpr int kFracBits = 32;
 constexpr int64_t kOne = int64_t{1} << kFracBits;
 
 // Linear interpolation of two texels, weight w of b in 1/256 (0..256).
-inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) {
+[[maybe_unused]] inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) {
     const uint32_t iw = 256 - w;
     const uint32_t rb = (((a & 0x00FF00FFu) * iw + (b & 0x00FF00FFu) * w + 0x00800080u) >> 8);
     const uint32_t ag =

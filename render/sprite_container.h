@@ -10,6 +10,8 @@
 
 class CSpriteContainer : public CSpriteTexture {
 public:
+    // The texture sprite's Create overloads stay callable beside this one.
+    using CSpriteTexture::Create;
     CSpriteContainer();
     ~CSpriteContainer() override;
 

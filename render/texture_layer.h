@@ -89,6 +89,8 @@ public:
     // The backup becomes a CDIB copy of the texture layer.
     void MakeBackup() override;
 
+    // The sprite layer's own Create overloads stay callable beside this one.
+    using CSpriteLayer::Create;
     // Without a layer makes a texture layer of the source rectangle's size
     // (owned); with one uses it. Opacity 255, hidden, listed unless the
     // priority is -1. Returns 1.

@@ -25,7 +25,7 @@ struct CPickMode::LAYOUT {
 
 namespace {
 
-constexpr int32_t kBackW = 284, kBackH = 112, kBackSheetX = 852, kBackSheetY = 728;
+constexpr int32_t kBackSheetX = 852, kBackSheetY = 728;
 
 const CPickMode::LAYOUT kSceneLayout = {9,
                                         3,

@@ -6,6 +6,7 @@
 #include "app/document.h"
 #include "core/config.h"
 #include "core/file.h"
+#include "render/create_part.h"
 #include "render/font_dib.h"
 #include "render/sprite_anime.h"
 #include "render/sprite_layer.h"
@@ -35,13 +36,6 @@ constexpr uint32_t kFlagSkipForced = 4007;
 constexpr uint32_t kFlagSaveExists = 4008;
 constexpr int32_t kBackgroundWidth = 1920, kBackgroundHeight = 1080;
 constexpr int32_t kViewPriority = 111, kViewImagePriority = 112;
-
-void FreePart(CSpriteLayer*& part) {
-    if (part == nullptr) return;
-    part->Release();
-    delete part;
-    part = nullptr;
-}
 
 std::pair<int32_t, int32_t> DesignSize() {
     const auto [w, h] = GetScreenOriginalSize(false);
@@ -139,10 +133,7 @@ int32_t ISystemParts::AcquireSharedParts() {
         const auto make = [this](int32_t width, int32_t height, int32_t priority, int32_t kind) {
             CSprite* part = CreatePart(0, 0, width, height, priority, kind, 0);
             auto* layer = dynamic_cast<CSpriteLayer*>(part);
-            if (layer == nullptr && part != nullptr) {
-                part->Release();
-                delete part;
-            }
+            if (layer == nullptr) FreePart(part);
             return layer;
         };
         struct PART {
@@ -175,8 +166,11 @@ void ISystemParts::ReleaseSharedParts() {
     g_shared.count = before - 1;
     if (before != 1) return;
     for (CSpriteLayer** part : {&g_shared.view, &g_shared.mask, &g_shared.viewImage,
-                                &g_shared.maskImage, &g_shared.background})
-        FreePart(*part);
+                                &g_shared.maskImage, &g_shared.background}) {
+        CSprite* sprite = *part;
+        FreePart(sprite);
+        *part = nullptr;
+    }
     delete g_shared.font;
     g_shared.font = nullptr;
 }

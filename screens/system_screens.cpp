@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "screens/backlog_screen.h"
 #include "screens/load_dialog.h"
 #include "screens/save_dialog.h"
 #include "screens/title.h"
@@ -14,6 +15,7 @@ CSystemScreens::~CSystemScreens() = default;
 void CSystemScreens::CreateScreens() {
     save_ = MakeSystemScreen<CSaveDialog>("Save Object Create Failed");
     load_ = MakeSystemScreen<CLoadDialog>("Load Object Create Failed");
+    backlog_ = MakeSystemScreen<CBacklogScreen>("Log Object Create Failed");
     config_ = MakeSystemScreen<CConfig>("Config Object Create Failed");
     auto choice = std::make_unique<CNormalSelect>();
     if (choice->LoadParts() == 0) throw CExecException("Select Object Create Failed");
@@ -23,11 +25,21 @@ void CSystemScreens::CreateScreens() {
 void CSystemScreens::ReleaseScreens() {
     choice_.reset();
     config_.reset();
+    backlog_.reset();
     load_.reset();
     save_.reset();
 }
 
 int32_t CSystemScreens::RunScreen(int32_t page) {
+    if (page == ISystemParts::kScreenBacklog && backlog_) {
+        // Run again from where it was while it asks to be run again.
+        const bool again = lastBacklogResult_ == 100 || lastBacklogResult_ == 101;
+        SCRIPT_VALUE value;
+        lastBacklogResult_ = -1;
+        backlog_->RunModal(value, again ? backlog_->scroll : 0);
+        lastBacklogResult_ = value.integer;
+        return value.integer;
+    }
     SCRIPT_VALUE result;
     if (page == ISystemParts::kScreenSettings && config_) return config_->Run(result).integer;
     ISaveLoad* screen = page == 2   ? static_cast<ISaveLoad*>(save_.get())
@@ -38,6 +50,11 @@ int32_t CSystemScreens::RunScreen(int32_t page) {
         return -1;
     }
     return screen->Run(result).integer;
+}
+
+void CSystemScreens::RefreshMessageWindow() {
+    if (IScreenMessageWindow* window = CScreenManager::GetInstance()->GetMessageWindow())
+        window->ApplyWindowColor();
 }
 
 int32_t CSystemScreens::RunConfirmation(uint32_t number, int32_t depth, int32_t* answer) {
@@ -88,6 +105,11 @@ bool CSystemScreens::RunChoice(SCRIPT_VALUE& result) {
 
 uint32_t CSystemScreens::HideWindows() {
     uint32_t hidden = 0;
+    IScreenMessageWindow* window = CScreenManager::GetInstance()->GetMessageWindow();
+    if (window != nullptr && window->GetState() != 0) {
+        window->Hide();
+        hidden |= 1;
+    }
     if (choice_ && choice_->GetState() != 0) {
         choice_->HideChoices(true);
         hidden |= 2;
@@ -96,5 +118,7 @@ uint32_t CSystemScreens::HideWindows() {
 }
 
 void CSystemScreens::ShowWindows(uint32_t hidden) {
+    IScreenMessageWindow* window = CScreenManager::GetInstance()->GetMessageWindow();
+    if (window != nullptr && (hidden & 1) != 0) window->Show();
     if ((hidden & 2) != 0 && choice_) choice_->Show();
 }

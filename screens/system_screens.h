@@ -24,6 +24,8 @@ std::unique_ptr<Screen> MakeSystemScreen(const char* failure) {
     return screen;
 }
 
+class CBacklogScreen;
+
 class CSystemScreens : public ISystemScreens {
 public:
     CSystemScreens();
@@ -34,7 +36,8 @@ public:
     void CreateScreens() override;
     void ReleaseScreens() override;
     int32_t RunScreen(int32_t page) override;
-    void RefreshMessageWindow() override {}
+    // The message window takes its colour settings again.
+    void RefreshMessageWindow() override;
     uint32_t HideWindows() override;
     void ShowWindows(uint32_t hidden) override;
     // Builds the numbered CDialog at the depth and runs it: -1 when it could
@@ -61,6 +64,8 @@ private:
     CExtraModes extraModes_;
     std::unique_ptr<CSaveDialog> save_;
     std::unique_ptr<CLoadDialog> load_;
+    std::unique_ptr<CBacklogScreen> backlog_;
+    int32_t lastBacklogResult_ = -1;
     std::unique_ptr<CNormalSelect> choice_;
     std::unique_ptr<CConfig> config_;
 };

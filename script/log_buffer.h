@@ -60,6 +60,13 @@ public:
         if (cursor < 0 || static_cast<size_t>(cursor) >= entries.size()) return nullptr;
         return entries[cursor].get();
     }
+    // The newest entry with recorded bytes (entries are kept oldest first,
+    // and those past the cursor are empty); null when none has any.
+    LOG_ENTRY* NewestRecorded() {
+        for (size_t i = entries.size(); i-- > 0;)
+            if (entries[i] && !entries[i]->replay.empty()) return entries[i].get();
+        return nullptr;
+    }
     // Moves to the next entry, dropping the oldest when the cursor passes the
     // end, and fills it with copies of the script state (with the running
     // scripts' records) and of the variable store. False when the buffer has

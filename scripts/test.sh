@@ -16,7 +16,9 @@ export TAVROSEL_HEADLESS=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp
 cmake -S . -B build-tsan "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=thread -DTAV_BENCH=OFF
 cmake --build build-tsan -j "$jobs"
-if ctest --test-dir build-tsan -N -R Threaded | grep -q 'Test *#'; then
+# grep reads the whole listing: with -q it would stop early and, under pipefail, the
+# listing's broken pipe would skip the threaded tests.
+if ctest --test-dir build-tsan -N -R Threaded | grep 'Test *#' >/dev/null; then
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 300 -R Threaded
 fi
 

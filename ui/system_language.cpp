@@ -5,6 +5,7 @@
 #include "app/document.h"
 #include "core/config.h"
 #include "ui/message_text.h"
+#include "ui/message_window.h"
 
 void CSystemLanguage::SelectTable(const CStringUTF8& baseName) {
     CVelmorDoc* doc = CVelmorDoc::GetInstance();
@@ -26,6 +27,10 @@ void CSystemLanguage::LayoutMessage(int32_t id) {
 
 CStringUTF8 CSystemLanguage::GetText(int32_t id) {
     return holder_.GetText(CVelmorDoc::GetInstance()->language, id);
+}
+
+std::unique_ptr<IScreenMessageWindow> CScreenFactory::CreateMessageWindow() {
+    return std::make_unique<CScreenMessageWindow>();
 }
 
 std::unique_ptr<ISystemLanguage> CScreenFactory::CreateSystemLanguage() {

@@ -27,4 +27,6 @@ private:
 class CScreenFactory : public IScreenFactory {
 public:
     std::unique_ptr<ISystemLanguage> CreateSystemLanguage() override;
+    // The message window (a CMesWnd).
+    std::unique_ptr<IScreenMessageWindow> CreateMessageWindow() override;
 };

@@ -1,5 +1,8 @@
 #include "script/lib/func_exec.h"
 
+#include <cstdint>
+
+#include "core/config.h"
 #include <vector>
 
 #include "core/effect_wait.h"
@@ -79,11 +82,23 @@ void CFuncExec::PlayBgm(CScriptDocument& doc, const CStringUTF8& fileName) {
 void CFuncExec::Execute(CScript&) {
     const int32_t function = PopInt();
     switch (function) {
+        case 5:
+            PushText(LocalizeFileName(PopText()));
+            break;
         case -1:
             BlankThumbnail();
             break;
         case 6:
             LanguageText();
+            break;
+        case 7:
+            SpeakerName(PopText());
+            break;
+        case 10:
+            MessageWindow(PopInt());
+            break;
+        case 23:
+            Confirmation(PopInt());
             break;
         case 11:
             ScenePictures();
@@ -119,17 +134,8 @@ void CFuncExec::Execute(CScript&) {
             ExtraModes();
             break;
         default:
-            ReportError(MakeFormattedString(
-                "The function %d of the extended library is not available", function));
             break;
     }
-}
-
-LOG_ENTRY* CFuncExec::LatestRecordedEntry() {
-    size_t used = 0;
-    for (const auto& entry : manager_.log.entries) used += entry && !entry->replay.empty();
-    if (used == 0 || used > manager_.log.entries.size()) return nullptr;
-    return manager_.log.entries[used - 1].get();
 }
 
 void CFuncExec::LanguageText() {
@@ -140,7 +146,7 @@ void CFuncExec::LanguageText() {
             const int32_t id = PopInt();
             if (flags & (kSysFlagMeasureTotal | kSysFlagMeasureLines)) return;
             if (!(flags & kSysFlagBacklogMode)) {
-                if (LOG_ENTRY* entry = LatestRecordedEntry())
+                if (LOG_ENTRY* entry = manager_.log.NewestRecorded())
                     entry->languageTable = manager_.languageTable;
             }
             IScriptLanguageText* text = doc_.LanguageText();
@@ -155,7 +161,7 @@ void CFuncExec::LanguageText() {
         case 1: {
             const int32_t id = PopInt();
             if (flags & (kSysFlagMeasureTotal | kSysFlagBacklogMode)) return;
-            if (LOG_ENTRY* entry = LatestRecordedEntry()) entry->nameMessageId = id;
+            if (LOG_ENTRY* entry = manager_.log.NewestRecorded()) entry->nameMessageId = id;
             break;
         }
         case 2: {
@@ -171,6 +177,36 @@ void CFuncExec::LanguageText() {
         default:
             break;
     }
+}
+
+void CFuncExec::SpeakerName(const CStringUTF8& name) {
+    if (store_.SystemFlags() & (kSysFlagMeasureTotal | kSysFlagBacklogMode)) return;
+    // Text values are UTF-8 already (the interpreter reads pushed texts as
+    // UTF-8), so the name is kept as it came.
+    if (LOG_ENTRY* entry = manager_.log.NewestRecorded()) entry->name = name;
+}
+
+void CFuncExec::MessageWindow(int32_t sub) {
+    if (sub != 10 && sub != 11 && sub != 14) return;
+    IScriptMessageWindow* window = doc_.MessageWindow();
+    if (window == nullptr) {
+        ReportError("The message window is not available");
+        return;
+    }
+    if (sub == 10)
+        window->ClearText();
+    else if (sub == 11)
+        window->Hide();
+    else
+        window->HideNow();
+}
+
+void CFuncExec::Confirmation(int32_t n) {
+    // The script's dialogs are numbered from 9 on.
+    const int64_t number = int64_t{n} + 9;
+    if (number < 9 || number > INT32_MAX ||
+        !doc_.RunConfirmation(static_cast<int32_t>(number), 200))
+        ReportError(MakeFormattedString("The confirmation dialog %d could not be made", n));
 }
 
 void CFuncExec::ExtraModes() {

@@ -1,12 +1,15 @@
 // Library 29, the extended library: the bridge from scripts to the system
-// side. One object lives as long as the interpreter. Built so far: the
-// language-table texts (6, the base name is the interpreter's), the scene
+// side. One object lives as long as the interpreter: blank
+// thumbnails (-1), a file name localised for the player's language (5), the
+// language-table texts (6, the base name is the interpreter's), the
+// speaker's name of the newest recorded backlog entry (7), the message
+// window's text cleared, the window hidden or hidden at once (10), the scene
 // pictures (11), the user-animation layers (12), the auto save (14),
 // animation entries (15), the data-driven animation list (16), the title
-// screen (17), the band wipes (18, 19), the layer-snapshot fades (20), blank
-// thumbnails (-1), the background music by track (21) and the extra modes
-// (22); every other function reports that it is not available and takes
-// nothing from the stack.
+// screen (17), the band wipes (18, 19), the layer-snapshot fades (20), the
+// background music by track (21), the extra modes (22) and the script's
+// confirmation dialogs (23, dialog n + 9). Any other number does nothing and
+// takes nothing more from the stack.
 #pragma once
 #include <cstdint>
 
@@ -58,6 +61,9 @@ public:
 
 private:
     void LanguageText();
+    void SpeakerName(const CStringUTF8& name);
+    void MessageWindow(int32_t sub);
+    void Confirmation(int32_t n);
     // The title screen in the start mode popped; its result is pushed (1,
     // "start", when there is no title screen to run).
     void RunTitle();
@@ -79,7 +85,4 @@ private:
     void BlankThumbnail();
     // 14: the document's auto save, unless general value 54 skips it.
     void AutoSave();
-    // The last entry with recorded bytes (the entries are filled in order);
-    // null when none has any.
-    LOG_ENTRY* LatestRecordedEntry();
 };

@@ -59,6 +59,11 @@ public:
     virtual void Hide() = 0;
     // Runs the window modally until the page ends; its result value.
     virtual SCRIPT_VALUE RunModal(int32_t mode, int32_t messageId) = 0;
+    // Clears the window's text to transparent.
+    virtual void ClearText() = 0;
+    // Hides the window and its buttons at once, without fading, and draws
+    // one frame.
+    virtual void HideNow() = 0;
 };
 
 // The system language table of the screen manager as the extended library

@@ -156,6 +156,13 @@ public:
     virtual IScriptMovie* MoviePlayer() { return nullptr; }
     // The screen manager's system language table; null without one.
     virtual IScriptLanguageText* LanguageText() { return nullptr; }
+    // Shows confirmation dialog `number` at the depth and waits for the
+    // answer; false when it could not be made.
+    virtual bool RunConfirmation(int32_t number, int32_t depth) {
+        (void)number;
+        (void)depth;
+        return false;
+    }
     // The extra modes; null without the system screens.
     virtual IScriptExtraModes* ExtraModes() { return nullptr; }
     // Runs the title screen modally in a start mode (0 main menu, 1 extra

@@ -107,6 +107,56 @@ std::vector<Cell> LanguagePageCells() {
     return cells;
 }
 
+// The story pages in the message window on the 1920 x 1080 screen, the
+// window at its default top (760): 40-pixel cells from 220, 120 into the
+// window, 52-pixel lines, 36-pixel glyphs at the foot of each line; the
+// speaker's name from 220, 80 in 40-pixel lines. The glyphs are white on the
+// window's dark panel, so ink is a near-white pixel of the shot. Scenes:
+// "story_mid" the first page part way (its first cells inked, its last ones
+// not yet), "story_full" the whole first page, "story_next" the second page
+// with its speaker's name. Returns the exit code.
+int CheckStoryPage(const std::string& scene, const std::vector<unsigned char>& shot, int width,
+                   int height) {
+    constexpr int kScreenWidth = 1920, kScreenHeight = 1080, kTop = 760;
+    constexpr int kLeft = 220, kPenTop = 120, kCell = 40, kLine = 52, kGlyph = 36;
+    const double sx = static_cast<double>(width) / kScreenWidth;
+    const double sy = static_cast<double>(height) / kScreenHeight;
+    auto ink = [&](int x, int y, int w, int h) {
+        int n = 0;
+        for (int py = static_cast<int>(y * sy); py < static_cast<int>((y + h) * sy); ++py)
+            for (int px = static_cast<int>(x * sx); px < static_cast<int>((x + w) * sx); ++px) {
+                if (px < 0 || py < 0 || px >= width || py >= height) continue;
+                const unsigned char* p = &shot[(static_cast<size_t>(py) * width + px) * 3];
+                n += p[0] >= 200 && p[1] >= 200 && p[2] >= 200;
+            }
+        return n;
+    };
+    auto cell = [&](int column) {
+        return ink(kLeft + column * kCell, kTop + kPenTop + kLine - kGlyph, kCell, kGlyph);
+    };
+    // Columns of full glyphs (no punctuation, which leaves few pixels at
+    // half size), and the columns that must still be empty.
+    std::vector<int> inked, empty;
+    int nameInk = -1;
+    if (scene == "story_mid") {
+        inked = {0, 1};
+        empty = {19, 20, 21};
+    } else if (scene == "story_full") {
+        inked = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 12, 13, 16, 17, 18, 19, 20, 21};
+    } else {
+        inked = {1, 2, 4, 5, 6, 7, 10, 11, 12, 13};
+        nameInk = ink(kLeft, kTop + 80, 2 * kCell, 40);
+    }
+    int blank = 0, early = 0;
+    for (int column : inked) blank += cell(column) < 4;
+    for (int column : empty) early += cell(column) > 0;
+    std::printf("%s: %zu of %zu cells inked, %d of %zu cells shown early", scene.c_str(),
+                inked.size() - blank, inked.size(), early, empty.size());
+    if (nameInk >= 0) std::printf(", name plate ink %d", nameInk);
+    std::printf("\n");
+    return blank == 0 && early == 0 && nameInk != 0 ? 0 : 1;
+}
+
 // The choice of choice.mes over the language page: three plates (the normal
 // look from "message_p.akb") centred across the frame, the list's top at
 // (frame height - 3 plates - 320) / 2. Their labels and markers are glyphs:
@@ -172,6 +222,15 @@ int main(int argc, char** argv) {
     const std::string folder = argv[1], scene = argv[2];
     const int width = std::atoi(argv[4]), height = std::atoi(argv[5]);
     if (width <= 0 || height <= 0) return 2;
+
+    if (scene.rfind("story_", 0) == 0) {
+        std::ifstream in(argv[3], std::ios::binary);
+        std::vector<unsigned char> shot(static_cast<size_t>(width) * height * 3);
+        if (!in.read(reinterpret_cast<char*>(shot.data()),
+                     static_cast<std::streamsize>(shot.size())))
+            return 2;
+        return CheckStoryPage(scene, shot, width, height);
+    }
 
     std::vector<Placed> layers;
     std::vector<Cell> cells;

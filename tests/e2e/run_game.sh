@@ -194,6 +194,25 @@ player_click() {
 }
 
 case "$case_name" in
+story)
+    # The story pages on the 1920 x 1080 screen, started on their own, at the
+    # slowest text speed (150 ms a character): the first page shows part way,
+    # then whole; a click brings the second page with its speaker's name.
+    dir=$(make_game story)
+    sed -i -e 's:<Width>1280</Width>:<Width>1920</Width>:' -e 's:<Height>720</Height>:<Height>1080</Height>:' \
+        -e 's:<StartUp>start.mes</StartUp>:<StartUp>story.mes</StartUp>:' \
+        -e 's:^<Config>$:<Config><MesWnd><Speed>0</Speed></MesWnd>:' "$dir/Save/config.xml"
+    grep -q "<StartUp>story.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_scene "$wid" story_mid 20 || fail "the first page was never seen part way"
+    keep_shot story_mid
+    wait_scene "$wid" story_full 20 || fail "the first page was never shown whole"
+    keep_shot story_full
+    player_click "$wid" 480 $((STRIP + 100))
+    wait_scene "$wid" story_next 20 || fail "a click did not bring the second page"
+    keep_shot story_next
+    ;;
 confirmations)
     # With the confirmations switched on (the settings' default), Alt+F4
     # and "タイトルへ戻る" of the menu show the dialog over the picture. "いいえ"

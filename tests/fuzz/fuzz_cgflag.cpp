@@ -1,16 +1,11 @@
 // The gallery flag table "cgflag.json": parsed into entries, every entry
 // read as the gallery and its viewer read it, and pictures marked as seen in
 // a store with fewer byte flags than the table may name.
-#include <cstdio>
-
 #include "script/flag.h"
 #include "script/lib/cg_flag.h"
 #include "tests/fuzz/fuzz_common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The table logs the entries it leaves out; the log is not wanted here.
-    static FILE* quiet = std::freopen("/dev/null", "w", stderr);
-    (void)quiet;
     CCGFlagTable table;
     table.Parse(CStringUTF8(fuzz::Bytes(data, size)));
     FLAG_OBJECT store;

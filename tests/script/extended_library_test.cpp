@@ -19,9 +19,26 @@ public:
     std::vector<std::string> calls;
 };
 
+class Window : public IScriptMessageWindow {
+public:
+    void ApplyWindowColor() override { calls.push_back("color"); }
+    void RefreshWindow() override { calls.push_back("refresh"); }
+    void Show() override { calls.push_back("show"); }
+    void Hide() override { calls.push_back("hide"); }
+    SCRIPT_VALUE RunModal(int32_t, int32_t) override { return SCRIPT_VALUE(); }
+    void ClearText() override { calls.push_back("clear"); }
+    void HideNow() override { calls.push_back("hide now"); }
+    std::vector<std::string> calls;
+};
+
 class ExtendedDocument : public LibraryDocument {
 public:
     IScriptLanguageText* LanguageText() override { return withLanguage ? &language : nullptr; }
+    IScriptMessageWindow* MessageWindow() override { return withWindow ? &window : nullptr; }
+    bool RunConfirmation(int32_t number, int32_t depth) override {
+        dialogs.push_back(std::to_string(number) + " at " + std::to_string(depth));
+        return dialogMade;
+    }
     // Records general value 54 as each auto save sees it.
     bool AutoSave() override {
         autoSaves.push_back(variables.values[54].integer);
@@ -30,6 +47,10 @@ public:
     std::vector<int32_t> autoSaves;
     Language language;
     bool withLanguage = true;
+    Window window;
+    bool withWindow = true;
+    std::vector<std::string> dialogs;
+    bool dialogMade = true;
 };
 
 class ExtendedLibrary : public ::testing::Test {
@@ -85,11 +106,51 @@ TEST_F(ExtendedLibrary, TheSystemFlagsHoldTheTextsAndTheRecordsBack) {
     }
 }
 
-TEST_F(ExtendedLibrary, WithoutALanguageTableOrForOtherFunctionsItReports) {
+TEST_F(ExtendedLibrary, WithoutALanguageTableItReportsAndOtherFunctionsDoNothing) {
     doc.withLanguage = false;
-    doc.RunSource(Call(29, 6, {0, 12}) + "push 99\nlib 29\nend\n");
+    doc.RunSource(Call(29, 6, {0, 12}) + "end\n");
     EXPECT_EQ(doc.ErrorsWith("The language table is not available"), 1u);
-    EXPECT_EQ(doc.ErrorsWith("The function 99 of the extended library is not available"), 1u);
+    // Numbers the library does not list take nothing more and say nothing.
+    doc.errors.clear();
+    doc.RunSource("push 7\npush 99\nlib 29\npush 3\nlib 29\npush -2\nlib 29\nend\n");
+    EXPECT_TRUE(doc.errors.empty());
+    ASSERT_EQ(doc.Stack().size(), 1u);
+    EXPECT_EQ(doc.Stack()[0].integer, 7);
+}
+
+TEST_F(ExtendedLibrary, FileNameSpeakerMessageWindowAndDialogs) {
+    // As the log fills: its cursor moves before the first message is
+    // written, so the first entry stays empty until the log turns round.
+    doc.Manager().log.entries[0]->replay.clear();
+    doc.RunSource("push \"bg/title.png\"\npush 5\nlib 29\n" +
+                  std::string("push \"真琴\"\npush 7\nlib 29\n") + Call(29, 10, {10}) +
+                  Call(29, 10, {11}) + Call(29, 10, {14}) + Call(29, 10, {12}) + Call(29, 23, {2}) +
+                  "end\n");
+    // Without settings the language is English: its suffix, no folder.
+    ASSERT_EQ(doc.Stack().size(), 1u);
+    EXPECT_EQ(doc.Stack()[0].text.Str(), "title_en.png");
+    // The pushed name is UTF-8 already and is kept as it came.
+    EXPECT_EQ(Latest().name.Str(), "真琴");
+    EXPECT_EQ(doc.window.calls, (std::vector<std::string>{"clear", "hide", "hide now"}));
+    EXPECT_EQ(doc.dialogs, (std::vector<std::string>{"11 at 200"}));
+    EXPECT_TRUE(doc.errors.empty());
+}
+
+TEST_F(ExtendedLibrary, SpeakerNameHeldBackAndMissingObjectsReported) {
+    for (uint32_t flags : {0x80000000u, 0x400u}) {
+        SCOPED_TRACE(flags);
+        Flags(flags);
+        doc.RunSource("push \"name\"\npush 7\nlib 29\nend\n");
+        EXPECT_TRUE(Latest().name.IsEmpty());
+    }
+    Flags(0);
+    doc.withWindow = false;
+    doc.dialogMade = false;
+    doc.RunSource(Call(29, 10, {14}) + Call(29, 23, {0}) + Call(29, 23, {2147483647}) + "end\n");
+    EXPECT_EQ(doc.ErrorsWith("The message window is not available"), 1u);
+    EXPECT_EQ(doc.ErrorsWith("could not be made"), 2u);
+    // The number past the last dialog is never asked for.
+    EXPECT_EQ(doc.dialogs, (std::vector<std::string>{"9 at 200"}));
     EXPECT_TRUE(doc.Stack().empty());
 }
 

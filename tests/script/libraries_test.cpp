@@ -292,6 +292,8 @@ public:
         calls.push_back("run " + std::to_string(mode) + " " + std::to_string(id));
         return SCRIPT_VALUE(mode + id);
     }
+    void ClearText() override { calls.push_back("clear"); }
+    void HideNow() override { calls.push_back("hide now"); }
 };
 
 class ScreenDocument : public LibraryDocument {

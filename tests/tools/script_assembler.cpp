@@ -120,11 +120,11 @@ int64_t Assembler::Number(const Token& t) const {
 std::string Assembler::Sjis(const Token& t) const {
     if (!t.isText) Fail("expected a text in quotes");
     std::string bytes = WideToAnsi(Utf8ToWide(t.text));
-    for (size_t i = 0; i < bytes.size(); ++i) {
+    // Two bytes a character: each step looks at a lead byte.
+    for (size_t i = 0; i < bytes.size(); i += 2) {
         uint8_t b = static_cast<uint8_t>(bytes[i]);
         bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEF);
         if (!lead) Fail("a Shift-JIS text holds only two-byte characters: " + t.text);
-        ++i;
     }
     return bytes;
 }

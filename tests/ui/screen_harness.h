@@ -54,6 +54,7 @@
 #include "render/direct3d.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/fake_settings.h"
+#include "tests/tools/message_parts.h"
 #include "tests/tools/script_assembler.h"
 #include "tests/tools/temp_dir.h"
 #include "ui/select.h"
@@ -108,8 +109,16 @@ public:
     }
 
     // Makes the window, the device and the document; the start script runs
-    // nothing until the test steps it.
+    // nothing until the test steps it. The document's message window needs
+    // its parts picture: the sample one unless the test added its own.
     void Start(const std::string& startScript = "end\n") {
+        bool hasParts = false;
+        for (const ArchiveWriter::Entry& e : layers.Entries())
+            hasParts |= e.name == "MESSAGE_P.AKB";
+        if (!hasParts) {
+            static const std::string parts = BuildMessageParts();
+            layers.Add("MESSAGE_P.AKB", parts);
+        }
         ArchiveWriter scripts(true);
         const std::vector<uint8_t> file = AssembleScriptFile(startScript);
         scripts.Add("START.MES", std::string(file.begin(), file.end()));
@@ -178,6 +187,12 @@ public:
         });
         At(time + hold, [this, x, y, button] {
             plat::InjectMouseButton(window, button, false, x, y + ClientTop());
+        });
+    }
+    // One button going down or up at a place (a drag: down, moves, up).
+    void MouseButton(int32_t x, int32_t y, uint32_t time, bool down, int button = 1) {
+        At(time, [this, x, y, button, down] {
+            plat::InjectMouseButton(window, button, down, x, y + ClientTop());
         });
     }
     void Wheel(int32_t steps, uint32_t time) {

@@ -1,0 +1,372 @@
+// The message window run modally on the real document over a page that the
+// interpreter drew: the reveal and its timing, completing the page, the
+// prompt, auto mode, the skip modes, the page voice, dragging the window and
+// the right-click actions. The clock is the harness's: 1 ms a pump pass.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/screen_manager.h"
+#include "core/config.h"
+#include "media/wave_manager.h"
+#include "script/lib/func_onemes.h"
+#include "script/log_buffer.h"
+#include "script/script_manager.h"
+#include "tests/ui/recording_channel.h"
+#include "tests/ui/screen_harness.h"
+#include "ui/message_window.h"
+
+namespace {
+
+// The window as the tests watch it: when each character was revealed.
+class WatchedWindow : public CMesWnd {
+public:
+    void Update() override {
+        const int32_t before = charIndex;
+        CMesWnd::Update();
+        if (charIndex != before && charIndex > 0) reveals.push_back(plat::TimeGetTime());
+        if (onUpdate) onUpdate();
+    }
+    // Milliseconds between successive reveals.
+    std::vector<uint32_t> Gaps() const {
+        std::vector<uint32_t> gaps;
+        for (size_t i = 1; i < reveals.size(); ++i) gaps.push_back(reveals[i] - reveals[i - 1]);
+        return gaps;
+    }
+    std::vector<uint32_t> reveals;
+    std::function<void()> onUpdate;
+};
+
+// The screens the manager runs: records the pages asked for.
+class RecordingScreens : public ISystemScreens {
+public:
+    int32_t RunScreen(int32_t page) override {
+        pages.push_back(page);
+        return -1;
+    }
+    void RefreshMessageWindow() override {}
+    uint32_t HideWindows() override { return 0; }
+    void ShowWindows(uint32_t) override {}
+    int32_t RunConfirmation(uint32_t, int32_t, int32_t* answer) override {
+        if (answer != nullptr) *answer = 0;
+        return 1;
+    }
+    std::vector<int32_t> pages;
+};
+
+// Window pixels (half the design screen): a point on the window on no
+// button, and one above the window.
+constexpr int32_t kOnWindowX = 480, kOnWindowY = 440;
+constexpr int32_t kAboveX = 480, kAboveY = 100;
+// Where the text of a fresh page lies on the design screen with the window
+// at its default top (760): 36-pixel cells from 220, 120 into the window.
+constexpr int32_t kCellLeft = 220, kCellTop = 760 + 120, kCell = 36, kLine = 48;
+
+class MessageWindow : public ::testing::Test {
+protected:
+    // Draws one page the way a game script does: the text layer (object 8),
+    // the style, the window's text box, the text, the speaker, the end of
+    // the message.
+    void StartWithPage(const std::string& text, const std::string& speaker = "") {
+        std::string script =
+            "read sys 55\npush 128\nbor\nstore sys 55\n"  // record the backlog
+            "push 8\npush 0\nlib 22\n"                    // eight entries
+            "push 0\npush -1\npush 280\npush 1920\npush 8\npush 0\nlib 19\n"
+            "push 36\nstore sys 30\npush 48\nstore sys 31\npush 32\nstore sys 34\npush 32\n"
+            "store sys 35\n"
+            "push 16777215\nstore sys 33\npush 0\nstore sys 32\n"
+            "push 32\npush 32\npush 0\nlib 10\n"
+            "push 1\nlib 2\n";
+        script += "utext \"" + text + "\"\n";
+        if (!speaker.empty()) script += "push \"" + speaker + "\"\npush 7\nlib 29\n";
+        script += "push 3\nlib 22\nend\n";
+        h.step = 1;
+        h.Start(script);
+        h.RunScript();
+        h.doc->Manager().readText.assign(1, 0);  // eight messages, none read
+        h.doc->variables.byteFlags.resize(5000);
+        IMesWnd::skipMode = 0;
+        CMesWnd::pageHasVoice = 0;
+        ASSERT_EQ(w.LoadParts(), 1);
+        w.RefreshButtons(0);
+    }
+    void TearDown() override {
+        IMesWnd::skipMode = 0;
+        GetViewObject()->SetExtraInput(0);
+        if (h.doc != nullptr) h.doc->sound.voice.clear();
+        CScreenManager::GetInstance()->SetScreens(nullptr);
+    }
+    // Shows the window and runs one page; the clock when it returned.
+    uint32_t RunPage(uint32_t limitAfter = 5000) {
+        w.Show();
+        start = h.now;
+        h.limit = start + limitAfter;
+        h.Feed();
+        SCRIPT_VALUE out;
+        w.RunModal(out, 0, 0);
+        return h.now;
+    }
+    // Bright pixels in a cell of a frame: the white text.
+    int Ink(const std::vector<uint32_t>& frame, int x, int y, int width, int height) {
+        int n = 0;
+        for (int j = y; j < y + height; ++j)
+            for (int i = x; i < x + width; ++i) {
+                const uint32_t p = h.Pixel(frame, i, j);
+                n += ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200;
+            }
+        return n;
+    }
+    int CellInk(const std::vector<uint32_t>& frame, int column) {
+        return Ink(frame, kCellLeft + column * kCell, kCellTop, kCell, kLine);
+    }
+
+    ScreenHarness h;
+    WatchedWindow w;
+    uint32_t start = 0;
+};
+
+TEST_F(MessageWindow, CharactersComeAtTheIntervalWithAPauseAfterPunctuation) {
+    struct Case {
+        const char* name;
+        int speed, pauseOn;
+        std::vector<uint32_t> gaps;
+    };
+    // "あいう。えおか": the last character comes with the one before it, when
+    // the page is completed.
+    const Case cases[] = {
+        {"default speed: 29 ms, not 30", 80, 1, {29, 29, 29, 329, 29}},
+        {"no pause after punctuation", 80, 0, {29, 29, 29, 29, 29}},
+        {"slowest: 150 ms", 0, 1, {150, 150, 150, 450, 150}},
+        {"fastest: the page at once", 100, 1, {}},
+    };
+    StartWithPage("あいう。えおか");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.settings.Set("/Config/MesWnd/Speed", c.speed);
+        h.settings.Set("/Config/MesWnd/KutoutenWait", c.pauseOn);
+        w.reveals.clear();
+        h.Click(kAboveX, kAboveY, h.now + 1500);
+        RunPage();
+        EXPECT_EQ(w.Gaps(), c.gaps);
+        EXPECT_EQ(w.displaying, 0);
+        EXPECT_EQ(w.running, 0);
+        // The page ends on the click, not before.
+        EXPECT_GE(h.now, start + 1500);
+    }
+}
+
+TEST_F(MessageWindow, AClickCompletesThePageThenThePromptWaitsForTheNext) {
+    StartWithPage("あいうえおかきくけこ", "真琴");
+    std::vector<uint32_t> midway, completed;
+    int promptMidway = -1;
+    h.At(100, [&] { midway = h.Frame(); });
+    h.Click(kOnWindowX, kOnWindowY, 150);
+    h.At(600, [&] {
+        completed = h.Frame();
+        promptMidway = w.promptRunning;
+    });
+    h.Click(kAboveX, kAboveY, 1500);
+    const uint32_t end = RunPage();
+    ASSERT_FALSE(midway.empty());
+    ASSERT_FALSE(completed.empty());
+    // Midway the first characters are there and the last ones not yet.
+    EXPECT_GT(CellInk(midway, 0), 20);
+    EXPECT_EQ(CellInk(midway, 9), 0);
+    // The click shows the rest and starts the prompt; the page stays.
+    for (int column = 0; column < 10; ++column) EXPECT_GT(CellInk(completed, column), 20) << column;
+    EXPECT_EQ(promptMidway, 1);
+    EXPECT_GE(end, 1500u);
+    // The name plate: the speaker's name above the text.
+    EXPECT_GT(Ink(completed, 220, 760 + 80, 120, 40), 20);
+    // The page was read; the prompt is gone with the window's page.
+    EXPECT_EQ(CFuncOneMes(*h.doc).IsRead(0), 1);
+    EXPECT_EQ(w.promptRunning, 0);
+}
+
+TEST_F(MessageWindow, AutoModeWaitsByThePageLength) {
+    struct Formula {
+        int32_t count;
+        float speed;
+        uint32_t wait;
+    };
+    const Formula formulas[] = {
+        {11, 1.0f, 0}, {11, 0.0f, 1750}, {1, 0.5f, 500}, {2, 0.5f, 500}, {3, 0.5f, 625},
+    };
+    for (const Formula& f : formulas) EXPECT_EQ(CMesWnd::AutoWait(f.count, f.speed), f.wait);
+
+    StartWithPage("あいう");
+    struct Case {
+        int speed;
+        uint32_t after;  // from the page's opening to its end
+    };
+    for (const Case& c : {Case{50, 625}, Case{100, 29}}) {
+        SCOPED_TRACE(c.speed);
+        h.settings.Set("/Config/AutoRead", 1);
+        h.settings.Set("/Config/AutoMesSpeed", c.speed);
+        w.reveals.clear();
+        const uint32_t end = RunPage();
+        ASSERT_FALSE(w.reveals.empty());
+        // The deadline counts from the first character.
+        const uint32_t opened = w.reveals.front();
+        EXPECT_GE(end - opened, c.after);
+        EXPECT_LT(end - opened, c.after + 40);
+    }
+    h.settings.Set("/Config/AutoRead", 0);
+}
+
+TEST_F(MessageWindow, SkipReadPassesReadPagesAndSkipAllEveryPage) {
+    struct Case {
+        const char* name;
+        int oneMes, allSkip;
+        bool read, fastForward, skipped;
+    };
+    const Case cases[] = {
+        {"skip read over a read page", 1, 0, true, false, true},
+        {"skip read stops at an unread page", 1, 0, false, false, false},
+        {"skip read with every page skippable", 1, 1, false, false, true},
+        {"skip read and unread", 0, 0, false, true, true},
+        {"no skip mode", 0, 0, true, false, false},
+    };
+    StartWithPage("あいうえお");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.settings.Set("/Config/OneMes", c.oneMes);
+        h.settings.Set("/Config/AllSkip", c.allSkip);
+        h.doc->Manager().readText[0] = c.read ? 0x80 : 0;
+        GetViewObject()->SetExtraInput(c.fastForward ? 1 : 0);
+        if (!c.skipped) h.Click(kAboveX, kAboveY, h.now + 1000);
+        const uint32_t end = RunPage(1500);
+        EXPECT_EQ(end - start < 900, c.skipped);
+        // A skipped page is shown whole, never half.
+        EXPECT_EQ(w.displaying, 0);
+        GetViewObject()->SetExtraInput(0);
+        h.now += 100;
+    }
+    h.settings.Set("/Config/OneMes", 0);
+}
+
+TEST_F(MessageWindow, ThePageVoiceWaitsLoopsAndStopsOnTheClick) {
+    StartWithPage("あいう");
+    struct Case {
+        const char* name;
+        int autoRead, loop, clickEnd;
+        uint32_t silentAt;  // the voice ends then (0: never)
+        size_t plays;
+        bool stopped;
+        uint32_t endsAfter;  // the page ends at or after this, from the start
+    };
+    const Case cases[] = {
+        {"auto mode waits for the voice", 1, 0, 0, 1500, 1, false, 1500},
+        {"the voice loop plays it again", 0, 1, 0, 300, 2, false, 2000},
+        {"a click stops it", 0, 0, 1, 0, 1, true, 2000},
+        {"a click leaves it playing", 0, 0, 0, 0, 1, false, 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.doc->sound.voice.clear();
+        auto channel = std::make_unique<RecordingChannel>();
+        RecordingChannel* ch = channel.get();
+        h.doc->sound.voice.push_back(std::move(channel));
+        ch->Reserve("A0001.ogg");
+        h.settings.Set("/Config/AutoRead", c.autoRead);
+        h.settings.Set("/Config/Voice/Loop", c.loop);
+        h.settings.Set("/Config/Voice/CickEnd", c.clickEnd);
+        const uint32_t base = h.now;
+        if (c.silentAt != 0) h.At(base + c.silentAt, [ch] { ch->playing = false; });
+        if (c.autoRead == 0) h.Click(kAboveX, kAboveY, base + 2000);
+        RunPage();
+        EXPECT_EQ(ch->played.size(), c.plays);
+        EXPECT_EQ(ch->stopped, c.stopped);
+        EXPECT_GE(h.now, base + c.endsAfter);
+        EXPECT_LT(h.now, base + c.endsAfter + 200);
+    }
+    h.settings.Set("/Config/AutoRead", 0);
+}
+
+TEST_F(MessageWindow, DraggingKeepsTheWindowTopWithinItsRangeAndStoresIt) {
+    StartWithPage("あいう");
+    h.settings.Set("/Config/MesWnd/IsMove", 0);
+    struct Case {
+        int32_t toY;  // window pixels; the press is at 440
+        int32_t top;
+    };
+    // Window pixels are half the design's: 100 up moves the top 200 up.
+    for (const Case& c : {Case{340, 560}, Case{0, 10}, Case{539, 760}}) {
+        SCOPED_TRACE(c.toY);
+        h.settings.Set("/Config/MesWnd/PosY", 760);
+        const uint32_t base = h.now;
+        h.MouseMove(kOnWindowX, kOnWindowY, base + 200);
+        h.MouseButton(kOnWindowX, kOnWindowY, base + 210, true);
+        h.MouseMove(kOnWindowX, (kOnWindowY + c.toY) / 2, base + 260);
+        h.MouseMove(kOnWindowX, c.toY, base + 300);
+        h.MouseButton(kOnWindowX, c.toY, base + 350, false);
+        h.limit = base + 1500;
+        h.Feed();
+        SCRIPT_VALUE out;
+        w.Show();
+        w.RunModal(out, 0, 0);
+        EXPECT_EQ(GetConfigMesWndPosY(), c.top);
+        EXPECT_EQ(w.windowTop, c.top);
+        // Moving is not a click: the page stayed until the time ran out.
+        EXPECT_GE(h.now, base + 1500);
+        const HOTSPOT* area = nullptr;
+        for (const HOTSPOT& s : CMesButton::GetSharedHotSpots())
+            if (s.id == CMesButton::kWindowArea) area = &s;
+        ASSERT_NE(area, nullptr);
+        EXPECT_EQ(area->area.top, c.top);
+        // Back to the default top for the next case.
+        for (HOTSPOT& s : CMesButton::GetSharedHotSpots())
+            if (s.id == CMesButton::kWindowArea || s.id == CMesButton::kButtonHide) {
+                s.area.top += 760 - c.top;
+                s.area.bottom += 760 - c.top;
+            }
+        h.now += 100;
+    }
+}
+
+TEST_F(MessageWindow, RightClickActions) {
+    StartWithPage("あいう");
+    RecordingScreens screens;
+    CScreenManager::GetInstance()->SetScreens(&screens);
+    struct Case {
+        const char* name;
+        int system, autoRead, loadFlag;
+        std::vector<int32_t> pages;
+        bool shown, skipOn, autoOn, ended;
+    };
+    const Case cases[] = {
+        {"0 hides the window", 0, 0, 0, {}, false, false, false, false},
+        {"1 opens the settings", 1, 0, 0, {0}, true, false, false, false},
+        {"2 switches skip read on", 2, 0, 0, {}, true, true, false, true},
+        {"3 switches auto mode on", 3, 0, 0, {}, true, false, true, false},
+        {"4 opens the load screen", 4, 0, 1, {3}, true, false, false, false},
+        {"4 without a save opens the settings", 4, 0, 0, {0}, true, false, false, false},
+        {"5 opens the save screen", 5, 0, 0, {2}, true, false, false, false},
+        {"in auto mode it only ends auto mode", 1, 1, 0, {}, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        screens.pages.clear();
+        h.settings.Set("/Config/System", c.system);
+        h.settings.Set("/Config/AutoRead", c.autoRead);
+        h.settings.Set("/Config/OneMes", 0);
+        h.settings.Set("/Config/AutoMesSpeed", 0);  // no advance within the case
+        h.doc->variables.byteFlags[4008] = static_cast<uint8_t>(c.loadFlag);
+        h.Click(kAboveX, kAboveY, h.now + 300, 3);
+        const uint32_t end = RunPage(700);
+        EXPECT_EQ(screens.pages, c.pages);
+        EXPECT_EQ(w.GetState() != 0, c.shown);
+        EXPECT_EQ(GetConfigOneMes(), c.skipOn);
+        EXPECT_EQ(GetConfigAutoRead(), c.autoOn);
+        EXPECT_EQ(end < start + 700, c.ended);
+        h.now += 1100;  // the click is forgotten
+        h.Feed();
+        h.mouse.ClearClicks();
+    }
+}
+
+}  // namespace
