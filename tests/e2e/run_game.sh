@@ -193,6 +193,44 @@ player_click() {
     xdotool mouseup 1
 }
 
+# Starts a fresh copy of the game named $1 at the story pages (story.mes as
+# the start-up script) on the 1920 x 1080 screen, shown at 960 x 540; more
+# settings ($2, XML inside <Config>) may be given. Sets dir, pid and wid.
+start_story() {
+    dir=$(make_game "$1")
+    sed -i -e 's:<Width>1280</Width>:<Width>1920</Width>:' -e 's:<Height>720</Height>:<Height>1080</Height>:' \
+        -e 's:<StartUp>start.mes</StartUp>:<StartUp>story.mes</StartUp>:' \
+        -e "s:^<Config>\$:<Config>${2:-}:" "$dir/Save/config.xml"
+    grep -q "<StartUp>story.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+}
+
+# Window pixels of a point of the 1920 x 1080 design screen.
+at() { echo $(($1 / 2)) $((STRIP + $2 / 2)); }
+
+# From story page $1 (shown whole) on to page $2, a click a page, each page
+# waited for whole before the next click.
+advance_story() {
+    local page
+    for ((page = $1 + 1; page <= $2; ++page)); do
+        design_click 960 200
+        wait_scene "$wid" "story_page$page" 20 >/dev/null || fail "a click did not bring story page $page"
+    done
+}
+
+# Points at design x $1, y $2, then holds the button down there as a
+# player's click does (the screens read the button while it is down, once a
+# pass: under load a pass can take long).
+design_click() {
+    read -r mx my < <(at "$1" "$2")
+    xdotool mousemove --window "$wid" "$mx" "$my"
+    sleep 0.3
+    xdotool mousedown 1
+    sleep 0.5
+    xdotool mouseup 1
+}
+
 case "$case_name" in
 story)
     # The story pages on the 1920 x 1080 screen, started on their own, at the
@@ -798,15 +836,8 @@ button_bar)
     # balloon above the button, with the help text in it; the quick save on
     # the first page, a click to the second page, then the quick load brings
     # the first page back.
-    dir=$(make_game bar)
-    sed -i -e 's:<Width>1280</Width>:<Width>1920</Width>:' -e 's:<Height>720</Height>:<Height>1080</Height>:' \
-        -e 's:<StartUp>start.mes</StartUp>:<StartUp>story.mes</StartUp>:' "$dir/Save/config.xml"
-    grep -q "<StartUp>story.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
-    start "$dir" "$work/run.log"
-    wid=$(wait_window) || fail "the main window did not appear"
-    wait_scene "$wid" story_full 30 >/dev/null || fail "the first page was never shown whole"
-    # Window pixels of a design point (the 1920 x 1080 screen in 960 x 540).
-    at() { echo $(($1 / 2)) $((STRIP + $2 / 2)); }
+    start_story bar
+    wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole"
     # Pixels of the window's shot in the design rectangle $2 $3 $4 $5 that are
     # near-white (ink) or near the balloon's fill, counted by kind ($1).
     count() {
@@ -837,28 +868,124 @@ button_bar)
     keep_shot help_balloon
 
     # Quick save on the first page, then on to the second page.
-    read -r mx my < <(at 368 1040)
-    player_click "$wid" "$mx" "$my"
+    design_click 368 1040
     for _ in $(seq 50); do
         ls "$dir/Save" | grep -q "^FLAG201$" && break
         sleep 0.2
     done
     [[ -f "$dir/Save/FLAG201" && -f "$dir/Save/SaveData201.dat" ]] || fail "the quick save wrote no slot 201"
-    player_click "$wid" 480 $((STRIP + 100))
-    wait_scene "$wid" story_next 30 >/dev/null || fail "a click did not bring the second page"
-    # Quick load: the first page again.
-    read -r mx my < <(at 624 1040)
-    player_click "$wid" "$mx" "$my"
-    # The first page, known from the second by its empty name plate.
-    back=""
-    for _ in $(seq 30); do
-        wait_scene "$wid" story_full 30 >/dev/null || break
-        shot "$wid" "$work/shot.rgb" || continue
-        (($(count ink 220 840 160 40) < 5)) && { back=1; break; }
-        sleep 0.3
-    done
-    [[ -n "$back" ]] || fail "the quick load did not bring the first page back"
+    # The click after the save is done (a click during it is dropped).
+    sleep 1
+    advance_story 1 2
+    # Quick load: the first page again (no name on its plate).
+    design_click 624 1040
+    wait_scene "$wid" story_page1 30 >/dev/null || fail "the quick load did not bring the first page back"
     keep_shot quick_load
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
+backlog)
+    # The story read on to its seventh page; the wheel opens the backlog over
+    # it (its newest pages with their speakers). A page back shows the earlier
+    # pages; the second page's resume button and the confirmation's はい bring
+    # the story back to that page, and a click goes on to the third.
+    start_story backlog
+    wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole"
+    advance_story 1 7
+    xdotool mousemove --window "$wid" 480 $((STRIP + 100)) click 4
+    # The scroll thumb in its track (nearly the whole track with seven pages).
+    read -r tx ty < <(at 1532 500)
+    wait_pixel "$wid" "$tx" "$ty" == b8c8f0 15 || fail "the wheel did not open the backlog"
+    sleep 0.5
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot backlog
+    # A page back: the blocks show pages 1 to 3; the second page's resume.
+    design_click 1729 347
+    sleep 0.5
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot backlog_page_back
+    design_click 72 422
+    read -r yx yy < <(at 808 561)
+    wait_pixel "$wid" "$yx" "$yy" != "$(pixel "$work/shot.rgb" "$yx" "$yy" "$WIDTH")" 15 ||
+        fail "the resume button asked nothing"
+    sleep 0.5
+    design_click 808 561
+    wait_scene "$wid" story_page2 30 >/dev/null || fail "the resume did not bring the second page back"
+    keep_shot backlog_resumed
+    advance_story 2 3
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
+save_load)
+    command -v xmodmap >/dev/null || { echo "SKIP: xmodmap is not installed"; exit 77; }
+    # A save from the story's second page with a note typed through the
+    # keyboard, Latin letters and Japanese; the saved row then shows its
+    # number, date, time, note and thumbnail. On the third page the load
+    # screen lists it; loading it brings the second page back.
+    start_story saveload
+    wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole"
+    advance_story 1 2
+    # The bar's save button; the new-save row of the save screen.
+    design_click 240 1040
+    read -r rx ry < <(at 1200 170)
+    wait_pixel "$wid" "$rx" "$ry" == 203858 15 || fail "the save button did not open the save screen"
+    sleep 0.5
+    design_click 700 170
+    # The note's field (dark blue) in the note dialog.
+    read -r fx fy < <(at 900 500)
+    wait_pixel "$wid" "$fx" "$fy" == 0c1424 15 || fail "the new-save row did not ask for a note"
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    # The Japanese characters get spare keys of their own first: xdotool
+    # would map one key for a moment per character, and a key the program
+    # reads after it was mapped again gives the wrong character or none.
+    note="Harbour 港の夜明け"
+    spare=($(xmodmap -pke | awk 'NF == 3 { print $2 }' | tail -5))
+    ((${#spare[@]} == 5)) || fail "no spare keys for the Japanese characters"
+    k=0
+    for c in 港 の 夜 明 け; do
+        xmodmap -e "keycode ${spare[k]} = U$(printf '%s' "$c" | iconv -f UTF-8 -t UTF-32BE | od -An -tx1 | tr -d ' \n' | sed 's/^0*//')"
+        k=$((k + 1))
+    done
+    sleep 0.5
+    xdotool type --delay 120 "$note"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot save_note
+    design_click 809 589
+    for _ in $(seq 50); do
+        [[ -f "$dir/Save/FLAG001" && -f "$dir/Save/SaveData001.dat" && -f "$dir/Save/thm001" ]] && break
+        sleep 0.2
+    done
+    [[ -f "$dir/Save/FLAG001" && -f "$dir/Save/SaveData001.dat" && -f "$dir/Save/thm001" ]] ||
+        fail "the save wrote no slot 1"
+    # The note in the slot table of the system flag file, as UTF-16.
+    hex() { od -An -tx1 -v | tr -d ' \n'; }
+    hex <"$dir/Save/FLAG000" | grep -q "$(printf '%s' "$note" | iconv -f UTF-8 -t UTF-16LE | hex)" ||
+        fail "the slot table does not hold the note '$note'"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot save_list
+    # Back to the story; on to the third page; the bar's load button.
+    design_click 1729 941
+    wait_scene "$wid" story_page2 30 >/dev/null || fail "leaving the save screen did not bring the page back"
+    advance_story 2 3
+    design_click 496 1040
+    wait_pixel "$wid" "$rx" "$ry" == 203858 15 || fail "the load button did not open the load screen"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot load_list
+    # The first row (slot 1), the confirmation's はい: the saved page.
+    design_click 700 170
+    read -r yx yy < <(at 808 561)
+    wait_pixel "$wid" "$yx" "$yy" != "$(pixel "$work/shot.rgb" "$yx" "$yy" "$WIDTH")" 15 ||
+        fail "the saved row asked nothing"
+    sleep 0.5
+    design_click 808 561
+    wait_scene "$wid" story_page2 30 >/dev/null || fail "the load did not bring the saved page back"
+    keep_shot save_loaded
+    advance_story 2 3
     grep -q "message box" "$work/run.log" && fail "a message was shown"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
