@@ -84,4 +84,10 @@ for name in "${targets[@]}"; do
   [[ " ${failed[*]} " == *" $name "* ]] && result="FAILED (see $build/logs/$name.log)"
   printf '%-10s %12s  %s\n' "$name" "${runs:-?}" "$result"
 done
+# The end of a failing target's log says what failed (the log itself stays
+# in the build folder, which a CI run does not keep).
+for name in "${failed[@]}"; do
+  echo "---- end of $build/logs/$name.log"
+  grep -v '^#[0-9]' "$build/logs/$name.log" | tail -60
+done
 [ ${#failed[@]} -eq 0 ]

@@ -14,6 +14,10 @@ namespace {
 constexpr int32_t kSilent = -10000;
 constexpr int32_t kFadeFloor = -5000;
 constexpr uint32_t kStagingBytes = 1 << 20;
+// Channels a library keeps at most. A game uses a handful; each channel holds
+// a sound buffer and its staging memory, so a script asking for millions
+// would exhaust the machine's memory.
+constexpr int32_t kMaxChannels = 256;
 
 WAVEFORMATEX Pcm16(uint16_t channels) {
     WAVEFORMATEX f;
@@ -93,6 +97,12 @@ IWaveManager* IFuncMusic::GetManager(int32_t channel) {
 template <class Manager>
 void IFuncMusic::MakeChannels(int32_t count, const char* failure, const CStringUTF8& archives,
                               bool archiveFlag, const WAVEFORMATEX& format, uint32_t argument) {
+    const int32_t room = kMaxChannels - static_cast<int32_t>(Channels().size());
+    if (count > room) {
+        ReportError(MakeFormattedString("%s channels: %d more asked for, %d kept at most", Kind(),
+                                        count, kMaxChannels));
+        count = room;
+    }
     for (int32_t i = 0; i < count; ++i) {
         std::unique_ptr<Manager> manager(new (std::nothrow) Manager);
         if (!manager) throw CStringUTF8(failure);

@@ -141,6 +141,16 @@ TEST_F(SoundLibraryThreadedTest, UnknownChannelsAreReportedWithTheStackBalanced)
     EXPECT_EQ(doc.ErrorsWith("Voice channel 0 does not exist"), 1u);
 }
 
+TEST_F(SoundLibraryThreadedTest, ChannelCountIsBoundedAndReported) {
+    // A script asking for more channels than a library keeps gets the ones
+    // there is room for and an error, not memory exhausted.
+    Run(Call(kEffect, 0, {250}) + Call(kEffect, 0, {1000000}) + Call(kEffect, 0, {1}));
+    EXPECT_EQ(doc.sound.effect.size(), 256u);
+    EXPECT_EQ(doc.ErrorsWith("Sound effect channels: 1000000 more asked for, 256 kept at most"),
+              1u);
+    EXPECT_EQ(doc.ErrorsWith("Sound effect channels: 1 more asked for"), 1u);
+}
+
 TEST_F(SoundLibraryThreadedTest, VoicesPlayForTheirSpeakerAndAreRemembered) {
     Run(Call(kVoice, 0, {1}));
     Run("push 0\npush \"A0001.OGG\"\npush 1\nlib 18\n" + Call(kVoice, 7, {0}));
