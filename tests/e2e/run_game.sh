@@ -231,6 +231,16 @@ design_click() {
     xdotool mouseup 1
 }
 
+# After a click that asks for a confirmation: waits for the dialog (the pixel
+# of its はい button changes from the last shot taken) and answers はい.
+answer_yes() {
+    local yx yy
+    read -r yx yy < <(at 808 561)
+    wait_pixel "$wid" "$yx" "$yy" != "$(pixel "$work/shot.rgb" "$yx" "$yy" "$WIDTH")" 15 || return 1
+    sleep 0.5
+    design_click 808 561
+}
+
 case "$case_name" in
 story)
     # The story pages on the 1920 x 1080 screen, started on their own, at the
@@ -906,11 +916,7 @@ backlog)
     shot "$wid" "$work/shot.rgb" || fail "no screenshot"
     keep_shot backlog_page_back
     design_click 72 422
-    read -r yx yy < <(at 808 561)
-    wait_pixel "$wid" "$yx" "$yy" != "$(pixel "$work/shot.rgb" "$yx" "$yy" "$WIDTH")" 15 ||
-        fail "the resume button asked nothing"
-    sleep 0.5
-    design_click 808 561
+    answer_yes || fail "the resume button asked nothing"
     wait_scene "$wid" story_page2 30 >/dev/null || fail "the resume did not bring the second page back"
     keep_shot backlog_resumed
     advance_story 2 3
@@ -978,11 +984,7 @@ save_load)
     keep_shot load_list
     # The first row (slot 1), the confirmation's はい: the saved page.
     design_click 700 170
-    read -r yx yy < <(at 808 561)
-    wait_pixel "$wid" "$yx" "$yy" != "$(pixel "$work/shot.rgb" "$yx" "$yy" "$WIDTH")" 15 ||
-        fail "the saved row asked nothing"
-    sleep 0.5
-    design_click 808 561
+    answer_yes || fail "the saved row asked nothing"
     wait_scene "$wid" story_page2 30 >/dev/null || fail "the load did not bring the saved page back"
     keep_shot save_loaded
     advance_story 2 3
