@@ -896,15 +896,15 @@ button_bar)
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
 backlog)
-    # The story read on to its seventh page; the wheel opens the backlog over
-    # it (its newest pages with their speakers). A page back shows the earlier
-    # pages; the second page's resume button and the confirmation's はい bring
+    # The story read on to its fifth page; the wheel opens the backlog over it
+    # (the three newest pages with their speakers). A page back shows the
+    # oldest; the second page's resume button and the confirmation's はい bring
     # the story back to that page, and a click goes on to the third.
     start_story backlog
     wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole"
-    advance_story 1 7
+    advance_story 1 5
     xdotool mousemove --window "$wid" 480 $((STRIP + 100)) click 4
-    # The scroll thumb in its track (nearly the whole track with seven pages).
+    # The scroll thumb in its track (nearly the whole track with four pages).
     read -r tx ty < <(at 1532 500)
     wait_pixel "$wid" "$tx" "$ty" == b8c8f0 15 || fail "the wheel did not open the backlog"
     sleep 0.5
@@ -966,10 +966,16 @@ save_load)
     done
     [[ -f "$dir/Save/FLAG001" && -f "$dir/Save/SaveData001.dat" && -f "$dir/Save/thm001" ]] ||
         fail "the save wrote no slot 1"
-    # The note in the slot table of the system flag file, as UTF-16.
+    # The note in the slot table of the system flag file (written last), as
+    # UTF-16.
     hex() { od -An -tx1 -v | tr -d ' \n'; }
-    hex <"$dir/Save/FLAG000" | grep -q "$(printf '%s' "$note" | iconv -f UTF-8 -t UTF-16LE | hex)" ||
-        fail "the slot table does not hold the note '$note'"
+    written=""
+    for _ in $(seq 50); do
+        hex <"$dir/Save/FLAG000" 2>/dev/null |
+            grep -q "$(printf '%s' "$note" | iconv -f UTF-8 -t UTF-16LE | hex)" && { written=1; break; }
+        sleep 0.2
+    done
+    [[ -n "$written" ]] || fail "the slot table does not hold the note '$note'"
     sleep 1
     shot "$wid" "$work/shot.rgb" || fail "no screenshot"
     keep_shot save_list
