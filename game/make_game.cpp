@@ -33,6 +33,7 @@
 #include "tests/tools/ogg_writer.h"
 #include "tests/tools/script_assembler.h"
 #include "tests/tools/setting_sheets.h"
+#include "tests/tools/sound_setting_sheets.h"
 #include "tests/tools/sound_synth.h"
 #include "tests/tools/title_sheet.h"
 #include "tests/tools/wave_writer.h"
@@ -151,6 +152,7 @@ int main(int argc, char** argv) {
         layers.Add("SETTING_P.AKB", BuildSettingParts());
         layers.Add("SETTING_COVER.AKB", BuildSettingCover());
         layers.Add("SETTING_BG.AKB", BuildSettingBackground());
+        layers.Add("SOUNDCOVER_P.AKB", BuildSoundCover());
         // The save and load screens' pictures.
         layers.Add("SAVELOAD_P.AKB", BuildSaveLoadSheet());
         layers.Add("SAVELOAD_BG.AKB", BuildSaveLoadBackground());

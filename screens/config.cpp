@@ -6,6 +6,7 @@
 #include "core/file.h"
 #include "core/hotspot.h"
 #include "platform/sync.h"
+#include "render/create_part.h"
 #include "render/font_dib.h"
 #include "render/sprite_layer.h"
 #include "render/sprite_manager.h"
@@ -14,21 +15,23 @@ using namespace config_page;
 
 namespace {
 
-// Where the pieces lie in "setting_p.akb".
-constexpr int32_t kSwitchW = 96, kSwitchH = 57, kRadioY = 57;
-constexpr int32_t kKnobY = 114;
-constexpr int32_t kArrowW = 60, kArrowH = 131, kArrowY = 160, kDownX = 180;
-constexpr int32_t kThumbX = 400, kThumbY = 160, kThumbCap = 20, kThumbSlice = 74;
-constexpr int32_t kResetW = 136, kResetH = 91, kResetY = 300;
-constexpr int32_t kLeaveW = 284, kLeaveH = 112, kLeaveY = 400;
-constexpr int32_t kTabW = 284, kTabH = 181, kTabY = 520, kSoundTabY = 701;
-constexpr int32_t kChoiceW = 720, kChoiceH = 94, kChoiceY = 882;
-constexpr int32_t kSampleY = 1077, kSampleSize = 40, kSampleColumns = 40;
+// Where the pieces lie in "setting_p.akb": below the sound settings'
+// pieces, which take its first 860 rows.
+constexpr int32_t kSheetTop = 860;
+constexpr int32_t kSwitchY = kSheetTop, kSwitchW = 96, kSwitchH = 57, kRadioY = kSheetTop + 57;
+constexpr int32_t kKnobY = kSheetTop + 114;
+constexpr int32_t kArrowW = 60, kArrowH = 131, kArrowY = kSheetTop + 160, kDownX = 180;
+constexpr int32_t kThumbX = 400, kThumbY = kSheetTop + 160, kThumbCap = 20, kThumbSlice = 74;
+constexpr int32_t kResetW = 136, kResetH = 91, kResetY = kSheetTop + 300;
+constexpr int32_t kLeaveW = 284, kLeaveH = 112, kLeaveY = kSheetTop + 400;
+constexpr int32_t kTabW = 284, kTabH = 181, kTabY = kSheetTop + 520, kSoundTabY = kSheetTop + 701;
+constexpr int32_t kChoiceW = 720, kChoiceH = 94, kChoiceY = kSheetTop + 882;
+constexpr int32_t kSampleY = kSheetTop + 1077, kSampleSize = 40, kSampleColumns = 40;
 
 // The page: 1450 x 1800, its window on screen from (7, 63), 900 rows.
 constexpr int32_t kPageW = 1450, kPageH = 1800, kWindowRows = 900;
 constexpr int32_t kPagePriority = 113;
-constexpr int32_t kHelpW = 1176, kHelpH = 42, kHelpX = 178, kHelpY = 1011, kHelpSize = 25;
+constexpr int32_t kHelpW = 1176, kHelpH = 42;
 constexpr int32_t kBarW = 120;
 constexpr int32_t kTrackX = 1512;
 // The colour sample and the preview box share one place on the page.
@@ -38,13 +41,6 @@ constexpr const char* kSampleText = "メッセージサンプル";
 
 CSpriteLayer* AsLayer(CSprite* sprite) {
     return dynamic_cast<CSpriteLayer*>(sprite);
-}
-
-void Free(CSprite*& sprite) {
-    if (sprite == nullptr) return;
-    sprite->Release();
-    delete sprite;
-    sprite = nullptr;
 }
 
 // A control's place on the page (its hot spot at scroll 0, less the page's
@@ -93,7 +89,7 @@ int32_t CConfig::AcquireSharedParts() {
 
 void CConfig::ReleaseSharedParts() {
     ISystemParts::ReleaseSharedParts();
-    for (CSprite** part : {&parts_, &help_, &cover_, &page_, &scrollBar_}) Free(*part);
+    for (CSprite** part : {&parts_, &help_, &cover_, &page_, &scrollBar_}) FreePart(*part);
 }
 
 SCRIPT_VALUE& CConfig::Run(SCRIPT_VALUE& out) {
@@ -118,35 +114,13 @@ void CConfig::Close() {
 }
 
 void CConfig::Open() {
-    if (viewObject_->mouse != nullptr) viewObject_->mouse->ClearClicks();
     hover = -1;
-    running = 1;
-    keepView = 0;
-    screenNumber = kScreenSettings;
-    offScreen = 1;
     scroll = 0;
-    OpenLayerFile("setting_bg.akb", MaskLayer(), 0, 0, -1, nullptr, 0, 0);
-    if (CSpriteLayer* copy = BackgroundCopy()) {
-        Lock();
-        copy->BltCopy(0, 0, 1920, 1080, MaskLayer(), 0, 0, 1);
-        Unlock();
-    }
+    BeginPageVisit(kScreenSettings, "setting_bg.akb");
     BuildThumb();
     DrawPage();
-    Lock();
-    MaskImageLayer()->SetVisibleFlag(1);
-    MaskLayer()->SetVisibleFlag(1);
-    Unlock();
-    Show();
-    offScreen = 0;
+    EndPageVisit();
     preview = PreviewState{0, plat::TimeGetTime(), 0};
-}
-
-bool CConfig::Pointer(int32_t& x, int32_t& y) {
-    if (viewObject_->mouse == nullptr) return false;
-    plat::Point pt{};
-    viewObject_->mouse->GetCursorPos(pt);
-    return WindowToDesign(GetHotSpotViewport(), pt.x, pt.y, x, y);
 }
 
 void CConfig::WarpTo(int32_t x, int32_t y) {
@@ -155,20 +129,10 @@ void CConfig::WarpTo(int32_t x, int32_t y) {
     MoveCursor(0, 0);
 }
 
-bool CConfig::DecideDown() {
-    for (uint32_t code : decideCodes)
-        if (IsInputDown(code)) return true;
-    return false;
-}
-
-bool CConfig::DecideOrPointerDown() {
-    return DecideDown() || IsInputDown(INPUT_TOUCH_DRAG);
-}
-
 void CConfig::Update() {
     if (mesWndShowSpeedEnable) StepPreview(true);
     int32_t x = 0, y = 0;
-    const int32_t id = Pointer(x, y) ? ControlAt(hotSpots, x, y, scroll) : -1;
+    const int32_t id = PointerInDesign(x, y) ? ControlAt(hotSpots, x, y, scroll) : -1;
     if (id == hover) return;
     const int32_t old = hover;
     hover = id;
@@ -202,6 +166,7 @@ void CConfig::DrawSwitch(int32_t id, int32_t state) {
         const int32_t* field = SwitchField(*this, id);
         if (field == nullptr) return;
         sheetX = kSwitchW * ((*field ? 3 : 0) + state);
+        sheetY = kSwitchY;
     }
     Lock();
     page->BltCopy(x, y, w, h, parts, sheetX, sheetY, 1);
@@ -270,22 +235,8 @@ void CConfig::DrawFixed(int32_t id, int32_t state) {
 }
 
 void CConfig::BuildThumb() {
-    CSpriteLayer* bar = AsLayer(scrollBar_);
-    CSpriteLayer* parts = Parts();
-    if (bar == nullptr || parts == nullptr) return;
-    Lock();
-    bar->ClearAll();
-    for (int32_t state = 0; state < 3; ++state) {
-        const int32_t x = kKnob * state, sx = kThumbX + kKnob * state;
-        bar->BltCopy(x, 0, kKnob, kThumbCap, parts, sx, kThumbY, 1);
-        for (int32_t y = kThumbCap; y < kThumbHeight - kThumbCap; y += kThumbSlice) {
-            const int32_t h = std::min(kThumbSlice, kThumbHeight - kThumbCap - y);
-            bar->BltCopy(x, y, kKnob, h, parts, sx, kThumbY + kThumbCap, 1);
-        }
-        bar->BltCopy(x, kThumbHeight - kThumbCap, kKnob, kThumbCap, parts, sx,
-                     kThumbY + kThumbCap + kThumbSlice, 1);
-    }
-    Unlock();
+    BuildThumbPicture(AsLayer(scrollBar_), Parts(), kThumbX, kThumbY, kThumbY + kThumbCap,
+                      kThumbY + kThumbCap + kThumbSlice, kThumbHeight);
 }
 
 void CConfig::DrawThumb(int32_t state) {
@@ -299,16 +250,7 @@ void CConfig::DrawThumb(int32_t state) {
 }
 
 void CConfig::DrawHelp(int32_t id) {
-    CSpriteLayer* help = AsLayer(help_);
-    CSpriteLayer* dest = DrawImageLayer();
-    if (help == nullptr || dest == nullptr) return;
-    Lock();
-    help->ClearRect(0, 0, kHelpW, kHelpH - 2);
-    if (id != -1) {
-        DrawSystemText(HelpText(id, *this), help, kHelpTextColour, kHelpSize, 0, 0, kHelpW, kHelpH);
-    }
-    dest->BltCopy(kHelpX, kHelpY, kHelpW, kHelpH, help, 0, 0, 1);
-    Unlock();
+    DrawHelpLine(AsLayer(help_), id == -1 ? CStringUTF8() : HelpText(id, *this));
 }
 
 void CConfig::DrawControl(int32_t id, int32_t state) {
@@ -581,12 +523,12 @@ void CConfig::OnWheel(int32_t wheel) {
 
 void CConfig::SpeedDrag(int32_t id) {
     int32_t x = 0, y = 0;
-    Pointer(x, y);
+    PointerInDesign(x, y);
     float value = SliderValueAt(id, x);
     DrawSlider(id, 2, value);
     Compose(true);
     while (DecideDown() && PumpFrame() != 0) {
-        Pointer(x, y);
+        PointerInDesign(x, y);
         const float now = SliderValueAt(id, x);
         if (now == value) {
             if (mesWndShowSpeedEnable) StepPreview(true);
@@ -604,14 +546,14 @@ void CConfig::SpeedDrag(int32_t id) {
 
 void CConfig::ColourDrag(int32_t id) {
     int32_t x = 0, y = 0;
-    Pointer(x, y);
+    PointerInDesign(x, y);
     float* field = SliderField(*this, id);
     *field = SliderValueAt(id, x);
     DrawSlider(id, 2, *field);
     DrawColourSample();
     Compose(true);
     while (DecideOrPointerDown() && PumpFrame() != 0) {
-        Pointer(x, y);
+        PointerInDesign(x, y);
         const float now = SliderValueAt(id, x);
         if (now == *field) {
             if (mesWndShowSpeedEnable) StepPreview(true);
@@ -627,36 +569,8 @@ void CConfig::ColourDrag(int32_t id) {
 }
 
 void CConfig::TrackLoop() {
-    int32_t x = 0, lastY = 0;
-    Pointer(x, lastY);
-    uint32_t lastKeyMove = plat::TimeGetTime();
-    while (DecideOrPointerDown() && PumpFrame() != 0) {
-        int32_t y = lastY;
-        Pointer(x, y);
-        const int32_t thumbTop = kTrackTop + scroll;
-        int32_t next = scroll;
-        if (y < thumbTop) {
-            next -= kTrackStep;
-        } else if (y > thumbTop + kThumbHeight) {
-            next += kTrackStep;
-        } else {
-            next += y - lastY;
-        }
-        lastY = y;
-        if (std::clamp(next, 0, kScrollMax) != scroll) ScrollTo(next, 2, true);
-        // A held arrow key moves the pointer while dragging.
-        const uint32_t now = plat::TimeGetTime();
-        if (static_cast<int32_t>(now - lastKeyMove) >= 50) {
-            if (IsInputDown(kKeyDown)) {
-                MoveCursor(0, 10);
-                lastKeyMove = now;
-            } else if (IsInputDown(kKeyUp)) {
-                MoveCursor(0, -10);
-                lastKeyMove = now;
-            }
-        }
-        plat::Sleep(1);
-    }
+    DragScrollBar(scroll, kScrollMax, kTrackTop, kThumbHeight, kTrackStep,
+                  [this] { ScrollTo(scroll, 2, true); });
     ScrollTo(scroll, 0, true);
 }
 

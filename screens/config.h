@@ -60,11 +60,7 @@ public:
 
 private:
     CSpriteLayer* Parts() const;
-    // The pointer in design pixels; false without a mouse.
-    bool Pointer(int32_t& x, int32_t& y);
     void WarpTo(int32_t x, int32_t y);
-    bool DecideDown();
-    bool DecideOrPointerDown();
 
     // Drawing. States: 0 normal, 1 pointed at, 2 pressed.
     void DrawPage();

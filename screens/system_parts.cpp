@@ -1,11 +1,16 @@
 #include "screens/system_parts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
 #include "app/document.h"
+#include "app/input.h"
+#include "app/view_object.h"
 #include "core/config.h"
 #include "core/file.h"
+#include "core/hotspot.h"
+#include "platform/sync.h"
 #include "render/create_part.h"
 #include "render/font_dib.h"
 #include "render/sprite_anime.h"
@@ -278,4 +283,112 @@ void ISystemParts::DrawSystemText(const CStringUTF8& text, ILayer* dest, uint32_
     layout(startY, [&](const std::string& ch, int32_t x, int32_t y) {
         font->DrawText(CStringUTF8(ch), x, y, colour, 0, dest, style);
     });
+}
+
+void ISystemParts::DrawHelpLine(CSpriteLayer* work, const CStringUTF8& text) {
+    constexpr int32_t kWidth = 1176, kHeight = 42, kX = 178, kY = 1011, kSize = 25;
+    CSpriteLayer* dest = DrawImageLayer();
+    if (work == nullptr || dest == nullptr) return;
+    Lock();
+    work->ClearRect(0, 0, kWidth, kHeight - 2);
+    if (!text.IsEmpty()) DrawSystemText(text, work, kHelpTextColour, kSize, 0, 0, kWidth, kHeight);
+    dest->BltCopy(kX, kY, kWidth, kHeight, work, 0, 0, 1);
+    Unlock();
+}
+
+void ISystemParts::BuildThumbPicture(CSpriteLayer* thumb, CSpriteLayer* parts, int32_t sheetX,
+                                     int32_t capY, int32_t middleY, int32_t endY, int32_t height) {
+    constexpr int32_t kWidth = 40, kCap = 20, kSlice = 74;
+    if (thumb == nullptr || parts == nullptr) return;
+    Lock();
+    thumb->ClearAll();
+    for (int32_t state = 0; state < 3; ++state) {
+        const int32_t x = kWidth * state, sx = sheetX + kWidth * state;
+        thumb->BltCopy(x, 0, kWidth, kCap, parts, sx, capY, 1);
+        for (int32_t y = kCap; y < height - kCap; y += kSlice) {
+            const int32_t h = std::min(kSlice, height - kCap - y);
+            thumb->BltCopy(x, y, kWidth, h, parts, sx, middleY, 1);
+        }
+        thumb->BltCopy(x, height - kCap, kWidth, kCap, parts, sx, endY, 1);
+    }
+    Unlock();
+}
+
+bool ISystemParts::PointerInDesign(int32_t& x, int32_t& y) {
+    if (viewObject_->mouse == nullptr) return false;
+    plat::Point pt{};
+    viewObject_->mouse->GetCursorPos(pt);
+    return WindowToDesign(GetHotSpotViewport(), pt.x, pt.y, x, y);
+}
+
+bool ISystemParts::DecideDown() {
+    for (uint32_t code : decideCodes)
+        if (IsInputDown(code)) return true;
+    return false;
+}
+
+bool ISystemParts::DecideOrPointerDown() {
+    return DecideDown() || IsInputDown(INPUT_TOUCH_DRAG);
+}
+
+void ISystemParts::BeginPageVisit(int32_t screen, const CStringUTF8& background) {
+    if (viewObject_->mouse != nullptr) viewObject_->mouse->ClearClicks();
+    running = 1;
+    keepView = 0;
+    screenNumber = screen;
+    offScreen = 1;
+    OpenLayerFile(background, MaskLayer(), 0, 0, -1, nullptr, 0, 0);
+    if (CSpriteLayer* copy = BackgroundCopy()) {
+        Lock();
+        copy->BltCopy(0, 0, kBackgroundWidth, kBackgroundHeight, MaskLayer(), 0, 0, 1);
+        Unlock();
+    }
+}
+
+void ISystemParts::EndPageVisit() {
+    Lock();
+    MaskImageLayer()->SetVisibleFlag(1);
+    MaskLayer()->SetVisibleFlag(1);
+    Unlock();
+    Show();
+    offScreen = 0;
+}
+
+void ISystemParts::DragScrollBar(int32_t& scroll, int32_t maximum, int32_t trackTop,
+                                 int32_t thumbHeight, int32_t step,
+                                 const std::function<void()>& scrolled) {
+    int32_t x = 0, lastY = 0;
+    PointerInDesign(x, lastY);
+    uint32_t lastKeyMove = plat::TimeGetTime();
+    while (DecideOrPointerDown() && PumpFrame() != 0) {
+        int32_t y = lastY;
+        PointerInDesign(x, y);
+        const int32_t thumbTop = trackTop + scroll;
+        int32_t next = scroll;
+        if (y < thumbTop) {
+            next -= step;
+        } else if (y > thumbTop + thumbHeight) {
+            next += step;
+        } else {
+            next += y - lastY;
+        }
+        lastY = y;
+        next = std::clamp(next, 0, maximum);
+        if (next != scroll) {
+            scroll = next;
+            scrolled();
+        }
+        // A held arrow key moves the pointer while dragging.
+        const uint32_t now = plat::TimeGetTime();
+        if (static_cast<int32_t>(now - lastKeyMove) >= 50) {
+            if (IsInputDown(kKeyDown)) {
+                MoveCursor(0, 10);
+                lastKeyMove = now;
+            } else if (IsInputDown(kKeyUp)) {
+                MoveCursor(0, -10);
+                lastKeyMove = now;
+            }
+        }
+        plat::Sleep(1);
+    }
 }

@@ -31,6 +31,7 @@
 // the title, 6 exit, 7 or -1 back to the game.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "core/string.h"
 #include "ui/select.h"
@@ -95,6 +96,40 @@ public:
     // 0xRRGGBB; the glyph style is system value 29.
     void DrawSystemText(const CStringUTF8& text, ILayer* dest, uint32_t colour, int32_t size,
                         int32_t left, int32_t top, int32_t right, int32_t bottom);
+
+    // The help line: the text drawn in white at size 25 into `work` (a
+    // layer of at least 1176 x 42, its top 40 rows cleared first; an empty
+    // text leaves the line empty) and copied to (178, 1011) of the layer
+    // drawing goes to.
+    void DrawHelpLine(CSpriteLayer* work, const CStringUTF8& text);
+    // Builds the three states of a scroll thumb `height` rows tall, side by
+    // side 40 wide, in `thumb` from the pieces of `parts`: state s's top cap
+    // (20 rows) at (sheetX + 40 s, capY), its middle repeated from
+    // (sheetX + 40 s, middleY) in slices of at most 74 rows, its end cap at
+    // (sheetX + 40 s, endY).
+    void BuildThumbPicture(CSpriteLayer* thumb, CSpriteLayer* parts, int32_t sheetX, int32_t capY,
+                           int32_t middleY, int32_t endY, int32_t height);
+    // The start of a settings page's visit: the mouse's clicks flushed,
+    // running, plain leave, the screen's number in the chain, drawing off
+    // screen, and the background picture loaded into the Mask Layer and
+    // copied into the background copy.
+    void BeginPageVisit(int32_t screen, const CStringUTF8& background);
+    // Its end, once the page is drawn: the Mask layers shown, the fade in
+    // (Show), drawing on screen again.
+    void EndPageVisit();
+    // Drags a page's scroll bar while the decide or pointer-held input stays
+    // down, pumping frames and sleeping 1 ms a pass: with the pointer above
+    // the thumb (rows from trackTop + scroll, thumbHeight tall) the scroll
+    // goes up by `step`, below it down by `step`, on it by the pointer's
+    // movement, within 0 to `maximum`; `scrolled` redraws after each change.
+    // The Down and Up keys move the pointer 10 pixels every 50 ms meanwhile.
+    void DragScrollBar(int32_t& scroll, int32_t maximum, int32_t trackTop, int32_t thumbHeight,
+                       int32_t step, const std::function<void()>& scrolled);
+    // The pointer in design pixels; false without a mouse.
+    bool PointerInDesign(int32_t& x, int32_t& y);
+    // A decide input is down; or that or the pointer-held input.
+    bool DecideDown();
+    bool DecideOrPointerDown();
 
     // The layers drawing goes to: the Mask layers while the off-screen
     // flag is set, else the View layers.

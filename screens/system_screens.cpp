@@ -17,6 +17,7 @@ void CSystemScreens::CreateScreens() {
     load_ = MakeSystemScreen<CLoadDialog>("Load Object Create Failed");
     backlog_ = MakeSystemScreen<CBacklogScreen>("Log Object Create Failed");
     config_ = MakeSystemScreen<CConfig>("Config Object Create Failed");
+    soundConfig_ = MakeSystemScreen<CSoundConfig>("Sound Config Object Create Failed");
     auto choice = std::make_unique<CNormalSelect>();
     if (choice->LoadParts() == 0) throw CExecException("Select Object Create Failed");
     choice_ = std::move(choice);
@@ -24,6 +25,7 @@ void CSystemScreens::CreateScreens() {
 
 void CSystemScreens::ReleaseScreens() {
     choice_.reset();
+    soundConfig_.reset();
     config_.reset();
     backlog_.reset();
     load_.reset();
@@ -42,6 +44,8 @@ int32_t CSystemScreens::RunScreen(int32_t page) {
     }
     SCRIPT_VALUE result;
     if (page == ISystemParts::kScreenSettings && config_) return config_->Run(result).integer;
+    if (page == ISystemParts::kScreenSound && soundConfig_)
+        return soundConfig_->Run(result).integer;
     ISaveLoad* screen = page == 2   ? static_cast<ISaveLoad*>(save_.get())
                         : page == 3 ? static_cast<ISaveLoad*>(load_.get())
                                     : nullptr;

@@ -9,6 +9,7 @@
 #include "core/string.h"
 #include "screens/config.h"
 #include "screens/mode_base.h"
+#include "screens/sound_config.h"
 #include "ui/system_language.h"
 
 class CLoadDialog;
@@ -68,6 +69,7 @@ private:
     int32_t lastBacklogResult_ = -1;
     std::unique_ptr<CNormalSelect> choice_;
     std::unique_ptr<CConfig> config_;
+    std::unique_ptr<CSoundConfig> soundConfig_;
 };
 
 // The maker the program hands the screen manager: the message-window

@@ -15,6 +15,7 @@
 #include "render/sprite_layer.h"
 #include "render/texture_layer.h"
 #include "script/document_code.h"
+#include "script/lib/func_sound.h"
 #include "script/script_manager.h"
 
 namespace {
@@ -57,6 +58,10 @@ ISelect::~ISelect() = default;
 SCRIPT_VALUE& ISelect::Run(SCRIPT_VALUE& out) {
     screenManager_->AddActiveScreen(this);
     if (viewObject_->mouse != nullptr) viewObject_->mouse->SetWheel(0);
+    return RunUnlisted(out);
+}
+
+SCRIPT_VALUE& ISelect::RunUnlisted(SCRIPT_VALUE& out) {
     try {
         MainLoop();
         Close();
@@ -185,15 +190,12 @@ void ISelect::OnWheel(int32_t) {
 }
 
 void ISelect::PlayOkSound(int32_t channel) {
-    const CStringUTF8 name = GetSettingString("/Config/Sound/OK", "ses_001.wav");
-    (void)name;
-    (void)channel;
+    CFuncEffect(*document_).Play(GetSettingString("/Config/Sound/OK", "ses_001.wav"), channel, 1);
 }
 
 void ISelect::PlayCancelSound(int32_t channel) {
-    const CStringUTF8 name = GetSettingString("/Config/Sound/Cancel", "ses_002.wav");
-    (void)name;
-    (void)channel;
+    CFuncEffect(*document_)
+        .Play(GetSettingString("/Config/Sound/Cancel", "ses_002.wav"), channel, 1);
 }
 
 void ISelect::MoveCursor(int32_t dx, int32_t dy) {

@@ -69,6 +69,9 @@ public:
     ISelect& operator=(const ISelect&) = delete;
 
     virtual SCRIPT_VALUE& Run(SCRIPT_VALUE& out);
+    // The same run for a screen that stays off the active list: the main
+    // loop, Close and the result; a document code closes it and is thrown on.
+    SCRIPT_VALUE& RunUnlisted(SCRIPT_VALUE& out);
     virtual void Show() {}
     virtual void Hide() {}
     virtual int32_t GetState() { return 0; }
@@ -121,9 +124,9 @@ public:
     // Waits until every cancel input is let go.
     virtual void OnCancel();
     // The configured decide and cancel sounds ("/Config/Sound/OK", default
-    // "ses_001.wav"; "/Config/Sound/Cancel", default "ses_002.wav") on an
-    // effect channel. The sound-effect library plays them once it exists;
-    // until then they are silent.
+    // "ses_001.wav"; "/Config/Sound/Cancel", default "ses_002.wav") played
+    // through the sound-effect library on an effect channel at the
+    // configured effect volume.
     virtual void PlayOkSound(int32_t channel);
     virtual void PlayCancelSound(int32_t channel);
     // One frame of the nested loop; the running flag (0 once the window is

@@ -4,7 +4,7 @@
 //   reference_frame PICTURES_FOLDER SCENE SHOT.rgb WIDTH HEIGHT
 //
 // SHOT.rgb holds WIDTH x HEIGHT pixels of 8-bit red, green, blue. The frame is
-// composed at the game's own size (1280 x 720) and scaled to the shot's size
+// composed at the game's own size (1920 x 1080) and scaled to the shot's size
 // with a bilinear filter; pixels whose filter footprint crosses the edge of a
 // picture are left out, since the presenter's filter may weigh them
 // differently. Every other pixel must match within 1 per channel (3 for the
@@ -32,8 +32,8 @@
 
 namespace {
 
-constexpr int kFrameWidth = 1280;
-constexpr int kFrameHeight = 720;
+constexpr int kFrameWidth = 1920;
+constexpr int kFrameHeight = 1080;
 
 SourcePicture ReadPicture(const std::string& path) {
     std::ifstream in(path);
@@ -64,12 +64,12 @@ struct Cell {
 };
 
 // The text page of start.mes, placed by the script's own numbers: the text
-// sprite at 80, 440; lines from 40, 16 in it, 64 high, with cells 36 wide;
+// sprite at 120, 660; lines from 60, 24 in it, 64 high, with cells 36 wide;
 // 32 x 32 glyphs 2 in from the cell's left at the foot of the line; ruby in
 // 16 x 16 glyphs 18 apart, from 1 right of the base word and 12 below the
 // line's top.
 std::vector<Cell> TextPageCells() {
-    constexpr int kLeft = 80 + 40, kTop = 440 + 16, kCell = 36, kLine = 64, kGlyph = 32;
+    constexpr int kLeft = 120 + 60, kTop = 660 + 24, kCell = 36, kLine = 64, kGlyph = 32;
     constexpr int kRuby = 16, kRubyCell = 18, kRubyX = 1, kRubyY = 12;
     // Characters per line, and each ruby's line, first base column and kana.
     const int lines[] = {23, 22, 17};
@@ -95,11 +95,11 @@ std::vector<Cell> TextPageCells() {
 
 // The language page that follows it: three lines of 18 outlined 32 x 32
 // glyphs from the language tables, each line a text of its own starting at
-// the box's pen 40, 16 and 64 lower for each line; a glyph sits 3 in from its
+// the box's pen 60, 24 and 64 lower for each line; a glyph sits 3 in from its
 // 36-wide cell (half the cell's spare width, then half of the half cell's),
 // at the top of the line.
 std::vector<Cell> LanguagePageCells() {
-    constexpr int kLeft = 80 + 40 + 3, kTop = 440 + 16, kCell = 36, kLine = 64, kGlyph = 32;
+    constexpr int kLeft = 120 + 60 + 3, kTop = 660 + 24, kCell = 36, kLine = 64, kGlyph = 32;
     std::vector<Cell> cells;
     for (int line = 0; line < 3; ++line) {
         for (int column = 0; column < 18; ++column)
@@ -204,10 +204,12 @@ int CheckStoryPage(const std::string& scene, const std::vector<unsigned char>& s
     return blank == 0 && early == 0 && nameRight ? 0 : 1;
 }
 
-// The choice of choice.mes over the language page: three plates (the normal
-// look from "message_p.akb") centred across the frame, the list's top at
-// (frame height - 3 plates - 320) / 2. Their labels and markers are glyphs:
-// the band they are drawn in is left out of the comparison.
+// The choice of choice.mes over the second scene after the story's pages:
+// three plates (the normal look from "message_p.akb") centred across the
+// frame, the list's top at (frame height - 3 plates - 320) / 2. Their labels
+// and markers are glyphs: the band they are drawn in is left out of the
+// comparison, and so is the message window along the foot of the screen
+// (its last page and its button bar stay shown).
 constexpr int kPlateWidth = MessagePartsLayout::kPlateWidth;
 constexpr int kPlateHeight = MessagePartsLayout::kPlateHeight;
 constexpr int kPlateX = (kFrameWidth - kPlateWidth) / 2;
@@ -231,6 +233,9 @@ std::vector<Cell> ChoiceLabelBands() {
             {kPlateX + 142 - 40, kListTop + kPlateHeight * k + 20, 420, 80, "label", k, 0});
     return bands;
 }
+
+// The message window's place, from just above its hide button to the foot.
+constexpr Cell kMessageWindowBand = {0, 780, kFrameWidth, kFrameHeight - 780, "window", 0, 0};
 
 Frame Compose(const std::vector<Placed>& layers) {
     Frame frame;
@@ -286,36 +291,35 @@ int main(int argc, char** argv) {
         if (scene == "first") {
             // The background, and both characters faded in at the end of their walk.
             layers.push_back({ReadPicture(folder + "/bg.akb.txt"), 0, 0, 255});
-            layers.push_back({ReadPicture(folder + "/chara_a.akb.txt"), 300, 300, 255});
-            layers.push_back({ReadPicture(folder + "/chara_b.akb.txt"), 740, 300, 255});
+            layers.push_back({ReadPicture(folder + "/chara_a.akb.txt"), 450, 450, 255});
+            layers.push_back({ReadPicture(folder + "/chara_b.akb.txt"), 1110, 450, 255});
         } else if (scene == "second") {
             // The second background fully in; the characters faded out.
             layers.push_back({ReadPicture(folder + "/bg.akb.txt"), 0, 0, 255});
-            layers.push_back({ReadPicture(folder + "/chara_a.akb.txt"), 300, 300, 0});
-            layers.push_back({ReadPicture(folder + "/chara_b.akb.txt"), 740, 300, 0});
+            layers.push_back({ReadPicture(folder + "/chara_a.akb.txt"), 450, 450, 0});
+            layers.push_back({ReadPicture(folder + "/chara_b.akb.txt"), 1110, 450, 0});
             layers.push_back({ReadPicture(folder + "/bg2.akb.txt"), 0, 0, 255});
         } else if (scene == "text") {
             // The second scene with the text page's box over it.
             layers.push_back({ReadPicture(folder + "/bg2.akb.txt"), 0, 0, 255});
-            layers.push_back({ReadPicture(folder + "/textbox.akb.txt"), 80, 440, 255});
+            layers.push_back({ReadPicture(folder + "/textbox.akb.txt"), 120, 660, 255});
             cells = TextPageCells();
         } else if (scene == "language") {
             layers.push_back({ReadPicture(folder + "/bg2.akb.txt"), 0, 0, 255});
-            layers.push_back({ReadPicture(folder + "/textbox.akb.txt"), 80, 440, 255});
+            layers.push_back({ReadPicture(folder + "/textbox.akb.txt"), 120, 660, 255});
             cells = LanguagePageCells();
         } else if (scene == "choice") {
             layers.push_back({ReadPicture(folder + "/bg2.akb.txt"), 0, 0, 255});
-            layers.push_back({ReadPicture(folder + "/textbox.akb.txt"), 80, 440, 255});
             const SourcePicture plate = ChoicePlate();
             for (int k = 0; k < 3; ++k)
                 layers.push_back({plate, kPlateX, kListTop + kPlateHeight * k, 255});
-            // Only the glyph cells of the language page need ink; the label
-            // bands are left out.
-            cells = LanguagePageCells();
             bands = ChoiceLabelBands();
+            bands.push_back(kMessageWindowBand);
         } else if (scene == "harbour") {
-            // The second branch of the choice over everything before it.
+            // The second branch of the choice over everything before it,
+            // below the message window's button bar.
             layers.push_back({ReadPicture(folder + "/branch_harbour.akb.txt"), 0, 0, 255});
+            bands.push_back(kMessageWindowBand);
         } else {
             std::cerr << "unknown scene " << scene << "\n";
             return 2;

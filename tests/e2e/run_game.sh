@@ -161,11 +161,11 @@ keep_shot() {
     ffmpeg -loglevel error -y -i "$work/shot.xwd" -pix_fmt rgb24 "$E2E_SHOTS/$1.png"
 }
 
-# Window pixels of the confirmation dialog (centred on the 1280 x 720 design
+# Window pixels of the confirmation dialog (centred on the 1920 x 1080 design
 # screen shown at 960 x 540): inside its frame, and the centres of its first
 # and second buttons.
-DIALOG_X=189 DIALOG_Y=$((STRIP + 157)) DIALOG_COLOUR=1e2a44
-YES_X=367 NO_X=593 BUTTON_Y=$((STRIP + 287))
+DIALOG_X=286 DIALOG_Y=$((STRIP + 194)) DIALOG_COLOUR=1e2a44
+YES_X=404 NO_X=555 BUTTON_Y=$((STRIP + 281))
 
 # Starts a fresh copy of the game named $1 and waits until it rests on its
 # text page; sets dir, pid and wid.
@@ -173,6 +173,7 @@ start_at_text_page() {
     dir=$(make_game "$1")
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
+    pass_title "$wid" "$dir" || fail "the title was never shown"
     wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown"
 }
 
@@ -193,13 +194,110 @@ player_click() {
     xdotool mouseup 1
 }
 
+# Window pixels of design point ($1, $2) of the game in folder $3 shown in
+# window $4 (below the menu strip), as "x y".
+design_to_window() {
+    local design_width window_width
+    design_width=$(sed -n '/<Original>/,/<\/Original>/s:.*<Width>\(.*\)</Width>.*:\1:p' "$3/Save/config.xml")
+    eval "$(xdotool getwindowgeometry --shell "$4")"
+    window_width=$WIDTH
+    echo "$(($1 * window_width / design_width)) $(($2 * window_width / design_width + STRIP))"
+}
+
+# Takes screenshots of window $1 until its pixel at x $2, y $3 is within $5
+# of RRGGBB $4 in every channel, for up to $6 seconds.
+wait_near() {
+    local wid=$1 x=$2 y=$3 value=$4 tolerance=$5 deadline=$((SECONDS + $6)) now k near
+    while ((SECONDS < deadline)); do
+        kill -0 "$pid" 2>/dev/null || return 1
+        if shot "$wid" "$work/poll.rgb"; then
+            now=$(pixel "$work/poll.rgb" "$x" "$y" "$WIDTH")
+            near=1
+            for k in 0 2 4; do
+                local d=$((16#${now:k:2} - 16#${value:k:2}))
+                ((d < 0)) && d=$((-d))
+                ((d <= tolerance)) || near=0
+            done
+            ((near)) && return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+
+# The sound levels the null output wrote to $levels (the loudest sample of
+# every 100 ms) after line $1, as L (loud), M (between) and Z (silent).
+levels_since() {
+    awk -v from="$1" 'NR > from { s = s ($2 > 100 ? "L" : $2 == 0 ? "Z" : "M") } END { print s }' "$levels"
+}
+
+# Until the levels after line $1 match $2, for up to $3 seconds.
+wait_levels() {
+    local deadline=$((SECONDS + $3))
+    while ((SECONDS < deadline)); do
+        [[ $(levels_since "$1") =~ $2 ]] && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+# The title of game folder $2 in window $1: waits until its menu has faded in
+# (the start button's plate over the title picture, design point 600, 484)
+# and has come to rest, then clicks "はじめから" (design 960, 484), which
+# starts the story. A click taken while the screen is still busy is lost, so
+# the click is made again until the exit button's plate (design 600, 944),
+# which the pointer never touches, changes: the title has gone.
+pass_title() {
+    local wid=$1 dir=$2 at exit before now try
+    xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+    at=$(design_to_window 600 484 "$dir" "$wid")
+    wait_near "$wid" ${at% *} ${at#* } 1c2d4f 14 60 || return 1
+    exit=$(design_to_window 600 944 "$dir" "$wid")
+    before=""
+    for _ in $(seq 20); do
+        shot "$wid" "$work/poll.rgb" || return 1
+        now=$(pixel "$work/poll.rgb" ${exit% *} ${exit#* } "$WIDTH")
+        [[ $now == "$before" ]] && break
+        before=$now
+        sleep 0.3
+    done
+    at=$(design_to_window 960 484 "$dir" "$wid")
+    for try in 1 2 3; do
+        player_click "$wid" ${at% *} ${at#* }
+        xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+        wait_pixel "$wid" ${exit% *} ${exit#* } "!=" "$before" 10 && return 0
+    done
+    return 1
+}
+
+# Waits up to $2 seconds for file $1 to exist.
+wait_file() {
+    local deadline=$((SECONDS + $2))
+    until [[ -f "$1" ]]; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.2
+    done
+}
+
+# Reads the story's pages in window $1 (a click in the message window's text,
+# clear of the choice's plates, for each) until the choice is shown as
+# composed.
+read_to_choice() {
+    local tries
+    for tries in $(seq 40); do
+        wait_scene "$1" choice 2 >/dev/null && return 0
+        player_click "$1" 150 $((STRIP + 460))
+        xdotool mousemove --window "$1" 5 $((STRIP + 530))
+    done
+    wait_scene "$1" choice 10
+}
+
 # Starts a fresh copy of the game named $1 at the story pages (story.mes as
-# the start-up script) on the 1920 x 1080 screen, shown at 960 x 540; more
-# settings ($2, XML inside <Config>) may be given. Sets dir, pid and wid.
+# the start-up script; the 1920 x 1080 design screen shown at 960 x 540);
+# more settings ($2, XML inside <Config>) may be given. Sets dir, pid and wid.
 start_story() {
     dir=$(make_game "$1")
-    sed -i -e 's:<Width>1280</Width>:<Width>1920</Width>:' -e 's:<Height>720</Height>:<Height>1080</Height>:' \
-        -e 's:<StartUp>start.mes</StartUp>:<StartUp>story.mes</StartUp>:' \
+    sed -i -e 's:<StartUp>start.mes</StartUp>:<StartUp>story.mes</StartUp>:' \
         -e "s:^<Config>\$:<Config>${2:-}:" "$dir/Save/config.xml"
     grep -q "<StartUp>story.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
     start "$dir" "$work/run.log"
@@ -232,23 +330,29 @@ design_click() {
 }
 
 # After a click that asks for a confirmation: waits for the dialog (the pixel
-# of its はい button changes from the last shot taken) and answers はい.
+# of its はい button changes from the last shot taken, then stays as it is
+# once the dialog has faded in) and answers はい.
 answer_yes() {
-    local yx yy
+    local yx yy last="" now
     read -r yx yy < <(at 808 561)
     wait_pixel "$wid" "$yx" "$yy" != "$(pixel "$work/shot.rgb" "$yx" "$yy" "$WIDTH")" 15 || return 1
-    sleep 0.5
+    for _ in $(seq 30); do
+        sleep 0.3
+        shot "$wid" "$work/poll.rgb" || continue
+        now=$(pixel "$work/poll.rgb" "$yx" "$yy" "$WIDTH")
+        [[ $now == "$last" ]] && break
+        last=$now
+    done
     design_click 808 561
 }
 
 case "$case_name" in
 story)
-    # The story pages on the 1920 x 1080 screen, started on their own, at the
-    # slowest text speed (150 ms a character): the first page shows part way,
-    # then whole; a click brings the second page with its speaker's name.
+    # The story pages, started on their own, at the slowest text speed (150 ms
+    # a character): the first page shows part way, then whole; a click brings
+    # the second page with its speaker's name.
     dir=$(make_game story)
-    sed -i -e 's:<Width>1280</Width>:<Width>1920</Width>:' -e 's:<Height>720</Height>:<Height>1080</Height>:' \
-        -e 's:<StartUp>start.mes</StartUp>:<StartUp>story.mes</StartUp>:' \
+    sed -i -e 's:<StartUp>start.mes</StartUp>:<StartUp>story.mes</StartUp>:' \
         -e 's:^<Config>$:<Config><MesWnd><Speed>0</Speed></MesWnd>:' "$dir/Save/config.xml"
     grep -q "<StartUp>story.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
     start "$dir" "$work/run.log"
@@ -269,6 +373,7 @@ confirmations)
     dir=$(make_game confirm)
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
+    pass_title "$wid" "$dir" || fail "the title was never shown"
     wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown"
     shot "$wid" "$work/before.rgb" || fail "no screenshot"
 
@@ -321,6 +426,7 @@ menu_strip)
     no_exit_confirmation "$dir"
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
+    pass_title "$wid" "$dir" || fail "the title was never shown"
     wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown below the strip"
     shot "$wid" "$work/closed.rgb" || fail "no screenshot"
     [[ $(pixel "$work/closed.rgb" 500 $((STRIP / 2)) "$WIDTH") != 000000 ]] ||
@@ -351,7 +457,7 @@ window_size_slider)
     open_window_settings "$wid" || fail "the window-settings dialog was not shown"
     keep_shot window_settings
     # The second tab, "ウィンドウ設定", then the slider a third of its way
-    # (100 % of the original 1280 x 720, from 75 %).
+    # (larger than the half of the 1920 x 1080 original the window starts at).
     player_click "$wid" 520 138
     sleep 0.5
     shot "$wid" "$work/page.rgb" || fail "no screenshot"
@@ -411,6 +517,7 @@ message_boxes)
     (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/second.log" 2>&1 &
     pid=$!
     wid=$(wait_window) || fail "the main window did not appear"
+    pass_title "$wid" "$dir" || fail "the title was never shown"
     wait_scene "$wid" first 60 >/dev/null || fail "the first scene was never shown"
     # Window settings: "横幅に合わせて表示", then OK, which reports the change.
     open_window_settings "$wid" || fail "the window-settings dialog was not shown"
@@ -508,6 +615,36 @@ version_dialog_keys)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
+title)
+    # After the opening movie the title: the main menu fades in over the
+    # title picture, "つづきから" and "ロード" in their disabled pictures (no
+    # save yet); "はじめから" leads into the story's first scene.
+    dir=$(make_game title)
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+    at=$(design_to_window 600 484 "$dir" "$wid")
+    wait_near "$wid" ${at% *} ${at#* } 1c2d4f 14 60 || fail "the title's start button was never shown"
+    sleep 0.5
+    shot "$wid" "$work/title.rgb" || fail "no screenshot"
+    keep_shot title
+    # The disabled plates are lighter (greyer) than the start button's.
+    at=$(design_to_window 600 484 "$dir" "$wid")
+    start_plate=$(pixel "$work/title.rgb" ${at% *} ${at#* } "$WIDTH")
+    for button in 1 2; do
+        at=$(design_to_window 600 $((484 + 92 * button)) "$dir" "$wid")
+        now=$(pixel "$work/title.rgb" ${at% *} ${at#* } "$WIDTH")
+        ((16#${now:0:2} >= 16#${start_plate:0:2} + 12)) ||
+            fail "button $button is not disabled ($now beside $start_plate)"
+    done
+    pass_title "$wid" "$dir" || fail "the title did not take the start"
+    # The first scene rests five seconds; a slow poll may find the second.
+    wait_scene "$wid" first 30 >/dev/null || wait_scene "$wid" second 30 >/dev/null ||
+        fail "the story did not follow the title"
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
 opening_movie)
     # The opening movie shows as its own decoded first frame, scaled to the
     # window (the same picture the whole movie long); a right click skips it
@@ -547,6 +684,7 @@ opening_movie)
         sleep 0.1
     done
     [[ -n "$gone" ]] || fail "a right click did not skip the movie"
+    pass_title "$wid" "$dir" || fail "the title was never shown"
     wait_scene "$wid" first 30 >/dev/null || fail "the first scene did not follow the movie"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
@@ -558,6 +696,7 @@ screenshots)
     dir=$(make_game shots)
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
+    pass_title "$wid" "$dir" || fail "the title was never shown"
     wait_scene "$wid" first 30 || fail "the first scene was never shown as composed"
     wait_scene "$wid" second 30 || fail "the second scene was never shown as composed"
     # The text page over the second scene: the scene as composed around the
@@ -570,17 +709,22 @@ screenshots)
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
 choice)
-    # After the language page the story offers its choice of three: the
-    # plates over the page as composed (their Japanese labels left to the
+    # After the story's pages the game offers its choice of three: the
+    # plates over the second scene as composed (their Japanese labels left to the
     # kept screenshot), an auto save made before them, then a click on the
     # second plate takes its branch.
     start_at_text_page choice
-    xdotool mousemove --window "$wid" 5 $((STRIP + 530))
-    wait_scene "$wid" choice 60 || fail "the choice was never shown as composed"
+    read_to_choice "$wid" || { keep_shot choice_missed; fail "the choice was never shown as composed"; }
     keep_shot choice
-    [[ -f "$dir/Save/FLAG101" ]] || fail "no auto save was made before the choice"
-    player_click "$wid" 480 $((STRIP + 149))
-    wait_scene "$wid" harbour 20 || fail "the second plate did not take its branch"
+    # The auto save is written once the plates have faded in, a moment after
+    # they are seen whole.
+    wait_file "$dir/Save/FLAG101" 10 || fail "no auto save was made before the choice"
+    # A click the busy screen missed is made again.
+    for try in 1 2 3; do
+        player_click "$wid" 480 $((STRIP + 190))
+        wait_scene "$wid" harbour 10 && break
+    done
+    wait_scene "$wid" harbour 1 >/dev/null || fail "the second plate did not take its branch"
     keep_shot choice_branch
     ! grep -q "message box" "$work/run.log" || fail "a message box was shown"
     kill -TERM "$pid"
@@ -597,7 +741,10 @@ window_larger_than_screen)
     wid=$(wait_window) || fail "the main window did not appear"
     eval "$(xdotool getwindowgeometry --shell "$wid")"
     ((WIDTH <= 2048 && HEIGHT <= 1536)) || fail "the window is ${WIDTH}x${HEIGHT}, larger than the screen"
-    wait_scene "$wid" first 30 >/dev/null || fail "the first scene was not shown scaled into the window"
+    # The title's start button's plate at its place scaled into the window.
+    xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+    at=$(design_to_window 600 484 "$dir" "$wid")
+    wait_near "$wid" ${at% *} ${at#* } 1c2d4f 14 60 || fail "the title was not shown scaled into the window"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
@@ -607,6 +754,7 @@ term_while_waiting)
     dir=$(make_game waiting)
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
+    pass_title "$wid" "$dir" || fail "the title was never shown"
     wait_scene "$wid" first 30 >/dev/null || fail "the first scene was never shown"
     t0=$(date +%s%N)
     kill -TERM "$pid"
@@ -637,6 +785,7 @@ read_page_kept)
     no_exit_confirmation "$dir"
     start "$dir" "$work/first.log"
     wid=$(wait_window) || fail "the main window did not appear"
+    pass_title "$wid" "$dir" || fail "the title was never shown"
     wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown"
     sleep 1
     xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
@@ -827,7 +976,9 @@ sound)
     levels=$work/levels.txt
     SDL_AUDIODRIVER=none TAVROSEL_SOUND_LEVELS=$levels start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
-    heard='^[ZM]*L{45,55}[LM]*Z{2,}[ZM]*L{120,}[LM]*Z{2,}[ZM]*L{15,35}[LM]*Z{20,}$'
+    pass_title "$wid" "$dir" || fail "the title was never shown"
+    # Between the movie and the music the title's decide sound may be heard.
+    heard='^[ZM]*L{45,55}[LM]*Z{2,}([LM]{1,6}Z+)?[ZM]*L{120,}[LM]*Z{2,}[ZM]*L{15,35}[LM]*Z{20,}$'
     deadline=$((SECONDS + 90))
     seq=""
     while ((SECONDS < deadline)); do
@@ -1007,9 +1158,6 @@ extra_modes)
     # left (the track goes quiet and the setting is kept), back to the title.
     dir=$(make_game extras)
     sed -i 's:<StartUp>start.mes</StartUp>:<StartUp>extras.mes</StartUp>:' "$dir/Save/config.xml"
-    # The extra screens are laid out on a 1920 x 1080 design screen.
-    sed -i 's:<Width>1280</Width>:<Width>1920</Width>:; s:<Height>720</Height>:<Height>1080</Height>:' \
-        "$dir/Save/config.xml"
     levels=$work/levels.txt
     SDL_AUDIODRIVER=none TAVROSEL_SOUND_LEVELS=$levels start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
@@ -1073,17 +1221,6 @@ extra_modes)
     wait_pixel "$wid" 745 $((STRIP + 41)) != "$(g 745 $((STRIP + 41)))" 20 ||
         fail "the music room did not appear"
     wait_steady 745 $((STRIP + 41))
-    levels_since() {  # the levels after line $1 as L (loud), M (between) and Z (silent)
-        awk -v from="$1" 'NR > from { s = s ($2 > 100 ? "L" : $2 == 0 ? "Z" : "M") } END { print s }' "$levels"
-    }
-    wait_levels() {  # until the levels after line $1 match $2, for up to $3 seconds
-        local deadline=$((SECONDS + $3))
-        while ((SECONDS < deadline)); do
-            [[ $(levels_since "$1") =~ $2 ]] && return 0
-            sleep 0.2
-        done
-        return 1
-    }
     before=$(wc -l <"$levels")
     point_and_click 362 $((STRIP + 41)) 190 $((STRIP + 41))
     wait_levels "$before" 'L{5,}$' 15 ||
@@ -1107,6 +1244,61 @@ extra_modes)
     wait_exit 20 || fail "SIGTERM did not end the program"
     volume=$(sed -n '/<Music>/,/<\/Music>/p' "$dir/Save/config.xml" | sed -n 's:.*<Volume>\(.*\)</Volume>.*:\1:p')
     [[ $volume == 0 ]] || fail "the music volume kept is '$volume', not 0"
+    ;;
+sound_settings)
+    # The sound settings from the menu ("環境設定" -> "サウンド設定") over the
+    # game's music (a start script of its own),
+    # heard through the null output, which writes the loudest sample of
+    # every 100 ms: the BGM slider dragged to its left end with xdotool turns
+    # the music down at once; the leave button keeps it there and writes the
+    # setting, with the sound page as the next top page, to config.xml.
+    dir=$(make_game sound_settings)
+    sed -i 's:<StartUp>start.mes</StartUp>:<StartUp>sound_settings.mes</StartUp>:' "$dir/Save/config.xml"
+    levels=$work/levels.txt
+    SDL_AUDIODRIVER=none TAVROSEL_SOUND_LEVELS=$levels start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_levels 0 'L{5,}$' 20 || fail "the music was not heard: $(levels_since 0)"
+    shot "$wid" "$work/game.rgb" || fail "no screenshot"
+    # Window pixels: design pixels halved, below the menu strip. The leave
+    # button's face.
+    leave_x=864 leave_y=$((STRIP + 470))
+    xdotool mousemove --window "$wid" 190 $((STRIP / 2)) click 1
+    sleep 0.5
+    xdotool mousemove --window "$wid" 210 $((STRIP + 36)) click 1
+    wait_pixel "$wid" $leave_x $leave_y != "$(pixel "$work/game.rgb" $leave_x $leave_y "$WIDTH")" 20 ||
+        fail "サウンド設定 did not open the sound settings"
+    sleep 1
+    shot "$wid" "$work/settings.rgb" || fail "no screenshot"
+    keep_shot sound_settings
+    # The BGM knob (65 %: its centre at design 1117, 183) dragged past the
+    # slider's left end: -50 dB.
+    before=$(wc -l <"$levels")
+    xdotool mousemove --window "$wid" 558 $((STRIP + 91)) mousedown 1
+    sleep 0.3
+    xdotool mousemove --window "$wid" 450 $((STRIP + 91))
+    sleep 0.3
+    xdotool mousemove --window "$wid" 350 $((STRIP + 91))
+    sleep 0.3
+    xdotool mouseup 1
+    wait_levels "$before" 'M{5,}$' 15 || fail "the music did not go quiet: $(levels_since "$before")"
+    shot "$wid" "$work/settings.rgb"
+    keep_shot sound_settings_dragged
+    xdotool mousemove --window "$wid" $leave_x $leave_y
+    sleep 0.5
+    xdotool mousedown 1
+    sleep 0.6
+    xdotool mouseup 1
+    wait_pixel "$wid" $leave_x $leave_y == "$(pixel "$work/game.rgb" $leave_x $leave_y "$WIDTH")" 20 ||
+        fail "the leave button did not close the sound settings"
+    before=$(wc -l <"$levels")
+    sleep 1
+    [[ $(levels_since "$before") =~ ^M+$ ]] || fail "the music is not kept quiet: $(levels_since "$before")"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    volume=$(sed -n '/<Music>/,/<\/Music>/p' "$dir/Save/config.xml" | sed -n 's:.*<Volume>\(.*\)</Volume>.*:\1:p')
+    [[ $volume == 0 ]] || fail "the music volume kept is '$volume', not 0"
+    [[ $(xml_value "$dir/Save/config.xml" TopPage) == 1 ]] || fail "the sound page is not the next top page"
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
     ;;
 *)
     echo "unknown case $case_name"

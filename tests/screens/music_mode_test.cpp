@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "media/direct_sound.h"
+#include "mix_peak.h"
 #include "mode_fixture.h"
 #include "screens/music_mode.h"
 #include "script/lib/func_sound.h"
@@ -56,17 +57,6 @@ protected:
         h.doc->sound.Release();
     }
     IWaveManager& Channel() { return *h.doc->sound.music[0]; }
-    // The loudest sample of the next tenth of a second of the mix.
-    int Peak() {
-        std::vector<int16_t> out(2 * 441);
-        int peak = 0;
-        for (int i = 0; i < 10; ++i) {
-            plat::Sleep(5);
-            GetDirectSound()->Mix(out.data(), 441);
-            for (int16_t s : out) peak = std::max(peak, std::abs(int{s}));
-        }
-        return peak;
-    }
 };
 
 TEST_F(MusicModeThreadedTest, PlayStepAndStopTheHeardTracks) {
@@ -167,13 +157,13 @@ TEST_F(MusicModeThreadedTest, DraggingTheSliderIsHeardAndKept) {
     constexpr int32_t kKnobX = 1611, kKnobY = 985;
     OnceOpen(screen, [&](uint32_t t) {
         ClickDesign(TrackX(3), TrackY(3), t + 100);
-        h.At(t + 400, [&] { loud = Peak(); });
+        h.At(t + 400, [&] { loud = MixPeak(); });
         MoveDesign(kKnobX, kKnobY, t + 500);
         ButtonDesign(kKnobX, kKnobY, true, t + 550);
         MoveDesign(1300, kKnobY, t + 650);
         MoveDesign(1000, kKnobY, t + 750);  // past the left end
         ButtonDesign(1000, kKnobY, false, t + 900);
-        h.At(t + 1200, [&] { quiet = Peak(); });
+        h.At(t + 1200, [&] { quiet = MixPeak(); });
         Key(VK_ESCAPE, t + 1300);
     });
     EXPECT_EQ(h.Run(screen).integer, -1);

@@ -1,6 +1,7 @@
 #include "tests/tools/setting_sheets.h"
 
 #include "tests/tools/sheet_canvas.h"
+#include "tests/tools/sound_setting_sheets.h"
 
 #include "core/string.h"
 
@@ -31,6 +32,7 @@ void LeftText(SheetCanvas& s, const char* utf8, int x, int y, int h, int size, u
 
 std::string BuildSettingParts() {
     SheetCanvas s(L::kWidth, L::kHeight);
+    DrawSoundSettingParts(s);
     for (int value = 0; value < 2; ++value) {
         for (int state = 0; state < 3; ++state) {
             const int x = L::kSwitchWidth * (value * 3 + state);

@@ -10,27 +10,32 @@
 #include <string>
 
 struct SettingSheetLayout {
-    static constexpr int kWidth = 2200, kHeight = 1120;
-    // Switch faces 96 x 57 at (96 x (value x 3 + state), 0); the choice
-    // faces of the effect speed at (96 x (chosen x 3 + state), 57).
-    static constexpr int kSwitchWidth = 96, kSwitchHeight = 57, kSwitchY = 0, kRadioY = 57;
+    // The sound settings' pieces take the first kTop rows
+    // (sound_setting_sheets.h); the settings screen's lie below them.
+    static constexpr int kTop = 860;
+    static constexpr int kWidth = 2200, kHeight = kTop + 1120;
+    // Switch faces 96 x 57 at (96 x (value x 3 + state), kTop); the
+    // choice faces of the effect speed at (96 x (chosen x 3 + state), kTop + 57).
+    static constexpr int kSwitchWidth = 96, kSwitchHeight = 57, kSwitchY = kTop,
+                         kRadioY = kTop + 57;
     // Slider knobs 40 x 40 at (40 x state, 114).
-    static constexpr int kKnob = 40, kKnobY = 114;
+    static constexpr int kKnob = 40, kKnobY = kTop + 114;
     // Scroll arrows 60 x 131: up at (60 x state, 160), down at (180 + 60 x state, 160).
-    static constexpr int kArrowWidth = 60, kArrowHeight = 131, kArrowY = 160, kDownX = 180;
+    static constexpr int kArrowWidth = 60, kArrowHeight = 131, kArrowY = kTop + 160, kDownX = 180;
     // The thumb's pieces, 40 wide, in columns 400 + 40 x state from row 160:
     // top cap 20, middle slice 74, bottom cap 20.
-    static constexpr int kThumbX = 400, kThumbY = 160, kThumbCap = 20, kThumbSlice = 74;
+    static constexpr int kThumbX = 400, kThumbY = kTop + 160, kThumbCap = 20, kThumbSlice = 74;
     // Reset 136 x 91 at (136 x state, 300); leave 284 x 112 at (284 x state,
     // 400); tabs 284 x 181 at (284 x state, 520) for the system settings and
     // (284 x state, 701) for the sound settings, states 0 to 3.
-    static constexpr int kResetWidth = 136, kResetHeight = 91, kResetY = 300;
-    static constexpr int kLeaveWidth = 284, kLeaveHeight = 112, kLeaveY = 400;
-    static constexpr int kTabWidth = 284, kTabHeight = 181, kTabY = 520, kSoundTabY = 701;
+    static constexpr int kResetWidth = 136, kResetHeight = 91, kResetY = kTop + 300;
+    static constexpr int kLeaveWidth = 284, kLeaveHeight = 112, kLeaveY = kTop + 400;
+    static constexpr int kTabWidth = 284, kTabHeight = 181, kTabY = kTop + 520,
+                         kSoundTabY = kTop + 701;
     // Right-click choice faces 720 x 94 at (720 x state, 882 + 94 x chosen).
-    static constexpr int kChoiceWidth = 720, kChoiceHeight = 94, kChoiceY = 882;
-    // Rows 1077 to 1116 are left empty for the sample text.
-    static constexpr int kSampleY = 1077;
+    static constexpr int kChoiceWidth = 720, kChoiceHeight = 94, kChoiceY = kTop + 882;
+    // Rows kTop + 1077 to kTop + 1116 are left empty for the sample text.
+    static constexpr int kSampleY = kTop + 1077;
 };
 // Colours tests look for, 0xAARRGGBB.
 struct SettingSheetColours {

@@ -14,8 +14,10 @@
 #include "render/layer.h"
 #include "render/sprite.h"
 #include "script/document_code.h"
+#include "script/lib/func_sound.h"
 #include "script/script_manager.h"
 #include "tests/tools/script_assembler.h"
+#include "tests/ui/recording_channel.h"
 #include "tests/ui/screen_harness.h"
 
 namespace {
@@ -376,6 +378,47 @@ TEST(ScreenBase, APartOfTheScreenIsInTheComposedFrame) {
     EXPECT_NE(h.Pixel(frame, 700, 500) & 0xFFFFFF, 0x20C040u);
     screen.part->Release();
     delete screen.part;
+}
+
+TEST(ScreenBase, DecideAndCancelSoundsPlayOnTheEffectChannelAtTheEffectVolume) {
+    // The configured files (or the defaults) on the given effect channel,
+    // at the effect law of the settings; nothing else plays.
+    struct Case {
+        const char* name;
+        const char* okKey;
+        const char* cancelKey;
+        int volume, master;
+        const char* ok;
+        const char* cancel;
+        int32_t level;
+    } cases[] = {
+        {"defaults", nullptr, nullptr, 100, 100, "ses_001.wav", "ses_002.wav", 0},
+        {"configured", "click.wav", "back.wav", 50, 50, "click.wav", "back.wav", -3750},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScreenHarness h;
+        if (c.okKey != nullptr) {
+            h.settings.config.SetString("/Config/Sound/OK", c.okKey);
+            h.settings.config.SetString("/Config/Sound/Cancel", c.cancelKey);
+        }
+        h.settings.Set("/Config/Effect/Volume", c.volume);
+        h.settings.Set("/Config/Master/Volume", c.master);
+        h.Start();
+        for (int i = 0; i < 3; ++i)
+            h.doc->sound.effect.push_back(std::make_unique<RecordingChannel>());
+        auto channel = [&h](int i) {
+            return static_cast<RecordingChannel*>(h.doc->sound.effect[i].get());
+        };
+        Recorder screen;
+        screen.PlayOkSound(2);
+        screen.PlayCancelSound(1);
+        EXPECT_EQ(channel(2)->played, std::vector<std::string>{c.ok});
+        EXPECT_EQ(channel(1)->played, std::vector<std::string>{c.cancel});
+        EXPECT_TRUE(channel(0)->played.empty());
+        EXPECT_EQ(channel(2)->volumes, std::vector<int32_t>{c.level});
+        h.doc->sound.Release();
+    }
 }
 
 }  // namespace
