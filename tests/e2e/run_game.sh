@@ -329,6 +329,18 @@ design_click() {
     xdotool mouseup 1
 }
 
+# Clicks design point ($1, $2) until the command after them succeeds, at most
+# three times: a click that a busy screen did not read is made again.
+click_until() {
+    local x=$1 y=$2 try
+    shift 2
+    for try in 1 2 3; do
+        design_click "$x" "$y"
+        "$@" && return 0
+    done
+    return 1
+}
+
 # After a click that asks for a confirmation: waits for the dialog (the pixel
 # of its はい button changes from the last shot taken, then stays as it is
 # once the dialog has faded in) and answers はい.
@@ -1029,11 +1041,7 @@ button_bar)
     keep_shot help_balloon
 
     # Quick save on the first page, then on to the second page.
-    design_click 368 1040
-    for _ in $(seq 50); do
-        ls "$dir/Save" | grep -q "^FLAG201$" && break
-        sleep 0.2
-    done
+    click_until 368 1040 wait_file "$dir/Save/SaveData201.dat" 10
     [[ -f "$dir/Save/FLAG201" && -f "$dir/Save/SaveData201.dat" ]] || fail "the quick save wrote no slot 201"
     # The click after the save is done (a click during it is dropped).
     sleep 1
@@ -1085,9 +1093,9 @@ save_load)
     wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole"
     advance_story 1 2
     # The bar's save button; the new-save row of the save screen.
-    design_click 240 1040
     read -r rx ry < <(at 1200 170)
-    wait_pixel "$wid" "$rx" "$ry" == 203858 15 || fail "the save button did not open the save screen"
+    click_until 240 1040 wait_pixel "$wid" "$rx" "$ry" == 203858 10 ||
+        fail "the save button did not open the save screen"
     sleep 0.5
     design_click 700 170
     # The note's field (dark blue) in the note dialog.
@@ -1134,8 +1142,8 @@ save_load)
     design_click 1729 941
     wait_scene "$wid" story_page2 30 >/dev/null || fail "leaving the save screen did not bring the page back"
     advance_story 2 3
-    design_click 496 1040
-    wait_pixel "$wid" "$rx" "$ry" == 203858 15 || fail "the load button did not open the load screen"
+    click_until 496 1040 wait_pixel "$wid" "$rx" "$ry" == 203858 10 ||
+        fail "the load button did not open the load screen"
     sleep 1
     shot "$wid" "$work/shot.rgb" || fail "no screenshot"
     keep_shot load_list
