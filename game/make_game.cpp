@@ -2,7 +2,7 @@
 // folder: every scripts/<name>.txt becomes the entry <name> of script.arc,
 // every data/<file> an entry of data.arc, every language/<name>.map.txt (one
 // "<id> <text>" a line) the language table <name>.map of data.arc, every
-// pictures/<name>.txt (a size and a vertical gradient) the picture <name> of
+// pictures/<name>.txt (shapes in the readable picture language) the picture <name> of
 // layer.arc, every dialogs/<name>.txt (the texts of the confirmation dialogs)
 // the dialogs' picture sheet <name> of layer.arc, the message window's parts
 // "message_p.akb", the title's and the settings screen's pictures and the
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
                            BuildDialogSheet(ParseDialogSheetSource(ReadText(entry.path()))));
             }
         }
-        AddModePictures(layers);
+        AddModePictures(layers, (source / "pictures").string());
         // The message window's parts are drawn here, not read from a source.
         layers.Add("MESSAGE_P.AKB", BuildMessageParts());
         // The backlog's controls and background, drawn by our own writer.

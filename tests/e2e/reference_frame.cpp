@@ -9,7 +9,8 @@
 // picture are left out, since the presenter's filter may weigh them
 // differently. Every other pixel must match within 1 per channel (3 for the
 // choice, whose translucent plates the engine blends in 8-bit steps
-// through a software layer).
+// through a software layer, and 3 wherever a picture's own partly
+// transparent pixels, such as a character's smoothed outline, are blended).
 //
 // The text pages ("text", "language") have glyphs that cannot be composed here: the pixels
 // whose footprint reaches a glyph cell are left out of that comparison, and
@@ -36,11 +37,7 @@ constexpr int kFrameWidth = 1920;
 constexpr int kFrameHeight = 1080;
 
 SourcePicture ReadPicture(const std::string& path) {
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return ParsePictureSource(text.str());
+    return ReadPictureSource(path);
 }
 
 struct Placed {
@@ -54,6 +51,9 @@ struct Frame {
     std::vector<int> top = std::vector<int>(size_t{kFrameWidth} * kFrameHeight, -1);
     // Where glyphs may be drawn.
     std::vector<bool> text = std::vector<bool>(size_t{kFrameWidth} * kFrameHeight, false);
+    // Where a picture was blended with partial alpha (the smoothed edges of
+    // the characters): the engine blends those in 8-bit steps.
+    std::vector<bool> soft = std::vector<bool>(size_t{kFrameWidth} * kFrameHeight, false);
 };
 
 // One character cell that must show a glyph, in frame pixels.
@@ -258,6 +258,7 @@ Frame Compose(const std::vector<Placed>& layers) {
                     frame.rgb[at * 3 + c] = value * a + frame.rgb[at * 3 + c] * (1.0 - a);
                 }
                 frame.top[at] = static_cast<int>(index);
+                if (a > 0.0 && a < 1.0) frame.soft[at] = true;
             }
         }
     }
@@ -348,7 +349,7 @@ int main(int argc, char** argv) {
     // and whether its footprint (one source pixel around the filter's reach)
     // covers more than one picture or any glyph cell.
     const double sx = double{kFrameWidth} / width, sy = double{kFrameHeight} / height;
-    auto sample = [&](int x, int y, double* rgb, bool* mixed) {
+    auto sample = [&](int x, int y, double* rgb, bool* mixed, bool* soft = nullptr) {
         const double fy = std::clamp((y + 0.5) * sy - 0.5, 0.0, kFrameHeight - 1.0);
         const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, kFrameHeight - 1);
         const double fx = std::clamp((x + 0.5) * sx - 0.5, 0.0, kFrameWidth - 1.0);
@@ -359,6 +360,7 @@ int main(int argc, char** argv) {
             for (int nx = std::max(x0 - 1, 0); nx <= std::min(x1 + 1, kFrameWidth - 1); ++nx) {
                 const size_t at = static_cast<size_t>(ny) * kFrameWidth + nx;
                 if (frame.top[at] != owner || frame.text[at]) *mixed = true;
+                if (soft && frame.soft[at]) *soft = true;
             }
         const double wx = fx - x0, wy = fy - y0;
         for (int c = 0; c < 3; ++c) {
@@ -378,14 +380,14 @@ int main(int argc, char** argv) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             double expected[3];
-            bool mixed = false;
-            sample(x, y, expected, &mixed);
+            bool mixed = false, soft = false;
+            sample(x, y, expected, &mixed, &soft);
             if (mixed) continue;
             ++compared;
             for (int c = 0; c < 3; ++c) {
                 const int diff =
                     static_cast<int>(std::lround(std::fabs(seen(x, y, c) - expected[c])));
-                if (diff > tolerance) {
+                if (diff > (soft ? std::max(tolerance, 3) : tolerance)) {
                     if (differing == 0) firstX = x, firstY = y;
                     ++differing;
                 }

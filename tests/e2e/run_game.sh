@@ -1214,10 +1214,11 @@ extra_modes)
         sleep 0.6
         xdotool keyup --window "$wid" "$1"
     }
-    # Entry 0 in the viewer: the harbour picture, its sun at design (1400, 540).
-    # Its frame's edge at design (422, 155) turns to the pointed-at look.
+    # Entry 0 in the viewer: the harbour picture, its lighthouse's white tower
+    # at design (1688, 400). Its frame's edge at design (422, 155) turns to the
+    # pointed-at look.
     point_and_click $seen0 211 $((STRIP + 77))
-    wait_pixel "$wid" 700 $((STRIP + 270)) == fff0c0 20 || fail "the viewer did not show the picture"
+    wait_pixel "$wid" 844 $((STRIP + 200)) == f6f2ea 20 || fail "the viewer did not show the picture"
     sleep 0.5
     keep_shot extra_viewer
     press_key Escape

@@ -1,15 +1,20 @@
 // The pictures of the extra modes: the parts sheet "mode_p.akb", the black
-// "kuro.akb", each screen's background, the thumbnail sheets of the gallery
-// (drawn from the gallery's own pictures), scene replay, endings and extra
-// scenes, the music room's track list, and the gallery's pictures.
+// "kuro.akb", each screen's background (a scene under a dark veil), the
+// thumbnail sheets of the gallery (its own pictures scaled down), scene
+// replay, endings and extra scenes (the game's scenes scaled down), the music
+// room's track list, and the gallery's pictures (the scenes with the
+// characters), all drawn from the game's picture sources.
 #include "tests/tools/mode_pictures.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "tests/tools/akb_writer.h"
+#include "tests/tools/picture_source.h"
 #include "tests/tools/sheet_canvas.h"
 
 namespace {
@@ -86,13 +91,66 @@ std::string BuildModeParts() {
 
 namespace {
 
-// A screen background: a gradient, a band for the title and the title.
-// The title sits in the band along the bottom, clear of every button; the
-// music room's has the slider's groove too.
-std::string Background(const std::string& title, uint32_t top, uint32_t bottom,
+// The game's scenes and characters, drawn from the picture sources.
+struct Scenes {
+    SourcePicture sky, harbour, home, morning, dusk, makoto, haruka;
+
+    explicit Scenes(const std::string& folder) {
+        auto read = [&](const char* name) { return ReadPictureSource(folder + "/" + name); };
+        auto scene = [&](const char* name) {
+            SourcePicture picture = read(name);
+            if (picture.width != kW || picture.height != kH)
+                throw std::runtime_error(std::string(name) + " is not a 1920 x 1080 scene");
+            return picture;
+        };
+        sky = scene("bg.akb.txt");
+        harbour = scene("bg2.akb.txt");
+        home = scene("branch_home.akb.txt");
+        morning = scene("branch_harbour.akb.txt");
+        dusk = scene("branch_lighthouse.akb.txt");
+        makoto = read("chara_a.akb.txt");
+        haruka = read("chara_b.akb.txt");
+    }
+};
+
+std::string Build(const SourcePicture& picture) {
+    return AkbPicture::Full(static_cast<uint16_t>(picture.width),
+                            static_cast<uint16_t>(picture.height), picture.pixels)
+        .Build();
+}
+
+// Both characters side by side, as the story shows them, on a transparent
+// 1920 x 1080 sheet (or over a scene).
+void AddPair(SourcePicture& picture, const Scenes& s) {
+    ComposePicture(picture, s.makoto, 450, 450);
+    ComposePicture(picture, s.haruka, 1110, 450);
+}
+
+SourcePicture Transparent() {
+    SourcePicture sheet;
+    sheet.width = kW, sheet.height = kH;
+    sheet.pixels.assign(static_cast<size_t>(kW) * kH, 0);
+    return sheet;
+}
+
+// The gallery's pictures: the harbour ("_b" adds the two of them on the
+// quay), the way home with 真琴, the sky over the promenade ("_b" adds 遥)
+// and the lighthouse at dusk with both.
+std::vector<SourcePicture> GalleryPictures(const Scenes& s) {
+    SourcePicture home = s.home, dusk = s.dusk;
+    ComposePicture(home, s.makoto, 780, 450);
+    AddPair(dusk, s);
+    return {s.harbour, home, s.sky, dusk};
+}
+
+// A screen background: one of the scenes under a dark veil, a band for the
+// title and the title. The title sits in the band along the bottom, clear of
+// every button; the music room's has the slider's groove too.
+std::string Background(const SourcePicture& scene, const std::string& title, uint32_t veil,
                        bool groove = false) {
     SheetCanvas s(kW, kH);
-    Gradient(s, 0, 0, kW, kH, top, bottom);
+    s.Paste(scene.pixels, scene.width, scene.height, 0, 0);
+    Gradient(s, 0, 0, kW, kH, veil, veil);
     s.Fill(0, 1036, kW, 44, 0x80000000);
     s.Text(title, 1400, 1036, 500, 44, 34, kInk);
     if (groove) {
@@ -102,59 +160,19 @@ std::string Background(const std::string& title, uint32_t top, uint32_t bottom,
     return s.Build();
 }
 
-// The gallery's pictures: a harbour at dawn, from sky to sea, with a
-// lighthouse; the variant "_b" adds a ship on a transparent sheet.
-struct Scene {
-    uint32_t sky, horizon, sea;
-    int sunX;
-};
-const Scene kScenes[4] = {{0xFF2A3A6A, 0xFFF0A070, 0xFF1A3050, 1400},
-                          {0xFF101828, 0xFF40506A, 0xFF080C18, 500},
-                          {0xFF5A90D0, 0xFFE0F0FF, 0xFF2060A0, 900},
-                          {0xFF602040, 0xFFFF9060, 0xFF301830, 1200}};
-
-void DrawScene(SheetCanvas& s, const Scene& sc, int w, int h) {
-    Gradient(s, 0, 0, w, h * 6 / 10, sc.sky, sc.horizon);
-    Gradient(s, 0, h * 6 / 10, w, h - h * 6 / 10, sc.horizon, sc.sea);
-    s.Disc(sc.sunX * w / kW, h * 5 / 10, h / 12, 0xFFFFF0C0);
-    // The lighthouse on its rock.
-    s.Fill(w * 12 / 100, h * 55 / 100, w * 8 / 100, h * 5 / 100, 0xFF202020);
-    s.Fill(w * 14 / 100, h * 30 / 100, w * 4 / 100, h * 25 / 100, 0xFFE8E8E8);
-    s.Fill(w * 14 / 100, h * 38 / 100, w * 4 / 100, h * 3 / 100, 0xFFC03030);
-    s.Fill(w * 135 / 1000, h * 26 / 100, w * 5 / 100, h * 4 / 100, 0xFFFFE070);
-}
-
-std::string ScenePicture(int n) {
-    SheetCanvas s(kW, kH);
-    DrawScene(s, kScenes[n], kW, kH);
-    return s.Build();
-}
-
-std::string ShipOverlay() {
-    SheetCanvas s(kW, kH);
-    s.Fill(1100, 600, 420, 60, 0xFF3A2A20);
-    s.Fill(1150, 560, 300, 40, 0xFFEAE0D0);
-    s.Fill(1290, 380, 12, 180, 0xFF3A2A20);
-    s.Fill(1302, 400, 150, 140, 0xE0F8F4EC);
-    return s.Build();
-}
-
-// Thumbnail sheets: a grid of w x h cells with `columns` columns.
+// Thumbnail sheets: a grid of w x h cells with `columns` columns, cell i
+// showing pictures[(first + i) % count] scaled down, with its label.
 std::string ThumbnailSheet(int columns, int rows, int w, int h, int first, const char* label,
-                           bool scenes) {
+                           const std::vector<SourcePicture>& pictures) {
     SheetCanvas s(columns * w, rows * h);
+    std::vector<SourcePicture> small;
+    for (const SourcePicture& picture : pictures) small.push_back(ScalePicture(picture, w, h));
     for (int i = 0; i < columns * rows; ++i) {
         const int x = (i % columns) * w, y = (i / columns) * h;
         const int n = first + i;
-        if (scenes && n < 4) {
-            SheetCanvas cell(w, h);
-            DrawScene(cell, kScenes[n], w, h);
-            for (int j = 0; j < h; ++j)
-                for (int k = 0; k < w; ++k) s.Fill(x + k, y + j, 1, 1, cell.At(k, j));
-        } else {
-            const uint32_t hue = 0xFF000000u | static_cast<uint32_t>((n * 0x2F1B37) & 0x7F7F7F);
-            Gradient(s, x, y, w, h, hue | 0xFF303030u, 0xFF101018);
-        }
+        const SourcePicture& cell = small[static_cast<size_t>(n) % small.size()];
+        s.Paste(cell.pixels, w, h, x, y);
+        s.Fill(x, y + h - 48, w, 48, 0x60000000);
         s.Text(Name(label, n + 1), x, y + h - 48, w, 44, 28, kInk);
     }
     return s.Build();
@@ -184,26 +202,43 @@ std::string TrackList() {
 
 }  // namespace
 
-void AddModePictures(ArchiveWriter& layers) {
+void AddModePictures(ArchiveWriter& layers, const std::string& picturesFolder) {
+    const Scenes scenes(picturesFolder);
     layers.Add("MODE_P.AKB", BuildModeParts());
     {
         SheetCanvas black(kW, kH);
         black.Fill(0, 0, kW, kH, 0xFF000000);
         layers.Add("KURO.AKB", black.Build());
     }
-    layers.Add("CGMODE_BG.AKB", Background("ギャラリー", 0xFF1C2440, 0xFF0A0E1A));
-    layers.Add("SCENEMODE_BG.AKB", Background("シーン回想", 0xFF2A1C40, 0xFF0E0A1A));
-    layers.Add("END_BG.AKB", Background("エンディング", 0xFF402A1C, 0xFF1A0E0A));
-    layers.Add("OMAKEH_BG.AKB", Background("おまけシーン", 0xFF1C4030, 0xFF0A1A10));
-    layers.Add("MUSICMODE_BG.AKB", Background("音楽鑑賞", 0xFF1C3440, 0xFF0A141A, true));
+    layers.Add("CGMODE_BG.AKB", Background(scenes.harbour, "ギャラリー", 0xC0101828));
+    layers.Add("SCENEMODE_BG.AKB", Background(scenes.sky, "シーン回想", 0xC0181428));
+    layers.Add("END_BG.AKB", Background(scenes.dusk, "エンディング", 0xC0201418));
+    layers.Add("OMAKEH_BG.AKB", Background(scenes.morning, "おまけシーン", 0xC0101C18));
+    layers.Add("MUSICMODE_BG.AKB", Background(scenes.home, "音楽鑑賞", 0xC0101420, true));
+    const std::vector<SourcePicture> gallery = GalleryPictures(scenes);
+    // Past the gallery's own pictures the thumbnails go round the scenes.
+    std::vector<SourcePicture> cells = gallery;
+    cells.push_back(scenes.morning);
     for (int page = 0; page < 9; ++page)
         layers.Add(Name("CG_THM%02d.AKB", page),
-                   ThumbnailSheet(4, 4, 320, 180, 16 * page, "No.%03d", true));
-    layers.Add("SC_THM.AKB", ThumbnailSheet(3, 3, 394, 222, 0, "シーン %d", true));
-    layers.Add("END_THM.AKB", ThumbnailSheet(4, 4, 320, 180, 0, "エンド %d", false));
-    layers.Add("EX_SC_THM.AKB", ThumbnailSheet(3, 3, 394, 222, 0, "おまけ %d", false));
+                   ThumbnailSheet(4, 4, 320, 180, 16 * page, "No.%03d", cells));
+    // Scene replay and the extra scenes: the story's places with the two of
+    // them; the endings: the places the two endings close in.
+    std::vector<SourcePicture> story = {scenes.sky, scenes.harbour, scenes.dusk, scenes.morning,
+                                        scenes.home};
+    for (SourcePicture& picture : story) AddPair(picture, scenes);
+    layers.Add("SC_THM.AKB", ThumbnailSheet(3, 3, 394, 222, 0, "シーン %d", story));
+    layers.Add("END_THM.AKB", ThumbnailSheet(4, 4, 320, 180, 0, "エンド %d",
+                                             {gallery[3], scenes.morning, scenes.home}));
+    layers.Add("EX_SC_THM.AKB", ThumbnailSheet(3, 3, 394, 222, 0, "おまけ %d",
+                                               {scenes.morning, gallery[1], scenes.sky}));
     layers.Add("MUSICLIST.AKB", TrackList());
-    for (int n = 0; n < 4; ++n) layers.Add(Name("EV%03d.AKB", n), ScenePicture(n));
-    layers.Add("EV000_B.AKB", ShipOverlay());
-    layers.Add("EV002_B.AKB", ShipOverlay());
+    for (size_t n = 0; n < gallery.size(); ++n)
+        layers.Add(Name("EV%03d.AKB", static_cast<int>(n)), Build(gallery[n]));
+    SourcePicture pair = Transparent();
+    AddPair(pair, scenes);
+    layers.Add("EV000_B.AKB", Build(pair));
+    SourcePicture haruka = Transparent();
+    ComposePicture(haruka, scenes.haruka, 1400, 450);
+    layers.Add("EV002_B.AKB", Build(haruka));
 }

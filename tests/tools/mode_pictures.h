@@ -11,5 +11,7 @@
 
 // The parts sheet alone, 2006 x 1176.
 std::string BuildModeParts();
-// Every picture of the extra modes, added to the layer archive.
-void AddModePictures(ArchiveWriter& layers);
+// Every picture of the extra modes, added to the layer archive; the scenes
+// and characters come from the picture sources in `picturesFolder` (throws
+// std::runtime_error when one cannot be read).
+void AddModePictures(ArchiveWriter& layers, const std::string& picturesFolder);

@@ -48,6 +48,13 @@ void SheetCanvas::Fill(int x, int y, int w, int h, unsigned colour) {
             pixels_[static_cast<size_t>(j) * width_ + i] = colour;
 }
 
+void SheetCanvas::Paste(const std::vector<uint32_t>& picture, int w, int h, int x, int y) {
+    for (int j = std::max(0, -y); j < h && y + j < height_; ++j)
+        for (int i = std::max(0, -x); i < w && x + i < width_; ++i)
+            pixels_[static_cast<size_t>(y + j) * width_ + x + i] =
+                picture[static_cast<size_t>(j) * w + i];
+}
+
 void SheetCanvas::Box(int x, int y, int w, int h, unsigned fill, unsigned border) {
     Fill(x, y, w, h, border);
     Fill(x + 2, y + 2, w - 4, h - 4, fill);

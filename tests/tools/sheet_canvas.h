@@ -20,6 +20,9 @@ public:
 
     // Sets the pixels of the rectangle (clipped to the canvas).
     void Fill(int x, int y, int w, int h, unsigned colour);
+    // Sets the pixels from a w x h picture (0xAARRGGBB, top row first)
+    // placed at (x, y), clipped to the canvas.
+    void Paste(const std::vector<uint32_t>& picture, int w, int h, int x, int y);
     // A filled box with a two-pixel border.
     void Box(int x, int y, int w, int h, unsigned fill, unsigned border);
     // A rounded panel over what is there: the fill runs from `top` at the

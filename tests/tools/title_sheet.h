@@ -23,5 +23,6 @@ struct TitleSheetColours {
 
 // Both throw std::runtime_error when no Japanese font can be had.
 std::string BuildTitleSheet();
-// The title background, 1920 x 1080, with the game's name.
+// The title background, 1920 x 1080: a night scene drawn from a picture
+// source, with the game's name.
 std::string BuildTitleBackground();

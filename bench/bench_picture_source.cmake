@@ -1,0 +1,1 @@
+target_compile_definitions(${name} PRIVATE TAV_PICTURES_DIR="${PROJECT_SOURCE_DIR}/game/pictures")
