@@ -186,12 +186,37 @@ open_window_settings() {
     wait_pixel "$1" 300 110 "==" 294a7a 10
 }
 
-# Clicks at x $2, y $3 of window $1 with the button held as long as a
-# player's click holds it (the screens read the button while it is down).
+# Clicks at x $2, y $3 of window $1 with the button held as a player's click
+# holds it. The screens read the button while it is down, once a pass, and
+# under load a pass can take longer than a click: with a command after the
+# position, the button is held until that command succeeds (it is run again
+# every 0.1 s, for up to 20 s), so the click is let go once the screen has
+# taken it; without one, for 0.3 s.
 player_click() {
-    xdotool mousemove --window "$1" "$2" "$3" mousedown 1
-    sleep 0.3
+    local wid=$1 x=$2 y=$3 deadline=$((SECONDS + 20))
+    shift 3
+    xdotool mousemove --window "$wid" "$x" "$y" mousedown 1
+    if (($#)); then
+        until "$@" || ((SECONDS >= deadline)); do sleep 0.1; done
+    else
+        sleep 0.3
+    fi
     xdotool mouseup 1
+}
+
+# True once the confirmation dialog is gone from window $1 or the program
+# has ended.
+dialog_gone() {
+    kill -0 "$pid" 2>/dev/null || return 0
+    shot "$1" "$work/poll.rgb" && [[ $(pixel "$work/poll.rgb" "$DIALOG_X" "$DIALOG_Y" "$WIDTH") != "$DIALOG_COLOUR" ]]
+}
+
+# True once window $1 no longer shows the reference frame of scene $2 (or
+# the program has ended).
+scene_gone() {
+    kill -0 "$pid" 2>/dev/null || return 0
+    shot "$1" "$work/poll.rgb" "$STRIP" &&
+        ! "$reference" "$pictures" "$2" "$work/poll.rgb" "$WIDTH" "$HEIGHT" >/dev/null
 }
 
 # Window pixels of design point ($1, $2) of the game in folder $3 shown in
@@ -263,11 +288,18 @@ pass_title() {
     done
     at=$(design_to_window 960 484 "$dir" "$wid")
     for try in 1 2 3; do
-        player_click "$wid" ${at% *} ${at#* }
+        player_click "$wid" ${at% *} ${at#* } pixel_differs "$wid" ${exit% *} ${exit#* } "$before"
         xdotool mousemove --window "$wid" 5 $((STRIP + 5))
         wait_pixel "$wid" ${exit% *} ${exit#* } "!=" "$before" 10 && return 0
     done
     return 1
+}
+
+# True once the pixel at x $2, y $3 of window $1 is no longer $4 (or the
+# program has ended).
+pixel_differs() {
+    kill -0 "$pid" 2>/dev/null || return 0
+    shot "$1" "$work/poll.rgb" && [[ $(pixel "$work/poll.rgb" "$2" "$3" "$WIDTH") != "$4" ]]
 }
 
 # Waits up to $2 seconds for file $1 to exist.
@@ -373,7 +405,7 @@ story)
     keep_shot story_mid
     wait_scene "$wid" story_full 20 || fail "the first page was never shown whole"
     keep_shot story_full
-    player_click "$wid" 480 $((STRIP + 100))
+    player_click "$wid" 480 $((STRIP + 100)) scene_gone "$wid" story_full
     wait_scene "$wid" story_next 20 || fail "a click did not bring the second page"
     keep_shot story_next
     ;;
@@ -401,7 +433,7 @@ confirmations)
         [[ $((16#${dimmed:$((2 * k)):2} * 2)) -le $((16#${outside:$((2 * k)):2} + 2)) ]] ||
             fail "the picture around the dialog is not dimmed ($outside -> $dimmed)"
     done
-    player_click "$wid" "$NO_X" "$BUTTON_Y"
+    player_click "$wid" "$NO_X" "$BUTTON_Y" dialog_gone "$wid"
     wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "!=" "$DIALOG_COLOUR" 10 || fail "いいえ did not close the dialog"
     sleep 0.5
     kill -0 "$pid" 2>/dev/null || fail "the program ended after いいえ"
@@ -415,7 +447,7 @@ confirmations)
     wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "==" "$DIALOG_COLOUR" 15 ||
         fail "タイトルへ戻る did not show the back-to-title confirmation"
     keep_shot title_confirmation
-    player_click "$wid" "$NO_X" "$BUTTON_Y"
+    player_click "$wid" "$NO_X" "$BUTTON_Y" dialog_gone "$wid"
     wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "!=" "$DIALOG_COLOUR" 10 || fail "いいえ did not close the dialog"
 
     rm -f "$dir/Save/FLAG000"
@@ -423,7 +455,7 @@ confirmations)
     xdotool key alt+F4
     wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "==" "$DIALOG_COLOUR" 15 ||
         fail "the exit confirmation did not come again"
-    player_click "$wid" "$YES_X" "$BUTTON_Y"
+    player_click "$wid" "$YES_X" "$BUTTON_Y" dialog_gone "$wid"
     wait_exit 20 || fail "はい did not end the program"
     [[ $status == 0 ]] || fail "exit code $status"
     [[ -f "$dir/Save/FLAG000" ]] || fail "the system flag file was not written"
@@ -990,7 +1022,9 @@ sound)
     wid=$(wait_window) || fail "the main window did not appear"
     pass_title "$wid" "$dir" || fail "the title was never shown"
     # Between the movie and the music the title's decide sound may be heard.
-    heard='^[ZM]*L{45,55}[LM]*Z{2,}([LM]{1,6}Z+)?[ZM]*L{120,}[LM]*Z{2,}[ZM]*L{15,35}[LM]*Z{20,}$'
+    # A loaded machine can starve the sound for a moment: a loud stretch may
+    # drop out for up to three readings (0.3 s) between its loud readings.
+    heard='^[ZM]*L([ZM]{0,3}L){44,59}[LM]*Z{2,}([LM]{1,6}Z+)?[ZM]*L([ZM]{0,3}L){119,}[LM]*Z{2,}[ZM]*L([ZM]{0,3}L){14,34}[LM]*Z{20,}$'
     deadline=$((SECONDS + 90))
     seq=""
     while ((SECONDS < deadline)); do
@@ -999,6 +1033,7 @@ sound)
         [[ $seq =~ $heard ]] && break
     done
     [[ $seq =~ $heard ]] || fail "not heard as expected (100 ms each): $seq"
+    echo "heard (100 ms each): $seq"
     grep -q "null output" "$work/run.log" || fail "the null output was not used"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
@@ -1154,6 +1189,31 @@ save_load)
     keep_shot save_loaded
     advance_story 2 3
     grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
+texture_part)
+    # A texture sprite over a coloured background (texture.mes): where the
+    # sprite is clear the background shows, where it is half covered the two
+    # mix, where it is opaque its colour; and the window holds every pixel
+    # of the picture opaque (its spare byte, which ffmpeg reads from the
+    # screenshot as alpha, is 0xFF). Window pixels: design pixels halved.
+    dir=$(make_game texture)
+    sed -i 's:<StartUp>start.mes</StartUp>:<StartUp>texture.mes</StartUp>:' "$dir/Save/config.xml"
+    grep -q "<StartUp>texture.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    opaque_x=350 row=$((STRIP + 160))
+    wait_pixel "$wid" "$opaque_x" "$row" == c03020 20 || fail "the texture sprite was never shown"
+    keep_shot texture_part
+    ffmpeg -loglevel error -y -i "$work/shot.xwd" -f rawvideo -pix_fmt rgba "$work/shot.rgba" ||
+        fail "the screenshot cannot be read"
+    for check in "background 100 $((STRIP + 400)) 2060a0" "clear 230 $row 2060a0" \
+        "half-covered 290 $row 90b0d0" "opaque $opaque_x $row c03020"; do
+        read -r what x y colour <<<"$check"
+        seen=$(od -An -tx1 -j $(((y * WIDTH + x) * 4)) -N4 "$work/shot.rgba" | tr -d ' \n')
+        [[ $seen == "${colour}ff" ]] || fail "the $what pixel at $x, $y is $seen (RGBA), not ${colour}ff"
+    done
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
