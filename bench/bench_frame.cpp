@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "frame_scene.h"
 #include "render/direct3d.h"
 #include "render/sprite_container.h"
 #include "render/sprite_layer.h"
@@ -18,16 +19,9 @@
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
-
-template <class F>
-void Paint(ILayer* layer, F&& colour) {
-    for (int32_t y = 0; y < layer->GetHeight(); ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(layer->GetPixelPtr(0, y));
-        for (int32_t x = 0; x < layer->GetWidth(); ++x) row[x] = colour(x, y);
-    }
-    layer->Unlock();
-}
+using frame_scene::kH;
+using frame_scene::kW;
+using frame_scene::Paint;
 
 struct Scene {
     CDirect3DClass* d3d = nullptr;
@@ -39,23 +33,10 @@ struct Scene {
     Scene() {
         d3d = GetDirect3DClass();
         d3d->Create();
-        background = std::make_unique<CSpriteLayer>(kLayerDIB);
-        background->Create(0, 0, kW, kH, 1);
-        Paint(background.get(),
-              [](int x, int y) { return 0xFF000000u | static_cast<uint32_t>(x * 7 + y * 13); });
-        background->SetVisibleFlag(1);
-        for (int i = 0; i < 3; ++i) {
-            auto& c = characters[i];
-            c = std::make_unique<CSpriteTexture>();
-            c->Create(nullptr, static_cast<float>(i * 560), 0.0f, RECT{0, 0, 800, kH}, 10 + i, 0);
-            // Transparent around an opaque figure with a soft edge.
-            Paint(c.get(), [](int x, int y) {
-                const int d = std::abs(x - 400);
-                const uint32_t a = d < 200 ? 255 : d < 232 ? (232 - d) * 8 : 0;
-                return a << 24 | static_cast<uint32_t>(x * 31 + y);
-            });
-            c->SetVisibleFlag(1);
-        }
+        background = frame_scene::MakeBackground();
+        for (int i = 0; i < 3; ++i)
+            characters[i] =
+                frame_scene::MakeCharacter(static_cast<float>(i * 560), 0.0f, 800, kH, 10 + i, 200);
         window = std::make_unique<CSpriteTexture>();
         window->Create(nullptr, 0.0f, 780.0f, RECT{0, 0, kW, 300}, 14, 0);
         Paint(window.get(), [](int, int) { return 0xB0203040u; });
@@ -84,15 +65,5 @@ void BM_TypicalFrameThroughTheDrawPass(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TypicalFrameThroughTheDrawPass)->Unit(benchmark::kMillisecond);
-
-// Reference: one plain copy of a 1920 × 1080 frame (memory bandwidth).
-void BM_FrameCopy(benchmark::State& state) {
-    std::vector<uint32_t> a(static_cast<size_t>(kW) * kH, 1u), b(a.size());
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size() * 4);
-        benchmark::DoNotOptimize(b.data());
-    }
-}
-BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "frame_scene.h"
 #include "render/dib.h"
 #include "render/direct3d.h"
 #include "render/sprite_layer.h"
@@ -20,17 +21,9 @@
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
+using frame_scene::kW;
+using frame_scene::Paint;
 constexpr int kTop = 760, kCell = 40, kLine = 52;
-
-template <class F>
-void Paint(ILayer* layer, F&& colour) {
-    for (int32_t y = 0; y < layer->GetHeight(); ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(layer->GetPixelPtr(0, y));
-        for (int32_t x = 0; x < layer->GetWidth(); ++x) row[x] = colour(x, y);
-    }
-    layer->Unlock();
-}
 
 std::unique_ptr<CSpriteTexture> Part(int x, int y, int w, int h, int depth, uint32_t colour) {
     auto part = std::make_unique<CSpriteTexture>();
@@ -56,23 +49,10 @@ struct StoryScene {
     StoryScene() {
         d3d = GetDirect3DClass();
         d3d->Create();
-        background = std::make_unique<CSpriteLayer>(kLayerDIB);
-        background->Create(0, 0, kW, kH, 1);
-        Paint(background.get(),
-              [](int x, int y) { return 0xFF000000u | static_cast<uint32_t>(x * 7 + y * 13); });
-        background->SetVisibleFlag(1);
-        for (int i = 0; i < 2; ++i) {
-            auto& c = characters[i];
-            c = std::make_unique<CSpriteTexture>();
-            c->Create(nullptr, static_cast<float>(300 + i * 800), 100.0f, RECT{0, 0, 600, 980},
-                      10 + i, 0);
-            Paint(c.get(), [](int x, int y) {
-                const int d = std::abs(x - 300);
-                const uint32_t a = d < 160 ? 255 : d < 192 ? (192 - d) * 8 : 0;
-                return a << 24 | static_cast<uint32_t>(x * 31 + y);
-            });
-            c->SetVisibleFlag(1);
-        }
+        background = frame_scene::MakeBackground();
+        for (int i = 0; i < 2; ++i)
+            characters[i] = frame_scene::MakeCharacter(static_cast<float>(300 + i * 800), 100.0f,
+                                                       600, 980, 10 + i, 160);
         // The window: its frame at the default opacity, the text part with
         // the first line half revealed, the prompt, the button row.
         frame = Part(0, kTop, kW, 320, 36, 0xA11C2C50u);
@@ -115,15 +95,5 @@ void BM_StoryFrameWhileRevealing(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StoryFrameWhileRevealing)->Unit(benchmark::kMillisecond);
-
-// Reference: one plain copy of a 1920 × 1080 frame (memory bandwidth).
-void BM_FrameCopy(benchmark::State& state) {
-    std::vector<uint32_t> a(static_cast<size_t>(kW) * kH, 1u), b(a.size());
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size() * 4);
-        benchmark::DoNotOptimize(b.data());
-    }
-}
-BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
 
 }  // namespace

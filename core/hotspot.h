@@ -15,6 +15,11 @@ struct HOTSPOT {
 };
 using HotSpotList = std::vector<HOTSPOT>;
 
+// The record of a button: its id and its rectangle's four edges.
+inline HOTSPOT MakeHotSpot(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    return HOTSPOT{static_cast<uint32_t>(id), {left, top, right, bottom}};
+}
+
 // The first record whose area holds the point (left and top inclusive, right
 // and bottom exclusive), or null.
 const HOTSPOT* FindHotSpotAt(const HotSpotList& list, int32_t x, int32_t y);

@@ -197,26 +197,14 @@ bool CWaveSoundThread::PlayFromStart() {
 }
 
 bool CWaveSoundThread::Play() {
-    if (!buffer_) {
-        error_ = kSoundErrorNoBuffer;
-        return false;
-    }
-    CLockGuard lock(lock_);
-    fadeState_ = 0;
-    buffer_->SetVolume(plat::kVolumeMin);
-    buffer_->SetPan(0);
-    buffer_->SetCurrentPosition(0);
-    buffer_->SetVolume(volume_);
-    buffer_->SetPan(pan_);
-    result_ = buffer_->Play();
-    if (result_ != plat::kSoundOk) {
-        error_ = kSoundErrorPlay;
-        return false;
-    }
-    return true;
+    return StartBuffer(true);
 }
 
 bool CWaveSoundThread::Resume() {
+    return StartBuffer(false);
+}
+
+bool CWaveSoundThread::StartBuffer(bool fromStart) {
     if (!buffer_) {
         error_ = kSoundErrorNoBuffer;
         return false;
@@ -224,7 +212,12 @@ bool CWaveSoundThread::Resume() {
     CLockGuard lock(lock_);
     fadeState_ = 0;
     buffer_->SetVolume(plat::kVolumeMin);
+    if (fromStart) {
+        buffer_->SetPan(0);
+        buffer_->SetCurrentPosition(0);
+    }
     buffer_->SetVolume(volume_);
+    if (fromStart) buffer_->SetPan(pan_);
     result_ = buffer_->Play();
     if (result_ != plat::kSoundOk) {
         error_ = kSoundErrorPlay;

@@ -92,6 +92,9 @@ protected:
     // One fade tick.
     virtual bool StepFade();
     void FillSilence(uint8_t* dest, uint32_t count);
+    // Plays the buffer from its start (volume and pan set anew) or from where
+    // it stopped (volume only), with no fade running.
+    bool StartBuffer(bool fromStart);
     // Fills the staging block from its start.
     void RefillStaging();
     uint32_t BlockBytes() const { return format_.nAvgBytesPerSec; }

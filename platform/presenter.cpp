@@ -60,6 +60,26 @@ private:
 // accelerated renderers run on a software GL rasteriser, which takes far
 // longer to start (and no less time to draw a scaled picture) than SDL's own
 // software renderer.
+// Copies a frame into the streaming texture with every pixel opaque. The
+// frame's alpha is what the last blend wrote (a texture part's transparent
+// pixel leaves 0), never meant to be seen; a window of 24-bit colour keeps a
+// spare byte beside each pixel, and SDL's software renderer copies the
+// texture's fourth byte into it unchanged, so tools that read the window as
+// 32-bit pictures with alpha (screenshots, compositors) saw holes there.
+bool UploadOpaque(SDL_Texture* texture, const uint32_t* pixels, int width, int height) {
+    void* data = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &data, &pitch) != 0) return false;
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* src = pixels + static_cast<size_t>(y) * width;
+        auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(data) +
+                                                static_cast<size_t>(y) * pitch);
+        for (int x = 0; x < width; ++x) dst[x] = src[x] | 0xFF000000u;
+    }
+    SDL_UnlockTexture(texture);
+    return true;
+}
+
 bool HasGraphicsDevice() {
     glob_t found{};
     bool any = ::glob("/dev/dri/renderD*", 0, nullptr, &found) == 0 && found.gl_pathc > 0;
@@ -122,7 +142,7 @@ bool Presenter::Present(SwapChain& chain, bool redraw) {
             if (!texture_ || textureWidth_ != width || textureHeight_ != height) {
                 if (texture_) SDL_DestroyTexture(T(texture_));
                 textureWidth_ = textureHeight_ = 0;
-                // The frame's alpha is not shown: an X8R8G8B8 texture ignores it.
+                // X8R8G8B8, filled opaque by UploadOpaque.
                 texture_ = SDL_CreateTexture(R(renderer_), SDL_PIXELFORMAT_RGB888,
                                              SDL_TEXTUREACCESS_STREAMING, width, height);
                 if (!texture_) {
@@ -134,7 +154,7 @@ bool Presenter::Present(SwapChain& chain, bool redraw) {
                 textureWidth_ = width;
                 textureHeight_ = height;
             }
-            uploaded = SDL_UpdateTexture(T(texture_), nullptr, pixels, width * 4) == 0;
+            uploaded = UploadOpaque(T(texture_), pixels, width, height);
             shownSerial_ = info.serial;
             shownInfo_ = info;
         });
@@ -173,7 +193,7 @@ bool Presenter::DrawFrame(const FrameInfo& info) {
     return true;
 }
 
-bool Presenter::ReadPixels(std::vector<uint32_t>* out, int* width, int* height) {
+bool Presenter::ReadPixels(std::vector<uint32_t>* out, int* width, int* height, bool asKept) {
     if (!out || !texture_ || shownSerial_ == 0) return false;
     SDL_Renderer* renderer = R(renderer_);
     // An accelerated renderer's buffer is undefined after presenting: draw the
@@ -181,10 +201,18 @@ bool Presenter::ReadPixels(std::vector<uint32_t>* out, int* width, int* height) 
     if (!DrawFrame(shownInfo_)) return false;
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w < 1 || h < 1) return false;
+    // Read in the software renderer's own 32-bit format, the words are copied
+    // as they are, spare byte and all.
+    uint32_t format = SDL_PIXELFORMAT_ARGB8888;
+    if (asKept && software_) {
+        SDL_Surface* target = surface_ ? static_cast<SDL_Surface*>(surface_)
+                                       : SDL_GetWindowSurface(static_cast<SDL_Window*>(window_));
+        if (target && target->format->BytesPerPixel == 4) format = target->format->format;
+    }
     out->assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
-    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out->data(), w * 4) != 0)
-        return false;
-    for (uint32_t& px : *out) px |= 0xFF000000u;
+    if (SDL_RenderReadPixels(renderer, nullptr, format, out->data(), w * 4) != 0) return false;
+    if (!asKept)
+        for (uint32_t& px : *out) px |= 0xFF000000u;
     if (width) *width = w;
     if (height) *height = h;
     return true;

@@ -31,7 +31,10 @@ public:
     bool Present(SwapChain& chain, bool redraw = false);
 
     // The picture last shown, as 0xAARRGGBB words (alpha 255), rows top-down.
-    bool ReadPixels(std::vector<uint32_t>* out, int* width, int* height);
+    // With `asKept` (software renderer), the words as the output keeps them:
+    // a window of 24-bit colour (X8R8G8B8) holds a spare byte beside each
+    // pixel, which tools reading the window as 32-bit pictures take for alpha.
+    bool ReadPixels(std::vector<uint32_t>* out, int* width, int* height, bool asKept = false);
 
     // Called with the SDL_Renderer after the frame is drawn and before it is
     // shown, to draw over it (menus, dialogs); empty for none.

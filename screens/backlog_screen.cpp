@@ -46,10 +46,6 @@ CSpriteLayer* AsLayer(CSprite* sprite) {
     return dynamic_cast<CSpriteLayer*>(sprite);
 }
 
-HOTSPOT Spot(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    return HOTSPOT{static_cast<uint32_t>(id), {left, top, right, bottom}};
-}
-
 const char* HelpText(int32_t id) {
     switch (id) {
         case CBacklogScreen::kOlder:
@@ -104,18 +100,19 @@ int32_t CBacklogScreen::AcquireSharedParts() {
     hotSpots.clear();
     for (int32_t i = 0; i < kBlocks; ++i) {
         const int32_t y = kBlockHeight * i;
-        hotSpots.push_back(Spot(kVoice + i, 5, 147 + y, 138, 238 + y));
-        hotSpots.push_back(Spot(kCheck + i, 51, 246 + y, 94, 287 + y));
-        hotSpots.push_back(Spot(kResume + i, 24, 82 + y, 120, 139 + y));
-        hotSpots.push_back(Spot(kText + i, 0, kBlockTop + y, 1457, kBlockTop + kBlockHeight + y));
+        hotSpots.push_back(MakeHotSpot(kVoice + i, 5, 147 + y, 138, 238 + y));
+        hotSpots.push_back(MakeHotSpot(kCheck + i, 51, 246 + y, 94, 287 + y));
+        hotSpots.push_back(MakeHotSpot(kResume + i, 24, 82 + y, 120, 139 + y));
+        hotSpots.push_back(
+            MakeHotSpot(kText + i, 0, kBlockTop + y, 1457, kBlockTop + kBlockHeight + y));
     }
-    hotSpots.push_back(Spot(kOlder, 1502, 28, 1562, 159));
-    hotSpots.push_back(Spot(kNewer, 1502, 912, 1562, 1043));
-    hotSpots.push_back(Spot(kTrack, 1512, 177, 1552, 889));
-    hotSpots.push_back(Spot(kPageBack, 1661, 302, 1797, 393));
-    hotSpots.push_back(Spot(kPageForward, 1661, 762, 1797, 853));
-    hotSpots.push_back(Spot(kPlayChecked, 1587, 487, 1871, 668));
-    hotSpots.push_back(Spot(kBack, 1587, 885, 1871, 997));
+    hotSpots.push_back(MakeHotSpot(kOlder, 1502, 28, 1562, 159));
+    hotSpots.push_back(MakeHotSpot(kNewer, 1502, 912, 1562, 1043));
+    hotSpots.push_back(MakeHotSpot(kTrack, 1512, 177, 1552, 889));
+    hotSpots.push_back(MakeHotSpot(kPageBack, 1661, 302, 1797, 393));
+    hotSpots.push_back(MakeHotSpot(kPageForward, 1661, 762, 1797, 853));
+    hotSpots.push_back(MakeHotSpot(kPlayChecked, 1587, 487, 1871, 668));
+    hotSpots.push_back(MakeHotSpot(kBack, 1587, 885, 1871, 997));
     return 1;
 }
 

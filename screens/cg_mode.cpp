@@ -6,6 +6,7 @@
 #include "app/document.h"
 #include "app/input.h"
 #include "app/view_object.h"
+#include "render/create_part.h"
 #include "render/layer_snapshot.h"
 #include "render/sprite_layer.h"
 #include "render/user_anime.h"

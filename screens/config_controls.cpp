@@ -170,61 +170,53 @@ int32_t TableNeighbour(int32_t from, Direction d, const CONFIG_STATE& s, const H
     return from;
 }
 
+// The record's field that a switch or a slider edits.
+template <class T>
+struct Field {
+    int32_t id;
+    T CONFIG_STATE::*field;
+};
+constexpr Field<int32_t> kSwitchFields[] = {
+    {kTextShow, &CONFIG_STATE::mesWndShowSpeedEnable},
+    {kKutouten, &CONFIG_STATE::kutoutenWait},
+    {kAutoSave, &CONFIG_STATE::autoSave},
+    {kMesHelp, &CONFIG_STATE::mesHelp},
+    {kOneMes, &CONFIG_STATE::oneMes},
+    {kSkipContinue, &CONFIG_STATE::skipContinue},
+    {kAutoRead, &CONFIG_STATE::autoRead},
+    {kAutoContinue, &CONFIG_STATE::autoContinue},
+    {kIsMove, &CONFIG_STATE::mesWndIsMove},
+};
+constexpr Field<float> kSliderFields[] = {
+    {kTextSpeed, &CONFIG_STATE::mesWndSpeed},  {kOneMesSpeed, &CONFIG_STATE::oneMesSpeed},
+    {kAutoSpeed, &CONFIG_STATE::autoMesSpeed}, {kAlpha, &CONFIG_STATE::mesWndAlpha},
+    {kRed, &CONFIG_STATE::mesWndRed},          {kGreen, &CONFIG_STATE::mesWndGreen},
+    {kBlue, &CONFIG_STATE::mesWndBlue},
+};
+
+template <class T, size_t N>
+T* FindField(CONFIG_STATE& s, const Field<T> (&table)[N], int32_t id) {
+    for (const Field<T>& f : table)
+        if (f.id == id) return &(s.*f.field);
+    return nullptr;
+}
+
 }  // namespace
 
 HotSpotList MakeHotSpots() {
     HotSpotList list;
     for (const Spot& s : kSpots)
-        list.push_back(HOTSPOT{static_cast<uint32_t>(s.id), {s.left, s.top, s.right, s.bottom}});
+        list.push_back(MakeHotSpot(s.id, s.left, s.top, s.right, s.bottom));
     return list;
 }
 
 int32_t* SwitchField(CONFIG_STATE& s, int32_t id) {
-    switch (id) {
-        case kTextShow:
-            return &s.mesWndShowSpeedEnable;
-        case kKutouten:
-            return &s.kutoutenWait;
-        case kAutoSave:
-            return &s.autoSave;
-        case kMesHelp:
-            return &s.mesHelp;
-        case kOneMes:
-            return &s.oneMes;
-        case kSkipContinue:
-            return &s.skipContinue;
-        case kAutoRead:
-            return &s.autoRead;
-        case kAutoContinue:
-            return &s.autoContinue;
-        case kIsMove:
-            return &s.mesWndIsMove;
-        default:
-            break;
-    }
     if (id >= kDialog && id <= kDialog + 8) return &s.dialogEnable[id - kDialog];
-    return nullptr;
+    return FindField(s, kSwitchFields, id);
 }
 
 float* SliderField(CONFIG_STATE& s, int32_t id) {
-    switch (id) {
-        case kTextSpeed:
-            return &s.mesWndSpeed;
-        case kOneMesSpeed:
-            return &s.oneMesSpeed;
-        case kAutoSpeed:
-            return &s.autoMesSpeed;
-        case kAlpha:
-            return &s.mesWndAlpha;
-        case kRed:
-            return &s.mesWndRed;
-        case kGreen:
-            return &s.mesWndGreen;
-        case kBlue:
-            return &s.mesWndBlue;
-        default:
-            return nullptr;
-    }
+    return FindField(s, kSliderFields, id);
 }
 
 int32_t SliderSwitch(int32_t id) {

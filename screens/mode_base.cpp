@@ -261,15 +261,8 @@ CSpriteLayer* CModeBase::AsLayer(CSprite* sprite) {
     return dynamic_cast<CSpriteLayer*>(sprite);
 }
 
-void CModeBase::FreePart(CSprite*& sprite) {
-    if (sprite == nullptr) return;
-    sprite->Release();
-    delete sprite;
-    sprite = nullptr;
-}
-
 void CModeBase::AddSpot(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    hotSpots.push_back(HOTSPOT{static_cast<uint32_t>(id), {left, top, right, bottom}});
+    hotSpots.push_back(MakeHotSpot(id, left, top, right, bottom));
 }
 
 void CModeBase::AddTabSpots() {

@@ -86,8 +86,6 @@ protected:
     // Ends the run with the value, fading the view to black first when asked.
     void Finish(int32_t value, bool hide);
     static CSpriteLayer* AsLayer(CSprite* sprite);
-    // Releases and deletes an owned part; null afterwards.
-    static void FreePart(CSprite*& sprite);
     // The three tabs and the back button of the shared places.
     void AddTabSpots();
     void AddSpot(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom);

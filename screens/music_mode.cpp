@@ -7,6 +7,7 @@
 #include "app/input.h"
 #include "app/view_object.h"
 #include "core/hotspot.h"
+#include "render/create_part.h"
 #include "render/sprite_layer.h"
 #include "screens/sound_volume.h"
 #include "script/lib/func_exec.h"

@@ -12,6 +12,7 @@
 #include "core/hotspot.h"
 #include "platform/sync.h"
 #include "platform/text_input.h"
+#include "render/create_part.h"
 #include "render/sprite_layer.h"
 #include "render/sprite_manager.h"
 #include "screens/save_load.h"
@@ -70,21 +71,10 @@ ILayer* Sheet() {
     return dynamic_cast<CSpriteLayer*>(g_parts.sheet);
 }
 
-void FreeSprite(CSprite*& sprite) {
-    if (sprite == nullptr) return;
-    sprite->Release();
-    delete sprite;
-    sprite = nullptr;
-}
-
 void FreeLayer(CSpriteLayer*& layer) {
     CSprite* sprite = layer;
-    FreeSprite(sprite);
+    FreePart(sprite);
     layer = nullptr;
-}
-
-HOTSPOT Spot(int32_t id, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    return HOTSPOT{static_cast<uint32_t>(id), {left, top, right, bottom}};
 }
 
 bool IsRow(int32_t id) {
@@ -96,8 +86,8 @@ bool IsDelete(int32_t id) {
 }
 
 void FreeScreenParts() {
-    FreeSprite(g_parts.sheet);
-    FreeSprite(g_parts.background);
+    FreePart(g_parts.sheet);
+    FreePart(g_parts.background);
     for (CSpriteLayer** layer :
          {&g_parts.list, &g_parts.label, &g_parts.help, &g_parts.scroll, &g_parts.thumbnail})
         FreeLayer(*layer);
@@ -115,7 +105,7 @@ int32_t ISaveLoad::AcquireSharedParts() {
             auto make = [this](int32_t w, int32_t h) {
                 CSprite* part = CreatePart(0, 0, w, h, -1, 0, 0);
                 auto* layer = dynamic_cast<CSpriteLayer*>(part);
-                if (layer == nullptr) FreeSprite(part);
+                if (layer == nullptr) FreePart(part);
                 return layer;
             };
             g_parts.list = make(kListWidth, kListHeight);
@@ -161,10 +151,10 @@ void ISaveLoad::Reset(int32_t) {
     CSprite* sheet =
         OpenLayerFile(LocalizeFileName("saveload_p.akb"), nullptr, 0, 0, -1, nullptr, 0, 0);
     if (dynamic_cast<CSpriteLayer*>(sheet) == nullptr) {
-        FreeSprite(sheet);
+        FreePart(sheet);
         return;
     }
-    FreeSprite(g_parts.sheet);
+    FreePart(g_parts.sheet);
     g_parts.sheet = sheet;
 }
 
@@ -486,20 +476,22 @@ void ISaveLoad::Open() {
 
     hotSpots.clear();
     for (int32_t r = 0; r < kRows; ++r) {
-        hotSpots.push_back(Spot(r, kDeleteX, kDeleteY + kRowPitch * r, kDeleteX + kDeleteWidth,
-                                kDeleteY + kDeleteHeight + kRowPitch * r));
-        hotSpots.push_back(Spot(kRowGroup + r, 2, 109 + kRowPitch * r, 1457, 232 + kRowPitch * r));
+        hotSpots.push_back(MakeHotSpot(r, kDeleteX, kDeleteY + kRowPitch * r,
+                                       kDeleteX + kDeleteWidth,
+                                       kDeleteY + kDeleteHeight + kRowPitch * r));
+        hotSpots.push_back(
+            MakeHotSpot(kRowGroup + r, 2, 109 + kRowPitch * r, 1457, 232 + kRowPitch * r));
     }
-    hotSpots.push_back(Spot(kSwitchSave, 1587, 303, 1871, 484));
-    hotSpots.push_back(Spot(kSwitchLoad, 1587, 518, 1871, 699));
-    hotSpots.push_back(Spot(kClearAll, 1661, 762, 1797, 853));
-    hotSpots.push_back(Spot(kBack, 1587, 885, 1871, 997));
-    hotSpots.push_back(Spot(kScrollUp, 1502, 28, 1562, 159));
-    hotSpots.push_back(Spot(kScrollDown, 1502, 912, 1562, 1043));
-    hotSpots.push_back(Spot(kScrollBar, 1512, 177, 1552, 889));
-    hotSpots.push_back(Spot(kTabNormal, 95, 9, 391, 100));
-    hotSpots.push_back(Spot(kTabAuto, 407, 9, 703, 100));
-    hotSpots.push_back(Spot(kTabQuick, 719, 9, 1015, 100));
+    hotSpots.push_back(MakeHotSpot(kSwitchSave, 1587, 303, 1871, 484));
+    hotSpots.push_back(MakeHotSpot(kSwitchLoad, 1587, 518, 1871, 699));
+    hotSpots.push_back(MakeHotSpot(kClearAll, 1661, 762, 1797, 853));
+    hotSpots.push_back(MakeHotSpot(kBack, 1587, 885, 1871, 997));
+    hotSpots.push_back(MakeHotSpot(kScrollUp, 1502, 28, 1562, 159));
+    hotSpots.push_back(MakeHotSpot(kScrollDown, 1502, 912, 1562, 1043));
+    hotSpots.push_back(MakeHotSpot(kScrollBar, 1512, 177, 1552, 889));
+    hotSpots.push_back(MakeHotSpot(kTabNormal, 95, 9, 391, 100));
+    hotSpots.push_back(MakeHotSpot(kTabAuto, 407, 9, 703, 100));
+    hotSpots.push_back(MakeHotSpot(kTabQuick, 719, 9, 1015, 100));
 
     currentSlot = GetLastSaveSlot();
     position = 0;

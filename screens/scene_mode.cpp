@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "render/create_part.h"
 #include "render/sprite_layer.h"
 #include "script/flag.h"
 #include "script/system_values.h"

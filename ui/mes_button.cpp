@@ -11,6 +11,7 @@
 #include "core/file.h"
 #include "platform/file.h"
 #include "platform/sync.h"
+#include "render/create_part.h"
 #include "render/font_dib.h"
 #include "render/sprite.h"
 #include "render/sprite_anime.h"
@@ -91,13 +92,6 @@ struct SHARED_PARTS {
     HotSpotList hotSpots;
 };
 SHARED_PARTS g_parts;
-
-void FreeSprite(CSprite*& sprite) {
-    if (sprite == nullptr) return;
-    sprite->Release();
-    delete sprite;
-    sprite = nullptr;
-}
 
 ILayer* LayerOf(CSprite* sprite) {
     auto* layer = dynamic_cast<CSpriteLayer*>(sprite);
@@ -183,9 +177,9 @@ void CMesButton::UnloadParts() {
     if (--g_parts.uses > 0) return;
     g_parts.uses = 0;
     g_parts.font.reset();
-    FreeSprite(g_parts.picture);
-    FreeSprite(g_parts.balloon);
-    for (CSprite*& part : g_parts.buttons) FreeSprite(part);
+    FreePart(g_parts.picture);
+    FreePart(g_parts.balloon);
+    for (CSprite*& part : g_parts.buttons) FreePart(part);
     g_parts.hotSpots.clear();
 }
 

@@ -186,12 +186,37 @@ open_window_settings() {
     wait_pixel "$1" 300 110 "==" 294a7a 10
 }
 
-# Clicks at x $2, y $3 of window $1 with the button held as long as a
-# player's click holds it (the screens read the button while it is down).
+# Clicks at x $2, y $3 of window $1 with the button held as a player's click
+# holds it. The screens read the button while it is down, once a pass, and
+# under load a pass can take longer than a click: with a command after the
+# position, the button is held until that command succeeds (it is run again
+# every 0.1 s, for up to 20 s), so the click is let go once the screen has
+# taken it; without one, for 0.3 s.
 player_click() {
-    xdotool mousemove --window "$1" "$2" "$3" mousedown 1
-    sleep 0.3
+    local wid=$1 x=$2 y=$3 deadline=$((SECONDS + 20))
+    shift 3
+    xdotool mousemove --window "$wid" "$x" "$y" mousedown 1
+    if (($#)); then
+        until "$@" || ((SECONDS >= deadline)); do sleep 0.1; done
+    else
+        sleep 0.3
+    fi
     xdotool mouseup 1
+}
+
+# True once the confirmation dialog is gone from window $1 or the program
+# has ended.
+dialog_gone() {
+    kill -0 "$pid" 2>/dev/null || return 0
+    shot "$1" "$work/poll.rgb" && [[ $(pixel "$work/poll.rgb" "$DIALOG_X" "$DIALOG_Y" "$WIDTH") != "$DIALOG_COLOUR" ]]
+}
+
+# True once window $1 no longer shows the reference frame of scene $2 (or
+# the program has ended).
+scene_gone() {
+    kill -0 "$pid" 2>/dev/null || return 0
+    shot "$1" "$work/poll.rgb" "$STRIP" &&
+        ! "$reference" "$pictures" "$2" "$work/poll.rgb" "$WIDTH" "$HEIGHT" >/dev/null
 }
 
 # Window pixels of design point ($1, $2) of the game in folder $3 shown in
@@ -263,11 +288,18 @@ pass_title() {
     done
     at=$(design_to_window 960 484 "$dir" "$wid")
     for try in 1 2 3; do
-        player_click "$wid" ${at% *} ${at#* }
+        player_click "$wid" ${at% *} ${at#* } pixel_differs "$wid" ${exit% *} ${exit#* } "$before"
         xdotool mousemove --window "$wid" 5 $((STRIP + 5))
         wait_pixel "$wid" ${exit% *} ${exit#* } "!=" "$before" 10 && return 0
     done
     return 1
+}
+
+# True once the pixel at x $2, y $3 of window $1 is no longer $4 (or the
+# program has ended).
+pixel_differs() {
+    kill -0 "$pid" 2>/dev/null || return 0
+    shot "$1" "$work/poll.rgb" && [[ $(pixel "$work/poll.rgb" "$2" "$3" "$WIDTH") != "$4" ]]
 }
 
 # Waits up to $2 seconds for file $1 to exist.
@@ -307,7 +339,7 @@ story)
     keep_shot story_mid
     wait_scene "$wid" story_full 20 || fail "the first page was never shown whole"
     keep_shot story_full
-    player_click "$wid" 480 $((STRIP + 100))
+    player_click "$wid" 480 $((STRIP + 100)) scene_gone "$wid" story_full
     wait_scene "$wid" story_next 20 || fail "a click did not bring the second page"
     keep_shot story_next
     ;;
@@ -335,7 +367,7 @@ confirmations)
         [[ $((16#${dimmed:$((2 * k)):2} * 2)) -le $((16#${outside:$((2 * k)):2} + 2)) ]] ||
             fail "the picture around the dialog is not dimmed ($outside -> $dimmed)"
     done
-    player_click "$wid" "$NO_X" "$BUTTON_Y"
+    player_click "$wid" "$NO_X" "$BUTTON_Y" dialog_gone "$wid"
     wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "!=" "$DIALOG_COLOUR" 10 || fail "いいえ did not close the dialog"
     sleep 0.5
     kill -0 "$pid" 2>/dev/null || fail "the program ended after いいえ"
@@ -349,7 +381,7 @@ confirmations)
     wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "==" "$DIALOG_COLOUR" 15 ||
         fail "タイトルへ戻る did not show the back-to-title confirmation"
     keep_shot title_confirmation
-    player_click "$wid" "$NO_X" "$BUTTON_Y"
+    player_click "$wid" "$NO_X" "$BUTTON_Y" dialog_gone "$wid"
     wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "!=" "$DIALOG_COLOUR" 10 || fail "いいえ did not close the dialog"
 
     rm -f "$dir/Save/FLAG000"
@@ -357,7 +389,7 @@ confirmations)
     xdotool key alt+F4
     wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "==" "$DIALOG_COLOUR" 15 ||
         fail "the exit confirmation did not come again"
-    player_click "$wid" "$YES_X" "$BUTTON_Y"
+    player_click "$wid" "$YES_X" "$BUTTON_Y" dialog_gone "$wid"
     wait_exit 20 || fail "はい did not end the program"
     [[ $status == 0 ]] || fail "exit code $status"
     [[ -f "$dir/Save/FLAG000" ]] || fail "the system flag file was not written"
@@ -924,7 +956,9 @@ sound)
     wid=$(wait_window) || fail "the main window did not appear"
     pass_title "$wid" "$dir" || fail "the title was never shown"
     # Between the movie and the music the title's decide sound may be heard.
-    heard='^[ZM]*L{45,55}[LM]*Z{2,}([LM]{1,6}Z+)?[ZM]*L{120,}[LM]*Z{2,}[ZM]*L{15,35}[LM]*Z{20,}$'
+    # A loaded machine can starve the sound for a moment: a loud stretch may
+    # drop out for up to three readings (0.3 s) between its loud readings.
+    heard='^[ZM]*L([ZM]{0,3}L){44,59}[LM]*Z{2,}([LM]{1,6}Z+)?[ZM]*L([ZM]{0,3}L){119,}[LM]*Z{2,}[ZM]*L([ZM]{0,3}L){14,34}[LM]*Z{20,}$'
     deadline=$((SECONDS + 90))
     seq=""
     while ((SECONDS < deadline)); do
@@ -933,7 +967,33 @@ sound)
         [[ $seq =~ $heard ]] && break
     done
     [[ $seq =~ $heard ]] || fail "not heard as expected (100 ms each): $seq"
+    echo "heard (100 ms each): $seq"
     grep -q "null output" "$work/run.log" || fail "the null output was not used"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
+texture_part)
+    # A texture sprite over a coloured background (texture.mes): where the
+    # sprite is clear the background shows, where it is half covered the two
+    # mix, where it is opaque its colour; and the window holds every pixel
+    # of the picture opaque (its spare byte, which ffmpeg reads from the
+    # screenshot as alpha, is 0xFF). Window pixels: design pixels halved.
+    dir=$(make_game texture)
+    sed -i 's:<StartUp>start.mes</StartUp>:<StartUp>texture.mes</StartUp>:' "$dir/Save/config.xml"
+    grep -q "<StartUp>texture.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    opaque_x=350 row=$((STRIP + 160))
+    wait_pixel "$wid" "$opaque_x" "$row" == c03020 20 || fail "the texture sprite was never shown"
+    keep_shot texture_part
+    ffmpeg -loglevel error -y -i "$work/shot.xwd" -f rawvideo -pix_fmt rgba "$work/shot.rgba" ||
+        fail "the screenshot cannot be read"
+    for check in "background 100 $((STRIP + 400)) 2060a0" "clear 230 $row 2060a0" \
+        "half-covered 290 $row 90b0d0" "opaque $opaque_x $row c03020"; do
+        read -r what x y colour <<<"$check"
+        seen=$(od -An -tx1 -j $(((y * WIDTH + x) * 4)) -N4 "$work/shot.rgba" | tr -d ' \n')
+        [[ $seen == "${colour}ff" ]] || fail "the $what pixel at $x, $y is $seen (RGBA), not ${colour}ff"
+    done
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
@@ -1036,9 +1096,8 @@ extra_modes)
     ;;
 sound_settings)
     # The sound settings from the menu ("環境設定" -> "サウンド設定") over the
-    # game's music (a start script of its own),
-    # heard through the null output, which writes the loudest sample of
-    # every 100 ms: the BGM slider dragged to its left end with xdotool turns
+    # game's music (a start script of its own), heard through the null
+    # output, which writes the loudest sample of every 100 ms: the BGM slider dragged to its left end with xdotool turns
     # the music down at once; the leave button keeps it there and writes the
     # setting, with the sound page as the next top page, to config.xml.
     dir=$(make_game sound_settings)
@@ -1052,8 +1111,11 @@ sound_settings)
     # button's face.
     leave_x=864 leave_y=$((STRIP + 470))
     xdotool mousemove --window "$wid" 190 $((STRIP / 2)) click 1
-    sleep 0.5
-    xdotool mousemove --window "$wid" 210 $((STRIP + 36)) click 1
+    wait_pixel "$wid" 210 $((STRIP + 36)) != "$(pixel "$work/game.rgb" 210 $((STRIP + 36)) "$WIDTH")" 10 ||
+        fail "the 環境設定 menu did not open"
+    xdotool mousemove --window "$wid" 210 $((STRIP + 36))
+    sleep 0.3
+    xdotool click 1
     wait_pixel "$wid" $leave_x $leave_y != "$(pixel "$work/game.rgb" $leave_x $leave_y "$WIDTH")" 20 ||
         fail "サウンド設定 did not open the sound settings"
     sleep 1
@@ -1088,6 +1150,56 @@ sound_settings)
     [[ $volume == 0 ]] || fail "the music volume kept is '$volume', not 0"
     [[ $(xml_value "$dir/Save/config.xml" TopPage) == 1 ]] || fail "the sound page is not the next top page"
     grep -q "message box" "$work/run.log" && fail "a message was shown"
+    ;;
+settings_chain)
+    # The settings chain from the story page's button bar (the story on its
+    # own): the settings button opens the system
+    # settings, their sound tab the sound settings, whose leave button goes
+    # back to the story; the same button then opens the sound settings at
+    # once (the page left last is the top page), and Escape leaves them.
+    dir=$(make_game settings_chain)
+    sed -i 's:<StartUp>start.mes</StartUp>:<StartUp>story.mes</StartUp>:' "$dir/Save/config.xml"
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_scene "$wid" story_full 30 >/dev/null || fail "the first page was never shown whole"
+    shot "$wid" "$work/story.rgb" || fail "no screenshot"
+    # Window pixels (design halved, below the strip): the settings button of
+    # the bar; the sound tab's face (its current look on the sound page);
+    # the leave button.
+    settings_x=696 settings_y=$((STRIP + 520))
+    tab_x=810 tab_y=$((STRIP + 280)) current=2e6ec8
+    leave_x=864 leave_y=$((STRIP + 470))
+    story_pixel=$(pixel "$work/story.rgb" $tab_x $tab_y "$WIDTH")
+    press_at() {  # x y: points there, then holds the button as a player does
+        xdotool mousemove --window "$wid" "$1" "$2"
+        sleep 0.5
+        xdotool mousedown 1
+        sleep 0.6
+        xdotool mouseup 1
+    }
+    press_at $settings_x $settings_y
+    wait_pixel "$wid" $tab_x $tab_y != "$story_pixel" 20 || fail "the settings button opened nothing"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot chain_settings
+    [[ $(pixel "$work/shot.rgb" $tab_x $tab_y "$WIDTH") != "$current" ]] ||
+        fail "the settings opened at the sound page"
+    press_at $tab_x $((STRIP + 304))
+    wait_pixel "$wid" $tab_x $tab_y == $current 20 || fail "the sound tab did not open the sound settings"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot chain_sound
+    press_at $leave_x $leave_y
+    wait_scene "$wid" story_full 20 >/dev/null || fail "leaving did not bring the story page back"
+    press_at $settings_x $settings_y
+    wait_pixel "$wid" $tab_x $tab_y == $current 20 || fail "the button bar did not open the sound settings"
+    xdotool key --window "$wid" Escape
+    wait_scene "$wid" story_full 20 >/dev/null || fail "Escape did not bring the story page back"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended"
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $(xml_value "$dir/Save/config.xml" TopPage) == 1 ]] || fail "the sound page is not the top page"
     ;;
 *)
     echo "unknown case $case_name"

@@ -13,12 +13,14 @@
 #include "media/ogg_sound.h"
 #include "platform/system.h"
 #include "tests/media/ogg_fixture.h"
+#include "tests/media/channel_fixture.h"
 #include "tests/tools/archive_writer.h"
 
 namespace {
 
 constexpr uint32_t kRate = 44100;
-constexpr uint32_t kChunk = 2205;  // 50 ms per pump
+using channel_test::kChunk;
+using channel_test::Probe;
 
 // A quiet voice (below the compressor's threshold), so that the mixer passes
 // its samples through unchanged.
@@ -38,81 +40,30 @@ std::vector<int16_t> Samples(const std::string& pcm) {
 }
 
 template <class Channel>
-class Probe : public Channel {
-public:
-    // One pass of the polling thread, or a wait until the event thread has
-    // served every event.
-    void Settle() {
-        if constexpr (std::is_base_of_v<CWaveSoundNotify, Channel>) {
-            auto busy = [&] {
-                for (CEvent& e : this->quarters_)
-                    if (e.Wait(0)) return true;
-                return this->end_.Wait(0) || this->stop_.Wait(0);
-            };
-            while (busy()) std::this_thread::yield();
-            CLockGuard lock(this->lock_);
-        } else {
-            CLockGuard lock(this->lock_);
-            this->Update();
-        }
-    }
-};
-
-template <class Channel>
-class OggChannelThreadedTest : public ::testing::Test {
+class OggChannelThreadedTest : public channel_test::ChannelTest<Channel> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(CreateDirectSound(false));
-        ASSERT_TRUE(SOUND_WORK_MEMORY::Reserve());
-        plat::TakePostedMessageBoxes();
-    }
-    void TearDown() override {
-        if (channel_) {
-            channel_->Destroy();
-            delete channel_;
-            channel_ = nullptr;
-        }
-        archive_.reset();
-        ReleaseDirectSound();
-    }
-
     void MakeArchive(const std::vector<std::pair<std::string, std::string>>& entries) {
-        ArchiveWriter writer;
-        for (const auto& [name, bytes] : entries) writer.Add(name, bytes);
-        const std::string path = dir_.File("voice.arc");
-        ASSERT_TRUE(writer.Save(path));
-        archive_ = std::make_unique<CArchiveManager>(path.c_str(), false, true);
-        channel_ = new Probe<Channel>();
-        ASSERT_TRUE(channel_->Create(PcmFormat(1, 16), 0)) << channel_->LastError();
+        this->MakeChannel(entries, "voice.arc", PcmFormat(1, 16), 0);
     }
 
     // Opens an entry as the voice manager does and starts it.
     bool Start(const char* name) {
-        archive_->OpenEntry(name);
-        const plat::FileHandle h = archive_->DuplicateHandle();
-        const bool ok = channel_->OpenOggEntry(h, archive_->Tell(), archive_->GetSize()) &&
-                        channel_->PlayFromStart();
+        this->archive_->OpenEntry(name);
+        const plat::FileHandle h = this->archive_->DuplicateHandle();
+        const bool ok =
+            this->channel_->OpenOggEntry(h, this->archive_->Tell(), this->archive_->GetSize()) &&
+            this->channel_->PlayFromStart();
         plat::CloseFile(h);
         return ok;
     }
 
     // The left channel of the mix, pumped 50 ms at a time.
     std::vector<int16_t> Pump(uint32_t frames) {
-        std::vector<int16_t> out(size_t{frames} * 2), left(frames);
-        for (uint32_t done = 0; done < frames; done += kChunk) {
-            const uint32_t n = std::min(kChunk, frames - done);
-            GetDirectSound()->Mix(out.data() + size_t{done} * 2, n);
-            channel_->Settle();
-        }
+        const std::vector<int16_t> out = this->PumpMix(frames);
+        std::vector<int16_t> left(frames);
         for (uint32_t i = 0; i < frames; ++i) left[i] = out[2 * i];
         return left;
     }
-
-    bool Playing() { return (channel_->GetStatus() & plat::kSoundStatusPlaying) != 0; }
-
-    TempDir dir_;
-    std::unique_ptr<CArchiveManager> archive_;
-    Probe<Channel>* channel_ = nullptr;
 };
 
 using OggKinds = ::testing::Types<COggSoundThread, COggSoundNotify>;

@@ -13,6 +13,7 @@
 #include "media/direct_sound.h"
 #include "media/wave_sound_notify.h"
 #include "media/wave_sound_thread.h"
+#include "tests/media/channel_fixture.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/temp_dir.h"
 #include "tests/tools/wave_writer.h"
@@ -20,7 +21,8 @@
 namespace {
 
 constexpr uint32_t kRate = 44100;
-constexpr uint32_t kChunk = 2205;  // 50 ms per pump
+using channel_test::kChunk;
+using channel_test::Probe;
 constexpr uint32_t kStaging = 1048576;
 
 // The music channels' format: 44100 Hz, 16-bit stereo.
@@ -34,95 +36,30 @@ WAVEFORMATEX MusicFormat() {
     return f;
 }
 
-// Gives the tests a hand on the channel's thread: one pass of the polling
-// thread, or a wait until the event thread has served every event.
-template <class Channel>
-class Probe : public Channel {
-public:
-    void Settle() {
-        if constexpr (std::is_same_v<Channel, CWaveSoundNotify>) {
-            auto busy = [&] {
-                for (CEvent& e : this->quarters_)
-                    if (e.Wait(0)) return true;
-                return this->end_.Wait(0) || this->stop_.Wait(0);
-            };
-            while (busy()) std::this_thread::yield();
-            CLockGuard lock(this->lock_);  // and out of its last step
-        } else {
-            CLockGuard lock(this->lock_);
-            this->Update();
-        }
-    }
-    // Lets a fade run to its end.
-    void FinishFade() {
-        for (int i = 0; i < 2000 && this->GetFadeState() != 0; ++i) {
-            if constexpr (std::is_same_v<Channel, CWaveSoundNotify>) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            } else {
-                CLockGuard lock(this->lock_);
-                this->StepFade();
-            }
-        }
-    }
-};
-
 // The sound device with the work memory, without an output, and an archive
 // of WAVE entries.
 template <class Channel>
-class WaveChannelThreadedTest : public ::testing::Test {
+class WaveChannelThreadedTest : public channel_test::ChannelTest<Channel> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(CreateDirectSound(false));
-        ASSERT_TRUE(SOUND_WORK_MEMORY::Reserve());
-    }
-    void TearDown() override {
-        if (channel_) {
-            channel_->Destroy();
-            delete channel_;
-            channel_ = nullptr;
-        }
-        archive_.reset();
-        ReleaseDirectSound();
-    }
-
     // Writes the entries (name, bytes) into "sound.arc" and makes the channel.
     void MakeArchive(const std::vector<std::pair<std::string, std::string>>& entries,
                      uint32_t staging = kStaging) {
-        ArchiveWriter writer;
-        for (const auto& [name, bytes] : entries) writer.Add(name, bytes);
-        std::string path = dir_.File("sound.arc");
-        ASSERT_TRUE(writer.Save(path));
-        archive_ = std::make_unique<CArchiveManager>(path.c_str(), false, true);
-        channel_ = new Probe<Channel>();
-        ASSERT_TRUE(channel_->Create(MusicFormat(), staging)) << channel_->LastError();
+        this->MakeChannel(entries, "sound.arc", MusicFormat(), staging);
     }
 
     // Opens an entry as a channel manager does and starts it.
     bool Start(const char* name) {
-        archive_->OpenEntry(name);
-        plat::FileHandle h = archive_->DuplicateHandle();
-        bool ok = channel_->OpenWave(h, archive_->GetSize()) && channel_->PlayFromStart();
+        this->archive_->OpenEntry(name);
+        plat::FileHandle h = this->archive_->DuplicateHandle();
+        bool ok = this->channel_->OpenWave(h, this->archive_->GetSize()) &&
+                  this->channel_->PlayFromStart();
         plat::CloseFile(h);
         return ok;
     }
 
     // Pumps the mixer 50 ms at a time, letting the channel's thread act
     // between pumps.
-    std::vector<int16_t> Pump(uint32_t frames) {
-        std::vector<int16_t> out(size_t{frames} * 2);
-        for (uint32_t done = 0; done < frames; done += kChunk) {
-            uint32_t n = std::min(kChunk, frames - done);
-            GetDirectSound()->Mix(out.data() + size_t{done} * 2, n);
-            channel_->Settle();
-        }
-        return out;
-    }
-
-    bool Playing() { return (channel_->GetStatus() & plat::kSoundStatusPlaying) != 0; }
-
-    TempDir dir_;
-    std::unique_ptr<CArchiveManager> archive_;
-    Probe<Channel>* channel_ = nullptr;
+    std::vector<int16_t> Pump(uint32_t frames) { return this->PumpMix(frames); }
 };
 
 using ChannelKinds = ::testing::Types<CWaveSoundThread, CWaveSoundNotify>;
