@@ -1316,9 +1316,8 @@ extra_modes)
     ;;
 sound_settings)
     # The sound settings from the menu ("環境設定" -> "サウンド設定") over the
-    # game's music (a start script of its own),
-    # heard through the null output, which writes the loudest sample of
-    # every 100 ms: the BGM slider dragged to its left end with xdotool turns
+    # game's music (a start script of its own), heard through the null
+    # output, which writes the loudest sample of every 100 ms: the BGM slider dragged to its left end with xdotool turns
     # the music down at once; the leave button keeps it there and writes the
     # setting, with the sound page as the next top page, to config.xml.
     dir=$(make_game sound_settings)
@@ -1332,8 +1331,11 @@ sound_settings)
     # button's face.
     leave_x=864 leave_y=$((STRIP + 470))
     xdotool mousemove --window "$wid" 190 $((STRIP / 2)) click 1
-    sleep 0.5
-    xdotool mousemove --window "$wid" 210 $((STRIP + 36)) click 1
+    wait_pixel "$wid" 210 $((STRIP + 36)) != "$(pixel "$work/game.rgb" 210 $((STRIP + 36)) "$WIDTH")" 10 ||
+        fail "the 環境設定 menu did not open"
+    xdotool mousemove --window "$wid" 210 $((STRIP + 36))
+    sleep 0.3
+    xdotool click 1
     wait_pixel "$wid" $leave_x $leave_y != "$(pixel "$work/game.rgb" $leave_x $leave_y "$WIDTH")" 20 ||
         fail "サウンド設定 did not open the sound settings"
     sleep 1
@@ -1368,6 +1370,56 @@ sound_settings)
     [[ $volume == 0 ]] || fail "the music volume kept is '$volume', not 0"
     [[ $(xml_value "$dir/Save/config.xml" TopPage) == 1 ]] || fail "the sound page is not the next top page"
     grep -q "message box" "$work/run.log" && fail "a message was shown"
+    ;;
+settings_chain)
+    # The settings chain from the story page's button bar (the story on its
+    # own): the settings button opens the system
+    # settings, their sound tab the sound settings, whose leave button goes
+    # back to the story; the same button then opens the sound settings at
+    # once (the page left last is the top page), and Escape leaves them.
+    dir=$(make_game settings_chain)
+    sed -i 's:<StartUp>start.mes</StartUp>:<StartUp>story.mes</StartUp>:' "$dir/Save/config.xml"
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_scene "$wid" story_full 30 >/dev/null || fail "the first page was never shown whole"
+    shot "$wid" "$work/story.rgb" || fail "no screenshot"
+    # Window pixels (design halved, below the strip): the settings button of
+    # the bar; the sound tab's face (its current look on the sound page);
+    # the leave button.
+    settings_x=696 settings_y=$((STRIP + 520))
+    tab_x=810 tab_y=$((STRIP + 280)) current=2e6ec8
+    leave_x=864 leave_y=$((STRIP + 470))
+    story_pixel=$(pixel "$work/story.rgb" $tab_x $tab_y "$WIDTH")
+    press_at() {  # x y: points there, then holds the button as a player does
+        xdotool mousemove --window "$wid" "$1" "$2"
+        sleep 0.5
+        xdotool mousedown 1
+        sleep 0.6
+        xdotool mouseup 1
+    }
+    press_at $settings_x $settings_y
+    wait_pixel "$wid" $tab_x $tab_y != "$story_pixel" 20 || fail "the settings button opened nothing"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot chain_settings
+    [[ $(pixel "$work/shot.rgb" $tab_x $tab_y "$WIDTH") != "$current" ]] ||
+        fail "the settings opened at the sound page"
+    press_at $tab_x $((STRIP + 304))
+    wait_pixel "$wid" $tab_x $tab_y == $current 20 || fail "the sound tab did not open the sound settings"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot chain_sound
+    press_at $leave_x $leave_y
+    wait_scene "$wid" story_full 20 >/dev/null || fail "leaving did not bring the story page back"
+    press_at $settings_x $settings_y
+    wait_pixel "$wid" $tab_x $tab_y == $current 20 || fail "the button bar did not open the sound settings"
+    xdotool key --window "$wid" Escape
+    wait_scene "$wid" story_full 20 >/dev/null || fail "Escape did not bring the story page back"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended"
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $(xml_value "$dir/Save/config.xml" TopPage) == 1 ]] || fail "the sound page is not the top page"
     ;;
 *)
     echo "unknown case $case_name"
