@@ -329,6 +329,72 @@ read_to_choice() {
     wait_scene "$1" choice 10
 }
 
+# Starts a fresh copy of the game named $1 at the story pages (story.mes as
+# the start-up script; the 1920 x 1080 design screen shown at 960 x 540);
+# more settings ($2, XML inside <Config>) may be given. Sets dir, pid and wid.
+start_story() {
+    dir=$(make_game "$1")
+    sed -i -e 's:<StartUp>start.mes</StartUp>:<StartUp>story.mes</StartUp>:' \
+        -e "s:^<Config>\$:<Config>${2:-}:" "$dir/Save/config.xml"
+    grep -q "<StartUp>story.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+}
+
+# Window pixels of a point of the 1920 x 1080 design screen.
+at() { echo $(($1 / 2)) $((STRIP + $2 / 2)); }
+
+# From story page $1 (shown whole) on to page $2, a click a page, each page
+# waited for whole before the next click.
+advance_story() {
+    local page
+    for ((page = $1 + 1; page <= $2; ++page)); do
+        design_click 960 200
+        wait_scene "$wid" "story_page$page" 20 >/dev/null || fail "a click did not bring story page $page"
+    done
+}
+
+# Points at design x $1, y $2, then holds the button down there as a
+# player's click does (the screens read the button while it is down, once a
+# pass: under load a pass can take long).
+design_click() {
+    read -r mx my < <(at "$1" "$2")
+    xdotool mousemove --window "$wid" "$mx" "$my"
+    sleep 0.3
+    xdotool mousedown 1
+    sleep 0.5
+    xdotool mouseup 1
+}
+
+# Clicks design point ($1, $2) until the command after them succeeds, at most
+# three times: a click that a busy screen did not read is made again.
+click_until() {
+    local x=$1 y=$2 try
+    shift 2
+    for try in 1 2 3; do
+        design_click "$x" "$y"
+        "$@" && return 0
+    done
+    return 1
+}
+
+# After a click that asks for a confirmation: waits for the dialog (the pixel
+# of its はい button changes from the last shot taken, then stays as it is
+# once the dialog has faded in) and answers はい.
+answer_yes() {
+    local yx yy last="" now
+    read -r yx yy < <(at 808 561)
+    wait_pixel "$wid" "$yx" "$yy" != "$(pixel "$work/shot.rgb" "$yx" "$yy" "$WIDTH")" 15 || return 1
+    for _ in $(seq 30); do
+        sleep 0.3
+        shot "$wid" "$work/poll.rgb" || continue
+        now=$(pixel "$work/poll.rgb" "$yx" "$yy" "$WIDTH")
+        [[ $now == "$last" ]] && break
+        last=$now
+    done
+    design_click 808 561
+}
+
 case "$case_name" in
 story)
     # The story pages, started on their own, at the slowest text speed (150 ms
@@ -1136,6 +1202,160 @@ sound)
     [[ $seq =~ $heard ]] || fail "not heard as expected (100 ms each): $seq"
     echo "heard (100 ms each): $seq"
     grep -q "null output" "$work/run.log" || fail "the null output was not used"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
+button_bar)
+    # The story pages on the 1920 x 1080 screen (started on their own, as the
+    # story case does). The pointer over the auto button brings its help
+    # balloon above the button, with the help text in it; the quick save on
+    # the first page, a click to the second page, then the quick load brings
+    # the first page back.
+    start_story bar
+    wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole"
+    # Pixels of the window's shot in the design rectangle $2 $3 $4 $5 that are
+    # near-white (ink) or near the balloon's fill, counted by kind ($1).
+    count() {
+        local kind=$1 x0=$(($2 / 2)) y0=$(($3 / 2 + STRIP)) w=$(($4 / 2)) h=$(($5 / 2)) y n=0
+        for ((y = y0; y < y0 + h; ++y)); do
+            n=$((n + $(od -An -v -tu1 -w3 -j $(((y * WIDTH + x0) * 3)) -N $((w * 3)) "$work/shot.rgb" |
+                awk -v k="$kind" '{ w = $1 >= 200 && $2 >= 200 && $3 >= 200
+                    f = $1 <= 40 && $2 >= 16 && $2 <= 48 && $3 >= 36 && $3 <= 72
+                    n += k == "ink" ? w : f } END { print n + 0 }')))
+        done
+        echo $n
+    }
+    # The auto button's balloon: 398 x 86 from (553, 930); its text box of
+    # thirteen wide characters from (583, 960), 338 x 26.
+    balloon=(553 930 398 86) text=(583 960 338 26)
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    [[ $(count ink "${text[@]}") -lt 20 ]] || fail "the help text shows before the pointer is over a button"
+    read -r mx my < <(at 752 1040)
+    xdotool mousemove --window "$wid" "$mx" "$my"
+    shown=""
+    for _ in $(seq 50); do
+        shot "$wid" "$work/shot.rgb" || continue
+        fill=$(count fill "${balloon[@]}") ink=$(count ink "${text[@]}")
+        ((fill > 1500 && ink > 40)) && { shown=1; break; }
+        sleep 0.2
+    done
+    [[ -n "$shown" ]] || fail "no help balloon over the auto button (fill $fill, ink $ink)"
+    keep_shot help_balloon
+
+    # Quick save on the first page, then on to the second page.
+    click_until 368 1040 wait_file "$dir/Save/SaveData201.dat" 10
+    [[ -f "$dir/Save/FLAG201" && -f "$dir/Save/SaveData201.dat" ]] || fail "the quick save wrote no slot 201"
+    # The click after the save is done (a click during it is dropped).
+    sleep 1
+    advance_story 1 2
+    # Quick load: the first page again (no name on its plate).
+    design_click 624 1040
+    wait_scene "$wid" story_page1 30 >/dev/null || fail "the quick load did not bring the first page back"
+    keep_shot quick_load
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
+backlog)
+    # The story read on to its fifth page; the wheel opens the backlog over it
+    # (the three newest pages with their speakers). A page back shows the
+    # oldest; the second page's resume button and the confirmation's はい bring
+    # the story back to that page, and a click goes on to the third.
+    start_story backlog
+    wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole"
+    advance_story 1 5
+    xdotool mousemove --window "$wid" 480 $((STRIP + 100)) click 4
+    # The scroll thumb in its track (nearly the whole track with four pages).
+    read -r tx ty < <(at 1532 500)
+    wait_pixel "$wid" "$tx" "$ty" == b8c8f0 15 || fail "the wheel did not open the backlog"
+    sleep 0.5
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot backlog
+    # A page back: the blocks show pages 1 to 3; the second page's resume.
+    design_click 1729 347
+    sleep 0.5
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot backlog_page_back
+    design_click 72 422
+    answer_yes || fail "the resume button asked nothing"
+    wait_scene "$wid" story_page2 30 >/dev/null || fail "the resume did not bring the second page back"
+    keep_shot backlog_resumed
+    advance_story 2 3
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
+save_load)
+    command -v xmodmap >/dev/null || { echo "SKIP: xmodmap is not installed"; exit 77; }
+    # A save from the story's second page with a note typed through the
+    # keyboard, Latin letters and Japanese; the saved row then shows its
+    # number, date, time, note and thumbnail. On the third page the load
+    # screen lists it; loading it brings the second page back.
+    start_story saveload
+    wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole"
+    advance_story 1 2
+    # The bar's save button; the new-save row of the save screen.
+    read -r rx ry < <(at 1200 170)
+    click_until 240 1040 wait_pixel "$wid" "$rx" "$ry" == 203858 10 ||
+        fail "the save button did not open the save screen"
+    sleep 0.5
+    design_click 700 170
+    # The note's field (dark blue) in the note dialog.
+    read -r fx fy < <(at 900 500)
+    wait_pixel "$wid" "$fx" "$fy" == 0c1424 15 || fail "the new-save row did not ask for a note"
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    # The Japanese characters get spare keys of their own first: xdotool
+    # would map one key for a moment per character, and a key the program
+    # reads after it was mapped again gives the wrong character or none.
+    note="Harbour 港の夜明け"
+    spare=($(xmodmap -pke | awk 'NF == 3 { print $2 }' | tail -5))
+    ((${#spare[@]} == 5)) || fail "no spare keys for the Japanese characters"
+    k=0
+    for c in 港 の 夜 明 け; do
+        xmodmap -e "keycode ${spare[k]} = U$(printf '%s' "$c" | iconv -f UTF-8 -t UTF-32BE | od -An -tx1 | tr -d ' \n' | sed 's/^0*//')"
+        k=$((k + 1))
+    done
+    sleep 0.5
+    xdotool type --delay 120 "$note"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot save_note
+    design_click 809 589
+    for _ in $(seq 50); do
+        [[ -f "$dir/Save/FLAG001" && -f "$dir/Save/SaveData001.dat" && -f "$dir/Save/thm001" ]] && break
+        sleep 0.2
+    done
+    [[ -f "$dir/Save/FLAG001" && -f "$dir/Save/SaveData001.dat" && -f "$dir/Save/thm001" ]] ||
+        fail "the save wrote no slot 1"
+    # The note in the slot table of the system flag file (written last), as
+    # UTF-16.
+    hex() { od -An -tx1 -v | tr -d ' \n'; }
+    written=""
+    for _ in $(seq 50); do
+        hex <"$dir/Save/FLAG000" 2>/dev/null |
+            grep -q "$(printf '%s' "$note" | iconv -f UTF-8 -t UTF-16LE | hex)" && { written=1; break; }
+        sleep 0.2
+    done
+    [[ -n "$written" ]] || fail "the slot table does not hold the note '$note'"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot save_list
+    # Back to the story; on to the third page; the bar's load button.
+    design_click 1729 941
+    wait_scene "$wid" story_page2 30 >/dev/null || fail "leaving the save screen did not bring the page back"
+    advance_story 2 3
+    click_until 496 1040 wait_pixel "$wid" "$rx" "$ry" == 203858 10 ||
+        fail "the load button did not open the load screen"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot load_list
+    # The first row (slot 1), the confirmation's はい: the saved page.
+    design_click 700 170
+    answer_yes || fail "the saved row asked nothing"
+    wait_scene "$wid" story_page2 30 >/dev/null || fail "the load did not bring the saved page back"
+    keep_shot save_loaded
+    advance_story 2 3
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
