@@ -94,6 +94,7 @@ std::unique_ptr<Presenter> Presenter::Create(void* sdlWindow) {
     auto* window = static_cast<SDL_Window*>(sdlWindow);
     std::unique_ptr<Presenter> p(new Presenter());
     p->window_ = window;
+    p->windowId_ = SDL_GetWindowID(window);
     // No SDL_RENDERER_PRESENTVSYNC: frames are shown as soon as they are ready.
     // A renderer asked for by name (SDL_RENDER_DRIVER) is left to SDL.
     SDL_Renderer* renderer = nullptr;
@@ -135,7 +136,16 @@ void* Presenter::NativeRenderer() const {
     return renderer_;
 }
 
+bool Presenter::WindowGone() const {
+    // A destroyed window's number is never given again: looking it up tells
+    // without touching the freed window.
+    return window_ != nullptr && SDL_GetWindowFromID(windowId_) != window_;
+}
+
 bool Presenter::Present(SwapChain& chain, bool redraw) {
+    // The renderer still points into a destroyed window's surface: nothing
+    // may be drawn with it.
+    if (WindowGone()) return false;
     bool uploaded = true;
     const bool fresh = chain.UseNewest(
         shownSerial_, [&](const uint32_t* pixels, int width, int height, const FrameInfo& info) {
@@ -194,7 +204,7 @@ bool Presenter::DrawFrame(const FrameInfo& info) {
 }
 
 bool Presenter::ReadPixels(std::vector<uint32_t>* out, int* width, int* height, bool asKept) {
-    if (!out || !texture_ || shownSerial_ == 0) return false;
+    if (!out || !texture_ || shownSerial_ == 0 || WindowGone()) return false;
     SDL_Renderer* renderer = R(renderer_);
     // An accelerated renderer's buffer is undefined after presenting: draw the
     // shown frame again (without presenting it) and read that.

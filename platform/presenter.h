@@ -27,13 +27,15 @@ public:
     // Shows the chain's newest finished frame when it is newer than the one
     // shown. With `redraw`, shows the shown frame again when there is no newer
     // one (after the window was uncovered, or with a menu drawn over it).
-    // True when a frame was shown.
+    // True when a frame was shown. Once the window is destroyed nothing is
+    // shown (false).
     bool Present(SwapChain& chain, bool redraw = false);
 
-    // The picture last shown, as 0xAARRGGBB words (alpha 255), rows top-down.
-    // With `asKept` (software renderer), the words as the output keeps them:
-    // a window of 24-bit colour (X8R8G8B8) holds a spare byte beside each
-    // pixel, which tools reading the window as 32-bit pictures take for alpha.
+    // The picture last shown, as 0xAARRGGBB words (alpha 255), rows top-down;
+    // false once the window is destroyed. With `asKept` (software renderer),
+    // the words as the output keeps them: a window of 24-bit colour
+    // (X8R8G8B8) holds a spare byte beside each pixel, which tools reading the
+    // window as 32-bit pictures take for alpha.
     bool ReadPixels(std::vector<uint32_t>* out, int* width, int* height, bool asKept = false);
 
     // Called with the SDL_Renderer after the frame is drawn and before it is
@@ -51,8 +53,11 @@ public:
 private:
     Presenter() = default;
     bool DrawFrame(const FrameInfo& info);
+    // The window presented into has been destroyed.
+    bool WindowGone() const;
 
     void* window_ = nullptr;    // SDL_Window*, not owned
+    uint32_t windowId_ = 0;     // its SDL window number
     void* surface_ = nullptr;   // SDL_Surface* of an offscreen presenter, owned
     void* renderer_ = nullptr;  // SDL_Renderer*, owned
     void* texture_ = nullptr;   // SDL_Texture* of the frame size, owned

@@ -33,9 +33,16 @@ IBackLog::IBackLog() {
 IBackLog::~IBackLog() = default;
 
 LOG_ENTRY* IBackLog::Entry(int32_t index) {
-    std::vector<std::unique_ptr<LOG_ENTRY>>& entries = scriptManager_->log.entries;
-    if (index < 0 || static_cast<size_t>(index) >= entries.size()) return nullptr;
-    return entries[static_cast<size_t>(index)].get();
+    // Counted among the recorded entries, as CountLogEntries counts them:
+    // until the ring has turned round the interpreter leaves its first
+    // entry empty, and the screen would show that empty entry and leave out
+    // the newest page.
+    if (index < 0) return nullptr;
+    for (const std::unique_ptr<LOG_ENTRY>& entry : scriptManager_->log.entries) {
+        if (!entry || entry->replay.empty()) continue;
+        if (index-- == 0) return entry.get();
+    }
+    return nullptr;
 }
 
 int32_t IBackLog::CountLogEntries() {

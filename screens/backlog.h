@@ -77,7 +77,7 @@ public:
     CStringUTF8 savedTableName;
 
 protected:
-    // The entry at a ring index; null outside the ring.
+    // The index-th recorded entry of the ring, oldest first; null past them.
     LOG_ENTRY* Entry(int32_t index);
     // Sets the mouse wheel counter back to 0.
     void ClearWheel();

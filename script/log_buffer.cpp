@@ -26,6 +26,9 @@ bool CLogBuffer::Advance(FLAG_OBJECT& store, const VALUE_TABLE& state,
     entry.table.Assign(state);
     entry.snapshot = store;
     SaveRunningScripts(entry.table, running, store);
+    // The entry now holds the state its message began in: the backlog may
+    // resume the game from it.
+    entry.resume = 1;
     store.ClearSystemFlagBits(kSysFlagSavingState);
     if (open) store.SetSystemFlagBits(kSysFlagEntryOpen);
     return true;

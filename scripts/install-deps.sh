@@ -15,7 +15,7 @@ packages=(
   unicode-data
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xdotool x11-apps fonts-ipafont-gothic ffmpeg vorbis-tools openbox
+  xvfb xdotool x11-apps x11-xserver-utils fonts-ipafont-gothic ffmpeg vorbis-tools openbox
 )
 
 missing=()

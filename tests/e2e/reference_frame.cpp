@@ -20,8 +20,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -107,14 +109,44 @@ std::vector<Cell> LanguagePageCells() {
     return cells;
 }
 
+// The pages of story.mes, in order: the text and whether a speaker's name
+// stands on the plate.
+struct StoryPage {
+    const char* text;
+    bool spoken;
+};
+constexpr StoryPage kStoryPages[] = {
+    {"港の灯りが、霧の向こうでゆっくりと瞬いている。", false},
+    {"「ねえ、聞こえる？　船の汽笛が近づいてくるよ。」", true},
+    {"「うん。約束どおり、夜明けまでには着くみたいだね。」", true},
+    {"二人は桟橋の端に並んで、白い船の影を待った。", false},
+    {"汽笛がもう一度鳴り、霧の中から灯りがひとつ近づいてきた。", false},
+    {"「見えた！　あれがきっと、おじいちゃんの乗った船だよ。」", true},
+    {"「じゃあ、迎えに行こう。手を振ったら気づいてくれるかな。」", true},
+};
+
+// The characters of a UTF-8 text, one string each.
+std::vector<std::string> Characters(const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[at]);
+        const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        out.push_back(text.substr(at, length));
+        at += length;
+    }
+    return out;
+}
+
 // The story pages in the message window on the 1920 x 1080 screen, the
-// window at its default top (760): 40-pixel cells from 220, 120 into the
-// window, 52-pixel lines, 36-pixel glyphs at the foot of each line; the
-// speaker's name from 220, 80 in 40-pixel lines. The glyphs are white on the
-// window's dark panel, so ink is a near-white pixel of the shot. Scenes:
-// "story_mid" the first page part way (its first cells inked, its last ones
-// not yet), "story_full" the whole first page, "story_next" the second page
-// with its speaker's name. Returns the exit code.
+// window at its default top (760): one 40-pixel cell a character from 220,
+// 120 into the window, 52-pixel lines, 36-pixel glyphs at the foot of each
+// line; the speaker's name from 220, 80 in 40-pixel lines. The glyphs are
+// white on the window's dark panel, so ink is a near-white pixel of the shot.
+// Scenes: "story_page<n>" page n whole (every cell of a full glyph inked, the
+// cells after the text empty, the name plate inked when spoken and empty
+// when told), "story_full" and "story_next" pages 1 and 2 whole, "story_mid"
+// the first page part way (its first cells inked, its last ones not yet).
+// Returns the exit code, 2 for an unknown scene.
 int CheckStoryPage(const std::string& scene, const std::vector<unsigned char>& shot, int width,
                    int height) {
     constexpr int kScreenWidth = 1920, kScreenHeight = 1080, kTop = 760;
@@ -134,27 +166,42 @@ int CheckStoryPage(const std::string& scene, const std::vector<unsigned char>& s
     auto cell = [&](int column) {
         return ink(kLeft + column * kCell, kTop + kPenTop + kLine - kGlyph, kCell, kGlyph);
     };
-    // Columns of full glyphs (no punctuation, which leaves few pixels at
+    int page = 0;
+    if (scene == "story_full" || scene == "story_mid") {
+        page = 1;
+    } else if (scene == "story_next") {
+        page = 2;
+    } else if (scene.rfind("story_page", 0) == 0) {
+        page = std::atoi(scene.c_str() + 10);
+    }
+    if (page < 1 || page > static_cast<int>(std::size(kStoryPages))) {
+        std::cerr << "unknown scene " << scene << "\n";
+        return 2;
+    }
+    const StoryPage& story = kStoryPages[page - 1];
+    const std::vector<std::string> characters = Characters(story.text);
+    const int length = static_cast<int>(characters.size());
+    // Columns of full glyphs (punctuation and spaces leave few pixels at
     // half size), and the columns that must still be empty.
     std::vector<int> inked, empty;
-    int nameInk = -1;
     if (scene == "story_mid") {
         inked = {0, 1};
-        empty = {19, 20, 21};
-    } else if (scene == "story_full") {
-        inked = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 12, 13, 16, 17, 18, 19, 20, 21};
+        empty = {length - 4, length - 3, length - 2};
     } else {
-        inked = {1, 2, 4, 5, 6, 7, 10, 11, 12, 13};
-        nameInk = ink(kLeft, kTop + 80, 2 * kCell, 40);
+        const std::string sparse = "、。「」！？　ー";
+        for (int column = 0; column < length; ++column)
+            if (sparse.find(characters[column]) == std::string::npos) inked.push_back(column);
+        empty = {length, length + 1, length + 2};
     }
+    const int nameInk = ink(kLeft, kTop + 80, 2 * kCell, 40);
     int blank = 0, early = 0;
     for (int column : inked) blank += cell(column) < 4;
     for (int column : empty) early += cell(column) > 0;
-    std::printf("%s: %zu of %zu cells inked, %d of %zu cells shown early", scene.c_str(),
-                inked.size() - blank, inked.size(), early, empty.size());
-    if (nameInk >= 0) std::printf(", name plate ink %d", nameInk);
-    std::printf("\n");
-    return blank == 0 && early == 0 && nameInk != 0 ? 0 : 1;
+    // The name plate is judged on whole pages only.
+    const bool nameRight = scene == "story_mid" || (story.spoken ? nameInk > 0 : nameInk == 0);
+    std::printf("%s: %zu of %zu cells inked, %d of %zu cells shown early, name plate ink %d\n",
+                scene.c_str(), inked.size() - blank, inked.size(), early, empty.size(), nameInk);
+    return blank == 0 && early == 0 && nameRight ? 0 : 1;
 }
 
 // The choice of choice.mes over the second scene after the story's pages:

@@ -177,12 +177,17 @@ start_at_text_page() {
     wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown"
 }
 
+# Clicks the menu title at x $2 of window $1, then its item at x $3, y $4.
+choose_menu_item() {
+    xdotool mousemove --window "$1" "$2" $((STRIP / 2)) click 1
+    sleep 0.5
+    xdotool mousemove --window "$1" "$3" "$4" click 1
+}
+
 # Opens "ウィンドウ" -> "ウィンドウ設定" of window $1 and waits for the dialog
 # (known by its title bar, the active title colour).
 open_window_settings() {
-    xdotool mousemove --window "$1" 100 $((STRIP / 2)) click 1
-    sleep 0.5
-    xdotool mousemove --window "$1" 120 96 click 1
+    choose_menu_item "$1" 100 120 96
     wait_pixel "$1" 300 110 "==" 294a7a 10
 }
 
@@ -349,8 +354,30 @@ read_to_choice() {
     wait_scene "$1" choice 10
 }
 
+# Starts a fresh copy of the game named $1 at the story pages (story.mes as
+# the start-up script; the 1920 x 1080 design screen shown at 960 x 540);
+# more settings ($2, XML inside <Config>) may be given. Sets dir, pid and wid.
+start_story() {
+    dir=$(make_game "$1")
+    sed -i -e 's:<StartUp>start.mes</StartUp>:<StartUp>story.mes</StartUp>:' \
+        -e "s:^<Config>\$:<Config>${2:-}:" "$dir/Save/config.xml"
+    grep -q "<StartUp>story.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+}
+
 # Window pixels of a point of the 1920 x 1080 design screen.
 at() { echo $(($1 / 2)) $((STRIP + $2 / 2)); }
+
+# From story page $1 (shown whole) on to page $2, a click a page, each page
+# waited for whole before the next click.
+advance_story() {
+    local page
+    for ((page = $1 + 1; page <= $2; ++page)); do
+        design_click 960 200
+        wait_scene "$wid" "story_page$page" 20 >/dev/null || fail "a click did not bring story page $page"
+    done
+}
 
 # Points at design x $1, y $2, then holds the button down there as a
 # player's click does (the screens read the button while it is down, once a
@@ -362,6 +389,18 @@ design_click() {
     xdotool mousedown 1
     sleep 0.5
     xdotool mouseup 1
+}
+
+# Clicks design point ($1, $2) until the command after them succeeds, at most
+# three times: a click that a busy screen did not read is made again.
+click_until() {
+    local x=$1 y=$2 try
+    shift 2
+    for try in 1 2 3; do
+        design_click "$x" "$y"
+        "$@" && return 0
+    done
+    return 1
 }
 
 # After a click that asks for a confirmation: waits for the dialog (the pixel
@@ -399,6 +438,168 @@ story)
     player_click "$wid" 480 $((STRIP + 100)) scene_gone "$wid" story_full
     wait_scene "$wid" story_next 20 || fail "a click did not bring the second page"
     keep_shot story_next
+    ;;
+title_load)
+    # At the title with a saved game on record (titleload.mes): "ロード" opens
+    # the load screen, known by its header's colour; its back button returns
+    # to the title.
+    dir=$(make_game titleload)
+    sed -i 's:<StartUp>start.mes</StartUp>:<StartUp>titleload.mes</StartUp>:' "$dir/Save/config.xml"
+    grep -q "<StartUp>titleload.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+    start_button=$(design_to_window 600 484 "$dir" "$wid")
+    wait_near "$wid" ${start_button% *} ${start_button#* } 1c2d4f 14 60 || fail "the title was never shown"
+    keep_shot title_with_a_save
+    load=$(design_to_window 960 668 "$dir" "$wid")
+    header=$(design_to_window 1740 80 "$dir" "$wid")
+    back=$(design_to_window 1729 941 "$dir" "$wid")
+    for try in 1 2 3; do
+        player_click "$wid" ${load% *} ${load#* }
+        wait_pixel "$wid" ${header% *} ${header#* } "==" 142440 10 && break
+    done
+    wait_pixel "$wid" ${header% *} ${header#* } "==" 142440 1 || fail "the load button did not open the load screen"
+    keep_shot title_load_screen
+    player_click "$wid" ${back% *} ${back#* }
+    wait_pixel "$wid" ${header% *} ${header#* } "!=" 142440 10 || fail "the back button did not leave the load screen"
+    xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+    wait_near "$wid" ${start_button% *} ${start_button#* } 1c2d4f 14 30 || fail "the title did not come back"
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status"
+    ;;
+settings)
+    # The settings page opened from the menu (speed.mes): over
+    # the first page, its text-speed slider moved from the default (29 ms a
+    # character) to the slowest (150 ms) makes the next page reveal at the
+    # slowest speed; what cancelling keeps is in config.xml at the end; ending
+    # the program while the page is open over a waited animation ends it
+    # cleanly.
+    dir=$(make_game settings)
+    sed -i -e 's:<StartUp>start.mes</StartUp>:<StartUp>speed.mes</StartUp>:' \
+        -e 's:^<Config>$:<Config><MesWnd><KutoutenWait>0</KutoutenWait></MesWnd>:' "$dir/Save/config.xml"
+    grep -q "<StartUp>speed.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
+    # The light pixels of each 20-pixel character cell of the text line (from
+    # x 110, rows 466 to 485) in the raw screenshot $1 (width $2).
+    cells() {
+        od -An -v -tu1 -w$(($2 * 3)) -j $((466 * $2 * 3)) -N $((20 * $2 * 3)) "$1" |
+            awk '{ for (i = 0; i < 30; i++) for (x = 111 + 20 * i; x < 129 + 20 * i; x++)
+                       if ($(3 * x + 1) + $(3 * x + 2) + $(3 * x + 3) > 450) ink[i]++ }
+                 END { for (i = 0; i < 30; i++) printf "%d ", ink[i]; print "" }'
+    }
+    # Polls the text line until $1 characters of a new page show (cells that
+    # differ from the cells $2 of the page before); prints the rate of the
+    # reveal between the first and the last shot that showed part of it, in
+    # characters per 1000 seconds, and keeps the cells in $work/page.cells.
+    reveal_rate() {
+        local full=$1 before=$2 deadline=$((SECONDS + 90)) t now n=0 first_t="" first_n=0 last_t=0 last_n=0
+        while ((SECONDS < deadline)); do
+            kill -0 "$pid" 2>/dev/null || return 1
+            t=$(date +%s%3N)
+            shot "$wid" "$work/poll.rgb" || continue
+            now=$(cells "$work/poll.rgb" "$WIDTH")
+            n=$(awk -v a="$now" -v b="$before" 'BEGIN { split(a, x); split(b, y)
+                    for (i = 1; i <= 30; i++) if (x[i] > 0 && x[i] != y[i]) n++; print n + 0 }')
+            ((n >= full)) && break
+            if ((n > 0)); then
+                # A shot that shows less starts the count again (the picture
+                # was still changing over to the page).
+                [[ -n $first_t ]] && ((n >= last_n)) || first_t=$t first_n=$n
+                last_t=$t last_n=$n
+            fi
+        done
+        echo "$now" >"$work/page.cells"
+        ((n >= full)) && [[ -n $first_t ]] && ((last_t - first_t >= 400)) || return 1
+        echo $(((last_n - first_n) * 1000000 / (last_t - first_t)))
+    }
+    # Until the text line shows the cells $1 again, for up to 10 seconds.
+    wait_cells() {
+        local deadline=$((SECONDS + 10))
+        while ((SECONDS < deadline)); do
+            shot "$wid" "$work/poll.rgb" && [[ $(cells "$work/poll.rgb" "$WIDTH") == "$1" ]] && return 0
+            sleep 0.2
+        done
+        return 1
+    }
+    # The menu's "環境設定" -> "システム設定"; the page is known by its
+    # highlighted tab.
+    open_settings() {
+        choose_menu_item "$wid" 180 190 40
+        wait_pixel "$wid" 820 200 "==" 2e6ec8 20
+    }
+    # Points at x $1, y $2 and holds the button as a player does until the
+    # pixel there is no longer $3 (a press the page was too busy to see is
+    # made again).
+    press() {
+        local try
+        for try in 1 2 3; do
+            xdotool mousemove --window "$wid" "$1" "$2"
+            sleep 0.5
+            xdotool mousedown 1
+            sleep 0.6
+            xdotool mouseup 1
+            wait_pixel "$wid" "$1" "$2" "!=" "$3" 5 && return 0
+        done
+        return 1
+    }
+    press_key() {
+        xdotool keydown --window "$wid" "$1"
+        sleep 0.6
+        xdotool keyup --window "$wid" "$1"
+    }
+    nested_value() {  # file parent key: the text of <key> inside <parent>
+        sed -n "/<$2>/,/<\/$2>/p" "$1" | sed -n "s:.*<$3>\(.*\)</$3>.*:\1:p" | head -1
+    }
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    none="0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"
+    reveal_rate 23 "$none" >/dev/null
+    first=$(cat "$work/page.cells")
+    keep_shot settings_first_page
+    open_settings || fail "the settings page did not open over the first page"
+    keep_shot settings_page
+    # The text-speed slider's left end, then auto save off; Escape cancels,
+    # which writes the record as well. (A click on the leave button, over the
+    # message window's place, would reach the page below too.)
+    shot "$wid" "$work/page.rgb" || fail "no screenshot"
+    press 160 $((STRIP + 88)) "$(pixel "$work/page.rgb" 160 $((STRIP + 88)) "$WIDTH")" ||
+        fail "the text-speed slider did not move"
+    press 336 $((STRIP + 161)) 6090d5 || fail "the auto-save switch did not turn off"
+    keep_shot settings_changed
+    press_key Escape
+    wait_pixel "$wid" 820 200 "==" 000000 10 || fail "Escape did not close the settings page"
+    # Enter goes on to the next page (a click stays latched for a moment and
+    # could end the next page's reveal at once).
+    press_key Return
+    rate=$(reveal_rate 22 "$first") || fail "the second page was not seen revealing"
+    keep_shot settings_second_page
+    second=$(cat "$work/page.cells")
+    echo "the page after the slowest speed was set reveals $((rate / 1000)).$((rate % 1000 / 100))" \
+        "characters a second (6.7 set, 34 before)"
+    ((rate >= 3000 && rate <= 9000)) || fail "the second page did not reveal at the slowest speed ($rate per 1000 s)"
+    # Over the second page the punctuation wait on, then Escape.
+    open_settings || fail "the settings page did not open over the second page"
+    shot "$wid" "$work/page.rgb" || fail "no screenshot"
+    press 336 $((STRIP + 125)) "$(pixel "$work/page.rgb" 336 $((STRIP + 125)) "$WIDTH")" ||
+        fail "the punctuation-wait switch did not turn on"
+    press_key Escape
+    wait_pixel "$wid" 820 200 "==" 000000 10 || fail "Escape did not close the settings page"
+    wait_cells "$second" || fail "the second page did not come back after the settings page"
+    # Opened over the animation, the program is ended while the page is open.
+    player_click "$wid" 480 300
+    wait_pixel "$wid" 60 60 "!=" 000000 15 || fail "the animation did not start"
+    open_settings || fail "the settings page did not open over the animation"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status when ended with the settings page open"
+    config=$dir/Save/config.xml
+    [[ $(nested_value "$config" MesWnd Speed) == 0 ]] ||
+        fail "the text speed kept is '$(nested_value "$config" MesWnd Speed)', not 0"
+    [[ $(nested_value "$config" AutoSave Enable) == 0 ]] || fail "auto save was not kept off"
+    [[ $(nested_value "$config" MesWnd KutoutenWait) == 1 ]] || fail "the punctuation wait was not kept on"
+    [[ $(xml_value "$config" TopPage) == 0 ]] || fail "the settings' top page is not 0"
     ;;
 confirmations)
     # With the confirmations switched on (the settings' default), Alt+F4
@@ -1029,6 +1230,160 @@ sound)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
+button_bar)
+    # The story pages on the 1920 x 1080 screen (started on their own, as the
+    # story case does). The pointer over the auto button brings its help
+    # balloon above the button, with the help text in it; the quick save on
+    # the first page, a click to the second page, then the quick load brings
+    # the first page back.
+    start_story bar
+    wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole"
+    # Pixels of the window's shot in the design rectangle $2 $3 $4 $5 that are
+    # near-white (ink) or near the balloon's fill, counted by kind ($1).
+    count() {
+        local kind=$1 x0=$(($2 / 2)) y0=$(($3 / 2 + STRIP)) w=$(($4 / 2)) h=$(($5 / 2)) y n=0
+        for ((y = y0; y < y0 + h; ++y)); do
+            n=$((n + $(od -An -v -tu1 -w3 -j $(((y * WIDTH + x0) * 3)) -N $((w * 3)) "$work/shot.rgb" |
+                awk -v k="$kind" '{ w = $1 >= 200 && $2 >= 200 && $3 >= 200
+                    f = $1 <= 40 && $2 >= 16 && $2 <= 48 && $3 >= 36 && $3 <= 72
+                    n += k == "ink" ? w : f } END { print n + 0 }')))
+        done
+        echo $n
+    }
+    # The auto button's balloon: 398 x 86 from (553, 930); its text box of
+    # thirteen wide characters from (583, 960), 338 x 26.
+    balloon=(553 930 398 86) text=(583 960 338 26)
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    [[ $(count ink "${text[@]}") -lt 20 ]] || fail "the help text shows before the pointer is over a button"
+    read -r mx my < <(at 752 1040)
+    xdotool mousemove --window "$wid" "$mx" "$my"
+    shown=""
+    for _ in $(seq 50); do
+        shot "$wid" "$work/shot.rgb" || continue
+        fill=$(count fill "${balloon[@]}") ink=$(count ink "${text[@]}")
+        ((fill > 1500 && ink > 40)) && { shown=1; break; }
+        sleep 0.2
+    done
+    [[ -n "$shown" ]] || fail "no help balloon over the auto button (fill $fill, ink $ink)"
+    keep_shot help_balloon
+
+    # Quick save on the first page, then on to the second page.
+    click_until 368 1040 wait_file "$dir/Save/SaveData201.dat" 10
+    [[ -f "$dir/Save/FLAG201" && -f "$dir/Save/SaveData201.dat" ]] || fail "the quick save wrote no slot 201"
+    # The click after the save is done (a click during it is dropped).
+    sleep 1
+    advance_story 1 2
+    # Quick load: the first page again (no name on its plate).
+    design_click 624 1040
+    wait_scene "$wid" story_page1 30 >/dev/null || fail "the quick load did not bring the first page back"
+    keep_shot quick_load
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
+backlog)
+    # The story read on to its fifth page; the wheel opens the backlog over it
+    # (the three newest pages with their speakers). A page back shows the
+    # oldest; the second page's resume button and the confirmation's はい bring
+    # the story back to that page, and a click goes on to the third.
+    start_story backlog
+    wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole"
+    advance_story 1 5
+    xdotool mousemove --window "$wid" 480 $((STRIP + 100)) click 4
+    # The scroll thumb in its track (nearly the whole track with four pages).
+    read -r tx ty < <(at 1532 500)
+    wait_pixel "$wid" "$tx" "$ty" == b8c8f0 15 || fail "the wheel did not open the backlog"
+    sleep 0.5
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot backlog
+    # A page back: the blocks show pages 1 to 3; the second page's resume.
+    design_click 1729 347
+    sleep 0.5
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot backlog_page_back
+    design_click 72 422
+    answer_yes || fail "the resume button asked nothing"
+    wait_scene "$wid" story_page2 30 >/dev/null || fail "the resume did not bring the second page back"
+    keep_shot backlog_resumed
+    advance_story 2 3
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
+save_load)
+    command -v xmodmap >/dev/null || { echo "SKIP: xmodmap is not installed"; exit 77; }
+    # A save from the story's second page with a note typed through the
+    # keyboard, Latin letters and Japanese; the saved row then shows its
+    # number, date, time, note and thumbnail. On the third page the load
+    # screen lists it; loading it brings the second page back.
+    start_story saveload
+    wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole"
+    advance_story 1 2
+    # The bar's save button; the new-save row of the save screen.
+    read -r rx ry < <(at 1200 170)
+    click_until 240 1040 wait_pixel "$wid" "$rx" "$ry" == 203858 10 ||
+        fail "the save button did not open the save screen"
+    sleep 0.5
+    design_click 700 170
+    # The note's field (dark blue) in the note dialog.
+    read -r fx fy < <(at 900 500)
+    wait_pixel "$wid" "$fx" "$fy" == 0c1424 15 || fail "the new-save row did not ask for a note"
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    # The Japanese characters get spare keys of their own first: xdotool
+    # would map one key for a moment per character, and a key the program
+    # reads after it was mapped again gives the wrong character or none.
+    note="Harbour 港の夜明け"
+    spare=($(xmodmap -pke | awk 'NF == 3 { print $2 }' | tail -5))
+    ((${#spare[@]} == 5)) || fail "no spare keys for the Japanese characters"
+    k=0
+    for c in 港 の 夜 明 け; do
+        xmodmap -e "keycode ${spare[k]} = U$(printf '%s' "$c" | iconv -f UTF-8 -t UTF-32BE | od -An -tx1 | tr -d ' \n' | sed 's/^0*//')"
+        k=$((k + 1))
+    done
+    sleep 0.5
+    xdotool type --delay 120 "$note"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot save_note
+    design_click 809 589
+    for _ in $(seq 50); do
+        [[ -f "$dir/Save/FLAG001" && -f "$dir/Save/SaveData001.dat" && -f "$dir/Save/thm001" ]] && break
+        sleep 0.2
+    done
+    [[ -f "$dir/Save/FLAG001" && -f "$dir/Save/SaveData001.dat" && -f "$dir/Save/thm001" ]] ||
+        fail "the save wrote no slot 1"
+    # The note in the slot table of the system flag file (written last), as
+    # UTF-16.
+    hex() { od -An -tx1 -v | tr -d ' \n'; }
+    written=""
+    for _ in $(seq 50); do
+        hex <"$dir/Save/FLAG000" 2>/dev/null |
+            grep -q "$(printf '%s' "$note" | iconv -f UTF-8 -t UTF-16LE | hex)" && { written=1; break; }
+        sleep 0.2
+    done
+    [[ -n "$written" ]] || fail "the slot table does not hold the note '$note'"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot save_list
+    # Back to the story; on to the third page; the bar's load button.
+    design_click 1729 941
+    wait_scene "$wid" story_page2 30 >/dev/null || fail "leaving the save screen did not bring the page back"
+    advance_story 2 3
+    click_until 496 1040 wait_pixel "$wid" "$rx" "$ry" == 203858 10 ||
+        fail "the load button did not open the load screen"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot load_list
+    # The first row (slot 1), the confirmation's はい: the saved page.
+    design_click 700 170
+    answer_yes || fail "the saved row asked nothing"
+    wait_scene "$wid" story_page2 30 >/dev/null || fail "the load did not bring the saved page back"
+    keep_shot save_loaded
+    advance_story 2 3
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
 texture_part)
     # A texture sprite over a coloured background (texture.mes): where the
     # sprite is clear the background shows, where it is half covered the two
@@ -1153,9 +1508,8 @@ extra_modes)
     ;;
 sound_settings)
     # The sound settings from the menu ("環境設定" -> "サウンド設定") over the
-    # game's music (a start script of its own),
-    # heard through the null output, which writes the loudest sample of
-    # every 100 ms: the BGM slider dragged to its left end with xdotool turns
+    # game's music (a start script of its own), heard through the null
+    # output, which writes the loudest sample of every 100 ms: the BGM slider dragged to its left end with xdotool turns
     # the music down at once; the leave button keeps it there and writes the
     # setting, with the sound page as the next top page, to config.xml.
     dir=$(make_game sound_settings)
@@ -1169,8 +1523,11 @@ sound_settings)
     # button's face.
     leave_x=864 leave_y=$((STRIP + 470))
     xdotool mousemove --window "$wid" 190 $((STRIP / 2)) click 1
-    sleep 0.5
-    xdotool mousemove --window "$wid" 210 $((STRIP + 36)) click 1
+    wait_pixel "$wid" 210 $((STRIP + 36)) != "$(pixel "$work/game.rgb" 210 $((STRIP + 36)) "$WIDTH")" 10 ||
+        fail "the 環境設定 menu did not open"
+    xdotool mousemove --window "$wid" 210 $((STRIP + 36))
+    sleep 0.3
+    xdotool click 1
     wait_pixel "$wid" $leave_x $leave_y != "$(pixel "$work/game.rgb" $leave_x $leave_y "$WIDTH")" 20 ||
         fail "サウンド設定 did not open the sound settings"
     sleep 1
@@ -1307,6 +1664,56 @@ playthrough)
     grep -q "message box" "$work/run.log" && fail "a message was shown"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
+settings_chain)
+    # The settings chain from the story page's button bar (the story on its
+    # own): the settings button opens the system
+    # settings, their sound tab the sound settings, whose leave button goes
+    # back to the story; the same button then opens the sound settings at
+    # once (the page left last is the top page), and Escape leaves them.
+    dir=$(make_game settings_chain)
+    sed -i 's:<StartUp>start.mes</StartUp>:<StartUp>story.mes</StartUp>:' "$dir/Save/config.xml"
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_scene "$wid" story_full 30 >/dev/null || fail "the first page was never shown whole"
+    shot "$wid" "$work/story.rgb" || fail "no screenshot"
+    # Window pixels (design halved, below the strip): the settings button of
+    # the bar; the sound tab's face (its current look on the sound page);
+    # the leave button.
+    settings_x=696 settings_y=$((STRIP + 520))
+    tab_x=810 tab_y=$((STRIP + 280)) current=2e6ec8
+    leave_x=864 leave_y=$((STRIP + 470))
+    story_pixel=$(pixel "$work/story.rgb" $tab_x $tab_y "$WIDTH")
+    press_at() {  # x y: points there, then holds the button as a player does
+        xdotool mousemove --window "$wid" "$1" "$2"
+        sleep 0.5
+        xdotool mousedown 1
+        sleep 0.6
+        xdotool mouseup 1
+    }
+    press_at $settings_x $settings_y
+    wait_pixel "$wid" $tab_x $tab_y != "$story_pixel" 20 || fail "the settings button opened nothing"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot chain_settings
+    [[ $(pixel "$work/shot.rgb" $tab_x $tab_y "$WIDTH") != "$current" ]] ||
+        fail "the settings opened at the sound page"
+    press_at $tab_x $((STRIP + 304))
+    wait_pixel "$wid" $tab_x $tab_y == $current 20 || fail "the sound tab did not open the sound settings"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot chain_sound
+    press_at $leave_x $leave_y
+    wait_scene "$wid" story_full 20 >/dev/null || fail "leaving did not bring the story page back"
+    press_at $settings_x $settings_y
+    wait_pixel "$wid" $tab_x $tab_y == $current 20 || fail "the button bar did not open the sound settings"
+    xdotool key --window "$wid" Escape
+    wait_scene "$wid" story_full 20 >/dev/null || fail "Escape did not bring the story page back"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended"
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $(xml_value "$dir/Save/config.xml" TopPage) == 1 ]] || fail "the sound page is not the top page"
     ;;
 *)
     echo "unknown case $case_name"

@@ -172,3 +172,18 @@ TEST_F(PresenterWindow, TransparentTexelsOfATexturePartReachTheWindowOpaque) {
     for (uint32_t px : shot) notOpaque += (px >> 24) != 0xFF;
     EXPECT_EQ(notOpaque, 0) << "pixels the window keeps with a spare byte other than 0xFF";
 }
+
+TEST_F(PresenterWindow, AWindowThatIsGoneIsNotDrawnInto) {
+    // The program's window can go while a screen still runs (the player ended
+    // the program); the screen's last redraw then has nowhere to show.
+    SwapChain chain(64, 48);
+    ASSERT_EQ(chain.ResizeBuffers(320, 200), kOk);
+    chain.BackBuffer().Clear(0xFF204060u);
+    chain.Present();
+    EXPECT_TRUE(presenter_->Present(chain));
+    DestroyWindow(window_);
+    window_ = 0;
+    EXPECT_FALSE(presenter_->Present(chain, true));
+    std::vector<uint32_t> shot;
+    EXPECT_FALSE(presenter_->ReadPixels(&shot, nullptr, nullptr));
+}

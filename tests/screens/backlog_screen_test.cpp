@@ -109,14 +109,14 @@ protected:
         h.doc->sound.voice.clear();
     }
 
-    // n pages in a ring of `capacity`; page k says "頁k" (full-width) and, when it has
-    // voices, reserves "Vk_0.OGG", "Vk_1.OGG" ...
-    void MakeLog(int n, int capacity, int voicesPerPage = 1) {
+    // n pages in a ring of `capacity`, from entry `first` on; page k says "頁k"
+    // (full-width) and, when it has voices, reserves "Vk_0.OGG", "Vk_1.OGG" ...
+    void MakeLog(int n, int capacity, int voicesPerPage = 1, int first = 0) {
         CLogBuffer& log = h.doc->Manager().log;
         log.entries.clear();
         log.Append(static_cast<size_t>(capacity));
         for (int k = 0; k < n; ++k) {
-            LOG_ENTRY& e = *log.entries[static_cast<size_t>(k)];
+            LOG_ENTRY& e = *log.entries[static_cast<size_t>(first + k)];
             std::string source = "text \"頁" + FullWidth(k) + "\"\n";
             for (int v = 0; v < voicesPerPage; ++v)
                 source += "push 0\npush \"V" + std::to_string(k) + "_" + std::to_string(v) +
@@ -339,6 +339,35 @@ TEST_F(Backlog, ResumeRestoresThePageStateAndThrowsTheRestoreCode) {
     ASSERT_EQ(Vars().values.size(), 3u);
     EXPECT_EQ(Vars().values[0].integer, 9);
     EXPECT_FALSE(GetConfigOneMes());
+}
+
+// Until the ring turns round the interpreter leaves its first entry empty:
+// the blocks still show the recorded pages, the newest last, and the oldest
+// page is reached by paging back (no empty block).
+TEST_F(Backlog, ALogThatHasNotTurnedRoundShowsEveryRecordedPage) {
+    SetConfigDialogEnable(3, 0);
+    struct Case {
+        bool pageBack;
+        int block, page;
+    };
+    for (const Case c : {Case{false, 2, 4}, Case{true, 0, 0}}) {
+        SCOPED_TRACE(c.page);
+        MakeLog(5, 8, 1, 1);
+        for (int k = 0; k < 5; ++k)
+            h.doc->Manager().log.entries[static_cast<size_t>(k + 1)]->table.Set(
+                VALUE_TABLE_ENTRY{77, {SCRIPT_VALUE(k)}});
+        try {
+            Run(0, [&](uint32_t t) {
+                if (c.pageBack) ClickAt(kPageBack, t + 100);
+                ClickAt(ResumeButton(c.block), t + 500);
+            });
+            ADD_FAILURE() << "no resume";
+        } catch (tagDOCUMENT_CODE) {
+        }
+        const VALUE_TABLE_ENTRY* restored = h.doc->scriptState.Find(77);
+        ASSERT_NE(restored, nullptr);
+        EXPECT_EQ(restored->values[0].integer, c.page);
+    }
 }
 
 TEST_F(Backlog, ArrowKeysMoveThePointerBetweenControls) {

@@ -189,6 +189,8 @@ protected:
         effects.Add("SES_001.WAV", WriteWave(wave));
         ASSERT_TRUE(music.Save(h.dir.File("music.arc")));
         ASSERT_TRUE(effects.Save(h.dir.File("effect.arc")));
+        ASSERT_TRUE(ArchiveWriter().Save(h.dir.File("voice.arc")));
+        h.settings.fileInfo.SetString("/GameFile/VoiceArchive/File", h.dir.File("voice.arc"));
         h.settings.fileInfo.SetString("/GameFile/MusicArchive/File", h.dir.File("music.arc"));
         h.settings.fileInfo.SetString("/GameFile/EffectArchive/File", h.dir.File("effect.arc"));
         for (const char* key :
@@ -204,6 +206,7 @@ protected:
         ASSERT_EQ(screen->AcquireSharedParts(), 1);
         CFuncMusic(*h.doc).CreateManager(1);
         CFuncEffect(*h.doc).CreateManager(3);
+        CFuncVoice(*h.doc).CreateManager(1);
         ASSERT_EQ(h.doc->sound.music.size(), 1u);
     }
     void TearDown() override {
@@ -411,7 +414,7 @@ TEST_F(SoundConfigThreadedTest, TheWheelAndTheArrowsScrollWithinTheirEnds) {
     EXPECT_EQ(seen, (std::vector<int32_t>{0, 20, 21, 1, 0, kScrollMax, kScrollMax}));
 }
 
-TEST_F(SoundConfigThreadedTest, GroupVolumesReachTheChannelsAndTheMovieSoundFollowingTheMusic) {
+TEST_F(SoundConfigThreadedTest, GroupVolumesReachTheChannelsAndTheMovieSoundFollowsTheMusic) {
     MOVIE_VOLUME* holder = CScreenManager::GetInstance()->GetMovieVolume();
     ASSERT_NE(holder, nullptr);
     ASSERT_TRUE(h.doc->moviePlayer);
@@ -440,6 +443,27 @@ TEST_F(SoundConfigThreadedTest, GroupVolumesReachTheChannelsAndTheMovieSoundFoll
         EXPECT_EQ(h.doc->moviePlayer->Stream(1)->GetVolume(), c.movie);
     }
     holder->active = 0;
+
+    // Voices: the group at the first character's volume, a character at its own.
+    screen->charVoiceVolume[0] = 1.0f;
+    screen->charVoiceVolume[3] = 1.0f;
+    struct VoiceCase {
+        const char* name;
+        int32_t on, id;
+        float volume;
+        int32_t level;
+    } voiceCases[] = {
+        {"voices at half", 1, kVoiceSlider, 0.5f, -2250},
+        {"character 3 at a fifth", 1, kCharSlider + 3, 0.2f, -3600},
+        {"character 3 off", 0, kCharSwitch + 3, 1.0f, -10000},
+        {"voices off", 0, kVoiceSwitch, 1.0f, -10000},
+        {"voices full", 1, kVoiceSlider, 1.0f, 0},
+    };
+    for (const VoiceCase& c : voiceCases) {
+        SCOPED_TRACE(c.name);
+        screen->ApplyGroupVolume(c.on, c.id, c.volume);
+        EXPECT_EQ(h.doc->sound.voice[0]->Wave()->Buffer()->GetVolume(), c.level);
+    }
 }
 
 }  // namespace

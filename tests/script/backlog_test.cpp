@@ -30,6 +30,9 @@ TEST(LogBuffer, AdvanceKeepsAFixedNumberOfEntriesAndTheFlags) {
     // The snapshot is taken while the state is being recorded.
     EXPECT_EQ(made[4]->Snapshot().SystemFlags(), 0x1000u);
     EXPECT_EQ(made[4]->Snapshot().values[0].integer, 1);
+    // Each entry holds the state its message began in, so the backlog can
+    // resume the game from it.
+    for (const auto& entry : log.entries) EXPECT_EQ(entry->resume, 1);
 }
 
 // A message recorded while it is shown replays, as an attached script, to

@@ -135,12 +135,11 @@ SourcePicture Transparent() {
 
 // The gallery's pictures: the harbour ("_b" adds the two of them on the
 // quay), the way home with 真琴, the sky over the promenade ("_b" adds 遥)
-// and the lighthouse at dusk with both.
+// and the lighthouse at dusk.
 std::vector<SourcePicture> GalleryPictures(const Scenes& s) {
-    SourcePicture home = s.home, dusk = s.dusk;
+    SourcePicture home = s.home;
     ComposePicture(home, s.makoto, 780, 450);
-    AddPair(dusk, s);
-    return {s.harbour, home, s.sky, dusk};
+    return {s.harbour, home, s.sky, s.dusk};
 }
 
 // A screen background: one of the scenes under a dark veil, a band for the
@@ -222,11 +221,12 @@ void AddModePictures(ArchiveWriter& layers, const std::string& picturesFolder) {
     for (int page = 0; page < 9; ++page)
         layers.Add(Name("CG_THM%02d.AKB", page),
                    ThumbnailSheet(4, 4, 320, 180, 16 * page, "No.%03d", cells));
-    // Scene replay and the extra scenes: the story's places with the two of
-    // them; the endings: the places the two endings close in.
-    std::vector<SourcePicture> story = {scenes.sky, scenes.harbour, scenes.dusk, scenes.morning,
-                                        scenes.home};
+    // Scene replay and the extra scenes: the story's places, with the two of
+    // them where there is ground to stand on; the endings: the places the
+    // two endings close in.
+    std::vector<SourcePicture> story = {scenes.sky, scenes.harbour, scenes.morning, scenes.home};
     for (SourcePicture& picture : story) AddPair(picture, scenes);
+    story.insert(story.begin() + 2, scenes.dusk);
     layers.Add("SC_THM.AKB", ThumbnailSheet(3, 3, 394, 222, 0, "シーン %d", story));
     layers.Add("END_THM.AKB", ThumbnailSheet(4, 4, 320, 180, 0, "エンド %d",
                                              {gallery[3], scenes.morning, scenes.home}));
