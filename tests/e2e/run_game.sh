@@ -60,6 +60,15 @@ make_game() {
     echo "$dir"
 }
 
+# Makes a fresh copy of the game named $1 that starts at script $2, with more
+# settings ($3, XML inside <Config>) if given. Sets dir.
+make_game_at() {
+    dir=$(make_game "$1")
+    sed -i -e "s:<StartUp>start.mes</StartUp>:<StartUp>$2</StartUp>:" \
+        -e "s:^<Config>\$:<Config>${3:-}:" "$dir/Save/config.xml"
+    grep -q "<StartUp>$2</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
+}
+
 # Starts the program in a game folder; sets pid.
 start() {
     local dir=$1 log=$2
@@ -358,10 +367,7 @@ read_to_choice() {
 # the start-up script; the 1920 x 1080 design screen shown at 960 x 540);
 # more settings ($2, XML inside <Config>) may be given. Sets dir, pid and wid.
 start_story() {
-    dir=$(make_game "$1")
-    sed -i -e 's:<StartUp>start.mes</StartUp>:<StartUp>story.mes</StartUp>:' \
-        -e "s:^<Config>\$:<Config>${2:-}:" "$dir/Save/config.xml"
-    grep -q "<StartUp>story.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
+    make_game_at "$1" story.mes "${2:-}"
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
 }
@@ -425,10 +431,7 @@ story)
     # The story pages, started on their own, at the slowest text speed (150 ms
     # a character): the first page shows part way, then whole; a click brings
     # the second page with its speaker's name.
-    dir=$(make_game story)
-    sed -i -e 's:<StartUp>start.mes</StartUp>:<StartUp>story.mes</StartUp>:' \
-        -e 's:^<Config>$:<Config><MesWnd><Speed>0</Speed></MesWnd>:' "$dir/Save/config.xml"
-    grep -q "<StartUp>story.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
+    make_game_at story story.mes "<MesWnd><Speed>0</Speed></MesWnd>"
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
     wait_scene "$wid" story_mid 20 || fail "the first page was never seen part way"
@@ -443,9 +446,7 @@ title_load)
     # At the title with a saved game on record (titleload.mes): "ロード" opens
     # the load screen, known by its header's colour; its back button returns
     # to the title.
-    dir=$(make_game titleload)
-    sed -i 's:<StartUp>start.mes</StartUp>:<StartUp>titleload.mes</StartUp>:' "$dir/Save/config.xml"
-    grep -q "<StartUp>titleload.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
+    make_game_at titleload titleload.mes
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
     xdotool mousemove --window "$wid" 5 $((STRIP + 5))
@@ -477,10 +478,7 @@ settings)
     # slowest speed; what cancelling keeps is in config.xml at the end; ending
     # the program while the page is open over a waited animation ends it
     # cleanly.
-    dir=$(make_game settings)
-    sed -i -e 's:<StartUp>start.mes</StartUp>:<StartUp>speed.mes</StartUp>:' \
-        -e 's:^<Config>$:<Config><MesWnd><KutoutenWait>0</KutoutenWait></MesWnd>:' "$dir/Save/config.xml"
-    grep -q "<StartUp>speed.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
+    make_game_at settings speed.mes "<MesWnd><KutoutenWait>0</KutoutenWait></MesWnd>"
     # The light pixels of each 20-pixel character cell of the text line (from
     # x 110, rows 466 to 485) in the raw screenshot $1 (width $2).
     cells() {
@@ -1390,9 +1388,7 @@ texture_part)
     # mix, where it is opaque its colour; and the window holds every pixel
     # of the picture opaque (its spare byte, which ffmpeg reads from the
     # screenshot as alpha, is 0xFF). Window pixels: design pixels halved.
-    dir=$(make_game texture)
-    sed -i 's:<StartUp>start.mes</StartUp>:<StartUp>texture.mes</StartUp>:' "$dir/Save/config.xml"
-    grep -q "<StartUp>texture.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
+    make_game_at texture texture.mes
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
     opaque_x=350 row=$((STRIP + 160))
@@ -1416,8 +1412,7 @@ extra_modes)
     # music room playing a track (heard through the null output, which writes
     # the loudest sample of every 100 ms), its volume slider dragged to the
     # left (the track goes quiet and the setting is kept), back to the title.
-    dir=$(make_game extras)
-    sed -i 's:<StartUp>start.mes</StartUp>:<StartUp>extras.mes</StartUp>:' "$dir/Save/config.xml"
+    make_game_at extras extras.mes
     levels=$work/levels.txt
     SDL_AUDIODRIVER=none TAVROSEL_SOUND_LEVELS=$levels start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
@@ -1512,8 +1507,7 @@ sound_settings)
     # output, which writes the loudest sample of every 100 ms: the BGM slider dragged to its left end with xdotool turns
     # the music down at once; the leave button keeps it there and writes the
     # setting, with the sound page as the next top page, to config.xml.
-    dir=$(make_game sound_settings)
-    sed -i 's:<StartUp>start.mes</StartUp>:<StartUp>sound_settings.mes</StartUp>:' "$dir/Save/config.xml"
+    make_game_at sound_settings sound_settings.mes
     levels=$work/levels.txt
     SDL_AUDIODRIVER=none TAVROSEL_SOUND_LEVELS=$levels start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
@@ -1671,8 +1665,7 @@ settings_chain)
     # settings, their sound tab the sound settings, whose leave button goes
     # back to the story; the same button then opens the sound settings at
     # once (the page left last is the top page), and Escape leaves them.
-    dir=$(make_game settings_chain)
-    sed -i 's:<StartUp>start.mes</StartUp>:<StartUp>story.mes</StartUp>:' "$dir/Save/config.xml"
+    make_game_at settings_chain story.mes
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
     wait_scene "$wid" story_full 30 >/dev/null || fail "the first page was never shown whole"
