@@ -475,9 +475,11 @@ settings)
     # The settings page opened from the menu (speed.mes): over
     # the first page, its text-speed slider moved from the default (29 ms a
     # character) to the slowest (150 ms) makes the next page reveal at the
-    # slowest speed; what cancelling keeps is in config.xml at the end; ending
-    # the program while the page is open over a waited animation ends it
-    # cleanly.
+    # slowest speed; the click on its leave button (over the message window's
+    # place) and Escape close it and leave the page below as it was; over a
+    # waited animation the leave button's click does not skip the animation;
+    # what leaving and cancelling keep is in config.xml at the end; ending the
+    # program while the page is open over the animation ends it cleanly.
     make_game_at settings speed.mes "<MesWnd><KutoutenWait>0</KutoutenWait></MesWnd>"
     # The light pixels of each 20-pixel character cell of the text line (from
     # x 110, rows 466 to 485) in the raw screenshot $1 (width $2).
@@ -547,6 +549,21 @@ settings)
         sleep 0.6
         xdotool keyup --window "$wid" "$1"
     }
+    # Clicks the leave button (design 1729, 941) as a player does until the
+    # page has closed (made again only when the page is still there after a
+    # while: a busy page may not have read the click).
+    leave_by_button() {
+        local try
+        for try in 1 2 3; do
+            xdotool mousemove --window "$wid" 864 $((STRIP + 470))
+            sleep 0.5
+            xdotool mousedown 1
+            sleep 0.6
+            xdotool mouseup 1
+            wait_pixel "$wid" 820 200 "==" 000000 10 && return 0
+        done
+        return 1
+    }
     nested_value() {  # file parent key: the text of <key> inside <parent>
         sed -n "/<$2>/,/<\/$2>/p" "$1" | sed -n "s:.*<$3>\(.*\)</$3>.*:\1:p" | head -1
     }
@@ -558,16 +575,18 @@ settings)
     keep_shot settings_first_page
     open_settings || fail "the settings page did not open over the first page"
     keep_shot settings_page
-    # The text-speed slider's left end, then auto save off; Escape cancels,
-    # which writes the record as well. (A click on the leave button, over the
-    # message window's place, would reach the page below too.)
+    # The text-speed slider's left end, then auto save off; the leave button
+    # writes the record. The click that leaves is the page's own: the first
+    # page stays below, its text as it was.
     shot "$wid" "$work/page.rgb" || fail "no screenshot"
     press 160 $((STRIP + 88)) "$(pixel "$work/page.rgb" 160 $((STRIP + 88)) "$WIDTH")" ||
         fail "the text-speed slider did not move"
     press 336 $((STRIP + 161)) 6090d5 || fail "the auto-save switch did not turn off"
     keep_shot settings_changed
-    press_key Escape
-    wait_pixel "$wid" 820 200 "==" 000000 10 || fail "Escape did not close the settings page"
+    leave_by_button || fail "the leave button did not close the settings page"
+    sleep 1
+    wait_cells "$first" || fail "the first page did not stay after the leave button's click"
+    keep_shot settings_left_first_page
     # Enter goes on to the next page (a click stays latched for a moment and
     # could end the next page's reveal at once).
     press_key Return
@@ -585,10 +604,20 @@ settings)
     press_key Escape
     wait_pixel "$wid" 820 200 "==" 000000 10 || fail "Escape did not close the settings page"
     wait_cells "$second" || fail "the second page did not come back after the settings page"
-    # Opened over the animation, the program is ended while the page is open.
+    # Opened over the animation (an orange square at the top left that fades
+    # out over 60 seconds; a click skips it to its end) and left by its
+    # button: the animation goes on. Then the program is ended while the page
+    # is open.
     player_click "$wid" 480 300
     wait_pixel "$wid" 60 60 "!=" 000000 15 || fail "the animation did not start"
     open_settings || fail "the settings page did not open over the animation"
+    leave_by_button || fail "the leave button did not close the settings page over the animation"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot settings_left_animation
+    [[ $(pixel "$work/shot.rgb" 60 60 "$WIDTH") != 000000 ]] ||
+        fail "the leave button's click skipped the animation below the settings page"
+    open_settings || fail "the settings page did not open over the animation again"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     [[ $status == 0 ]] || fail "exit code $status when ended with the settings page open"
@@ -1460,6 +1489,21 @@ extra_modes)
         xdotool keydown --window "$wid" "$1"
         sleep 0.6
         xdotool keyup --window "$wid" "$1"
+    }
+    # Clicks the leave button (design 1729, 941) as a player does until the
+    # page has closed (made again only when the page is still there after a
+    # while: a busy page may not have read the click).
+    leave_by_button() {
+        local try
+        for try in 1 2 3; do
+            xdotool mousemove --window "$wid" 864 $((STRIP + 470))
+            sleep 0.5
+            xdotool mousedown 1
+            sleep 0.6
+            xdotool mouseup 1
+            wait_pixel "$wid" 820 200 "==" 000000 10 && return 0
+        done
+        return 1
     }
     # Entry 0 in the viewer: the harbour picture, its lighthouse's white tower
     # at design (1688, 400). Its frame's edge at design (422, 155) turns to the
