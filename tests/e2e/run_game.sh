@@ -1490,21 +1490,6 @@ extra_modes)
         sleep 0.6
         xdotool keyup --window "$wid" "$1"
     }
-    # Clicks the leave button (design 1729, 941) as a player does until the
-    # page has closed (made again only when the page is still there after a
-    # while: a busy page may not have read the click).
-    leave_by_button() {
-        local try
-        for try in 1 2 3; do
-            xdotool mousemove --window "$wid" 864 $((STRIP + 470))
-            sleep 0.5
-            xdotool mousedown 1
-            sleep 0.6
-            xdotool mouseup 1
-            wait_pixel "$wid" 820 200 "==" 000000 10 && return 0
-        done
-        return 1
-    }
     # Entry 0 in the viewer: the harbour picture, its lighthouse's white tower
     # at design (1688, 400). Its frame's edge at design (422, 155) turns to the
     # pointed-at look.
