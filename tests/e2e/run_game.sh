@@ -1273,6 +1273,8 @@ button_bar)
     advance_story 1 2
     # Quick load: the first page again (no name on its plate).
     design_click 624 1040
+    # Away from the bar, which would show the button under the pointer lit and its help.
+    xdotool mousemove --window "$wid" $(at 960 200)
     wait_scene "$wid" story_page1 30 >/dev/null || fail "the quick load did not bring the first page back"
     keep_shot quick_load
     grep -q "message box" "$work/run.log" && fail "a message was shown"
@@ -1377,8 +1379,24 @@ save_load)
     answer_yes || fail "the saved row asked nothing"
     wait_scene "$wid" story_page2 30 >/dev/null || fail "the load did not bring the saved page back"
     keep_shot save_loaded
-    advance_story 2 3
+    # On to the fifth page, by the sea (the fourth page sets that scene), and
+    # a quick save there; then the program ends.
+    advance_story 2 5
+    click_until 368 1040 wait_file "$dir/Save/SaveData201.dat" 10 || fail "the quick save wrote no slot 201"
     grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    # A fresh start at the title (the opening movie skipped): つづきから loads
+    # the quick save, whose page shows over its own scene.
+    sed -i "s:<StartUp>story.mes</StartUp>:<StartUp>start.mes</StartUp>:" "$dir/Save/config.xml"
+    grep -q "<StartUp>start.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set back"
+    start "$dir" "$work/second.log"
+    wid=$(wait_window) || fail "the main window did not appear again"
+    skip_movie "$wid"
+    title_click "$wid" "$dir" 960 576 || fail "the title did not take つづきから"
+    wait_scene "$wid" story_page5 30 >/dev/null || fail "つづきから did not bring the fifth page back over its scene"
+    keep_shot save_continued
+    grep -q "message box" "$work/second.log" && fail "a message was shown after the fresh start"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
@@ -1700,6 +1718,8 @@ settings_chain)
     wait_scene "$wid" story_full 20 >/dev/null || fail "leaving did not bring the story page back"
     press_at $settings_x $settings_y
     wait_pixel "$wid" $tab_x $tab_y == $current 20 || fail "the button bar did not open the sound settings"
+    # Away from the bar, which would show the button under the pointer lit and its help.
+    xdotool mousemove --window "$wid" 480 $((STRIP + 100))
     xdotool key --window "$wid" Escape
     wait_scene "$wid" story_full 20 >/dev/null || fail "Escape did not bring the story page back"
     kill -0 "$pid" 2>/dev/null || fail "the program ended"
