@@ -1718,9 +1718,13 @@ settings_chain)
     wait_scene "$wid" story_full 20 >/dev/null || fail "leaving did not bring the story page back"
     press_at $settings_x $settings_y
     wait_pixel "$wid" $tab_x $tab_y == $current 20 || fail "the button bar did not open the sound settings"
-    # Away from the bar, which would show the button under the pointer lit and its help.
-    xdotool mousemove --window "$wid" 480 $((STRIP + 100))
-    xdotool key --window "$wid" Escape
+    # Escape held as a player holds it (a busy page reads keys once a pass);
+    # then the pointer off the bar, which shows the button under it lit and
+    # its help, to the message window.
+    xdotool keydown --window "$wid" Escape
+    sleep 0.6
+    xdotool keyup --window "$wid" Escape
+    xdotool mousemove --window "$wid" $leave_x $leave_y
     wait_scene "$wid" story_full 20 >/dev/null || fail "Escape did not bring the story page back"
     kill -0 "$pid" 2>/dev/null || fail "the program ended"
     grep -q "message box" "$work/run.log" && fail "a message was shown"
