@@ -351,6 +351,16 @@ std::vector<Cell> ChoiceLabelBands() {
 // The message window's place, from just above its hide button to the foot.
 constexpr Cell kMessageWindowBand = {0, 780, kFrameWidth, kFrameHeight - 780, "window", 0, 0};
 
+// Channel c of an image of rows `stride` pixels wide (three doubles a pixel)
+// sampled between pixels (x0, y0) and (x1, y1) with the weights wx, wy of the
+// second ones.
+double Bilinear(const std::vector<double>& rgb, int stride, int x0, int y0, int x1, int y1,
+                double wx, double wy, int c) {
+    auto at = [&](int px, int py) { return rgb[(static_cast<size_t>(py) * stride + px) * 3 + c]; };
+    return (at(x0, y0) * (1 - wx) + at(x1, y0) * wx) * (1 - wy) +
+           (at(x0, y1) * (1 - wx) + at(x1, y1) * wx) * wy;
+}
+
 Frame Compose(const std::vector<Placed>& layers) {
     Frame frame;
     for (size_t index = 0; index < layers.size(); ++index) {
@@ -480,13 +490,8 @@ int main(int argc, char** argv) {
                 if (soft && frame.soft[at]) *soft = true;
             }
         const double wx = fx - x0, wy = fy - y0;
-        for (int c = 0; c < 3; ++c) {
-            auto at = [&](int px, int py) {
-                return frame.rgb[(static_cast<size_t>(py) * kFrameWidth + px) * 3 + c];
-            };
-            rgb[c] = (at(x0, y0) * (1 - wx) + at(x1, y0) * wx) * (1 - wy) +
-                     (at(x0, y1) * (1 - wx) + at(x1, y1) * wx) * wy;
-        }
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = Bilinear(frame.rgb, kFrameWidth, x0, y0, x1, y1, wx, wy, c);
     };
     auto seen = [&](int x, int y, int c) {
         return static_cast<int>(shot[(static_cast<size_t>(y) * width + x) * 3 + c]);
@@ -581,12 +586,8 @@ int main(int argc, char** argv) {
                     ++inside;
                     const double wx = fx - x0, wy = fy - y0;
                     for (int c = 0; c < 3; ++c) {
-                        auto at = [&](int px, int py) {
-                            return local[(static_cast<size_t>(py) * w + px) * 3 + c];
-                        };
                         const double expected =
-                            (at(x0, y0) * (1 - wx) + at(x0 + 1, y0) * wx) * (1 - wy) +
-                            (at(x0, y0 + 1) * (1 - wx) + at(x0 + 1, y0 + 1) * wx) * wy;
+                            Bilinear(local, w, x0, y0, x0 + 1, y0 + 1, wx, wy, c);
                         if (std::fabs(seen(x, y, c) - expected) > 3.5) same = false;
                     }
                 }

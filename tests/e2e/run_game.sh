@@ -381,7 +381,7 @@ advance_story() {
     local page
     for ((page = $1 + 1; page <= $2; ++page)); do
         design_click 960 200
-        wait_scene "$wid" "story_page$page" 20 >/dev/null || fail "a click did not bring story page $page"
+        seen=$(wait_scene "$wid" "story_page$page" 20) || fail "a click did not bring story page $page ($seen)"
     done
 }
 
