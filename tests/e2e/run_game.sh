@@ -123,6 +123,17 @@ pixel() {
     od -An -tx1 -j $((($3 * $4 + $2) * 3)) -N3 "$1" | tr -d ' \n'
 }
 
+# True when the raw RGB picture $1 of width $2 has a near-white pixel (above
+# 200 in every channel) at x $3 to $5, y $4 to $6 (the ends excluded).
+bright_in_box() {
+    local file=$1 width=$2 x0=$3 y0=$4 x1=$5 y1=$6 y
+    for ((y = y0; y < y1; ++y)); do
+        od -An -v -tu1 -j $(((y * width + x0) * 3)) -N $(((x1 - x0) * 3)) "$file"
+    done | awk '{ for (i = 1; i <= NF; ++i) { v[n % 3] = $i; ++n
+                  if (n % 3 == 0 && v[0] > 200 && v[1] > 200 && v[2] > 200) found = 1 } }
+                END { exit !found }'
+}
+
 # Takes screenshots of window $1 until its pixel at x $2, y $3 compares ($4,
 # == or !=) with $5, for up to $6 seconds.
 wait_pixel() {
@@ -381,7 +392,7 @@ advance_story() {
     local page
     for ((page = $1 + 1; page <= $2; ++page)); do
         design_click 960 200
-        wait_scene "$wid" "story_page$page" 20 >/dev/null || fail "a click did not bring story page $page"
+        seen=$(wait_scene "$wid" "story_page$page" 20) || fail "a click did not bring story page $page ($seen)"
     done
 }
 
@@ -1302,6 +1313,8 @@ button_bar)
     advance_story 1 2
     # Quick load: the first page again (no name on its plate).
     design_click 624 1040
+    # Away from the bar, which would show the button under the pointer lit and its help.
+    xdotool mousemove --window "$wid" $(at 960 200)
     wait_scene "$wid" story_page1 30 >/dev/null || fail "the quick load did not bring the first page back"
     keep_shot quick_load
     grep -q "message box" "$work/run.log" && fail "a message was shown"
@@ -1323,6 +1336,11 @@ backlog)
     sleep 0.5
     shot "$wid" "$work/shot.rgb" || fail "no screenshot"
     keep_shot backlog
+    # The top block's page starts with "「", which hangs one cell left of
+    # the text (design x 157 to 197): it is shown whole.
+    read -r bx by < <(at 157 114)
+    bright_in_box "$work/shot.rgb" "$WIDTH" "$bx" "$by" $((bx + 20)) $((by + 24)) ||
+        fail "the opening bracket left of the text is not shown"
     # A page back: the blocks show pages 1 to 3; the second page's resume.
     design_click 1729 347
     sleep 0.5
@@ -1406,8 +1424,24 @@ save_load)
     answer_yes || fail "the saved row asked nothing"
     wait_scene "$wid" story_page2 30 >/dev/null || fail "the load did not bring the saved page back"
     keep_shot save_loaded
-    advance_story 2 3
+    # On to the fifth page, by the sea (the fourth page sets that scene), and
+    # a quick save there; then the program ends.
+    advance_story 2 5
+    click_until 368 1040 wait_file "$dir/Save/SaveData201.dat" 10 || fail "the quick save wrote no slot 201"
     grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    # A fresh start at the title (the opening movie skipped): つづきから loads
+    # the quick save, whose page shows over its own scene.
+    sed -i "s:<StartUp>story.mes</StartUp>:<StartUp>start.mes</StartUp>:" "$dir/Save/config.xml"
+    grep -q "<StartUp>start.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set back"
+    start "$dir" "$work/second.log"
+    wid=$(wait_window) || fail "the main window did not appear again"
+    skip_movie "$wid"
+    title_click "$wid" "$dir" 960 576 || fail "the title did not take つづきから"
+    wait_scene "$wid" story_page5 30 >/dev/null || fail "つづきから did not bring the fifth page back over its scene"
+    keep_shot save_continued
+    grep -q "message box" "$work/second.log" && fail "a message was shown after the fresh start"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
@@ -1729,7 +1763,13 @@ settings_chain)
     wait_scene "$wid" story_full 20 >/dev/null || fail "leaving did not bring the story page back"
     press_at $settings_x $settings_y
     wait_pixel "$wid" $tab_x $tab_y == $current 20 || fail "the button bar did not open the sound settings"
-    xdotool key --window "$wid" Escape
+    # Escape held as a player holds it (a busy page reads keys once a pass);
+    # then the pointer off the bar, which shows the button under it lit and
+    # its help, to the message window.
+    xdotool keydown --window "$wid" Escape
+    sleep 0.6
+    xdotool keyup --window "$wid" Escape
+    xdotool mousemove --window "$wid" $leave_x $leave_y
     wait_scene "$wid" story_full 20 >/dev/null || fail "Escape did not bring the story page back"
     kill -0 "$pid" 2>/dev/null || fail "the program ended"
     grep -q "message box" "$work/run.log" && fail "a message was shown"
