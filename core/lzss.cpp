@@ -10,6 +10,19 @@
 
 namespace {
 
+// A reference's length and how far behind the write position it starts.
+struct REFERENCE {
+    size_t distance, length;
+};
+
+// Reads the two bytes of a reference met when `out` bytes have been written.
+inline REFERENCE ReadReference(const uint8_t* item, size_t out) {
+    const size_t pos = item[0] | ((item[1] & 0xF0u) << 4);
+    const size_t r = (kLzssRingStart + out) & (kLzssRingSize - 1);
+    const size_t d = (r - pos) & (kLzssRingSize - 1);
+    return {d == 0 ? kLzssRingSize : d, (item[1] & 0x0Fu) + kLzssMinMatch};
+}
+
 // Copies one reference of len bytes that starts d bytes behind out.
 // The caller has checked that out + len <= dstLen.
 inline void CopyReference(uint8_t* dst, size_t out, size_t d, size_t len, size_t dstLen) {
@@ -86,14 +99,9 @@ bool LzssDecode(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dstLen, 
                 dst[out++] = src[in++];
                 continue;
             }
-            const unsigned b0 = src[in];
-            const unsigned b1 = src[in + 1];
+            const REFERENCE ref = ReadReference(src + in, out);
+            const size_t d = ref.distance, len = ref.length;
             in += 2;
-            const size_t pos = b0 | ((b1 & 0xF0u) << 4);
-            const size_t len = (b1 & 0x0Fu) + kLzssMinMatch;
-            const size_t r = (kLzssRingStart + out) & (kLzssRingSize - 1);
-            size_t d = (r - pos) & (kLzssRingSize - 1);
-            if (d == 0) d = kLzssRingSize;
             if (out < d)
                 CopyReference(dst, out, d, len, dstLen);
             else
@@ -124,20 +132,14 @@ bool LzssDecode(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dstLen, 
                 ok = false;  // the input ends inside a reference
                 break;
             }
-            const unsigned b0 = src[in];
-            const unsigned b1 = src[in + 1];
+            const REFERENCE ref = ReadReference(src + in, out);
             in += 2;
-            const size_t pos = b0 | ((b1 & 0xF0u) << 4);
-            const size_t len = (b1 & 0x0Fu) + kLzssMinMatch;
-            if (dstLen - out < len) {
+            if (dstLen - out < ref.length) {
                 ok = false;
                 break;
             }
-            const size_t r = (kLzssRingStart + out) & (kLzssRingSize - 1);
-            size_t d = (r - pos) & (kLzssRingSize - 1);
-            if (d == 0) d = kLzssRingSize;
-            CopyReference(dst, out, d, len, dstLen);
-            out += len;
+            CopyReference(dst, out, ref.distance, ref.length, dstLen);
+            out += ref.length;
         }
     }
     if (produced) *produced = out;
