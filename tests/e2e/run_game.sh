@@ -1019,11 +1019,21 @@ screenshots)
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
 choice)
-    # After the story's pages the game offers its choice of three: the
-    # plates over the second scene as composed (their Japanese labels left to the
-    # kept screenshot), an auto save made before them, then a click on the
-    # second plate takes its branch.
+    # The text page goes on at a click; after the story's pages the game
+    # offers its choice of three: the plates over the second scene as
+    # composed (their Japanese labels left to the kept screenshot), an auto
+    # save made before them, then a click on the second plate takes its
+    # branch.
     start_at_text_page choice
+    # A click ends the text page's rest (which follows the 1.5 s the music
+    # takes to fade): the page goes long before its fifteen seconds are over.
+    shown=$SECONDS
+    for _ in $(seq 20); do
+        short_press "$wid" 480 $((STRIP + 100))
+        scene_gone "$wid" text && break
+    done
+    scene_gone "$wid" text || fail "clicks did not end the text page's rest"
+    ((SECONDS - shown < 12)) || fail "the text page rested $((SECONDS - shown)) s in spite of the clicks"
     read_to_choice "$wid" || { keep_shot choice_missed; fail "the choice was never shown as composed"; }
     keep_shot choice
     # The auto save is written once the plates have faded in, a moment after
