@@ -29,6 +29,10 @@ constexpr int32_t kThumbCap = 20, kThumbMiddle = 74;
 constexpr int32_t kBlockClearWidth = 1475;
 constexpr int32_t kTextX = 197, kNameY = 72, kTextY = 114, kTextRight = 1373;
 constexpr int32_t kTextCopyWidth = 1260, kTextCopyHeight = 260;
+// The text's cell: an opening bracket that starts a line hangs one cell left
+// of the text box, so a block's text is taken from that far left.
+constexpr int32_t kCellWidth = 40;
+constexpr int32_t kTextCopyX = kTextX - kCellWidth;
 constexpr int32_t kBlockPointX = 1320, kBlockPointY = 280;
 constexpr int32_t kTextGroup = 10;
 constexpr int32_t kResumeDialog = 3, kResumeDialogDepth = 112;
@@ -178,7 +182,7 @@ void CBacklogScreen::Present() {
 void CBacklogScreen::Open() {
     IBackLog::Open();
     checkMarks.assign(scriptManager_->log.entries.size(), 0);
-    SetSys(kSysCellWidth, 40);
+    SetSys(kSysCellWidth, kCellWidth);
     SetSys(kSysLineHeight, 48);
     SetSys(kSysGlyphWidth, 40);
     SetSys(kSysGlyphHeight, 40);
@@ -257,8 +261,8 @@ void CBacklogScreen::DrawBlock(int32_t block, int32_t state) {
 
     if (text != nullptr) {
         CLockGuard render(RenderLock);
-        DrawImageLayer()->BltCopy(kTextX, kNameY + y, kTextCopyWidth, kTextCopyHeight, text, kTextX,
-                                  kNameY + y, 1);
+        DrawImageLayer()->BltCopy(kTextCopyX, kNameY + y, kTextX + kTextCopyWidth - kTextCopyX,
+                                  kTextCopyHeight, text, kTextCopyX, kNameY + y, 1);
     }
     SetPartState(kCheck | block, 0, 0);
     SetPartState(kResume | block, 0, 0);

@@ -135,6 +135,17 @@ pixel() {
     od -An -tx1 -j $((($3 * $4 + $2) * 3)) -N3 "$1" | tr -d ' \n'
 }
 
+# True when the raw RGB picture $1 of width $2 has a near-white pixel (above
+# 200 in every channel) at x $3 to $5, y $4 to $6 (the ends excluded).
+bright_in_box() {
+    local file=$1 width=$2 x0=$3 y0=$4 x1=$5 y1=$6 y
+    for ((y = y0; y < y1; ++y)); do
+        od -An -v -tu1 -j $(((y * width + x0) * 3)) -N $(((x1 - x0) * 3)) "$file"
+    done | awk '{ for (i = 1; i <= NF; ++i) { v[n % 3] = $i; ++n
+                  if (n % 3 == 0 && v[0] > 200 && v[1] > 200 && v[2] > 200) found = 1 } }
+                END { exit !found }'
+}
+
 # Takes screenshots of window $1 until its pixel at x $2, y $3 compares ($4,
 # == or !=) with $5, for up to $6 seconds.
 wait_pixel() {
@@ -1381,6 +1392,11 @@ backlog)
     sleep 0.5
     shot "$wid" "$work/shot.rgb" || fail "no screenshot"
     keep_shot backlog
+    # The top block's page starts with "「", which hangs one cell left of
+    # the text (design x 157 to 197): it is shown whole.
+    read -r bx by < <(at 157 114)
+    bright_in_box "$work/shot.rgb" "$WIDTH" "$bx" "$by" $((bx + 20)) $((by + 24)) ||
+        fail "the opening bracket left of the text is not shown"
     # A page back: the blocks show pages 1 to 3; the second page's resume.
     design_click 1729 347
     sleep 0.5

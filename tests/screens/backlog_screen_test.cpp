@@ -370,6 +370,37 @@ TEST_F(Backlog, ALogThatHasNotTurnedRoundShowsEveryRecordedPage) {
     }
 }
 
+// A spoken page starts with an opening bracket, which the line-breaking rule
+// hangs one cell left of the text box: the block shows it whole, as the
+// replay drew it.
+TEST_F(Backlog, AnOpeningBracketHangingLeftOfTheTextIsShown) {
+    CLogBuffer& log = h.doc->Manager().log;
+    log.entries.clear();
+    log.Append(4);
+    LOG_ENTRY& e = *log.entries[0];
+    e.replay = AssembleCode("utext \"「ねえ」\"\n");
+    e.replay.push_back(0);
+    e.replay.push_back(0);
+    // The story's text font.
+    for (int32_t i = 0; i < 5; ++i) h.doc->Font(i)->SetFont(36, 36);
+    // Ink of a layer in the columns left of the text box, on block 2's first line.
+    const auto inkLeftOfTheBox = [](ILayer* layer) {
+        int ink = 0;
+        for (int32_t y = 114 + 624; y < 114 + 624 + 48; ++y)
+            for (int32_t x = 197 - 40; x < 197; ++x) ink += layer->GetPixelPtr(x, y)[3] != 0;
+        return ink;
+    };
+    int drawn = 0, shown = 0;
+    Run(0, [&](uint32_t t) {
+        drawn = inkLeftOfTheBox(screen->FindObject(7));
+        shown = inkLeftOfTheBox(screen->DrawImageLayer());
+        h.KeyDown(plat::VK_ESCAPE, t + 100);
+        h.KeyUp(plat::VK_ESCAPE, t + 150);
+    });
+    EXPECT_GT(drawn, 20) << "the bracket did not hang left of the text box";
+    EXPECT_EQ(shown, drawn);
+}
+
 TEST_F(Backlog, ArrowKeysMoveThePointerBetweenControls) {
     struct Case {
         const char* name;

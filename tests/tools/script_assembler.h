@@ -23,7 +23,7 @@
 //   push N | push "..."           0x32 N | 0x33 UTF-8 text 0
 //   add sub mul div mod random and or band bor lt gt le ge eq ne
 //                                 0x34-0x43
-//   discard                       0xFE
+//   discard                       0xFE: drops the top three values
 //   line N                        push N, 0xFF
 //   bytes B... | bytes "..."      raw bytes (texts as UTF-8, no terminator)
 //   sjis "..."                    raw Shift-JIS bytes, no terminator
