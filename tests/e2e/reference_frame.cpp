@@ -10,11 +10,16 @@
 // differently. Every other pixel must match within 1 per channel (3 for the
 // choice, whose translucent plates the engine blends in 8-bit steps
 // through a software layer, and 3 wherever a picture's own partly
-// transparent pixels, such as a character's smoothed outline, are blended).
+// transparent pixels, such as a character's smoothed outline or the message
+// window's translucent frame, are blended).
 //
 // The text pages ("text", "language") have glyphs that cannot be composed here: the pixels
 // whose footprint reaches a glyph cell are left out of that comparison, and
 // every glyph cell must instead hold ink, pixels far from the composed frame.
+// The story pages ("story_...") show the message window over their scene: its
+// frame is composed, its buttons and its click-wait prompt may show any of
+// their looks (each part must match one of them), and its text and name are
+// checked for ink as the page asks.
 // Exit 0 on a match, 1 on a difference, 2 on bad input.
 #include <algorithm>
 #include <cmath>
@@ -146,13 +151,29 @@ std::vector<std::string> Characters(const std::string& text) {
 // cells after the text empty, the name plate inked when spoken and empty
 // when told), "story_full" and "story_next" pages 1 and 2 whole, "story_mid"
 // the first page part way (its first cells inked, its last ones not yet).
-// Returns the exit code, 2 for an unknown scene.
-int CheckStoryPage(const std::string& scene, const std::vector<unsigned char>& shot, int width,
-                   int height) {
-    constexpr int kScreenWidth = 1920, kScreenHeight = 1080, kTop = 760;
-    constexpr int kLeft = 220, kPenTop = 120, kCell = 40, kLine = 52, kGlyph = 36;
-    const double sx = static_cast<double>(width) / kScreenWidth;
-    const double sy = static_cast<double>(height) / kScreenHeight;
+constexpr int kWindowTop = 760;
+constexpr int kStoryLeft = 220, kStoryPenTop = 120, kStoryCell = 40, kStoryLine = 52,
+              kStoryGlyph = 36, kNameTop = 80, kNameLine = 40;
+
+// The page a story scene shows, 0 for an unknown scene.
+int StoryPageOf(const std::string& scene) {
+    int page = 0;
+    if (scene == "story_full" || scene == "story_mid") {
+        page = 1;
+    } else if (scene == "story_next") {
+        page = 2;
+    } else if (scene.rfind("story_page", 0) == 0) {
+        page = std::atoi(scene.c_str() + 10);
+    }
+    return page >= 1 && page <= static_cast<int>(std::size(kStoryPages)) ? page : 0;
+}
+
+// The text and name checks of a story page on the shot; prints what it found
+// and returns whether the page's cells and plate show as the scene asks.
+bool CheckStoryInk(const std::string& scene, int page, const std::vector<unsigned char>& shot,
+                   int width, int height) {
+    const double sx = static_cast<double>(width) / kFrameWidth;
+    const double sy = static_cast<double>(height) / kFrameHeight;
     auto ink = [&](int x, int y, int w, int h) {
         int n = 0;
         for (int py = static_cast<int>(y * sy); py < static_cast<int>((y + h) * sy); ++py)
@@ -164,20 +185,9 @@ int CheckStoryPage(const std::string& scene, const std::vector<unsigned char>& s
         return n;
     };
     auto cell = [&](int column) {
-        return ink(kLeft + column * kCell, kTop + kPenTop + kLine - kGlyph, kCell, kGlyph);
+        return ink(kStoryLeft + column * kStoryCell,
+                   kWindowTop + kStoryPenTop + kStoryLine - kStoryGlyph, kStoryCell, kStoryGlyph);
     };
-    int page = 0;
-    if (scene == "story_full" || scene == "story_mid") {
-        page = 1;
-    } else if (scene == "story_next") {
-        page = 2;
-    } else if (scene.rfind("story_page", 0) == 0) {
-        page = std::atoi(scene.c_str() + 10);
-    }
-    if (page < 1 || page > static_cast<int>(std::size(kStoryPages))) {
-        std::cerr << "unknown scene " << scene << "\n";
-        return 2;
-    }
     const StoryPage& story = kStoryPages[page - 1];
     const std::vector<std::string> characters = Characters(story.text);
     const int length = static_cast<int>(characters.size());
@@ -193,7 +203,7 @@ int CheckStoryPage(const std::string& scene, const std::vector<unsigned char>& s
             if (sparse.find(characters[column]) == std::string::npos) inked.push_back(column);
         empty = {length, length + 1, length + 2};
     }
-    const int nameInk = ink(kLeft, kTop + 80, 2 * kCell, 40);
+    const int nameInk = ink(kStoryLeft, kWindowTop + kNameTop, 2 * kStoryCell, kNameLine);
     int blank = 0, early = 0;
     for (int column : inked) blank += cell(column) < 4;
     for (int column : empty) early += cell(column) > 0;
@@ -201,15 +211,119 @@ int CheckStoryPage(const std::string& scene, const std::vector<unsigned char>& s
     const bool nameRight = scene == "story_mid" || (story.spoken ? nameInk > 0 : nameInk == 0);
     std::printf("%s: %zu of %zu cells inked, %d of %zu cells shown early, name plate ink %d\n",
                 scene.c_str(), inked.size() - blank, inked.size(), early, empty.size(), nameInk);
-    return blank == 0 && early == 0 && nameRight ? 0 : 1;
+    return blank == 0 && early == 0 && nameRight;
 }
 
-// The choice of choice.mes over the second scene after the story's pages:
-// three plates (the normal look from "message_p.akb") centred across the
-// frame, the list's top at (frame height - 3 plates - 320) / 2. Their labels
-// and markers are glyphs: the band they are drawn in is left out of the
-// comparison, and so is the message window along the foot of the screen
-// (its last page and its button bar stay shown).
+// The scene behind story page n, as story.mes sets it: the harbour (bg2)
+// for pages 1 to 3, the sea from the promenade (bg) from page 4; 真琴 from
+// page 2 and 遥 from page 3 on, at their places.
+void AddStoryScene(const std::string& folder, int page, std::vector<Placed>& layers) {
+    layers.push_back(
+        {ReadPicture(folder + (page <= 3 ? "/bg2.akb.txt" : "/bg.akb.txt")), 0, 0, 255});
+    if (page >= 2) layers.push_back({ReadPicture(folder + "/chara_a.akb.txt"), 450, 450, 255});
+    if (page >= 3) layers.push_back({ReadPicture(folder + "/chara_b.akb.txt"), 1110, 450, 255});
+}
+
+// A piece of the parts picture; each of its four channels weighted by
+// weight / 255 and rounded down, as the window weighs its frame by its
+// opacity over the window's colour (black: nothing is added).
+SourcePicture Cut(const SheetCanvas& sheet, int x, int y, int w, int h, int weight = 255) {
+    SourcePicture piece;
+    piece.width = w;
+    piece.height = h;
+    piece.pixels.reserve(static_cast<size_t>(w) * h);
+    for (int py = y; py < y + h; ++py)
+        for (int px = x; px < x + w; ++px) {
+            const uint32_t colour = sheet.At(px, py);
+            uint32_t weighted = 0;
+            for (int shift = 0; shift < 32; shift += 8)
+                weighted |= (((colour >> shift) & 0xFF) * weight / 255) << shift;
+            piece.pixels.push_back(weighted);
+        }
+    return piece;
+}
+
+// A part of the message window whose look depends on the game's state (a
+// button in its states, the prompt's cells): where it stands and the looks
+// it may show. It must show one of them.
+struct Variant {
+    std::string what;
+    int x, y;
+    std::vector<SourcePicture> looks;
+};
+
+// The message window of a story page over its scene: the frame at the
+// default 37 % black window colour (the parts picture's frame weighted by
+// 255 - 94 = 161), the fourteen buttons of the bar in any of their looks,
+// the click-wait prompt on a whole page in any of its cells (the voice's or
+// the wait's). The text line and a spoken page's name are left out of the
+// comparison: the ink checks judge them.
+void AddMessageWindow(const std::string& scene, int page, std::vector<Placed>& layers,
+                      std::vector<Cell>& bands, std::vector<Variant>& variants) {
+    using L = MessagePartsLayout;
+    constexpr int kWindowWeight = 255 - 94;
+    const SheetCanvas sheet = DrawMessageParts();
+    layers.push_back(
+        {Cut(sheet, 0, 0, kFrameWidth, L::kFrameHeight, kWindowWeight), 0, kWindowTop, 255});
+
+    // The button bar: save to exit in their row, the window's hide button
+    // and the lock button with its locked and unlocked sets.
+    constexpr int kBarX = 176, kBarY = 1016;
+    const char* const names[12] = {"save",    "quick save", "load",     "quick load",
+                                   "auto",    "voice loop", "skip all", "skip read",
+                                   "backlog", "settings",   "title",    "exit"};
+    for (int b = 0; b < 12; ++b) {
+        Variant button{names[b], kBarX + L::kButtonWidth * b, kBarY, {}};
+        for (int state = 0; state < 4; ++state)
+            button.looks.push_back(Cut(sheet, L::kButtonX[b],
+                                       L::kButtonY + L::kButtonHeight * state, L::kButtonWidth,
+                                       L::kButtonHeight));
+        variants.push_back(std::move(button));
+    }
+    Variant hide{"hide button", 1843, kWindowTop + 34, {}};
+    for (int state = 0; state < 4; ++state)
+        hide.looks.push_back(
+            Cut(sheet, L::kHideX, L::kHideY + L::kHideSide * state, L::kHideSide, L::kHideSide));
+    variants.push_back(std::move(hide));
+    Variant lock{"lock button", 96, 1011, {}};
+    for (int state = 0; state < 4; ++state) {
+        if (state < 3)
+            lock.looks.push_back(Cut(sheet, L::kLockX, L::kLockedY + L::kLockHeight * state,
+                                     L::kLockWidth, L::kLockHeight));
+        lock.looks.push_back(Cut(sheet, L::kLockX, L::kUnlockedY + L::kLockHeight * state,
+                                 L::kLockWidth, L::kLockHeight));
+    }
+    variants.push_back(std::move(lock));
+
+    // The prompt waits on a whole page; part way the window shows none.
+    if (scene != "story_mid") {
+        Variant prompt{"prompt", 1750, kWindowTop + 182, {}};
+        for (int k = 0; k < L::kPromptCells; ++k) {
+            prompt.looks.push_back(
+                Cut(sheet, L::kPromptX, L::kPromptVoiceY + L::kCell * k, L::kCell, L::kCell));
+            prompt.looks.push_back(
+                Cut(sheet, L::kPromptX, L::kPromptWaitY + L::kCell * k, L::kCell, L::kCell));
+        }
+        variants.push_back(std::move(prompt));
+    }
+
+    // The text line, a little wider and taller than its glyph cells for the
+    // glyphs' outline; the name's two cells on a spoken page (a told page's
+    // plate must show empty).
+    constexpr int kOutline = 4;
+    const int length = static_cast<int>(Characters(kStoryPages[page - 1].text).size());
+    bands.push_back({kStoryLeft - kOutline, kWindowTop + kStoryPenTop,
+                     kStoryCell * length + 2 * kOutline, kStoryLine + kOutline, "text", 0, 0});
+    if (kStoryPages[page - 1].spoken)
+        bands.push_back({kStoryLeft - kOutline, kWindowTop + kNameTop - kOutline,
+                         2 * kStoryCell + 2 * kOutline, kNameLine + 2 * kOutline, "name", 0, 0});
+}
+
+// The choice of choice.mes over the story's last scene (the sea, both
+// characters) after its pages: three plates (the normal look from "message_p.akb") centred across
+// the frame, the list's top at (frame height - 3 plates - 320) / 2. Their labels and markers are
+// glyphs: the band they are drawn in is left out of the comparison, and so is the message window
+// along the foot of the screen (its last page and its button bar stay shown).
 constexpr int kPlateWidth = MessagePartsLayout::kPlateWidth;
 constexpr int kPlateHeight = MessagePartsLayout::kPlateHeight;
 constexpr int kPlateX = (kFrameWidth - kPlateWidth) / 2;
@@ -236,6 +350,16 @@ std::vector<Cell> ChoiceLabelBands() {
 
 // The message window's place, from just above its hide button to the foot.
 constexpr Cell kMessageWindowBand = {0, 780, kFrameWidth, kFrameHeight - 780, "window", 0, 0};
+
+// Channel c of an image of rows `stride` pixels wide (three doubles a pixel)
+// sampled between pixels (x0, y0) and (x1, y1) with the weights wx, wy of the
+// second ones.
+double Bilinear(const std::vector<double>& rgb, int stride, int x0, int y0, int x1, int y1,
+                double wx, double wy, int c) {
+    auto at = [&](int px, int py) { return rgb[(static_cast<size_t>(py) * stride + px) * 3 + c]; };
+    return (at(x0, y0) * (1 - wx) + at(x1, y0) * wx) * (1 - wy) +
+           (at(x0, y1) * (1 - wx) + at(x1, y1) * wx) * wy;
+}
 
 Frame Compose(const std::vector<Placed>& layers) {
     Frame frame;
@@ -276,20 +400,21 @@ int main(int argc, char** argv) {
     const int width = std::atoi(argv[4]), height = std::atoi(argv[5]);
     if (width <= 0 || height <= 0) return 2;
 
-    if (scene.rfind("story_", 0) == 0) {
-        std::ifstream in(argv[3], std::ios::binary);
-        std::vector<unsigned char> shot(static_cast<size_t>(width) * height * 3);
-        if (!in.read(reinterpret_cast<char*>(shot.data()),
-                     static_cast<std::streamsize>(shot.size())))
-            return 2;
-        return CheckStoryPage(scene, shot, width, height);
-    }
-
     std::vector<Placed> layers;
     std::vector<Cell> cells;
     std::vector<Cell> bands;  // left out, with no ink asked of them
+    std::vector<Variant> variants;
+    const bool story = scene.rfind("story_", 0) == 0;
+    const int page = story ? StoryPageOf(scene) : 0;
     try {
-        if (scene == "first") {
+        if (story) {
+            if (page == 0) {
+                std::cerr << "unknown scene " << scene << "\n";
+                return 2;
+            }
+            AddStoryScene(folder, page, layers);
+            AddMessageWindow(scene, page, layers, bands, variants);
+        } else if (scene == "first") {
             // The background, and both characters faded in at the end of their walk.
             layers.push_back({ReadPicture(folder + "/bg.akb.txt"), 0, 0, 255});
             layers.push_back({ReadPicture(folder + "/chara_a.akb.txt"), 450, 450, 255});
@@ -310,7 +435,7 @@ int main(int argc, char** argv) {
             layers.push_back({ReadPicture(folder + "/textbox.akb.txt"), 120, 660, 255});
             cells = LanguagePageCells();
         } else if (scene == "choice") {
-            layers.push_back({ReadPicture(folder + "/bg2.akb.txt"), 0, 0, 255});
+            AddStoryScene(folder, static_cast<int>(std::size(kStoryPages)), layers);
             const SourcePicture plate = ChoicePlate();
             for (int k = 0; k < 3; ++k)
                 layers.push_back({plate, kPlateX, kListTop + kPlateHeight * k, 255});
@@ -337,6 +462,8 @@ int main(int argc, char** argv) {
     };
     for (const Cell& band : bands) leaveOut(band);
     for (const Cell& cell : cells) leaveOut(cell);
+    for (const Variant& part : variants)
+        leaveOut({part.x, part.y, part.looks[0].width, part.looks[0].height, "part", 0, 0});
 
     std::ifstream in(argv[3], std::ios::binary);
     std::vector<unsigned char> shot(static_cast<size_t>(width) * height * 3);
@@ -363,13 +490,8 @@ int main(int argc, char** argv) {
                 if (soft && frame.soft[at]) *soft = true;
             }
         const double wx = fx - x0, wy = fy - y0;
-        for (int c = 0; c < 3; ++c) {
-            auto at = [&](int px, int py) {
-                return frame.rgb[(static_cast<size_t>(py) * kFrameWidth + px) * 3 + c];
-            };
-            rgb[c] = (at(x0, y0) * (1 - wx) + at(x1, y0) * wx) * (1 - wy) +
-                     (at(x0, y1) * (1 - wx) + at(x1, y1) * wx) * wy;
-        }
+        for (int c = 0; c < 3; ++c)
+            rgb[c] = Bilinear(frame.rgb, kFrameWidth, x0, y0, x1, y1, wx, wy, c);
     };
     auto seen = [&](int x, int y, int c) {
         return static_cast<int>(shot[(static_cast<size_t>(y) * width + x) * 3 + c]);
@@ -430,6 +552,57 @@ int main(int argc, char** argv) {
     }
     if (!cells.empty())
         std::printf("; %zu of %zu glyph cells inked", cells.size() - blank, cells.size());
+
+    // Each variable part: one of its looks blended over the frame in its
+    // rectangle, compared at the shot pixels whose footprint lies inside it.
+    int unmatched = 0;
+    for (const Variant& part : variants) {
+        const int w = part.looks[0].width, h = part.looks[0].height;
+        int matched = -1;
+        for (size_t look = 0; look < part.looks.size() && matched < 0; ++look) {
+            std::vector<double> local(static_cast<size_t>(w) * h * 3);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t colour = part.looks[look].pixels[static_cast<size_t>(y) * w + x];
+                    const double a = ((colour >> 24) & 0xFF) / 255.0;
+                    const size_t at =
+                        (static_cast<size_t>(part.y + y) * kFrameWidth + part.x + x) * 3;
+                    for (int c = 0; c < 3; ++c)
+                        local[(static_cast<size_t>(y) * w + x) * 3 + c] =
+                            ((colour >> (16 - 8 * c)) & 0xFF) * a + frame.rgb[at + c] * (1.0 - a);
+                }
+            bool same = true;
+            int inside = 0;
+            for (int y = 0; y < height && same; ++y) {
+                const double fy =
+                    std::clamp((y + 0.5) * sy - 0.5, 0.0, kFrameHeight - 1.0) - part.y;
+                const int y0 = static_cast<int>(std::floor(fy));
+                if (y0 - 1 < 0 || y0 + 2 >= h) continue;
+                for (int x = 0; x < width && same; ++x) {
+                    const double fx =
+                        std::clamp((x + 0.5) * sx - 0.5, 0.0, kFrameWidth - 1.0) - part.x;
+                    const int x0 = static_cast<int>(std::floor(fx));
+                    if (x0 - 1 < 0 || x0 + 2 >= w) continue;
+                    ++inside;
+                    const double wx = fx - x0, wy = fy - y0;
+                    for (int c = 0; c < 3; ++c) {
+                        const double expected =
+                            Bilinear(local, w, x0, y0, x0 + 1, y0 + 1, wx, wy, c);
+                        if (std::fabs(seen(x, y, c) - expected) > 3.5) same = false;
+                    }
+                }
+            }
+            if (same && inside > 0) matched = static_cast<int>(look);
+        }
+        if (matched < 0) {
+            if (unmatched == 0) std::printf("; the %s shows none of its looks", part.what.c_str());
+            ++unmatched;
+        }
+    }
+    if (!variants.empty())
+        std::printf("; %zu of %zu window parts in one of their looks", variants.size() - unmatched,
+                    variants.size());
     std::printf("\n");
-    return differing == 0 && blank == 0 && compared > 0 ? 0 : 1;
+    const bool inkRight = !story || CheckStoryInk(scene, page, shot, width, height);
+    return differing == 0 && blank == 0 && unmatched == 0 && inkRight && compared > 0 ? 0 : 1;
 }

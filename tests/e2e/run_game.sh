@@ -464,7 +464,7 @@ advance_story() {
     local page
     for ((page = $1 + 1; page <= $2; ++page)); do
         design_click 960 200
-        wait_scene "$wid" "story_page$page" 20 >/dev/null || fail "a click did not bring story page $page"
+        seen=$(wait_scene "$wid" "story_page$page" 20) || fail "a click did not bring story page $page ($seen)"
     done
 }
 
@@ -558,9 +558,11 @@ settings)
     # The settings page opened from the menu (speed.mes): over
     # the first page, its text-speed slider moved from the default (29 ms a
     # character) to the slowest (150 ms) makes the next page reveal at the
-    # slowest speed; what cancelling keeps is in config.xml at the end; ending
-    # the program while the page is open over a waited animation ends it
-    # cleanly.
+    # slowest speed; the click on its leave button (over the message window's
+    # place) and Escape close it and leave the page below as it was; over a
+    # waited animation the leave button's click does not skip the animation;
+    # what leaving and cancelling keep is in config.xml at the end; ending the
+    # program while the page is open over the animation ends it cleanly.
     make_game_at settings speed.mes "<MesWnd><KutoutenWait>0</KutoutenWait></MesWnd>"
     # The light pixels of each 20-pixel character cell of the text line (from
     # x 110, rows 466 to 485) in the raw screenshot $1 (width $2).
@@ -630,6 +632,21 @@ settings)
         sleep 0.6
         xdotool keyup --window "$wid" "$1"
     }
+    # Clicks the leave button (design 1729, 941) as a player does until the
+    # page has closed (made again only when the page is still there after a
+    # while: a busy page may not have read the click).
+    leave_by_button() {
+        local try
+        for try in 1 2 3; do
+            xdotool mousemove --window "$wid" 864 $((STRIP + 470))
+            sleep 0.5
+            xdotool mousedown 1
+            sleep 0.6
+            xdotool mouseup 1
+            wait_pixel "$wid" 820 200 "==" 000000 10 && return 0
+        done
+        return 1
+    }
     nested_value() {  # file parent key: the text of <key> inside <parent>
         sed -n "/<$2>/,/<\/$2>/p" "$1" | sed -n "s:.*<$3>\(.*\)</$3>.*:\1:p" | head -1
     }
@@ -641,16 +658,18 @@ settings)
     keep_shot settings_first_page
     open_settings || fail "the settings page did not open over the first page"
     keep_shot settings_page
-    # The text-speed slider's left end, then auto save off; Escape cancels,
-    # which writes the record as well. (A click on the leave button, over the
-    # message window's place, would reach the page below too.)
+    # The text-speed slider's left end, then auto save off; the leave button
+    # writes the record. The click that leaves is the page's own: the first
+    # page stays below, its text as it was.
     shot "$wid" "$work/page.rgb" || fail "no screenshot"
     press 160 $((STRIP + 88)) "$(pixel "$work/page.rgb" 160 $((STRIP + 88)) "$WIDTH")" ||
         fail "the text-speed slider did not move"
     press 336 $((STRIP + 161)) 6090d5 || fail "the auto-save switch did not turn off"
     keep_shot settings_changed
-    press_key Escape
-    wait_pixel "$wid" 820 200 "==" 000000 10 || fail "Escape did not close the settings page"
+    leave_by_button || fail "the leave button did not close the settings page"
+    sleep 1
+    wait_cells "$first" || fail "the first page did not stay after the leave button's click"
+    keep_shot settings_left_first_page
     # Enter goes on to the next page (a click stays latched for a moment and
     # could end the next page's reveal at once).
     press_key Return
@@ -668,10 +687,20 @@ settings)
     press_key Escape
     wait_pixel "$wid" 820 200 "==" 000000 10 || fail "Escape did not close the settings page"
     wait_cells "$second" || fail "the second page did not come back after the settings page"
-    # Opened over the animation, the program is ended while the page is open.
+    # Opened over the animation (an orange square at the top left that fades
+    # out over 60 seconds; a click skips it to its end) and left by its
+    # button: the animation goes on. Then the program is ended while the page
+    # is open.
     player_click "$wid" 480 300
     wait_pixel "$wid" 60 60 "!=" 000000 15 || fail "the animation did not start"
     open_settings || fail "the settings page did not open over the animation"
+    leave_by_button || fail "the leave button did not close the settings page over the animation"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot settings_left_animation
+    [[ $(pixel "$work/shot.rgb" 60 60 "$WIDTH") != 000000 ]] ||
+        fail "the leave button's click skipped the animation below the settings page"
+    open_settings || fail "the settings page did not open over the animation again"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     [[ $status == 0 ]] || fail "exit code $status when ended with the settings page open"
@@ -1371,6 +1400,8 @@ button_bar)
     advance_story 1 2
     # Quick load: the first page again (no name on its plate).
     design_click 624 1040
+    # Away from the bar, which would show the button under the pointer lit and its help.
+    xdotool mousemove --window "$wid" $(at 960 200)
     wait_scene "$wid" story_page1 30 >/dev/null || fail "the quick load did not bring the first page back"
     keep_shot quick_load
     grep -q "message box" "$work/run.log" && fail "a message was shown"
@@ -1480,8 +1511,24 @@ save_load)
     answer_yes || fail "the saved row asked nothing"
     wait_scene "$wid" story_page2 30 >/dev/null || fail "the load did not bring the saved page back"
     keep_shot save_loaded
-    advance_story 2 3
+    # On to the fifth page, by the sea (the fourth page sets that scene), and
+    # a quick save there; then the program ends.
+    advance_story 2 5
+    click_until 368 1040 wait_file "$dir/Save/SaveData201.dat" 10 || fail "the quick save wrote no slot 201"
     grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    # A fresh start at the title (the opening movie skipped): つづきから loads
+    # the quick save, whose page shows over its own scene.
+    sed -i "s:<StartUp>story.mes</StartUp>:<StartUp>start.mes</StartUp>:" "$dir/Save/config.xml"
+    grep -q "<StartUp>start.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set back"
+    start "$dir" "$work/second.log"
+    wid=$(wait_window) || fail "the main window did not appear again"
+    skip_movie "$wid"
+    title_click "$wid" "$dir" 960 576 || fail "the title did not take つづきから"
+    wait_scene "$wid" story_page5 30 >/dev/null || fail "つづきから did not bring the fifth page back over its scene"
+    keep_shot save_continued
+    grep -q "message box" "$work/second.log" && fail "a message was shown after the fresh start"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
@@ -1804,7 +1851,13 @@ settings_chain)
     wait_scene "$wid" story_full 20 >/dev/null || fail "leaving did not bring the story page back"
     press_at $settings_x $settings_y
     wait_pixel "$wid" $tab_x $tab_y == $current 20 || fail "the button bar did not open the sound settings"
-    xdotool key --window "$wid" Escape
+    # Escape held as a player holds it (a busy page reads keys once a pass);
+    # then the pointer off the bar, which shows the button under it lit and
+    # its help, to the message window.
+    xdotool keydown --window "$wid" Escape
+    sleep 0.6
+    xdotool keyup --window "$wid" Escape
+    xdotool mousemove --window "$wid" $leave_x $leave_y
     wait_scene "$wid" story_full 20 >/dev/null || fail "Escape did not bring the story page back"
     kill -0 "$pid" 2>/dev/null || fail "the program ended"
     grep -q "message box" "$work/run.log" && fail "a message was shown"
