@@ -1,10 +1,14 @@
 // Decoding a full-screen .akb picture (goal: under 15 ms).
 //
 // The picture is built like an illustration: smooth gradients, flat shapes
-// with hard edges and a little noise, stored 32-bit with alpha.
+// with hard edges and a little noise, stored 32-bit with alpha. The sample
+// game's title button sheet (3328 x 1056, mostly transparent around its
+// plates), which start-up decodes before the title's first frame, is timed
+// beside a plain copy of its pixels into the same layer.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,6 +19,7 @@
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/temp_dir.h"
+#include "tests/tools/title_sheet.h"
 
 namespace {
 
@@ -76,7 +81,39 @@ void AkbLoadPicture1920x1080(benchmark::State& state) {
     }
 }
 
+const std::string& TitleSheet() {
+    static const std::string bytes = BuildTitleSheet();
+    return bytes;
+}
+
+void AkbDecodeTitleSheet(benchmark::State& state) {
+    const std::string& bytes = TitleSheet();
+    CAkb akb(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+    CDIB layer;
+    layer.Create(akb.GetHeader()->width, akb.GetHeader()->height);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(akb.Decode(&layer, 0, 0, nullptr, 0));
+        benchmark::ClobberMemory();
+    }
+}
+
+// Reference: copying the sheet's decoded size into the same layer.
+void PlainCopyTitleSheet(benchmark::State& state) {
+    const std::string& bytes = TitleSheet();
+    CAkb akb(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+    CDIB layer;
+    layer.Create(akb.GetHeader()->width, akb.GetHeader()->height);
+    const size_t size = size_t{akb.GetHeader()->width} * akb.GetHeader()->height * 4;
+    std::vector<uint8_t> pixels(size, 1);
+    for (auto _ : state) {
+        std::memcpy(layer.GetBits(), pixels.data(), size);
+        benchmark::ClobberMemory();
+    }
+}
+
 }  // namespace
 
+BENCHMARK(AkbDecodeTitleSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainCopyTitleSheet)->Unit(benchmark::kMillisecond);
 BENCHMARK(AkbDecode1920x1080)->Unit(benchmark::kMillisecond);
 BENCHMARK(AkbLoadPicture1920x1080)->Unit(benchmark::kMillisecond);

@@ -1,12 +1,27 @@
 #include "core/effect_wait.h"
 
+#include <atomic>
+
 #include "core/file.h"
 #include "platform/sync.h"
 
 namespace {
 CCriticalSection g_pumpLock;
 IMessagePump* g_pump = nullptr;
+std::atomic<uint32_t> g_overScreens{0};
 }  // namespace
+
+uint32_t OverScreenCount() {
+    return g_overScreens.load();
+}
+
+COverScreen::COverScreen() {
+    ++g_overScreens;
+}
+
+COverScreen::~COverScreen() {
+    --g_overScreens;
+}
 
 void SetMessagePump(IMessagePump* pump) {
     CLockGuard lock(g_pumpLock);

@@ -89,3 +89,18 @@ public:
     IWaitDocument* document = nullptr;
     IWaitInput* view = nullptr;
 };
+
+// Screens run modally over the game (settings, save and load, the backlog,
+// the dialogs) own the mouse and the keys while they run: the click or key
+// that works a screen is not also a skip of an animation that was already
+// running below it. OverScreenCount is the number of such screens open now
+// (read on any thread); a COverScreen is one of them, for its lifetime (main
+// thread).
+uint32_t OverScreenCount();
+class COverScreen {
+public:
+    COverScreen();
+    ~COverScreen();
+    COverScreen(const COverScreen&) = delete;
+    COverScreen& operator=(const COverScreen&) = delete;
+};

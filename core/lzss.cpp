@@ -36,11 +36,72 @@ inline void CopyReference(uint8_t* dst, size_t out, size_t d, size_t len, size_t
     }
 }
 
+// Copies a reference of len bytes starting d bytes behind `to` in whole
+// chunks: a chunk is never longer than d, so it reads only bytes written
+// before it. The caller has room for 24 bytes at `to`; bytes past len are
+// rewritten by the items that follow.
+inline void CopyReferenceWithRoom(uint8_t* to, size_t d, size_t len) {
+    const uint8_t* from = to - d;
+    if (d >= kLzssMaxMatch) {
+        std::memcpy(to, from, kLzssMaxMatch);
+    } else if (d == 1 || d == 2 || d == 4) {
+        // A repeated byte, pair or pixel: its pattern widened to eight bytes,
+        // stored three times.
+        uint32_t unit = from[0];
+        if (d == 1) {
+            unit *= 0x01010101u;
+        } else if (d == 2) {
+            unit |= uint32_t{from[1]} << 8;
+            unit |= unit << 16;
+        } else {
+            std::memcpy(&unit, from, 4);
+        }
+        const uint64_t pattern = uint64_t{unit} | uint64_t{unit} << 32;
+        std::memcpy(to, &pattern, 8);
+        std::memcpy(to + 8, &pattern, 8);
+        std::memcpy(to + 16, &pattern, 8);
+    } else if (d >= 8) {
+        for (size_t k = 0; k < len; k += 8) std::memcpy(to + k, from + k, 8);
+    } else if (d >= 4) {
+        for (size_t k = 0; k < len; k += 4) std::memcpy(to + k, from + k, 4);
+    } else {
+        for (size_t k = 0; k < len; ++k) to[k] = from[k];
+    }
+}
+
 }  // namespace
 
 bool LzssDecode(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dstLen, size_t* produced) {
     size_t in = 0;
     size_t out = 0;
+    // Whole groups while the input holds the longest group (a flag byte and
+    // eight references) and the output has room for eight longest references
+    // and a chunk past them: no item needs a bounds check.
+    constexpr size_t kGroupIn = 1 + 8 * 2;
+    constexpr size_t kGroupOut = 8 * kLzssMaxMatch + 8;
+    while (srcLen - in >= kGroupIn && dstLen - out >= kGroupOut) {
+        unsigned flags = src[in++];
+        for (int item = 0; item < 8; ++item, flags >>= 1) {
+            if (flags & 1) {
+                dst[out++] = src[in++];
+                continue;
+            }
+            const unsigned b0 = src[in];
+            const unsigned b1 = src[in + 1];
+            in += 2;
+            const size_t pos = b0 | ((b1 & 0xF0u) << 4);
+            const size_t len = (b1 & 0x0Fu) + kLzssMinMatch;
+            const size_t r = (kLzssRingStart + out) & (kLzssRingSize - 1);
+            size_t d = (r - pos) & (kLzssRingSize - 1);
+            if (d == 0) d = kLzssRingSize;
+            if (out < d)
+                CopyReference(dst, out, d, len, dstLen);
+            else
+                CopyReferenceWithRoom(dst + out, d, len);
+            out += len;
+        }
+    }
+    // The rest item by item, with every bound checked.
     unsigned flags = 0;
     bool ok = true;
     while (in < srcLen) {

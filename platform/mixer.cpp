@@ -191,9 +191,19 @@ SoundResult SoundBuffer::SetEffects(uint32_t count, const SoundEffectKind* kinds
         Effect& e = chain[i];
         e.kind = kinds[i];
         e.eqParams = ClampEqCenter(e.eqParams, format_.samplesPerSec);
-        e.echo.Configure(e.echoParams, Mixer::kRate);
-        e.compressor.Configure(e.compressorParams, Mixer::kRate);
-        e.eq.Configure(e.eqParams, Mixer::kRate);
+        // Only the entry's own kind runs (see Render): the others stay
+        // unconfigured, so an equaliser band holds no echo delay lines.
+        switch (e.kind) {
+            case SoundEffectKind::Echo:
+                e.echo.Configure(e.echoParams, Mixer::kRate);
+                break;
+            case SoundEffectKind::Compressor:
+                e.compressor.Configure(e.compressorParams, Mixer::kRate);
+                break;
+            case SoundEffectKind::ParamEq:
+                e.eq.Configure(e.eqParams, Mixer::kRate);
+                break;
+        }
     }
     std::lock_guard<std::mutex> lock(mixer_.mutex_);
     effects_.swap(chain);

@@ -47,23 +47,26 @@ ParamEqParams ClampEqCenter(ParamEqParams p, uint32_t sampleRate) {
 // Echo: each side repeats its input after its delay; the repeats feed back
 // into the line (into the other side's line with panDelay).
 void EchoEffect::Configure(const EchoParams& p, uint32_t rate) {
+    mix_ = p.wetDryMix / 100.0f;
+    // The delay lines (2 s a side) are made when the echo is first heard: a
+    // neutral echo is never run, so lines made later hold the same silence.
     uint32_t longest = MillisecondsToFrames(2000, rate) + 1;
     uint32_t size = 1;
     while (size < longest) size <<= 1;
-    if (left_.size() != size) {
+    if (!IsNeutral() && left_.size() != size) {
         left_.assign(size, 0.0f);
         right_.assign(size, 0.0f);
         pos_ = 0;
+        mask_ = size - 1;
     }
-    mask_ = size - 1;
     delayL_ = std::max(1u, MillisecondsToFrames(p.leftDelay, rate));
     delayR_ = std::max(1u, MillisecondsToFrames(p.rightDelay, rate));
-    mix_ = p.wetDryMix / 100.0f;
     feedback_ = p.feedback / 100.0f;
     swap_ = p.panDelay != 0;
 }
 
 void EchoEffect::Process(float* lr, uint32_t frames) {
+    if (left_.empty()) return;  // neutral since it was made: the samples pass unchanged
     float dry = 1.0f - mix_;
     for (uint32_t i = 0; i < frames; ++i) {
         float inL = lr[2 * i], inR = lr[2 * i + 1];

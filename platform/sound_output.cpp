@@ -42,9 +42,10 @@ SoundOutput::SoundOutput(Mixer& mixer) : mixer_(mixer) {
     SDL_AudioSpec have{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
+        // The audio subsystem stays up until the output goes: quitting it
+        // here would wait out the sleep of SDL's device-watching thread
+        // (100 ms with ALSA) in the middle of start-up.
         ReportNullOutput(SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        ownsSubsystem_ = false;
         StartNull();
         return;
     }

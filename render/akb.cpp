@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "core/lzss.h"
 #include "render/layer.h"
@@ -19,6 +19,16 @@ uint16_t ReadU16(const uint8_t* p) {
 // Adds src to dst byte by byte, modulo 256.
 void AddBytes(uint8_t* dst, const uint8_t* src, size_t n) {
     for (size_t i = 0; i < n; ++i) dst[i] = static_cast<uint8_t>(dst[i] + src[i]);
+}
+
+// dst = a + b byte by byte, modulo 256.
+void AddRows(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t n) {
+    for (size_t i = 0; i < n; ++i) dst[i] = static_cast<uint8_t>(a[i] + b[i]);
+}
+
+// Each byte of a row adds the same byte of the pixel on its left.
+void UndoLeftDelta(uint8_t* row, size_t n) {
+    for (size_t i = 4; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - 4]);
 }
 
 }  // namespace
@@ -90,37 +100,55 @@ bool CAkb::Decode(ILayer* layer, int32_t x, int32_t y, RECT* rectOut, int32_t mo
         const uint32_t streamStart = IsDifference() ? kHeaderSize + kBaseNameSize : kHeaderSize;
 
         // Decode into a reused buffer, then move exactly the decoded bytes
-        // into the layer's rows: the bottom row first, going up.
-        thread_local std::vector<uint8_t> scratch;
-        if (scratch.size() < total) scratch.resize(total);
-        size_t produced = 0;
-        LzssDecode(data_ + streamStart, size_ - streamStart, scratch.data(), total, &produced);
-        if (cutShort) *cutShort = produced < total;
-        const uint8_t* in = scratch.data();
-        for (int32_t r = 0; r < rows && produced > 0; ++r) {
-            uint8_t* out = layer->GetPixelPtr(static_cast<int32_t>(rx),
-                                              static_cast<int32_t>(ry + rows - 1 - r));
-            size_t n = std::min(rowBytes, produced);
-            if (!threeBytes) {
-                std::memcpy(out, in, n);
-            } else {
-                for (size_t i = 0; i < n; ++i) out[i / 3 * 4 + i % 3] = in[i];
-            }
-            in += n;
-            produced -= n;
+        // into the layer's rows: the bottom row first, going up. The buffer
+        // grows without keeping or clearing what it held: only the bytes the
+        // decoder produced are read.
+        thread_local std::unique_ptr<uint8_t[]> scratch;
+        thread_local size_t scratchSize = 0;
+        if (scratchSize < total) {
+            scratch.reset();
+            scratchSize = 0;
+            scratch.reset(new uint8_t[total]);
+            scratchSize = total;
         }
-
-        // Undo the delta coding: the top row from its left neighbours, then
-        // every row below from the row above it.
+        size_t produced = 0;
+        LzssDecode(data_ + streamStart, size_ - streamStart, scratch.get(), total, &produced);
+        if (cutShort) *cutShort = produced < total;
+        const uint8_t* in = scratch.get();
         const size_t pixelBytes = static_cast<size_t>(w) * 4;
-        uint8_t* above = layer->GetPixelPtr(static_cast<int32_t>(rx), static_cast<int32_t>(ry));
-        for (size_t i = 4; i < pixelBytes; ++i)
-            above[i] = static_cast<uint8_t>(above[i] + above[i - 4]);
-        for (int32_t r = 1; r < rows; ++r) {
-            uint8_t* row =
-                layer->GetPixelPtr(static_cast<int32_t>(rx), static_cast<int32_t>(ry + r));
-            AddBytes(row, above, pixelBytes);
-            above = row;
+        const auto rowAt = [&](int32_t r) {
+            return layer->GetPixelPtr(static_cast<int32_t>(rx), static_cast<int32_t>(ry + r));
+        };
+        if (!threeBytes && produced == total) {
+            // The whole picture: each row is moved into place and its delta
+            // coding undone in one pass.
+            const uint8_t* from = in + total;
+            for (int32_t r = 0; r < rows; ++r) {
+                from -= rowBytes;
+                uint8_t* row = rowAt(r);
+                if (r == 0) {
+                    std::memcpy(row, from, rowBytes);
+                    UndoLeftDelta(row, pixelBytes);
+                } else {
+                    AddRows(row, from, rowAt(r - 1), pixelBytes);
+                }
+            }
+        } else {
+            for (int32_t r = 0; r < rows && produced > 0; ++r) {
+                uint8_t* out = rowAt(rows - 1 - r);
+                size_t n = std::min(rowBytes, produced);
+                if (!threeBytes) {
+                    std::memcpy(out, in, n);
+                } else {
+                    for (size_t i = 0; i < n; ++i) out[i / 3 * 4 + i % 3] = in[i];
+                }
+                in += n;
+                produced -= n;
+            }
+            // Undo the delta coding: the top row from its left neighbours,
+            // then every row below from the row above it.
+            UndoLeftDelta(rowAt(0), pixelBytes);
+            for (int32_t r = 1; r < rows; ++r) AddBytes(rowAt(r), rowAt(r - 1), pixelBytes);
         }
         if (threeBytes)
             layer->SetAlphaRect(static_cast<int32_t>(rx), static_cast<int32_t>(ry), w, rows,

@@ -50,6 +50,7 @@ int32_t CSpriteAnime::Start(int32_t wait, uint32_t skip, uint32_t mask) {
     skipBits = skip;
     keyMask = mask;
     start = plat::TimeGetTime();
+    overScreens_ = OverScreenCount();
     {
         CLockGuard render(RenderLock);
         for (CSprite* sprite : sprites_) {
@@ -115,7 +116,8 @@ void CSpriteAnime::Tick() {
     CLockGuard render(RenderLock);
     if (running_.load() == 0) return;
     try {
-        CheckSkip();
+        // The input belongs to a screen opened over the animation.
+        if (OverScreenCount() <= overScreens_.load()) CheckSkip();
     } catch (tagEVENT_SKIP) {
         result_ = 1;
         running_ = 0;

@@ -42,7 +42,9 @@ public:
     // states. The task stays on the list (idle) until the object goes.
     void Stop();
 
-    // One frame of every animating, visible sprite (worker thread).
+    // One frame of every animating, visible sprite (worker thread). The skip
+    // inputs are read only while no screen has opened over the animation
+    // since it started (COverScreen).
     void Tick() override;
 
     bool IsRunning() const { return running_.load() != 0; }
@@ -57,5 +59,6 @@ private:
     CAppTask* tasks_;
     std::atomic<int32_t> result_{0};
     std::atomic<int32_t> running_{0};
-    std::vector<CSprite*> sprites_;  // guarded by RenderLock
+    std::atomic<uint32_t> overScreens_{0};  // OverScreenCount at Start
+    std::vector<CSprite*> sprites_;         // guarded by RenderLock
 };

@@ -95,10 +95,6 @@ void CBacklogScreen::FreeParts() {
 
 int32_t CBacklogScreen::AcquireSharedParts() {
     if (ISystemParts::AcquireSharedParts() == 0) return 0;
-    if (controls_ == nullptr)
-        controls_ = OpenLayerFile("log_p.akb", nullptr, 0, 0, -1, nullptr, 0, 0);
-    if (background_ == nullptr)
-        background_ = OpenLayerFile("log_bg.akb", nullptr, 0, 0, -1, nullptr, 0, 0);
     if (help_ == nullptr) help_ = CreatePart(0, 0, kHelpWidth, kHelpHeight, -1, 0, 0);
     if (thumb_ == nullptr) thumb_ = CreatePart(0, 0, kThumbPartWidth, kTrackHeight, -1, 0, 0);
     hotSpots.clear();
@@ -179,7 +175,15 @@ void CBacklogScreen::Present() {
     RedrawFrame();
 }
 
+void CBacklogScreen::LoadPictures() {
+    if (controls_ == nullptr)
+        controls_ = OpenLayerFile("log_p.akb", nullptr, 0, 0, -1, nullptr, 0, 0);
+    if (background_ == nullptr)
+        background_ = OpenLayerFile("log_bg.akb", nullptr, 0, 0, -1, nullptr, 0, 0);
+}
+
 void CBacklogScreen::Open() {
+    LoadPictures();
     IBackLog::Open();
     checkMarks.assign(scriptManager_->log.entries.size(), 0);
     SetSys(kSysCellWidth, kCellWidth);

@@ -74,6 +74,7 @@ public:
     void OnDecide() override;
     int32_t AcquireSharedParts() override;
     void ReleaseSharedParts() override;
+    void LoadPictures() override;
     int32_t GetVisibleCount() override { return kBlocks; }
     void SetPartState(int32_t id, int32_t state, int32_t present) override;
     void Redraw(int32_t scrollState, int32_t present) override;

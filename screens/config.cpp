@@ -81,10 +81,15 @@ int32_t CConfig::AcquireSharedParts() {
     page_ = CreatePart(0, 0, kPageW, kPageH, kPagePriority, 2, 0);
     scrollBar_ = CreatePart(0, 0, kBarW, kTrackHeight, -1, 0, 0);
     if (help_ == nullptr || page_ == nullptr || scrollBar_ == nullptr) return 0;
-    parts_ = OpenLayerFile("setting_p.akb", nullptr, 0, 0, -1, nullptr, 0, 0);
-    cover_ = OpenLayerFile("setting_cover.akb", nullptr, 0, 1, -1, nullptr, 0, 0);
     hotSpots = MakeHotSpots();
     return 1;
+}
+
+void CConfig::LoadPictures() {
+    if (parts_ == nullptr)
+        parts_ = OpenLayerFile("setting_p.akb", nullptr, 0, 0, -1, nullptr, 0, 0);
+    if (cover_ == nullptr)
+        cover_ = OpenLayerFile("setting_cover.akb", nullptr, 0, 1, -1, nullptr, 0, 0);
 }
 
 void CConfig::ReleaseSharedParts() {
@@ -114,6 +119,7 @@ void CConfig::Close() {
 }
 
 void CConfig::Open() {
+    LoadPictures();
     hover = -1;
     scroll = 0;
     BeginPageVisit(kScreenSettings, "setting_bg.akb");

@@ -100,8 +100,6 @@ int32_t ISaveLoad::AcquireSharedParts() {
     if (holdsParts_) return 1;
     if (g_parts.count == 0) {
         try {
-            g_parts.sheet = OpenLayerFile("saveload_p.akb", nullptr, 0, 0, -1, nullptr, 0, 0);
-            g_parts.background = OpenLayerFile("saveload_bg.akb", nullptr, 0, 0, -1, nullptr, 0, 0);
             auto make = [this](int32_t w, int32_t h) {
                 CSprite* part = CreatePart(0, 0, w, h, -1, 0, 0);
                 auto* layer = dynamic_cast<CSpriteLayer*>(part);
@@ -115,8 +113,7 @@ int32_t ISaveLoad::AcquireSharedParts() {
             g_parts.thumbnail = make(kThumbnailWidth, kThumbnailHeight);
         } catch (const CStringUTF8&) {
         }
-        if (Sheet() == nullptr || dynamic_cast<CSpriteLayer*>(g_parts.background) == nullptr ||
-            g_parts.list == nullptr || g_parts.label == nullptr || g_parts.help == nullptr ||
+        if (g_parts.list == nullptr || g_parts.label == nullptr || g_parts.help == nullptr ||
             g_parts.scroll == nullptr || g_parts.thumbnail == nullptr) {
             FreeScreenParts();
             return 0;
@@ -146,8 +143,16 @@ ISaveLoad::~ISaveLoad() {
     DropScreenParts();
 }
 
+void ISaveLoad::LoadPictures() {
+    if (g_parts.count == 0) return;
+    if (g_parts.sheet == nullptr)
+        g_parts.sheet = OpenLayerFile("saveload_p.akb", nullptr, 0, 0, -1, nullptr, 0, 0);
+    if (g_parts.background == nullptr)
+        g_parts.background = OpenLayerFile("saveload_bg.akb", nullptr, 0, 0, -1, nullptr, 0, 0);
+}
+
 void ISaveLoad::Reset(int32_t) {
-    if (g_parts.sheet == nullptr) return;
+    if (g_parts.count == 0) return;
     CSprite* sheet =
         OpenLayerFile(LocalizeFileName("saveload_p.akb"), nullptr, 0, 0, -1, nullptr, 0, 0);
     if (dynamic_cast<CSpriteLayer*>(sheet) == nullptr) {
@@ -464,6 +469,7 @@ void ISaveLoad::Hide() {
 }
 
 void ISaveLoad::Open() {
+    LoadPictures();
     running = 1;
     hovered = -1;
     keepView = 0;

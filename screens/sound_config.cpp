@@ -335,10 +335,15 @@ int32_t CSoundConfig::AcquireSharedParts() {
     content_ = CreatePart(0, 0, kContentW, kContentH, kContentPriority, 2, 0);
     thumb_ = CreatePart(0, 0, 3 * kKnob, kTrackHeight, -1, 0, 0);
     if (work_ == nullptr || content_ == nullptr || thumb_ == nullptr) return 0;
-    parts_ = OpenLayerFile("setting_p.akb", nullptr, 0, 0, -1, nullptr, 0, 0);
-    cover_ = OpenLayerFile("soundcover_p.akb", nullptr, 0, 1, -1, nullptr, 0, 0);
     hotSpots = MakeHotSpots();
     return 1;
+}
+
+void CSoundConfig::LoadPictures() {
+    if (parts_ == nullptr)
+        parts_ = OpenLayerFile("setting_p.akb", nullptr, 0, 0, -1, nullptr, 0, 0);
+    if (cover_ == nullptr)
+        cover_ = OpenLayerFile("soundcover_p.akb", nullptr, 0, 1, -1, nullptr, 0, 0);
 }
 
 void CSoundConfig::ReleaseSharedParts() {
@@ -382,6 +387,7 @@ void CSoundConfig::Close() {
 }
 
 void CSoundConfig::Open() {
+    LoadPictures();
     hover = -1;
     scroll = 0;
     BeginPageVisit(kScreenSound, "setting_bg.akb");

@@ -112,6 +112,7 @@ public:
     void OnCancel() override;
     int32_t AcquireSharedParts() override;
     void ReleaseSharedParts() override;
+    void LoadPictures() override;
 
     // The channels of a group (sound_page::Group) or of a character's voice
     // (sound_page::kCharSlider + i) at the level the record gives with the

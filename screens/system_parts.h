@@ -68,8 +68,14 @@ public:
     // Takes a hold on the shared parts, making them on the first call. 1
     // when they exist afterwards; 0 when the font or a layer could not be
     // made (the parts made so far stay). Screens override it to call this
-    // first and then load their own pictures.
+    // first and then make their own layers.
     virtual int32_t AcquireSharedParts();
+    // Loads the screen's own pictures (its parts sheet, cover, background)
+    // that are not loaded yet; each screen's Open calls it first. Loading
+    // them at the first visit instead of with the parts keeps their decoding
+    // out of start-up: the title and the story show none of them. A picture
+    // that cannot be read is reported and tried again at the next visit.
+    virtual void LoadPictures() {}
     // Gives the hold back; the parts go when the last hold goes.
     virtual void ReleaseSharedParts();
     // Bring the picture on screen and take it off (see above). `anim` may be

@@ -32,7 +32,9 @@ build=build-fuzz
 root=$PWD/$build
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
+# Debug information: the line tables that a report's stack needs, no more.
 CC=clang CXX=clang++ cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
   -DSANITIZE=address -DTAV_FUZZ=ON -DTAV_TESTS=OFF -DTAV_BENCH=OFF >/dev/null
 cmake --build "$build" --target fuzz_all -j "$(nproc)"
 

@@ -23,9 +23,11 @@ trap 'printf "%s\n" "${timings[@]}"' EXIT
 
 # Threaded tests (names containing "Threaded") under ThreadSanitizer: only
 # the test files that hold them are built, with the libraries they need.
+# Their debug information is the line tables alone (what a report's stack
+# needs), which builds faster than the full one.
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp
 cmake -S . -B build-tsan "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=thread \
-  -DTAV_BENCH=OFF -DTAV_THREADED_TESTS_ONLY=ON
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DTAV_BENCH=OFF -DTAV_THREADED_TESTS_ONLY=ON
 cmake --build build-tsan -j "$jobs" --target threaded_tests
 step_done "build (TSan)"
 # grep reads the whole listing: with -q it would stop early and, under pipefail, the

@@ -7,6 +7,7 @@
 #include "app/screen_manager.h"
 #include "app/view_object.h"
 #include "core/config.h"
+#include "core/effect_wait.h"
 #include "core/file.h"
 #include "platform/sync.h"
 #include "render/create_part.h"
@@ -62,6 +63,8 @@ SCRIPT_VALUE& ISelect::Run(SCRIPT_VALUE& out) {
 }
 
 SCRIPT_VALUE& ISelect::RunUnlisted(SCRIPT_VALUE& out) {
+    // The screen takes the input over from what runs below it.
+    COverScreen over;
     try {
         MainLoop();
         Close();

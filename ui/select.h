@@ -7,7 +7,9 @@
 // closes the screen and hands back its result. A document code (back to the
 // title, a load, the end of the program) thrown inside closes the screen,
 // takes it off the active list and is thrown on, so nested screens unwind
-// innermost first.
+// innermost first. While it runs the screen owns the input (COverScreen):
+// an animation already running below it takes no skip from the clicks and
+// keys that work the screen.
 //
 // Main loop: each pass calls Update, then OnSkip while Ctrl is held and
 // OnShiftHeld while Shift is held, then exactly one input handler, the first

@@ -146,6 +146,38 @@ TEST(LzssTest, RandomStreamsAgreeWithTheRingModel) {
     EXPECT_GT(longest, 2 * kLzssRingSize);
 }
 
+// Streams of runs: references at the short distances a picture's repeated
+// bytes, pairs and pixels give (1 to 20 bytes back), mixed with literals,
+// into buffers that end at every offset near the last items.
+TEST(LzssTest, ShortDistanceRunsAgreeWithTheRingModel) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 200; ++round) {
+        std::string stream;
+        size_t out = 0;
+        while (stream.size() < 2000) {
+            uint8_t flags = static_cast<uint8_t>(rng());
+            stream.push_back(static_cast<char>(flags));
+            for (int item = 0; item < 8; ++item) {
+                if (flags & (1 << item)) {
+                    stream.push_back(static_cast<char>(rng()));
+                    ++out;
+                    continue;
+                }
+                const size_t d = 1 + rng() % 20, len = 3 + rng() % 16;
+                const size_t pos = (kLzssRingStart + out - d) & (kLzssRingSize - 1);
+                stream.push_back(static_cast<char>(pos & 0xFF));
+                stream.push_back(static_cast<char>(((pos >> 4) & 0xF0) | (len - 3)));
+                out += len;
+            }
+        }
+        const size_t dstLen = round % 2 ? out : out - rng() % 200;
+        Decoded fast = Decode(stream, dstLen);
+        Decoded model = RingDecode(stream, dstLen);
+        ASSERT_EQ(fast.ok, model.ok) << "round " << round;
+        ASSERT_EQ(fast.bytes, model.bytes) << "round " << round;
+    }
+}
+
 TEST(LzssTest, EncodeThenDecodeGivesTheInput) {
     std::mt19937 rng(11);
     std::string random(70000, '\0');

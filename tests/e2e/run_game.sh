@@ -96,6 +96,18 @@ wait_exit() {
     return 0
 }
 
+# Until the geometry of window $1, as "X,Y WIDTHxHEIGHT", matches the pattern
+# $2, for up to $3 seconds; sets X, Y, WIDTH and HEIGHT (to the last seen).
+wait_geometry() {
+    local deadline=$((SECONDS + $3))
+    while :; do
+        eval "$(xdotool getwindowgeometry --shell "$1")"
+        [[ "$X,$Y ${WIDTH}x$HEIGHT" == $2 ]] && return 0
+        ((SECONDS < deadline)) || return 1
+        sleep 0.2
+    done
+}
+
 count_windows() {
     xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | wc -l
 }
@@ -187,14 +199,16 @@ keep_shot() {
 DIALOG_X=286 DIALOG_Y=$((STRIP + 194)) DIALOG_COLOUR=1e2a44
 YES_X=404 NO_X=555 BUTTON_Y=$((STRIP + 281))
 
-# Starts a fresh copy of the game named $1 and waits until it rests on its
-# text page; sets dir, pid and wid.
+# Starts a fresh copy of the game named $1 and goes on to its text page (the
+# opening movie skipped, a click at each rest before the page); sets dir, pid
+# and wid.
 start_at_text_page() {
     dir=$(make_game "$1")
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
+    skip_movie "$wid"
     pass_title "$wid" "$dir" || fail "the title was never shown"
-    wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown"
+    click_through "$wid" text || fail "the text page was never shown"
 }
 
 # Clicks the menu title at x $2 of window $1, then its item at x $3, y $4.
@@ -215,16 +229,23 @@ open_window_settings() {
 # holds it. The screens read the button while it is down, once a pass, and
 # under load a pass can take longer than a click: with a command after the
 # position, the button is held until that command succeeds (it is run again
-# every 0.1 s, for up to 20 s), so the click is let go once the screen has
-# taken it; without one, for 0.3 s.
+# every 0.1 s) or the pixel under the pointer changes (a button drawn
+# pressed: many screens act only once the button is let go), for up to 3 s,
+# so the click is let go once the screen has taken it; without one, for
+# 0.3 s.
 player_click() {
-    local wid=$1 x=$2 y=$3 deadline=$((SECONDS + 20))
+    local wid=$1 x=$2 y=$3 deadline=$((SECONDS + 3)) under=""
     shift 3
-    xdotool mousemove --window "$wid" "$x" "$y" mousedown 1
+    xdotool mousemove --window "$wid" "$x" "$y"
+    shot "$wid" "$work/press.rgb" && under=$(pixel "$work/press.rgb" "$x" "$y" "$WIDTH")
+    xdotool mousedown 1
+    sleep 0.3
     if (($#)); then
-        until "$@" || ((SECONDS >= deadline)); do sleep 0.1; done
-    else
-        sleep 0.3
+        until "$@" || ((SECONDS >= deadline)); do
+            shot "$wid" "$work/press.rgb" && [[ $(pixel "$work/press.rgb" "$x" "$y" "$WIDTH") != "$under" ]] &&
+                break
+            sleep 0.1
+        done
     fi
     xdotool mouseup 1
 }
@@ -242,6 +263,57 @@ scene_gone() {
     kill -0 "$pid" 2>/dev/null || return 0
     shot "$1" "$work/poll.rgb" "$STRIP" &&
         ! "$reference" "$pictures" "$2" "$work/poll.rgb" "$WIDTH" "$HEIGHT" >/dev/null
+}
+
+# Takes screenshots of window $1 for up to $2 seconds until one shows the
+# reference frame of one of the scenes named after them; prints that scene.
+wait_any_scene() {
+    local wid=$1 deadline=$((SECONDS + $2)) scene
+    shift 2
+    while ((SECONDS < deadline)); do
+        kill -0 "$pid" 2>/dev/null || return 1
+        if shot "$wid" "$work/shot.rgb" "$STRIP"; then
+            for scene in "$@"; do
+                "$reference" "$pictures" "$scene" "$work/shot.rgb" "$WIDTH" "$HEIGHT" >/dev/null &&
+                    { echo "$scene"; return 0; }
+            done
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+
+# Presses the button at x $2, y $3 of window $1 for 0.3 s.
+short_press() {
+    xdotool mousemove --window "$1" "$2" "$3" mousedown 1
+    sleep 0.3
+    xdotool mouseup 1
+}
+
+# After the title the prologue plays its animations and rests on its first
+# scene, its second scene, its text page and its language page, each until a
+# click (a click also ends an animation), then the story's first page comes.
+# Goes on in window $1 by short presses until the text page ($2 "text") or
+# the story's first page ($2 "story_full") is shown whole. The text page's
+# rest begins 1.5 s after the page: presses stop once its box shows. The
+# language page's rest follows the text page's at once (a press that ends the
+# one may end the other too), and a press on the story's page would turn it:
+# from the text page on, one press a rest.
+click_through() {
+    local wid=$1 deadline=$((SECONDS + 90)) scene try
+    until wait_near "$wid" 75 $((STRIP + 430)) 222644 12 1; do
+        ((SECONDS < deadline)) || return 1
+        short_press "$wid" 480 $((STRIP + 100))
+    done
+    wait_scene "$wid" text 20 >/dev/null || return 1
+    [[ $2 == text ]] && return 0
+    for try in 1 2 3; do
+        short_press "$wid" 480 $((STRIP + 100))
+        scene_gone "$wid" text && break
+    done
+    scene=$(wait_any_scene "$wid" 20 story_full language) || return 1
+    [[ $scene == language ]] && short_press "$wid" 480 $((STRIP + 100))
+    wait_scene "$wid" story_full 30 >/dev/null
 }
 
 # Window pixels of design point ($1, $2) of the game in folder $3 shown in
@@ -292,10 +364,10 @@ wait_levels() {
 }
 
 # Skips the opening movie in window $1 with the right button held, as a
-# player's click holds it (the movie ends by itself when the click comes
-# early or late).
+# player's click holds it, once the movie shows (its green bar in the
+# middle; the movie ends by itself when the click comes early or late).
 skip_movie() {
-    sleep 1
+    wait_near "$1" 480 $((STRIP + 270)) 0dde04 40 10
     xdotool mousemove --window "$1" 480 $((STRIP + 270)) mousedown 3
     sleep 0.3
     xdotool mouseup 3
@@ -486,9 +558,11 @@ settings)
     # The settings page opened from the menu (speed.mes): over
     # the first page, its text-speed slider moved from the default (29 ms a
     # character) to the slowest (150 ms) makes the next page reveal at the
-    # slowest speed; what cancelling keeps is in config.xml at the end; ending
-    # the program while the page is open over a waited animation ends it
-    # cleanly.
+    # slowest speed; the click on its leave button (over the message window's
+    # place) and Escape close it and leave the page below as it was; over a
+    # waited animation the leave button's click does not skip the animation;
+    # what leaving and cancelling keep is in config.xml at the end; ending the
+    # program while the page is open over the animation ends it cleanly.
     make_game_at settings speed.mes "<MesWnd><KutoutenWait>0</KutoutenWait></MesWnd>"
     # The light pixels of each 20-pixel character cell of the text line (from
     # x 110, rows 466 to 485) in the raw screenshot $1 (width $2).
@@ -558,6 +632,21 @@ settings)
         sleep 0.6
         xdotool keyup --window "$wid" "$1"
     }
+    # Clicks the leave button (design 1729, 941) as a player does until the
+    # page has closed (made again only when the page is still there after a
+    # while: a busy page may not have read the click).
+    leave_by_button() {
+        local try
+        for try in 1 2 3; do
+            xdotool mousemove --window "$wid" 864 $((STRIP + 470))
+            sleep 0.5
+            xdotool mousedown 1
+            sleep 0.6
+            xdotool mouseup 1
+            wait_pixel "$wid" 820 200 "==" 000000 10 && return 0
+        done
+        return 1
+    }
     nested_value() {  # file parent key: the text of <key> inside <parent>
         sed -n "/<$2>/,/<\/$2>/p" "$1" | sed -n "s:.*<$3>\(.*\)</$3>.*:\1:p" | head -1
     }
@@ -569,16 +658,18 @@ settings)
     keep_shot settings_first_page
     open_settings || fail "the settings page did not open over the first page"
     keep_shot settings_page
-    # The text-speed slider's left end, then auto save off; Escape cancels,
-    # which writes the record as well. (A click on the leave button, over the
-    # message window's place, would reach the page below too.)
+    # The text-speed slider's left end, then auto save off; the leave button
+    # writes the record. The click that leaves is the page's own: the first
+    # page stays below, its text as it was.
     shot "$wid" "$work/page.rgb" || fail "no screenshot"
     press 160 $((STRIP + 88)) "$(pixel "$work/page.rgb" 160 $((STRIP + 88)) "$WIDTH")" ||
         fail "the text-speed slider did not move"
     press 336 $((STRIP + 161)) 6090d5 || fail "the auto-save switch did not turn off"
     keep_shot settings_changed
-    press_key Escape
-    wait_pixel "$wid" 820 200 "==" 000000 10 || fail "Escape did not close the settings page"
+    leave_by_button || fail "the leave button did not close the settings page"
+    sleep 1
+    wait_cells "$first" || fail "the first page did not stay after the leave button's click"
+    keep_shot settings_left_first_page
     # Enter goes on to the next page (a click stays latched for a moment and
     # could end the next page's reveal at once).
     press_key Return
@@ -596,10 +687,20 @@ settings)
     press_key Escape
     wait_pixel "$wid" 820 200 "==" 000000 10 || fail "Escape did not close the settings page"
     wait_cells "$second" || fail "the second page did not come back after the settings page"
-    # Opened over the animation, the program is ended while the page is open.
+    # Opened over the animation (an orange square at the top left that fades
+    # out over 60 seconds; a click skips it to its end) and left by its
+    # button: the animation goes on. Then the program is ended while the page
+    # is open.
     player_click "$wid" 480 300
     wait_pixel "$wid" 60 60 "!=" 000000 15 || fail "the animation did not start"
     open_settings || fail "the settings page did not open over the animation"
+    leave_by_button || fail "the leave button did not close the settings page over the animation"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot settings_left_animation
+    [[ $(pixel "$work/shot.rgb" 60 60 "$WIDTH") != 000000 ]] ||
+        fail "the leave button's click skipped the animation below the settings page"
+    open_settings || fail "the settings page did not open over the animation again"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     [[ $status == 0 ]] || fail "exit code $status when ended with the settings page open"
@@ -615,11 +716,7 @@ confirmations)
     # and "タイトルへ戻る" of the menu show the dialog over the picture. "いいえ"
     # closes it and play goes on; "はい" to the exit ends the program, which
     # writes the system flag file on the way.
-    dir=$(make_game confirm)
-    start "$dir" "$work/run.log"
-    wid=$(wait_window) || fail "the main window did not appear"
-    pass_title "$wid" "$dir" || fail "the title was never shown"
-    wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown"
+    start_at_text_page confirm
     shot "$wid" "$work/before.rgb" || fail "no screenshot"
 
     xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
@@ -671,8 +768,9 @@ menu_strip)
     no_exit_confirmation "$dir"
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
+    skip_movie "$wid"
     pass_title "$wid" "$dir" || fail "the title was never shown"
-    wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown below the strip"
+    click_through "$wid" text || fail "the text page was never shown below the strip"
     shot "$wid" "$work/closed.rgb" || fail "no screenshot"
     [[ $(pixel "$work/closed.rgb" 500 $((STRIP / 2)) "$WIDTH") != 000000 ]] ||
         fail "nothing is drawn where the menu strip should be"
@@ -708,9 +806,12 @@ window_size_slider)
     shot "$wid" "$work/page.rgb" || fail "no screenshot"
     keep_shot window_size_page
     player_click "$wid" 415 214
-    sleep 1.5
-    kill -0 "$pid" 2>/dev/null || fail "the program ended when the slider was clicked"
-    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    for _ in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended when the slider was clicked"
+        eval "$(xdotool getwindowgeometry --shell "$wid")"
+        ((WIDTH > 960)) && break
+        sleep 0.2
+    done
     ((WIDTH > 960)) || fail "the slider did not resize the window (${WIDTH}x${HEIGHT})"
     wait_pixel "$wid" 300 110 "==" 294a7a 10 || fail "the dialog is not drawn after the resize"
     keep_shot window_resized
@@ -762,6 +863,7 @@ message_boxes)
     (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/second.log" 2>&1 &
     pid=$!
     wid=$(wait_window) || fail "the main window did not appear"
+    skip_movie "$wid"
     pass_title "$wid" "$dir" || fail "the title was never shown"
     wait_scene "$wid" first 60 >/dev/null || fail "the first scene was never shown"
     # Window settings: "横幅に合わせて表示", then OK, which reports the change.
@@ -780,15 +882,12 @@ message_boxes)
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
 full_screen_menu_at_rest)
-    # The game rests on its text page in a wait that serves no requests:
-    # switched to full screen there, the menu still opens when the mouse
-    # reaches the picture's top.
+    # The game rests on its text page: switched to full screen there, the
+    # menu opens when the mouse reaches the picture's top.
     start_at_text_page fullrest
     xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
     xdotool key alt+Return
-    sleep 1.5
-    eval "$(xdotool getwindowgeometry --shell "$wid")"
-    [[ "$WIDTH" == 2048 && "$HEIGHT" == 1536 ]] || fail "full screen is ${WIDTH}x${HEIGHT}"
+    wait_geometry "$wid" "*,* 2048x1536" 10 || fail "full screen is ${WIDTH}x${HEIGHT}"
     xdotool mousemove 1000 800
     sleep 0.2
     xdotool mousemove 1000 192
@@ -826,20 +925,21 @@ full_screen_window_manager)
     dir=$(make_game managed)
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
-    sleep 1
-    eval "$(xdotool getwindowgeometry --shell "$wid")"
-    placed="$X,$Y ${WIDTH}x$HEIGHT"
+    # Where the window manager has placed it: the same in two looks 0.5 s apart.
+    placed=""
+    for _ in $(seq 20); do
+        eval "$(xdotool getwindowgeometry --shell "$wid")"
+        [[ "$X,$Y ${WIDTH}x$HEIGHT" == "$placed" ]] && break
+        placed="$X,$Y ${WIDTH}x$HEIGHT"
+        sleep 0.5
+    done
     for round in 1 2; do
         xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
         xdotool key alt+Return
-        sleep 1.5
-        eval "$(xdotool getwindowgeometry --shell "$wid")"
-        [[ "$X,$Y ${WIDTH}x$HEIGHT" == "0,0 2048x1536" ]] ||
+        wait_geometry "$wid" "0,0 2048x1536" 10 ||
             fail "full screen is ${WIDTH}x$HEIGHT at $X,$Y, not the screen (round $round)"
         xdotool key alt+Return
-        sleep 1.5
-        eval "$(xdotool getwindowgeometry --shell "$wid")"
-        [[ "$X,$Y ${WIDTH}x$HEIGHT" == "$placed" ]] ||
+        wait_geometry "$wid" "$placed" 10 ||
             fail "back in the window it is ${WIDTH}x$HEIGHT at $X,$Y, not $placed (round $round)"
     done
     kill -TERM "$pid"
@@ -867,6 +967,7 @@ title)
     dir=$(make_game title)
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
+    skip_movie "$wid"
     xdotool mousemove --window "$wid" 5 $((STRIP + 5))
     at=$(design_to_window 600 484 "$dir" "$wid")
     wait_near "$wid" ${at% *} ${at#* } 1c2d4f 14 60 || fail "the title's start button was never shown"
@@ -941,9 +1042,13 @@ screenshots)
     dir=$(make_game shots)
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
+    skip_movie "$wid"
     pass_title "$wid" "$dir" || fail "the title was never shown"
     wait_scene "$wid" first 30 || fail "the first scene was never shown as composed"
     wait_scene "$wid" second 30 || fail "the second scene was never shown as composed"
+    # A click ends the second scene's rest (the text page's rest does not
+    # follow at once, so the click cannot reach it).
+    click_through "$wid" text || fail "a click did not bring the text page"
     # The text page over the second scene: the scene as composed around the
     # text, ink in every glyph and ruby cell.
     wait_scene "$wid" text 30 || fail "the text page was never shown with all its glyphs"
@@ -954,11 +1059,21 @@ screenshots)
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
 choice)
-    # After the story's pages the game offers its choice of three: the
-    # plates over the second scene as composed (their Japanese labels left to the
-    # kept screenshot), an auto save made before them, then a click on the
-    # second plate takes its branch.
+    # The text page goes on at a click; after the story's pages the game
+    # offers its choice of three: the plates over the second scene as
+    # composed (their Japanese labels left to the kept screenshot), an auto
+    # save made before them, then a click on the second plate takes its
+    # branch.
     start_at_text_page choice
+    # A click ends the text page's rest (which follows the 1.5 s the music
+    # takes to fade): the page goes long before its fifteen seconds are over.
+    shown=$SECONDS
+    for _ in $(seq 20); do
+        short_press "$wid" 480 $((STRIP + 100))
+        scene_gone "$wid" text && break
+    done
+    scene_gone "$wid" text || fail "clicks did not end the text page's rest"
+    ((SECONDS - shown < 12)) || fail "the text page rested $((SECONDS - shown)) s in spite of the clicks"
     read_to_choice "$wid" || { keep_shot choice_missed; fail "the choice was never shown as composed"; }
     keep_shot choice
     # The auto save is written once the plates have faded in, a moment after
@@ -999,6 +1114,7 @@ term_while_waiting)
     dir=$(make_game waiting)
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
+    skip_movie "$wid"
     pass_title "$wid" "$dir" || fail "the title was never shown"
     wait_scene "$wid" first 30 >/dev/null || fail "the first scene was never shown"
     t0=$(date +%s%N)
@@ -1030,8 +1146,9 @@ read_page_kept)
     no_exit_confirmation "$dir"
     start "$dir" "$work/first.log"
     wid=$(wait_window) || fail "the main window did not appear"
+    skip_movie "$wid"
     pass_title "$wid" "$dir" || fail "the title was never shown"
-    wait_scene "$wid" text 90 >/dev/null || fail "the text page was never shown"
+    click_through "$wid" text || fail "the text page was never shown"
     sleep 1
     xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
     xdotool key alt+F4
@@ -1067,7 +1184,12 @@ startup_single_instance)
     grep -q "message box" "$work/second.log" && fail "the second instance showed a message"
     [[ $(count_windows) == 1 ]] || fail "more than one main window"
     kill -0 "$pid" 2>/dev/null || fail "the first instance ended"
-    first_frame=$(sed -n 's/.*first frame shown after \([0-9]*\) ms.*/\1/p' "$work/first.log")
+    # The window can be up before its first frame is shown.
+    for _ in $(seq 100); do
+        first_frame=$(sed -n 's/.*first frame shown after \([0-9]*\) ms.*/\1/p' "$work/first.log")
+        [[ -n "$first_frame" ]] && break
+        sleep 0.2
+    done
     [[ -n "$first_frame" ]] || fail "no frame was shown"
     echo "start-up of the sample game to its first shown frame: $first_frame ms"
     kill -TERM "$pid"
@@ -1178,9 +1300,7 @@ full_screen_toggle)
     xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
     sleep 0.3
     xdotool key alt+Return
-    sleep 1.5
-    eval "$(xdotool getwindowgeometry --shell "$wid")"
-    [[ "$X" == 0 && "$Y" == 0 && "$WIDTH" == 2048 && "$HEIGHT" == 1536 ]] ||
+    wait_geometry "$wid" "0,0 2048x1536" 10 ||
         fail "full screen is ${WIDTH}x${HEIGHT} at $X,$Y, not the screen 2048x1536"
     # The picture (2048x1152) starts at row 192. The menu opens as a strip
     # along its top when the mouse reaches it, and closes when the mouse
@@ -1197,15 +1317,11 @@ full_screen_toggle)
     # The next start comes back in full screen; Alt+Enter returns to the window.
     start "$dir" "$work/second.log"
     wid=$(wait_window) || fail "the main window did not appear again"
-    sleep 1.5
-    eval "$(xdotool getwindowgeometry --shell "$wid")"
-    [[ "$WIDTH" == 2048 && "$HEIGHT" == 1536 ]] || fail "the second start is ${WIDTH}x${HEIGHT}, not full screen"
+    wait_geometry "$wid" "*,* 2048x1536" 10 || fail "the second start is ${WIDTH}x${HEIGHT}, not full screen"
     xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
     sleep 0.3
     xdotool key alt+Return
-    sleep 1.5
-    eval "$(xdotool getwindowgeometry --shell "$wid")"
-    [[ "$WIDTH" == 960 && "$HEIGHT" == 560 ]] || fail "back in the window it is ${WIDTH}x${HEIGHT}, not 960x560"
+    wait_geometry "$wid" "*,* 960x560" 10 || fail "back in the window it is ${WIDTH}x${HEIGHT}, not 960x560"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     [[ $(xml_value "$dir/Save/config.xml" Status) == 1 ]] || fail "the window was not recorded"
@@ -1607,9 +1723,10 @@ playthrough)
     wait_scene "$wid" first 30 >/dev/null || wait_scene "$wid" second 30 >/dev/null ||
         fail "the prologue did not follow the title"
     keep_shot play_prologue
-    wait_scene "$wid" text 60 >/dev/null || fail "the text page was never shown"
+    # A click at each of the prologue's rests.
+    click_through "$wid" text || fail "the text page was never shown"
     keep_shot play_text
-    wait_scene "$wid" story_full 60 >/dev/null || fail "the story's first page was never shown whole"
+    click_through "$wid" story_full || fail "the story's first page was never shown whole"
     keep_shot play_story
     # A save from the first page with a note typed through the keyboard.
     design_click 240 1040

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <numeric>
+#include <optional>
 
 #include "render/sprite_anime.h"
 #include "sprite_fixtures.h"
@@ -379,6 +381,78 @@ TEST(SpriteAnimeTest, EveryWayOfEndingFlushesToTheEndState) {
         if (c.way != kStop && c.way != kSkipInTick) {
             EXPECT_FALSE(bg.list.Contains(anime));
         }
+    }
+}
+
+// A click or Return on a screen opened over an animation (the settings over a
+// waited animation of the game) works that screen: the animation below goes
+// on. Without a screen over it, or for the screen's own animation, the same
+// input skips it.
+TEST(SpriteAnimeTest, InputOnAScreenOpenedOverTheAnimationDoesNotSkipIt) {
+    struct Case {
+        const char* name;
+        bool screenOverIt;    // the request runs a screen, where the input is made
+        bool screenAroundIt;  // the animation is started inside a screen
+        bool useReturn;       // else a click
+        bool skipped;
+    };
+    const Case cases[] = {
+        {"click on a screen opened over it", true, false, false, false},
+        {"Return on a screen opened over it", true, false, true, false},
+        {"click with no screen over it", false, false, false, true},
+        {"click on the screen that started it", false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeInput input;
+        auto press = [&](bool down) {
+            if (!c.useReturn) {
+                input.left = down;
+            } else if (down) {
+                input.keys.insert(0x1C);
+            } else {
+                input.keys.erase(0x1C);
+            }
+        };
+        // The third request served is the input, made while the worker
+        // ticks the animation twice.
+        class InputDocument : public FakeDocument {
+        public:
+            void ServeRequests() override {
+                if (++served == 3) during();
+            }
+            std::function<void()> during;
+        } doc;
+        TestSprite s;
+        Background bg(&doc, &input);
+        int32_t alphaAfterInput = -1;
+        doc.during = [&] {
+            std::optional<COverScreen> over;
+            if (c.screenOverIt) over.emplace();
+            press(true);
+            bg.anime->Tick();
+            bg.anime->Tick();
+            press(false);
+            alphaAfterInput = s.GetAlpha();
+        };
+        s.PushAnimeStep(FadeStep(10, 0, 200));
+        bg.anime->AddSprite(&s);
+        ScopedPump pump([&] {
+            bg.anime->Tick();
+            return true;
+        });
+        std::optional<COverScreen> around;
+        if (c.screenAroundIt) around.emplace();
+        EXPECT_EQ(bg.anime->Start(1, 0x72, 15), 0);
+        // A skip takes the steps to their end at once; otherwise the fade
+        // is part way and ends later.
+        if (c.skipped) {
+            EXPECT_EQ(alphaAfterInput, 200);
+        } else {
+            EXPECT_GT(alphaAfterInput, 0);
+            EXPECT_LT(alphaAfterInput, 200);
+        }
+        EXPECT_EQ(s.GetAlpha(), 200);
     }
 }
 
