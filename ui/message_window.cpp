@@ -223,9 +223,12 @@ void CMesWnd::Show() {
     ShowWindowParts(anime);
     ShowButtons(&anime, 0);
     anime.Start(1, kFadeSkip, kSkipMask);
-    if (promptRunning != 0 && prompt_ != nullptr) {
-        CLockGuard render(RenderLock);
-        prompt_->SetVisibleFlag(1);
+    // The prompt's animation ends by itself once it finds its sprite hidden
+    // (Hide, a system screen over the page): a prompt that was running
+    // starts again, shown and moving.
+    if (promptRunning != 0) {
+        StopPrompt();
+        StartPrompt();
     }
 }
 

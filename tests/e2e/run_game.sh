@@ -1853,11 +1853,12 @@ settings_chain)
     wait_pixel "$wid" $tab_x $tab_y == $current 20 || fail "the button bar did not open the sound settings"
     # Escape held as a player holds it (a busy page reads keys once a pass);
     # then the pointer off the bar, which shows the button under it lit and
-    # its help, to the message window.
+    # its help, to the picture above the window (where nothing on the page
+    # draws a frame: the prompt must come back moving by itself).
     xdotool keydown --window "$wid" Escape
     sleep 0.6
     xdotool keyup --window "$wid" Escape
-    xdotool mousemove --window "$wid" $leave_x $leave_y
+    xdotool mousemove --window "$wid" 480 $((STRIP + 100))
     wait_scene "$wid" story_full 20 >/dev/null || fail "Escape did not bring the story page back"
     kill -0 "$pid" 2>/dev/null || fail "the program ended"
     grep -q "message box" "$work/run.log" && fail "a message was shown"
