@@ -176,6 +176,7 @@ int SwapChain::Acquire(uint64_t lastSerial) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (newest_ < 0 || slots_[newest_].info.serial <= lastSerial) return -1;
     reading_ = newest_;
+    slots_[reading_].info.changed = {0, 0, back_.width_, back_.height_};
     return reading_;
 }
 

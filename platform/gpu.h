@@ -159,6 +159,10 @@ struct FrameInfo {
     int32_t bufferWidth = 0, bufferHeight = 0;
     PixelRect viewport;
     uint64_t serial = 0;  // 1 for the first presented frame, then counting up
+    // In UseNewest's call: the part of the picture (virtual-screen pixels)
+    // that may differ from the frame numbered `lastSerial`; the whole picture
+    // when that frame is not known.
+    PixelRect changed;
 };
 
 // The swap chain: one back buffer at the virtual screen size that frames are
