@@ -90,14 +90,6 @@ bool HasGraphicsDevice() {
     return any;
 }
 
-SDL_Texture* MakeStreamingTexture(SDL_Renderer* renderer, int width, int height) {
-    // X8R8G8B8, filled opaque.
-    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888,
-                                             SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-    return texture;
-}
-
 // The scaling filter's weights are in 1/1024ths: a position error below
 // 1/2048 of a pixel on each side keeps every channel within 1 of the exact
 // filter, and a channel times two weights (8 + 10 + 10 bits) fits 32 bits.
@@ -171,6 +163,23 @@ bool Presenter::WindowHidden() const {
                                   (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
 }
 
+bool Presenter::FitTexture(void** texture, int* width, int* height, int wantW, int wantH,
+                           bool* made) {
+    *made = false;
+    if (*texture && *width == wantW && *height == wantH) return true;
+    if (*texture) SDL_DestroyTexture(T(*texture));
+    *width = *height = 0;
+    // X8R8G8B8, filled opaque.
+    *texture = SDL_CreateTexture(R(renderer_), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 wantW, wantH);
+    if (!*texture) return false;
+    SDL_SetTextureBlendMode(T(*texture), SDL_BLENDMODE_NONE);
+    *width = wantW;
+    *height = wantH;
+    *made = true;
+    return true;
+}
+
 bool Presenter::TakeFrame(const uint32_t* pixels, int width, int height, const FrameInfo& info) {
     const PixelRect whole{0, 0, width, height};
     PixelRect part;
@@ -189,15 +198,12 @@ bool Presenter::TakeFrame(const uint32_t* pixels, int width, int height, const F
         }
         unscaled_ = UnionRect(unscaled_, part);
     } else {
-        if (!texture_ || textureWidth_ != width || textureHeight_ != height) {
-            if (texture_) SDL_DestroyTexture(T(texture_));
-            textureWidth_ = textureHeight_ = 0;
+        bool made = false;
+        if (!FitTexture(&texture_, &textureWidth_, &textureHeight_, width, height, &made))
+            return false;
+        if (made) {
             textureValid_ = false;
-            texture_ = MakeStreamingTexture(R(renderer_), width, height);
-            if (!texture_) return false;
             SDL_SetTextureScaleMode(T(texture_), SDL_ScaleModeLinear);
-            textureWidth_ = width;
-            textureHeight_ = height;
         }
         part = textureValid_ ? IntersectRect(info.changed, whole) : whole;
         if (!part.IsEmpty() && !UploadOpaque(T(texture_), pixels, width, part)) {
@@ -384,15 +390,9 @@ void Presenter::ScalePart(const PixelRect& part, uint8_t* out, int pitch) {
 bool Presenter::UpdateScaled(const Layout& layout) {
     const int width = layout.dst.Width(), height = layout.dst.Height();
     if (width <= 0 || height <= 0 || frame_.empty()) return true;  // nothing of it shows
-    if (!scaled_ || scaledWidth_ != width || scaledHeight_ != height) {
-        if (scaled_) SDL_DestroyTexture(T(scaled_));
-        scaledWidth_ = scaledHeight_ = 0;
-        scaledValid_ = false;
-        scaled_ = MakeStreamingTexture(R(renderer_), width, height);
-        if (!scaled_) return false;
-        scaledWidth_ = width;
-        scaledHeight_ = height;
-    }
+    bool made = false;
+    if (!FitTexture(&scaled_, &scaledWidth_, &scaledHeight_, width, height, &made)) return false;
+    if (made) scaledValid_ = false;
     PixelRect part{0, 0, width, height};
     if (scaledValid_) {
         if (unscaled_.IsEmpty()) return true;

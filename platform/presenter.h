@@ -93,6 +93,10 @@ private:
     // Scales the part of the frame that lands on `part` of the scaled picture
     // into rows of `pitch` bytes at `out` (part's top left), opaque.
     void ScalePart(const PixelRect& part, uint8_t* out, int pitch);
+    // Keeps `*texture` a streaming texture of wantW x wantH, made anew (its
+    // pixels unknown, `*made` true) when it had another size; false when it
+    // cannot be made.
+    bool FitTexture(void** texture, int* width, int* height, int wantW, int wantH, bool* made);
     // Takes a finished frame: copies (accelerated: uploads) its changed part.
     bool TakeFrame(const uint32_t* pixels, int width, int height, const FrameInfo& info);
     bool ComputeLayout(const FrameInfo& info, Layout* layout) const;
