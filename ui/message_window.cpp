@@ -448,6 +448,20 @@ void CMesWnd::Update() {
     if (changed != 0) DrawFrame();
 }
 
+uint32_t CMesWnd::IdleWait() {
+    uint32_t wait = CMesButton::IdleWait();
+    const uint32_t now = plat::TimeGetTime();
+    // Wrap-safe: the clock is 32 bits of milliseconds.
+    auto dueIn = [now](uint32_t due) { return static_cast<int32_t>(due - now); };
+    // A revealing page shows its next character on time: a character that is
+    // due now still waits the pass's millisecond.
+    if (displaying != 0 && !BelowBottom())
+        wait = std::min(wait, static_cast<uint32_t>(std::max(dueIn(nextCharTime), 1)));
+    if (autoModeCopy == 1 && dueIn(timingWord) > 0)
+        wait = std::min(wait, static_cast<uint32_t>(dueIn(timingWord)));
+    return wait;
+}
+
 void CMesWnd::EndPage() {
     StopVoice();
     switch (pageMode) {

@@ -64,6 +64,9 @@ public:
     void Close() override;
     void Open() override;
     void Update() override;
+    // Bounded by the next character's time while the page reveals and by the
+    // auto-mode time while it is ahead.
+    uint32_t IdleWait() override;
 
     void OnDecideKey() override;
     void OnSkip() override;
