@@ -154,6 +154,9 @@ public:
 
 private:
     void FreeWindowParts();
+    // Paints the frame part in the window colour with the frame picture over
+    // it, without drawing a frame of the screen.
+    void PaintWindowColor();
     // The frame, the text part, the hide button and the prompt at the top.
     void PlaceParts(int32_t top);
     void FlushMouse();
