@@ -14,6 +14,14 @@ namespace {
 std::atomic<uint32_t> g_failingDriverTypes{0};
 }
 
+bool DamageCheckRequested() {
+    static const bool requested = [] {
+        const char* value = std::getenv("TAVROSEL_CHECK_DAMAGE");
+        return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+    }();
+    return requested;
+}
+
 PixelRect UnionRect(const PixelRect& a, const PixelRect& b) {
     if (a.IsEmpty()) return b.IsEmpty() ? PixelRect{} : b;
     if (b.IsEmpty()) return a;
@@ -90,6 +98,11 @@ void Texture::Update(const void* src, int32_t srcPitch) {
 
 void Texture::Clear(uint32_t argb) {
     std::fill(pixels_.begin(), pixels_.end(), argb);
+}
+
+void Texture::Clear(uint32_t argb, const PixelRect& rect) {
+    const PixelRect r = IntersectRect(rect, {0, 0, width_, height_});
+    for (int y = r.top; y < r.bottom; ++y) std::fill(Row(y) + r.left, Row(y) + r.right, argb);
 }
 
 HResult Texture::CopyFrom(const Texture& src) {

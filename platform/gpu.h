@@ -114,8 +114,10 @@ public:
     // Replaces the whole picture from rows of srcPitch bytes (a render
     // target's way in from main memory).
     void Update(const void* src, int32_t srcPitch);
-    // Fills the whole picture with one colour (clearing a render target).
+    // Fills the whole picture, or the part of it inside rect, with one colour
+    // (clearing a render target).
     void Clear(uint32_t argb);
+    void Clear(uint32_t argb, const PixelRect& rect);
     // Copies another texture of the same size (the staging copy of a capture).
     HResult CopyFrom(const Texture& src);
 
@@ -157,6 +159,10 @@ public:
 private:
     Device() = default;
 };
+
+// Development switch: TAVROSEL_CHECK_DAMAGE set (not "0") makes every frame
+// composed in a part of the picture be composed whole as well and compared.
+bool DamageCheckRequested();
 
 // What the presenter needs to show one frame: the picture at the virtual
 // size, the size of the buffer the window shows and the viewport in that

@@ -434,6 +434,8 @@ void CMesWnd::Update() {
 
     if (promptRunning != 0 && promptSteps_) {
         const int32_t state = !ReplayVoice() || pageVoiceFlag == 0 ? 1 : 0;
+        // Only the prompt's next cell changes: its own tick draws it.
+        CDeclaredChanges declared;
         CLockGuard render(RenderLock);
         if (state != promptSteps_->GetState()) {
             promptSteps_->SetState(state);
