@@ -1,9 +1,20 @@
 #include "app/message_pump.h"
 
+#include <atomic>
+
 #include "platform/system.h"
 #include "platform/window.h"
 
+namespace {
+std::atomic<uint64_t> g_passes{0};
+}  // namespace
+
+uint64_t PumpPassNumber() {
+    return g_passes.load();
+}
+
 int PumpMessagePass(plat::WindowId accelWindow, const std::vector<plat::Accel>& accelerators) {
+    ++g_passes;
     // Boxes that other threads could not wait for are shown here.
     plat::ShowPostedMessageBoxes();
     int taken = 0;

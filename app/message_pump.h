@@ -1,5 +1,6 @@
 // One pass of the application's message pump.
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "platform/menu.h"
@@ -11,3 +12,8 @@
 // offered to the accelerators of `accelWindow`, translated when they did not
 // take it, and dispatched in both cases. Returns the number of messages taken.
 int PumpMessagePass(plat::WindowId accelWindow, const std::vector<plat::Accel>& accelerators);
+
+// The number of passes begun so far (any thread may read it). The screens
+// poll the input between passes, so a pass is the unit in which they see a
+// state.
+uint64_t PumpPassNumber();
