@@ -6,8 +6,8 @@
 #include "platform/menu.h"
 #include "platform/messages.h"
 
-// Takes messages until the queue is empty, a WM_PAINT or WM_MOUSEMOVE has
-// been dispatched, or a system key has been offered to the accelerators
+// Takes messages until the queue is empty, a WM_PAINT, WM_MOUSEMOVE or button
+// release has been dispatched, or a system key has been offered to the accelerators
 // (system keys are never translated or dispatched). Every other message is
 // offered to the accelerators of `accelWindow`, translated when they did not
 // take it, and dispatched in both cases. Returns the number of messages taken.

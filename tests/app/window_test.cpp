@@ -229,6 +229,25 @@ TEST_F(AppWindow, APressReadsAsDownForThePassThatTookIt) {
         PumpMessagePass(w, {});
         EXPECT_EQ((mouse.*c.down)(), 0u);
         mouse.ClearClicks();
+        // Pressed, released and moved on before a pass: the pass ends at the
+        // release, with the pointer read where the click was made.
+        InjectMouseButton(w, c.button, true, 30, 40);
+        InjectMouseButton(w, c.button, false, 30, 40);
+        InjectMouseMove(w, 200, 100);
+        PumpMessagePass(w, {});
+        Point pt;
+        mouse.GetCursorPos(pt);
+        EXPECT_EQ((mouse.*c.down)(), 1u);
+        EXPECT_EQ(pt.x, 30);
+        EXPECT_EQ(pt.y, 40);
+        PumpMessagePass(w, {});
+        mouse.GetCursorPos(pt);
+        EXPECT_EQ((mouse.*c.down)(), 0u);
+        EXPECT_EQ(pt.x, 200);
+        EXPECT_EQ(pt.y, 100);
+        InjectMouseMove(w, 10, 10);
+        PumpMessagePass(w, {});
+        mouse.ClearClicks();
     }
     window.HookList().Remove(&mouse);
     window.Destroy();

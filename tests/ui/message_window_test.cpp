@@ -203,6 +203,21 @@ TEST_F(MessageWindow, AClickPressedAndReleasedInOnePassIsTaken) {
     EXPECT_LT(end, 1600u);  // ended by the second
 }
 
+// A click on a bar button followed by a move away, all taken late in one
+// pass: the button under the click acts (auto mode goes on), not the page
+// under the pointer's later place.
+TEST_F(MessageWindow, AClickTakenLateActsWhereItWasMade) {
+    StartWithPage("あいう");
+    constexpr int32_t kAutoX = 376, kAutoY = 520;  // the auto button, window pixels
+    h.MouseMove(kAutoX, kAutoY, 900);
+    h.MouseButton(kAutoX, kAutoY, 1000, true);
+    h.MouseButton(kAutoX, kAutoY, 1000, false);
+    h.MouseMove(kAboveX, kAboveY, 1000);
+    RunPage();
+    EXPECT_TRUE(GetConfigAutoRead());
+    EXPECT_EQ(w.running, 0);
+}
+
 TEST_F(MessageWindow, AutoModeWaitsByThePageLength) {
     struct Formula {
         int32_t count;
