@@ -26,6 +26,8 @@ bool CFramePresenter::Present(bool redraw) {
     if (plat::GetWindowRect(window_, window) && plat::ClientToScreen(window_, client))
         presenter_->SetClientTop(client.y - window.top);
     const bool stripWantsFrame = menuStrip_ && menuStrip_->TakeFrameRequest();
+    // Frames are drawn whole while menus or dialogs lie over the picture.
+    presenter_->SetOverlayOverPicture(menuStrip_ && menuStrip_->CoversPicture());
     const bool shown = presenter_->Present(*chain, redraw || stripWantsFrame);
     // The player's clicks on dialog controls are answered once the frame is
     // shown: an answer may resize the window and present again.

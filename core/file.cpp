@@ -1,13 +1,43 @@
 #include "core/file.h"
 
+#include <atomic>
+
 #include "platform/sync.h"
 
 // The cross-subsystem locks are constant-initialised: they exist before any
 // other global object is built, whatever the link order, and are destroyed
 // after every one of them.
 constinit CCriticalSection HeapLock;
-constinit CCriticalSection RenderLock;
+constinit CRenderLock RenderLock;
 constinit CCriticalSection DisplayListLock;
+
+namespace {
+std::atomic<bool> g_undeclaredChange{true};
+thread_local int t_declaredDepth = 0;
+}  // namespace
+
+void CRenderLock::Leave() {
+    // Marked before the lock is let go: whoever composes next under the
+    // lock sees the mark of every change made while it was held.
+    if (t_declaredDepth == 0) g_undeclaredChange.store(true, std::memory_order_relaxed);
+    CCriticalSection::Leave();
+}
+
+CDeclaredChanges::CDeclaredChanges() {
+    ++t_declaredDepth;
+}
+
+CDeclaredChanges::~CDeclaredChanges() {
+    --t_declaredDepth;
+}
+
+void MarkUndeclaredChange() {
+    g_undeclaredChange.store(true, std::memory_order_relaxed);
+}
+
+bool TakeUndeclaredChange() {
+    return g_undeclaredChange.exchange(false, std::memory_order_relaxed);
+}
 
 void CFile::Attach(plat::FileHandle handle) {
     // A handle already held is closed first rather than lost.

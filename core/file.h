@@ -111,9 +111,37 @@ private:
     plat::Event* event_ = nullptr;
 };
 
+// The lock of everything the screen shows. Whoever holds it is taken to have
+// changed the screen in ways nobody declared, so leaving it marks an
+// undeclared change and the next frame is composed whole. The task worker's
+// pass, whose tasks declare what they change, and sections that change
+// nothing on screen (or draw a whole frame themselves) hold it inside a
+// CDeclaredChanges scope instead.
+class CRenderLock : public CCriticalSection {
+public:
+    constexpr CRenderLock() = default;
+    void Leave() override;
+};
+
+// While one lives, leaving RenderLock on this thread marks nothing.
+class CDeclaredChanges {
+public:
+    CDeclaredChanges();
+    ~CDeclaredChanges();
+    CDeclaredChanges(const CDeclaredChanges&) = delete;
+    CDeclaredChanges& operator=(const CDeclaredChanges&) = delete;
+};
+
+// Marks a change of the screen that no task declared (a sprite list change,
+// a display mode change): the next frame is composed whole.
+void MarkUndeclaredChange();
+// Whether an undeclared change was marked since the last call; clears the
+// mark. Called with RenderLock held by the one who composes the frame.
+bool TakeUndeclaredChange();
+
 // The locks that cross subsystems. They exist before every other global
 // object and outlive them all. Lock order: the task list, RenderLock, the
 // device's lock, the sprite manager's lock, a sprite's lock.
 extern CCriticalSection HeapLock;
-extern CCriticalSection RenderLock;
+extern CRenderLock RenderLock;
 extern CCriticalSection DisplayListLock;

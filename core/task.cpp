@@ -73,6 +73,8 @@ void CAppTask::SetFrameTarget(IFrameTarget* target) {
 }
 
 int CAppTask::Run() {
+    // What the ticks change they declare (or the frame is drawn whole).
+    CDeclaredChanges declared;
     CLockGuard guard(lock_);
     IFrameTarget* target = target_;
     const bool drawing = target != nullptr && target->HasDrawingObjects();
@@ -99,6 +101,11 @@ int CAppTask::Run() {
                 task->Tick();
                 task->lastRun = plat::TimeGetTime();
                 if (task->IsChanged() != 0) redraw = true;
+                plat::PixelRect damage;
+                if (task->GetDamage(&damage))
+                    damage_ = plat::UnionRect(damage_, damage);
+                else
+                    undeclared_ = true;
             } else {
                 wait = std::min(wait, static_cast<int32_t>(now - task->interval - task->lastRun));
             }
@@ -106,7 +113,16 @@ int CAppTask::Run() {
     }
     if (redraw && target != nullptr && target->HasDrawingObjects()) {
         CLockGuard render(RenderLock);
-        if (target->IsReadyToDraw()) target->DrawFrame();
+        if (target->IsReadyToDraw()) {
+            // Read under RenderLock: no change can slip in before the frame.
+            const bool whole = TakeUndeclaredChange() || undeclared_;
+            if (whole)
+                target->DrawFrame();
+            else
+                target->DrawFrame(damage_);
+            damage_ = {};
+            undeclared_ = false;
+        }
     }
     // A task is due once the clock is past lastRun + interval: -wait + 1 ms
     // from now for the nearest one.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/file.h"
+#include "platform/gpu.h"
 
 // Something that moves on its own (an animation, the message window's text).
 // The worker calls Tick once the interval has passed since the last run.
@@ -19,6 +20,11 @@ public:
     virtual int32_t IsChanged() { return changed; }
     virtual void SetChanged() { changed = 1; }
     virtual void ClearChanged() { changed = 0; }
+    // After a tick: true with the part of the screen (virtual-screen pixels)
+    // outside which the tick changed nothing, empty when it changed nothing;
+    // false (the default) when the task cannot tell, and the next frame is
+    // composed whole.
+    virtual bool GetDamage(plat::PixelRect* /*out*/) { return false; }
 
     uint32_t lastRun = 0;   // clock value (ms) at the end of the last tick
     uint32_t interval = 0;  // milliseconds between ticks
@@ -37,6 +43,10 @@ public:
     // Prepares the display list, draws it and presents (PrepareFrame, then
     // RenderFrame). Called with RenderLock held.
     virtual void DrawFrame() = 0;
+    // The same frame when nothing outside `damage` changed since the last
+    // frame drawn: only that part needs composing. Called with RenderLock
+    // held.
+    virtual void DrawFrame(const plat::PixelRect& /*damage*/) { DrawFrame(); }
 };
 
 // The list of running tasks, in insertion order, each task at most once.
@@ -55,8 +65,10 @@ public:
     virtual void Remove(IAppTask* task);
     virtual void Clear();
     // One pass: ticks every due task and draws one frame when a tick changed
-    // something. Returns how long the worker sleeps: 0 when every task ran,
-    // 1 when the list is empty or a task was not yet due.
+    // something: the part the ticks declared (GetDamage) when every change
+    // since the last frame was declared, else the whole frame. Returns how
+    // long the worker sleeps: 0 when every task ran, 1 when the list is
+    // empty or a task was not yet due.
     virtual int Run();
 
     // Connects the renderer (null disconnects it; nothing is drawn then).
@@ -79,6 +91,9 @@ private:
     std::list<IAppTask*> tasks_;  // a removed task leaves null while Run walks the list
     bool running_ = false;
     IFrameTarget* target_ = nullptr;
+    // What the ticks changed since the last frame drawn.
+    plat::PixelRect damage_;
+    bool undeclared_ = false;  // a tick that could not tell
     uint32_t idle_ = 1;
     CEvent added_;
 };

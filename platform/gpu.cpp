@@ -14,6 +14,27 @@ namespace {
 std::atomic<uint32_t> g_failingDriverTypes{0};
 }
 
+bool DamageCheckRequested() {
+    static const bool requested = [] {
+        const char* value = std::getenv("TAVROSEL_CHECK_DAMAGE");
+        return value != nullptr && *value != '\0' && std::strcmp(value, "0") != 0;
+    }();
+    return requested;
+}
+
+PixelRect UnionRect(const PixelRect& a, const PixelRect& b) {
+    if (a.IsEmpty()) return b.IsEmpty() ? PixelRect{} : b;
+    if (b.IsEmpty()) return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+            std::max(a.bottom, b.bottom)};
+}
+
+PixelRect IntersectRect(const PixelRect& a, const PixelRect& b) {
+    const PixelRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                      std::min(a.bottom, b.bottom)};
+    return r.IsEmpty() ? PixelRect{} : r;
+}
+
 PixelBuffer::PixelBuffer(size_t count) {
     if (count == 0) return;
     constexpr uintptr_t kAlignment = 64;
@@ -79,6 +100,11 @@ void Texture::Clear(uint32_t argb) {
     std::fill(pixels_.begin(), pixels_.end(), argb);
 }
 
+void Texture::Clear(uint32_t argb, const PixelRect& rect) {
+    const PixelRect r = IntersectRect(rect, {0, 0, width_, height_});
+    for (int y = r.top; y < r.bottom; ++y) std::fill(Row(y) + r.left, Row(y) + r.right, argb);
+}
+
 HResult Texture::CopyFrom(const Texture& src) {
     if (src.width_ != width_ || src.height_ != height_) return kErrInvalidArg;
     pixels_ = src.pixels_;
@@ -142,14 +168,21 @@ bool SwapChain::FullscreenState() const {
 }
 
 void SwapChain::Present() {
+    Present({0, 0, back_.width_, back_.height_});
+}
+
+void SwapChain::Present(const PixelRect& damage) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         // Never the slot the presenter reads; otherwise replace the newest
         // frame (nobody will ask for it once a newer one exists).
         int slot = reading_ >= 0 ? 1 - reading_ : (newest_ >= 0 ? newest_ : 0);
         slots_[slot].pixels.swap(back_.pixels_);
+        backSerial_ = slots_[slot].info.serial;
         slots_[slot].info = pending_;
         slots_[slot].info.serial = ++serial_;
+        damage_[serial_ % kDamageHistory] =
+            IntersectRect(damage, {0, 0, back_.width_, back_.height_});
         newest_ = slot;
     }
     // The main thread shows it; a frame composed on another thread wakes it
@@ -172,11 +205,25 @@ FrameInfo SwapChain::CurrentInfo() const {
     return info;
 }
 
+PixelRect SwapChain::BackBufferStale() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ChangedSince(backSerial_);
+}
+
+PixelRect SwapChain::ChangedSince(uint64_t serial) const {
+    if (serial == 0 || serial > serial_ || serial_ - serial > kDamageHistory)
+        return {0, 0, back_.width_, back_.height_};
+    PixelRect changed;
+    for (uint64_t n = serial + 1; n <= serial_; ++n)
+        changed = UnionRect(changed, damage_[n % kDamageHistory]);
+    return changed;
+}
+
 int SwapChain::Acquire(uint64_t lastSerial) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (newest_ < 0 || slots_[newest_].info.serial <= lastSerial) return -1;
     reading_ = newest_;
-    slots_[reading_].info.changed = {0, 0, back_.width_, back_.height_};
+    slots_[reading_].info.changed = ChangedSince(lastSerial);
     return reading_;
 }
 

@@ -40,8 +40,14 @@ struct PixelRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     int32_t Width() const { return right - left; }
     int32_t Height() const { return bottom - top; }
+    bool IsEmpty() const { return right <= left || bottom <= top; }
     bool operator==(const PixelRect&) const = default;
 };
+
+// The smallest rectangle holding both; an empty one adds nothing.
+PixelRect UnionRect(const PixelRect& a, const PixelRect& b);
+// The common part; {0, 0, 0, 0} when there is none.
+PixelRect IntersectRect(const PixelRect& a, const PixelRect& b);
 
 enum class TextureUsage {
     Dynamic,       // written by the CPU through Map (write-discard); sampled
@@ -108,8 +114,10 @@ public:
     // Replaces the whole picture from rows of srcPitch bytes (a render
     // target's way in from main memory).
     void Update(const void* src, int32_t srcPitch);
-    // Fills the whole picture with one colour (clearing a render target).
+    // Fills the whole picture, or the part of it inside rect, with one colour
+    // (clearing a render target).
     void Clear(uint32_t argb);
+    void Clear(uint32_t argb, const PixelRect& rect);
     // Copies another texture of the same size (the staging copy of a capture).
     HResult CopyFrom(const Texture& src);
 
@@ -152,6 +160,10 @@ private:
     Device() = default;
 };
 
+// Development switch: TAVROSEL_CHECK_DAMAGE set (not "0") makes every frame
+// composed in a part of the picture be composed whole as well and compared.
+bool DamageCheckRequested();
+
 // What the presenter needs to show one frame: the picture at the virtual
 // size, the size of the buffer the window shows and the viewport in that
 // buffer's pixels into which the picture is scaled (black elsewhere).
@@ -160,8 +172,10 @@ struct FrameInfo {
     PixelRect viewport;
     uint64_t serial = 0;  // 1 for the first presented frame, then counting up
     // In UseNewest's call: the part of the picture (virtual-screen pixels)
-    // that may differ from the frame numbered `lastSerial`; the whole picture
-    // when that frame is not known.
+    // that may differ from the frame numbered `lastSerial`: the union of what
+    // every frame after it (the skipped ones too) changed. The whole picture
+    // when `lastSerial` is 0, was never presented or is older than the
+    // chain remembers; empty when nothing changed.
     PixelRect changed;
 };
 
@@ -169,7 +183,9 @@ struct FrameInfo {
 // composed into, and the newest finished frame for the presenter. Present
 // hands the back buffer over by exchanging pixel stores under a short lock,
 // so the composing thread never waits for the main thread. After Present the
-// back buffer holds an older picture (a frame is drawn whole each time).
+// back buffer holds an older frame: BackBufferStale says which part of it
+// differs from the newest one, so a frame that changes only a part of the
+// picture can be composed in that part alone.
 class SwapChain {
 public:
     // The back buffer's size is the virtual screen size and never changes;
@@ -190,8 +206,17 @@ public:
     void SetFullscreenState(bool fullscreen);
     bool FullscreenState() const;
 
-    // Publishes the back buffer as the newest finished frame.
+    // Publishes the back buffer as the newest finished frame. `damage` is
+    // the part of the picture in which it may differ from the frame
+    // presented before it (clipped to the picture); the plain call says the
+    // whole picture.
     void Present();
+    void Present(const PixelRect& damage);
+    // The part of the back buffer that may differ from the newest presented
+    // frame: the damage of the frames presented since the one it holds; the
+    // whole picture when it holds none or one older than the chain remembers,
+    // and empty when it holds the newest (composing thread).
+    PixelRect BackBufferStale() const;
 
     // Copies the newest finished frame (what the window shows) into a texture
     // of the back buffer's size; false when nothing was presented yet or the
@@ -215,8 +240,16 @@ private:
     };
     int Acquire(uint64_t lastSerial);
     void Release(int slot);
+    // The union of the damage of the frames after `serial` up to the newest
+    // (the whole picture when `serial` is 0 or forgotten). Under mutex_.
+    PixelRect ChangedSince(uint64_t serial) const;
+
+    // How many frames' damage the chain remembers.
+    static constexpr uint64_t kDamageHistory = 16;
 
     Texture back_;
+    uint64_t backSerial_ = 0;           // the frame the back buffer holds (0: none)
+    PixelRect damage_[kDamageHistory];  // frame n's damage at n % kDamageHistory
     mutable std::mutex mutex_;
     Slot slots_[2];
     int newest_ = -1;    // slot of the newest frame

@@ -559,6 +559,13 @@ bool MenuStrip::IsMenuOpen() const {
     return state_->menuOpen;
 }
 
+bool MenuStrip::CoversPicture() const {
+    if (state_->menuOpen || !state_->Dialogs().empty()) return true;
+    for (const Strip& s : state_->CurrentStrips())
+        if (s.window != state_->top) return true;
+    return false;
+}
+
 bool MenuStrip::PopupTitleRect(WindowId window, size_t index, Rect& rect) const {
     auto it = state_->titleRects.find({window, index});
     if (it == state_->titleRects.end()) return false;

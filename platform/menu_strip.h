@@ -40,6 +40,10 @@ public:
     bool TakeFrameRequest();
     // A menu of the strip is open (it takes every click until it closes).
     bool IsMenuOpen() const;
+    // Something is drawn over the window's picture now: an open menu, a
+    // dialog, or the strip of a visible owned window (the full-screen menu
+    // window). The window's own strip lies above the picture.
+    bool CoversPicture() const;
 
     // Where the strip last drew a pop-up's title (by position in the menu of
     // `window`) or a command item (while its menu is open), in the top-level

@@ -78,7 +78,12 @@ struct MovieGraph::Impl {
     int64_t frameDuration = 400000;    // 100 ns units, 1/25 s until known
     int64_t lastFrameTime = -1;
     bool draining = false;
-    int decoderThreads = 0;
+    int decoderThreads = -1;  // -1 until set: the source's default
+    // An archive's MPEG-1 system stream is decoded by the graph's thread
+    // alone unless told otherwise: its decoder decodes 1920 x 1080 several
+    // times faster than it plays on one core, while opening it with a thread
+    // for each core costs 3-30 ms on the thread that starts the movie.
+    bool systemStream = false;
 
     // ---- the sound: decoded, resampled and queued by the thread ----
     Mixer* mixer = nullptr;
@@ -264,7 +269,7 @@ bool MovieGraph::Impl::Open(AVFormatContext* opened, std::string* error) {
     video = avcodec_alloc_context3(codec);
     if (video == nullptr) return fail("out of memory");
     avcodec_parameters_to_context(video, stream->codecpar);
-    video->thread_count = decoderThreads;
+    video->thread_count = decoderThreads >= 0 ? decoderThreads : systemStream ? 1 : 0;
     r = avcodec_open2(video, codec, nullptr);
     if (r < 0) return fail("the video decoder cannot be opened (" + ErrorText(r) + ")");
     timeBase = stream->time_base;
@@ -693,6 +698,7 @@ bool MovieGraph::RenderSource(MovieSource& source, MovieRenderer& renderer, std:
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
     // An archive movie is an MPEG-1 system stream; nothing else is probed.
     const AVInputFormat* mpeg = av_find_input_format("mpeg");
+    g.systemStream = true;
     int r = avformat_open_input(&format, nullptr, mpeg, nullptr);
     if (r < 0) {
         if (error != nullptr) *error = "not an MPEG system stream (" + ErrorText(r) + ")";

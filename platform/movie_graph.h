@@ -121,7 +121,8 @@ public:
 
     // For measurements: frames are shown as fast as they are decoded.
     void SetPacing(bool on);
-    // Decoder threads (0: as many as the machine has).
+    // Decoder threads (0: as many as the machine has). Until set: one for an
+    // archive's movie (RenderSource), as many as the machine has for a file.
     void SetDecoderThreads(int count);
     // Frames handed to the renderer and frames dropped for being late.
     uint64_t FramesRendered() const;

@@ -4,6 +4,7 @@
 #include <glob.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -56,35 +57,48 @@ private:
     bool started_ = false;
 };
 
-// Whether the machine has a graphics device node. Without one, SDL's
-// accelerated renderers run on a software GL rasteriser, which takes far
-// longer to start (and no less time to draw a scaled picture) than SDL's own
-// software renderer.
-// Copies a frame into the streaming texture with every pixel opaque. The
+// Copies the part `rect` of a frame of `width` pixels a row into the
+// streaming texture (the same part of it) with every pixel opaque. The
 // frame's alpha is what the last blend wrote (a texture part's transparent
 // pixel leaves 0), never meant to be seen; a window of 24-bit colour keeps a
 // spare byte beside each pixel, and SDL's software renderer copies the
 // texture's fourth byte into it unchanged, so tools that read the window as
 // 32-bit pictures with alpha (screenshots, compositors) saw holes there.
-bool UploadOpaque(SDL_Texture* texture, const uint32_t* pixels, int width, int height) {
+bool UploadOpaque(SDL_Texture* texture, const uint32_t* pixels, int width, const PixelRect& rect) {
+    const SDL_Rect area{rect.left, rect.top, rect.Width(), rect.Height()};
     void* data = nullptr;
     int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &data, &pitch) != 0) return false;
-    for (int y = 0; y < height; ++y) {
-        const uint32_t* src = pixels + static_cast<size_t>(y) * width;
+    if (SDL_LockTexture(texture, &area, &data, &pitch) != 0) return false;
+    for (int y = 0; y < area.h; ++y) {
+        const uint32_t* src = pixels + static_cast<size_t>(rect.top + y) * width + rect.left;
         auto* dst = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(data) +
                                                 static_cast<size_t>(y) * pitch);
-        for (int x = 0; x < width; ++x) dst[x] = src[x] | 0xFF000000u;
+        for (int x = 0; x < area.w; ++x) dst[x] = src[x] | 0xFF000000u;
     }
     SDL_UnlockTexture(texture);
     return true;
 }
 
+// Whether the machine has a graphics device node. Without one, SDL's
+// accelerated renderers run on a software GL rasteriser, which takes far
+// longer to start (and no less time to draw a scaled picture) than SDL's own
+// software renderer.
 bool HasGraphicsDevice() {
     glob_t found{};
     bool any = ::glob("/dev/dri/renderD*", 0, nullptr, &found) == 0 && found.gl_pathc > 0;
     globfree(&found);
     return any;
+}
+
+// The scaling filter's weights are in 1/1024ths: a position error below
+// 1/2048 of a pixel on each side keeps every channel within 1 of the exact
+// filter, and a channel times two weights (8 + 10 + 10 bits) fits 32 bits.
+constexpr int kWeightBits = 10;
+constexpr int kWeightOne = 1 << kWeightBits;
+constexpr uint32_t kRound = 1u << (2 * kWeightBits - 1);
+
+SDL_Rect ToSdl(const PixelRect& r) {
+    return SDL_Rect{r.left, r.top, r.Width(), r.Height()};
 }
 
 }  // namespace
@@ -128,6 +142,7 @@ std::unique_ptr<Presenter> Presenter::CreateOffscreen(int width, int height) {
 
 Presenter::~Presenter() {
     if (texture_) SDL_DestroyTexture(T(texture_));
+    if (scaled_) SDL_DestroyTexture(T(scaled_));
     if (renderer_) SDL_DestroyRenderer(R(renderer_));
     if (surface_) SDL_FreeSurface(static_cast<SDL_Surface*>(surface_));
 }
@@ -142,44 +157,104 @@ bool Presenter::WindowGone() const {
     return window_ != nullptr && SDL_GetWindowFromID(windowId_) != window_;
 }
 
+bool Presenter::WindowHidden() const {
+    // SDL's renderer draws nothing into a hidden or minimised window.
+    return window_ != nullptr && (SDL_GetWindowFlags(static_cast<SDL_Window*>(window_)) &
+                                  (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+}
+
+bool Presenter::FitTexture(void** texture, int* width, int* height, int wantW, int wantH,
+                           bool* made) {
+    *made = false;
+    if (*texture && *width == wantW && *height == wantH) return true;
+    if (*texture) SDL_DestroyTexture(T(*texture));
+    *width = *height = 0;
+    // X8R8G8B8, filled opaque.
+    *texture = SDL_CreateTexture(R(renderer_), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 wantW, wantH);
+    if (!*texture) return false;
+    SDL_SetTextureBlendMode(T(*texture), SDL_BLENDMODE_NONE);
+    *width = wantW;
+    *height = wantH;
+    *made = true;
+    return true;
+}
+
+bool Presenter::TakeFrame(const uint32_t* pixels, int width, int height, const FrameInfo& info) {
+    const PixelRect whole{0, 0, width, height};
+    PixelRect part;
+    if (software_) {
+        const bool holdsShown = shownSerial_ != 0 && frameWidth_ == width && frameHeight_ == height;
+        part = holdsShown ? IntersectRect(info.changed, whole) : whole;
+        if (!holdsShown) {
+            frame_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+            frameWidth_ = width;
+            frameHeight_ = height;
+            scaledValid_ = false;
+        }
+        for (int y = part.top; y < part.bottom; ++y) {
+            const size_t at = static_cast<size_t>(y) * width + part.left;
+            std::copy(pixels + at, pixels + at + part.Width(), frame_.begin() + at);
+        }
+        unscaled_ = UnionRect(unscaled_, part);
+    } else {
+        bool made = false;
+        if (!FitTexture(&texture_, &textureWidth_, &textureHeight_, width, height, &made))
+            return false;
+        if (made) {
+            textureValid_ = false;
+            SDL_SetTextureScaleMode(T(texture_), SDL_ScaleModeLinear);
+        }
+        part = textureValid_ ? IntersectRect(info.changed, whole) : whole;
+        if (!part.IsEmpty() && !UploadOpaque(T(texture_), pixels, width, part)) {
+            // Partly written: all of the next frame goes in.
+            textureValid_ = false;
+            return false;
+        }
+        textureValid_ = true;
+    }
+    pending_ = pending_ || !part.IsEmpty();
+    shownSerial_ = info.serial;
+    shownInfo_ = info;
+    return true;
+}
+
 bool Presenter::Present(SwapChain& chain, bool redraw) {
     // The renderer still points into a destroyed window's surface: nothing
     // may be drawn with it.
     if (WindowGone()) return false;
-    bool uploaded = true;
+    bool taken = true;
     const bool fresh = chain.UseNewest(
         shownSerial_, [&](const uint32_t* pixels, int width, int height, const FrameInfo& info) {
-            if (!texture_ || textureWidth_ != width || textureHeight_ != height) {
-                if (texture_) SDL_DestroyTexture(T(texture_));
-                textureWidth_ = textureHeight_ = 0;
-                // X8R8G8B8, filled opaque by UploadOpaque.
-                texture_ = SDL_CreateTexture(R(renderer_), SDL_PIXELFORMAT_RGB888,
-                                             SDL_TEXTUREACCESS_STREAMING, width, height);
-                if (!texture_) {
-                    uploaded = false;
-                    return;
-                }
-                SDL_SetTextureBlendMode(T(texture_), SDL_BLENDMODE_NONE);
-                SDL_SetTextureScaleMode(T(texture_), SDL_ScaleModeLinear);
-                textureWidth_ = width;
-                textureHeight_ = height;
-            }
-            uploaded = UploadOpaque(T(texture_), pixels, width, height);
-            shownSerial_ = info.serial;
-            shownInfo_ = info;
+            taken = TakeFrame(pixels, width, height, info);
         });
-    if (!uploaded || !texture_ || shownSerial_ == 0 || !(fresh || redraw)) return false;
-    if (!DrawFrame(shownInfo_)) return false;
-    SDL_RenderPresent(R(renderer_));
+    if (!taken || shownSerial_ == 0 || !(fresh || redraw)) return false;
+    Layout layout;
+    if (!ComputeLayout(shownInfo_, &layout)) return false;
+    const bool wholeNeeded = redraw || !outputValid_ || layout != drawn_ || overlayOver_ ||
+                             overlayWasOver_ || WindowHidden();
+    // A newer frame that changed nothing: the output shows it already.
+    if (!wholeNeeded && !pending_) return true;
+    if (software_ && !UpdateScaled(layout)) return false;
+    if (wholeNeeded || !software_) {
+        outputValid_ = false;
+        if (!DrawWhole(layout)) return false;
+        SDL_RenderPresent(R(renderer_));
+        overlayWasOver_ = overlayOver_;
+        drawn_ = layout;
+        outputValid_ = !WindowHidden();
+    } else if (!DrawChangedPart(layout)) {
+        outputValid_ = false;
+        return false;
+    }
+    undrawn_ = PixelRect{};
+    pending_ = false;
     return true;
 }
 
-bool Presenter::DrawFrame(const FrameInfo& info) {
-    SDL_Renderer* renderer = R(renderer_);
+bool Presenter::ComputeLayout(const FrameInfo& info, Layout* layout) const {
     int outW = 0, outH = 0;
-    if (SDL_GetRendererOutputSize(renderer, &outW, &outH) != 0) return false;
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    if (SDL_RenderClear(renderer) != 0) return false;
+    if (SDL_GetRendererOutputSize(R(renderer_), &outW, &outH) != 0) return false;
     // The picture's area is what lies below the client top; the window's
     // pixels may differ from the renderer's on a scaled output.
     int top = clientTop_;
@@ -192,23 +267,180 @@ bool Presenter::DrawFrame(const FrameInfo& info) {
     // buffer for a moment while it changes size.
     const double sx = info.bufferWidth > 0 ? static_cast<double>(outW) / info.bufferWidth : 1.0;
     const double sy = info.bufferHeight > 0 ? static_cast<double>(areaH) / info.bufferHeight : 1.0;
-    SDL_Rect dst;
-    dst.x = static_cast<int>(std::lround(info.viewport.left * sx));
-    dst.y = top + static_cast<int>(std::lround(info.viewport.top * sy));
-    dst.w = static_cast<int>(std::lround(info.viewport.right * sx)) - dst.x;
-    dst.h = top + static_cast<int>(std::lround(info.viewport.bottom * sy)) - dst.y;
-    if (dst.w > 0 && dst.h > 0 && SDL_RenderCopy(renderer, T(texture_), nullptr, &dst) != 0)
+    layout->outW = outW;
+    layout->outH = outH;
+    layout->top = top;
+    layout->dst.left = static_cast<int>(std::lround(info.viewport.left * sx));
+    layout->dst.top = top + static_cast<int>(std::lround(info.viewport.top * sy));
+    layout->dst.right = static_cast<int>(std::lround(info.viewport.right * sx));
+    layout->dst.bottom = top + static_cast<int>(std::lround(info.viewport.bottom * sy));
+    return true;
+}
+
+bool Presenter::DrawWhole(const Layout& layout) {
+    SDL_Renderer* renderer = R(renderer_);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    if (SDL_RenderClear(renderer) != 0) return false;
+    const SDL_Rect dst = ToSdl(layout.dst);
+    // The software renderer's picture is scaled already: a plain copy.
+    SDL_Texture* picture = T(software_ ? scaled_ : texture_);
+    if (dst.w > 0 && dst.h > 0 && picture && SDL_RenderCopy(renderer, picture, nullptr, &dst) != 0)
         return false;
     if (overlay_) overlay_(renderer_);
     return true;
 }
 
+void Presenter::MakeTaps(int from, int to, std::vector<Tap>* taps) {
+    taps->resize(static_cast<size_t>(to));
+    // Positions in units of 1 / (2 * to), in whole numbers: exact for any sizes.
+    const int64_t unit = 2 * int64_t{to};
+    for (int i = 0; i < to; ++i) {
+        const int64_t at = std::max<int64_t>((2 * int64_t{i} + 1) * from - to, 0);
+        int64_t first = at / unit;
+        int64_t weight = ((at % unit) * kWeightOne + unit / 2) / unit;
+        if (weight == kWeightOne) {
+            ++first;
+            weight = 0;
+        }
+        if (first >= from - 1) {
+            first = from - 1;
+            weight = 0;
+        }
+        Tap& t = (*taps)[static_cast<size_t>(i)];
+        t.first = static_cast<int32_t>(first);
+        t.second = static_cast<int32_t>(std::min<int64_t>(first + 1, from - 1));
+        t.weight = static_cast<int32_t>(weight);
+    }
+}
+
+void Presenter::TapSpan(const std::vector<Tap>& taps, int lo, int hi, int* begin, int* end) {
+    // Both taps grow with the output position.
+    auto b = std::partition_point(taps.begin(), taps.end(),
+                                  [lo](const Tap& t) { return t.second < lo; });
+    auto e = std::partition_point(b, taps.end(), [hi](const Tap& t) { return t.first < hi; });
+    *begin = static_cast<int>(b - taps.begin());
+    *end = static_cast<int>(e - taps.begin());
+}
+
+void Presenter::ScalePart(const PixelRect& part, uint8_t* out, int pitch) {
+    static_assert(std::endian::native == std::endian::little, "pixel words are read as bytes");
+    const int outW = static_cast<int>(columns_.size()), outH = static_cast<int>(rows_.size());
+    if (frameWidth_ == outW && frameHeight_ == outH) {
+        // The same size: every tap is the pixel itself.
+        for (int y = part.top; y < part.bottom; ++y) {
+            const uint32_t* src = frame_.data() + static_cast<size_t>(y) * frameWidth_;
+            auto* dst =
+                reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y - part.top) * pitch);
+            for (int x = part.left; x < part.right; ++x) dst[x - part.left] = src[x] | 0xFF000000u;
+        }
+        return;
+    }
+    if (frameWidth_ == 2 * outW && frameHeight_ == 2 * outH) {
+        // Half the size: the taps are pixels 2i and 2i + 1 at half weight
+        // each, so a pixel is its 2 x 2 block's mean, rounded as the filter
+        // rounds it (((sum << 18) + (1 << 19)) >> 20 == (sum + 2) >> 2), two
+        // channels at a time.
+        for (int y = part.top; y < part.bottom; ++y) {
+            const uint32_t* a = frame_.data() + static_cast<size_t>(2 * y) * frameWidth_;
+            const uint32_t* b = a + frameWidth_;
+            auto* dst =
+                reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y - part.top) * pitch);
+            for (int x = part.left; x < part.right; ++x) {
+                const uint32_t p = a[2 * x], q = a[2 * x + 1], r = b[2 * x], t = b[2 * x + 1];
+                const uint32_t redBlue = (p & 0xFF00FFu) + (q & 0xFF00FFu) + (r & 0xFF00FFu) +
+                                         (t & 0xFF00FFu) + 0x20002u;
+                const uint32_t green =
+                    (p & 0xFF00u) + (q & 0xFF00u) + (r & 0xFF00u) + (t & 0xFF00u) + 0x200u;
+                dst[x - part.left] =
+                    0xFF000000u | ((redBlue >> 2) & 0xFF00FFu) | ((green >> 2) & 0xFF00u);
+            }
+        }
+        return;
+    }
+    // Each row: the two source rows blended into blend_ (18 bits a channel)
+    // over the columns the part reads, then each output pixel blends two of
+    // those columns. A pixel's value depends on its position alone.
+    const int firstColumn = columns_[static_cast<size_t>(part.left)].first;
+    const int lastColumn = columns_[static_cast<size_t>(part.right - 1)].second;
+    const size_t bytes = static_cast<size_t>(lastColumn - firstColumn + 1) * 4;
+    blend_.resize(bytes);
+    uint32_t* blend = blend_.data();
+    for (int y = part.top; y < part.bottom; ++y) {
+        const Tap& row = rows_[static_cast<size_t>(y)];
+        const auto* a = reinterpret_cast<const uint8_t*>(
+            frame_.data() + static_cast<size_t>(row.first) * frameWidth_ + firstColumn);
+        const auto* b = reinterpret_cast<const uint8_t*>(
+            frame_.data() + static_cast<size_t>(row.second) * frameWidth_ + firstColumn);
+        const uint32_t wb = static_cast<uint32_t>(row.weight), wa = kWeightOne - wb;
+        for (size_t i = 0; i < bytes; ++i) blend[i] = a[i] * wa + b[i] * wb;
+        auto* dst = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y - part.top) * pitch);
+        for (int x = part.left; x < part.right; ++x) {
+            const Tap& column = columns_[static_cast<size_t>(x)];
+            const uint32_t* p = blend + static_cast<size_t>(column.first - firstColumn) * 4;
+            const uint32_t* q = blend + static_cast<size_t>(column.second - firstColumn) * 4;
+            const uint32_t wq = static_cast<uint32_t>(column.weight), wp = kWeightOne - wq;
+            uint32_t pixel = 0xFF000000u;
+            for (int c = 0; c < 3; ++c)
+                pixel |= ((p[c] * wp + q[c] * wq + kRound) >> (2 * kWeightBits)) << (8 * c);
+            dst[x - part.left] = pixel;
+        }
+    }
+}
+
+bool Presenter::UpdateScaled(const Layout& layout) {
+    const int width = layout.dst.Width(), height = layout.dst.Height();
+    if (width <= 0 || height <= 0 || frame_.empty()) return true;  // nothing of it shows
+    bool made = false;
+    if (!FitTexture(&scaled_, &scaledWidth_, &scaledHeight_, width, height, &made)) return false;
+    if (made) scaledValid_ = false;
+    PixelRect part{0, 0, width, height};
+    if (scaledValid_) {
+        if (unscaled_.IsEmpty()) return true;
+        TapSpan(columns_, unscaled_.left, unscaled_.right, &part.left, &part.right);
+        TapSpan(rows_, unscaled_.top, unscaled_.bottom, &part.top, &part.bottom);
+    } else {
+        MakeTaps(frameWidth_, width, &columns_);
+        MakeTaps(frameHeight_, height, &rows_);
+    }
+    unscaled_ = PixelRect{};
+    if (part.IsEmpty()) return true;
+    scaledValid_ = false;
+    const SDL_Rect area = ToSdl(part);
+    void* data = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(T(scaled_), &area, &data, &pitch) != 0) return false;
+    ScalePart(part, static_cast<uint8_t*>(data), pitch);
+    SDL_UnlockTexture(T(scaled_));
+    scaledValid_ = true;
+    undrawn_ = UnionRect(undrawn_, part);
+    return true;
+}
+
+bool Presenter::DrawChangedPart(const Layout& layout) {
+    if (undrawn_.IsEmpty()) return true;
+    SDL_Renderer* renderer = R(renderer_);
+    const SDL_Rect from = ToSdl(undrawn_);
+    const SDL_Rect to{layout.dst.left + from.x, layout.dst.top + from.y, from.w, from.h};
+    if (SDL_RenderCopy(renderer, T(scaled_), &from, &to) != 0) return false;
+    if (SDL_RenderFlush(renderer) != 0) return false;
+    // The window's surface keeps the rest: only the part is sent to the
+    // display (what SDL_RenderPresent does for the whole window).
+    if (window_ && SDL_UpdateWindowSurfaceRects(static_cast<SDL_Window*>(window_), &to, 1) != 0)
+        return false;
+    return true;
+}
+
 bool Presenter::ReadPixels(std::vector<uint32_t>* out, int* width, int* height, bool asKept) {
-    if (!out || !texture_ || shownSerial_ == 0 || WindowGone()) return false;
+    if (!out || shownSerial_ == 0 || WindowGone()) return false;
     SDL_Renderer* renderer = R(renderer_);
     // An accelerated renderer's buffer is undefined after presenting: draw the
     // shown frame again (without presenting it) and read that.
-    if (!DrawFrame(shownInfo_)) return false;
+    Layout layout;
+    if (!ComputeLayout(shownInfo_, &layout)) return false;
+    if (software_ ? !UpdateScaled(layout) : !texture_) return false;
+    // The output no longer holds what was last presented.
+    outputValid_ = false;
+    if (!DrawWhole(layout)) return false;
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w < 1 || h < 1) return false;
     // Read in the software renderer's own 32-bit format, the words are copied
@@ -223,6 +455,19 @@ bool Presenter::ReadPixels(std::vector<uint32_t>* out, int* width, int* height, 
     if (SDL_RenderReadPixels(renderer, nullptr, format, out->data(), w * 4) != 0) return false;
     if (!asKept)
         for (uint32_t& px : *out) px |= 0xFF000000u;
+    if (width) *width = w;
+    if (height) *height = h;
+    return true;
+}
+
+bool Presenter::ReadOutput(std::vector<uint32_t>* out, int* width, int* height) {
+    if (!out || !software_ || WindowGone()) return false;
+    SDL_Renderer* renderer = R(renderer_);
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w < 1 || h < 1) return false;
+    out->assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out->data(), w * 4) != 0)
+        return false;
     if (width) *width = w;
     if (height) *height = h;
     return true;

@@ -289,9 +289,10 @@ inline void NarrowSpan(double a, double b, double lo, double hi, double& k0, dou
 }
 
 template <BlendMode kBlend>
-void DrawTransformed(Texture& target, const Texture& tex, const PixelRect& src, Vec2 position,
-                     uint32_t tint, float rotation, Vec2 origin, Vec2 scale,
-                     const SamplerState& sampler, std::vector<uint32_t>& scratch) {
+void DrawTransformed(Texture& target, const PixelRect& clip, const Texture& tex,
+                     const PixelRect& src, Vec2 position, uint32_t tint, float rotation,
+                     Vec2 origin, Vec2 scale, const SamplerState& sampler,
+                     std::vector<uint32_t>& scratch) {
     const double c = std::cos(static_cast<double>(rotation));
     const double s = std::sin(static_cast<double>(rotation));
     const double sx = scale.x, sy = scale.y;
@@ -306,10 +307,10 @@ void DrawTransformed(Texture& target, const Texture& tex, const PixelRect& src, 
         const double y = py + s * lx + c * ly;
         minY = std::min(minY, y), maxY = std::max(maxY, y);
     }
-    const int y0 =
-        static_cast<int>(std::clamp(std::floor(minY), 0.0, static_cast<double>(target.Height())));
-    const int y1 =
-        static_cast<int>(std::clamp(std::ceil(maxY), 0.0, static_cast<double>(target.Height())));
+    const int y0 = static_cast<int>(std::clamp(std::floor(minY), static_cast<double>(clip.top),
+                                               static_cast<double>(clip.bottom)));
+    const int y1 = static_cast<int>(std::clamp(std::ceil(maxY), static_cast<double>(clip.top),
+                                               static_cast<double>(clip.bottom)));
 
     // Inverse map of a pixel centre: p = R(−rotation)(centre − position) / scale + origin,
     // linear along a row with the steps du, dv per pixel.
@@ -333,7 +334,10 @@ void DrawTransformed(Texture& target, const Texture& tex, const PixelRect& src, 
         NarrowSpan(u0, du, -1.0, static_cast<double>(sw) + 1.0, k0, k1);
         NarrowSpan(v0, dv, -1.0, static_cast<double>(sh) + 1.0, k0, k1);
         if (!(k0 < k1)) continue;
-        const int xs = static_cast<int>(k0), xe = static_cast<int>(k1);
+        // The walk starts where it would without a scissor, so that every
+        // pixel's coordinates come out the same.
+        const int xs = static_cast<int>(k0);
+        const int xe = std::min(static_cast<int>(k1), clip.right);
         int64_t u = std::llround((u0 + xs * du) * kOne);
         int64_t v = std::llround((v0 + xs * dv) * kOne);
         // Along a row the covered pixels form one run: skip to its start,
@@ -341,6 +345,11 @@ void DrawTransformed(Texture& target, const Texture& tex, const PixelRect& src, 
         auto covered = [&] { return u >= 0 && v >= 0 && u < sw * kOne && v < sh * kOne; };
         int x = xs;
         for (; x < xe && !covered(); ++x) u += duFixed, v += dvFixed;
+        if (x < clip.left) {
+            const int64_t skip = clip.left - x;
+            u += duFixed * skip, v += dvFixed * skip;
+            x = clip.left;
+        }
         const int runStart = x;
         uint32_t* out = scratch.data();
         if (dvFixed == 0 && sampler.filter == SamplerState::Filter::Linear) {
@@ -374,8 +383,8 @@ void DrawTransformed(Texture& target, const Texture& tex, const PixelRect& src, 
 }
 
 template <BlendMode kBlend>
-void DrawItemWith(Texture& target, const Texture& tex, const PixelRect& src, Vec2 position,
-                  uint32_t tint, float rotation, Vec2 origin, Vec2 scale,
+void DrawItemWith(Texture& target, const PixelRect& clip, const Texture& tex, const PixelRect& src,
+                  Vec2 position, uint32_t tint, float rotation, Vec2 origin, Vec2 scale,
                   const SamplerState& sampler, std::vector<uint32_t>& scratch) {
     // The common case: no rotation, no scale, whole-pixel place, source inside
     // the texture. The texels are then sampled exactly at their centres.
@@ -386,14 +395,14 @@ void DrawItemWith(Texture& target, const Texture& tex, const PixelRect& src, Vec
                           std::fabs(left) < 1e9 && std::fabs(top) < 1e9 && src.left >= 0 &&
                           src.top >= 0 && src.right <= tex.Width() && src.bottom <= tex.Height();
     if (!straight) {
-        DrawTransformed<kBlend>(target, tex, src, position, tint, rotation, origin, scale, sampler,
-                                scratch);
+        DrawTransformed<kBlend>(target, clip, tex, src, position, tint, rotation, origin, scale,
+                                sampler, scratch);
         return;
     }
     const int64_t dx = static_cast<int64_t>(left), dy = static_cast<int64_t>(top);
-    const int64_t cx0 = std::max<int64_t>(dx, 0), cy0 = std::max<int64_t>(dy, 0);
-    const int64_t cx1 = std::min<int64_t>(dx + src.Width(), target.Width());
-    const int64_t cy1 = std::min<int64_t>(dy + src.Height(), target.Height());
+    const int64_t cx0 = std::max<int64_t>(dx, clip.left), cy0 = std::max<int64_t>(dy, clip.top);
+    const int64_t cx1 = std::min<int64_t>(dx + src.Width(), clip.right);
+    const int64_t cy1 = std::min<int64_t>(dy + src.Height(), clip.bottom);
     if (cx0 >= cx1 || cy0 >= cy1) return;
     const int n = static_cast<int>(cx1 - cx0);
     const int sx = static_cast<int>(src.left + (cx0 - dx));
@@ -407,7 +416,15 @@ void DrawItemWith(Texture& target, const Texture& tex, const PixelRect& src, Vec
 
 void SpriteBatch::Begin(Texture* target, SpriteSortMode sortMode, BlendMode blend,
                         const SamplerState& sampler) {
+    Begin(target, sortMode, blend, sampler,
+          target ? PixelRect{0, 0, target->Width(), target->Height()} : PixelRect{});
+}
+
+void SpriteBatch::Begin(Texture* target, SpriteSortMode sortMode, BlendMode blend,
+                        const SamplerState& sampler, const PixelRect& scissor) {
     target_ = target;
+    clip_ =
+        target ? IntersectRect(scissor, {0, 0, target->Width(), target->Height()}) : PixelRect{};
     sortMode_ = sortMode;
     blend_ = blend;
     sampler_ = sampler;
@@ -426,7 +443,7 @@ void SpriteBatch::End() {
     if (sortMode_ == SpriteSortMode::FrontToBack)
         std::stable_sort(items_.begin(), items_.end(),
                          [](const Item& a, const Item& b) { return a.depth < b.depth; });
-    if (target_)
+    if (target_ && !clip_.IsEmpty())
         for (const Item& item : items_) DrawItem(item);
     items_.clear();
     target_ = nullptr;
@@ -441,13 +458,13 @@ void SpriteBatch::DrawItem(const Item& item) const {
         !std::isfinite(item.origin.y))
         return;
     if (blend_ == BlendMode::Normal)
-        DrawItemWith<BlendMode::Normal>(*target_, *item.texture, item.source, item.position,
+        DrawItemWith<BlendMode::Normal>(*target_, clip_, *item.texture, item.source, item.position,
                                         item.tint, item.rotation, item.origin, item.scale, sampler_,
                                         scratch_);
     else
-        DrawItemWith<BlendMode::Additive>(*target_, *item.texture, item.source, item.position,
-                                          item.tint, item.rotation, item.origin, item.scale,
-                                          sampler_, scratch_);
+        DrawItemWith<BlendMode::Additive>(*target_, clip_, *item.texture, item.source,
+                                          item.position, item.tint, item.rotation, item.origin,
+                                          item.scale, sampler_, scratch_);
 }
 
 }  // namespace plat

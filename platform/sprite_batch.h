@@ -55,9 +55,13 @@ struct Vec2 {
 
 class SpriteBatch {
 public:
-    // Starts a batch drawing into `target` (which must outlive End).
+    // Starts a batch drawing into `target` (which must outlive End). With a
+    // scissor rectangle only the target's pixels inside it are drawn, each
+    // exactly as without it.
     void Begin(Texture* target, SpriteSortMode sortMode, BlendMode blend,
                const SamplerState& sampler);
+    void Begin(Texture* target, SpriteSortMode sortMode, BlendMode blend,
+               const SamplerState& sampler, const PixelRect& scissor);
     // Queues one sprite. `source` null means the whole texture; an empty
     // source rectangle or a zero scale draws nothing. The texture must stay
     // alive and unchanged until End.
@@ -80,6 +84,7 @@ private:
     void DrawItem(const Item& item) const;
 
     Texture* target_ = nullptr;
+    PixelRect clip_;  // the scissor within the target
     SpriteSortMode sortMode_ = SpriteSortMode::Deferred;
     BlendMode blend_ = BlendMode::Normal;
     SamplerState sampler_;

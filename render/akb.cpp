@@ -99,56 +99,69 @@ bool CAkb::Decode(ILayer* layer, int32_t x, int32_t y, RECT* rectOut, int32_t mo
         const size_t total = rowBytes * static_cast<size_t>(rows);
         const uint32_t streamStart = IsDifference() ? kHeaderSize + kBaseNameSize : kHeaderSize;
 
-        // Decode into a reused buffer, then move exactly the decoded bytes
-        // into the layer's rows: the bottom row first, going up. The buffer
-        // grows without keeping or clearing what it held: only the bytes the
-        // decoder produced are read.
-        thread_local std::unique_ptr<uint8_t[]> scratch;
-        thread_local size_t scratchSize = 0;
-        if (scratchSize < total) {
-            scratch.reset();
-            scratchSize = 0;
-            scratch.reset(new uint8_t[total]);
-            scratchSize = total;
-        }
-        size_t produced = 0;
-        LzssDecode(data_ + streamStart, size_ - streamStart, scratch.get(), total, &produced);
-        if (cutShort) *cutShort = produced < total;
-        const uint8_t* in = scratch.get();
-        const size_t pixelBytes = static_cast<size_t>(w) * 4;
         const auto rowAt = [&](int32_t r) {
             return layer->GetPixelPtr(static_cast<int32_t>(rx), static_cast<int32_t>(ry + r));
         };
-        if (!threeBytes && produced == total) {
-            // The whole picture: each row is moved into place and its delta
-            // coding undone in one pass.
-            const uint8_t* from = in + total;
-            for (int32_t r = 0; r < rows; ++r) {
-                from -= rowBytes;
-                uint8_t* row = rowAt(r);
-                if (r == 0) {
-                    std::memcpy(row, from, rowBytes);
-                    UndoLeftDelta(row, pixelBytes);
-                } else {
-                    AddRows(row, from, rowAt(r - 1), pixelBytes);
-                }
-            }
-        } else {
-            for (int32_t r = 0; r < rows && produced > 0; ++r) {
-                uint8_t* out = rowAt(rows - 1 - r);
-                size_t n = std::min(rowBytes, produced);
-                if (!threeBytes) {
-                    std::memcpy(out, in, n);
-                } else {
-                    for (size_t i = 0; i < n; ++i) out[i / 3 * 4 + i % 3] = in[i];
-                }
-                in += n;
-                produced -= n;
-            }
-            // Undo the delta coding: the top row from its left neighbours,
-            // then every row below from the row above it.
+        const size_t pixelBytes = static_cast<size_t>(w) * 4;
+        // A layer stored bottom-up (a DIB) whose rows follow each other in
+        // memory (the rectangle spans the layer's width) holds the rows in
+        // the stream's order, the bottom row first: the stream is decoded
+        // straight into them, with no buffer to fill and copy. Then the
+        // delta coding is undone from the top row down.
+        if (!threeBytes && (rows == 1 || rowAt(0) == rowAt(1) + rowBytes)) {
+            size_t produced = 0;
+            LzssDecode(data_ + streamStart, size_ - streamStart, rowAt(rows - 1), total, &produced);
+            if (cutShort) *cutShort = produced < total;
             UndoLeftDelta(rowAt(0), pixelBytes);
             for (int32_t r = 1; r < rows; ++r) AddBytes(rowAt(r), rowAt(r - 1), pixelBytes);
+        } else {
+            // Otherwise decode into a reused buffer, then move exactly the
+            // decoded bytes into the layer's rows: the bottom row first, going
+            // up. The buffer grows without keeping or clearing what it held:
+            // only the bytes the decoder produced are read.
+            thread_local std::unique_ptr<uint8_t[]> scratch;
+            thread_local size_t scratchSize = 0;
+            if (scratchSize < total) {
+                scratch.reset();
+                scratchSize = 0;
+                scratch.reset(new uint8_t[total]);
+                scratchSize = total;
+            }
+            size_t produced = 0;
+            LzssDecode(data_ + streamStart, size_ - streamStart, scratch.get(), total, &produced);
+            if (cutShort) *cutShort = produced < total;
+            const uint8_t* in = scratch.get();
+            if (!threeBytes && produced == total) {
+                // The whole picture: each row is moved into place and its delta
+                // coding undone in one pass.
+                const uint8_t* from = in + total;
+                for (int32_t r = 0; r < rows; ++r) {
+                    from -= rowBytes;
+                    uint8_t* row = rowAt(r);
+                    if (r == 0) {
+                        std::memcpy(row, from, rowBytes);
+                        UndoLeftDelta(row, pixelBytes);
+                    } else {
+                        AddRows(row, from, rowAt(r - 1), pixelBytes);
+                    }
+                }
+            } else {
+                for (int32_t r = 0; r < rows && produced > 0; ++r) {
+                    uint8_t* out = rowAt(rows - 1 - r);
+                    size_t n = std::min(rowBytes, produced);
+                    if (!threeBytes) {
+                        std::memcpy(out, in, n);
+                    } else {
+                        for (size_t i = 0; i < n; ++i) out[i / 3 * 4 + i % 3] = in[i];
+                    }
+                    in += n;
+                    produced -= n;
+                }
+                // Undo the delta coding: the top row from its left neighbours,
+                // then every row below from the row above it.
+                UndoLeftDelta(rowAt(0), pixelBytes);
+                for (int32_t r = 1; r < rows; ++r) AddBytes(rowAt(r), rowAt(r - 1), pixelBytes);
+            }
         }
         if (threeBytes)
             layer->SetAlphaRect(static_cast<int32_t>(rx), static_cast<int32_t>(ry), w, rows,

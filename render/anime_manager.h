@@ -120,6 +120,12 @@ public:
     // Steps every live entry, when there is data and the document's running
     // script lets the animations run.
     void Tick() override;
+    // Nothing to declare: each command a step runs draws a whole frame of its
+    // own (RunCommand), and nothing else a step changes is on screen.
+    bool GetDamage(plat::PixelRect* out) override {
+        *out = {};
+        return true;
+    }
 
     // Clear, then use a block the caller owns and keeps alive. A block too
     // short for the offset table is not taken.

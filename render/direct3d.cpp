@@ -1,8 +1,10 @@
 #include "render/direct3d.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include "core/config.h"
 #include "platform/sync.h"
@@ -310,19 +312,64 @@ void CDirect3DClass::DrawFrame() {
     RenderFrame();
 }
 
+void CDirect3DClass::DrawFrame(const plat::PixelRect& damage) {
+    if (spriteManager_) spriteManager_->PrepareFrame();
+    RenderFrame(damage);
+}
+
 int32_t CDirect3DClass::RenderFrame() {
+    return RenderFrame(plat::PixelRect{0, 0, originalWidth_, originalHeight_});
+}
+
+void CDirect3DClass::Compose(const plat::PixelRect& area) {
+    plat::Texture& back = swapChain_->BackBuffer();
+    back.Clear(0xFF000000u, area);
+    // The software sprites are composed anew in the area each frame: where
+    // none covers the screen (a picture that failed to load, a sprite that
+    // moved) the screen shows its fill colour, not what an earlier frame
+    // left there. Outside the area the screen layer keeps the last frame's
+    // composition, which nothing changed.
+    if (screenLayer_)
+        screenLayer_->FillRect(area.left, area.top, area.Width(), area.Height(), fillColor_, 1);
+    DrawDisplayList(*spriteManager_, screenLayer_.get(), batch_, &back, sampler_, area);
+}
+
+int32_t CDirect3DClass::RenderFrame(const plat::PixelRect& damage) {
     CLockGuard guard(lock_);
     lastFrameTime_ = plat::TimeGetTime();
     if (!swapChain_ || !spriteManager_) return 0;
-    plat::Texture& back = swapChain_->BackBuffer();
-    back.Clear(0xFF000000u);
-    // The software sprites are composed anew each frame: where none covers
-    // the screen (a picture that failed to load, a sprite that moved) the
-    // screen shows its fill colour, not what an earlier frame left there.
-    if (screenLayer_) screenLayer_->FillRect(0, 0, originalWidth_, originalHeight_, fillColor_, 1);
-    DrawDisplayList(*spriteManager_, screenLayer_.get(), batch_, &back, sampler_);
-    swapChain_->Present();
+    const plat::PixelRect screen{0, 0, originalWidth_, originalHeight_};
+    const plat::PixelRect changed = plat::IntersectRect(damage, screen);
+    // A whole frame takes in every change made so far.
+    if (changed == screen) TakeUndeclaredChange();
+    // The back buffer holds an older frame than the newest: the parts that
+    // changed since the one it holds are composed as well.
+    const plat::PixelRect area =
+        plat::IntersectRect(plat::UnionRect(changed, swapChain_->BackBufferStale()), screen);
+    Compose(area);
+    if (area != screen && plat::DamageCheckRequested()) CheckAgainstWholeFrame(area);
+    swapChain_->Present(changed);
     return 0;
+}
+
+void CDirect3DClass::CheckAgainstWholeFrame(const plat::PixelRect& area) {
+    // Development check: the partly composed frame must equal a whole one.
+    plat::Texture& back = swapChain_->BackBuffer();
+    const std::vector<uint32_t> partial(back.Pixels(),
+                                        back.Pixels() + size_t(back.Width()) * back.Height());
+    Compose(plat::PixelRect{0, 0, originalWidth_, originalHeight_});
+    plat::PixelRect wrong;
+    for (int32_t y = 0; y < back.Height(); ++y)
+        for (int32_t x = 0; x < back.Width(); ++x)
+            if (partial[size_t(y) * back.Width() + x] != back.Row(y)[x])
+                wrong = plat::UnionRect(wrong, plat::PixelRect{x, y, x + 1, y + 1});
+    if (wrong.IsEmpty()) return;
+    std::fprintf(stderr,
+                 "damage check: the frame composed in (%d, %d)-(%d, %d) differs from the whole "
+                 "frame in (%d, %d)-(%d, %d)\n",
+                 area.left, area.top, area.right, area.bottom, wrong.left, wrong.top, wrong.right,
+                 wrong.bottom);
+    std::abort();
 }
 
 ILayer* CDirect3DClass::MakeTextureLayer() {
@@ -430,6 +477,7 @@ void CDirect3DClass::ApplyFullScreenState(bool full) {
 
 int32_t CDirect3DClass::SetFullScreen(int32_t showWindow) {
     CLockGuard render(RenderLock, drawControl_ != nullptr);
+    MarkUndeclaredChange();  // a new display mode: the next frame is whole
     status_ &= ~1;
     switching_ = 1;
     try {
@@ -488,6 +536,7 @@ int32_t CDirect3DClass::SetFullScreen(int32_t showWindow) {
 
 int32_t CDirect3DClass::RebuildTargets() {
     CLockGuard render(RenderLock, drawControl_ != nullptr);
+    MarkUndeclaredChange();
     status_ &= ~1;
     try {
         ComputeOutputScale();

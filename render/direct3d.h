@@ -100,8 +100,11 @@ public:
     // 1 on success; a failure of the device throws tagDirect3DExecException,
     // a lack of memory a CExecException.
     int32_t Create();
-    // Draws the display list and presents; returns 0.
+    // Draws the display list and presents; returns 0. With damage: nothing
+    // outside it changed since the last frame, and only that part (with what
+    // the back buffer missed) is composed; the frame comes out the same.
     int32_t RenderFrame();
+    int32_t RenderFrame(const plat::PixelRect& damage);
     // Toggles window / full screen; showWindow matters when the result is
     // the window. Returns 0.
     int32_t SetFullScreen(int32_t showWindow);
@@ -128,6 +131,7 @@ public:
     bool HasDrawingObjects() override;
     bool IsReadyToDraw() override;
     void DrawFrame() override;
+    void DrawFrame(const plat::PixelRect& damage) override;
 
     // Mouse positions: client pixels of the main window to virtual-screen
     // pixels and back.
@@ -165,6 +169,12 @@ private:
     void ApplyFullScreenState(bool full);
     void SetViewport();
     void StoreWindowRects();
+    // Composes the display list into the back buffer and the screen layer
+    // inside area (under lock_).
+    void Compose(const plat::PixelRect& area);
+    // With the damage check asked for: composes the whole frame again and
+    // stops the program when it differs from the one composed in area.
+    void CheckAgainstWholeFrame(const plat::PixelRect& area);
 
     std::unique_ptr<Direct3DStruct> struct_;
     std::unique_ptr<int32_t> drawControl_;

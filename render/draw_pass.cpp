@@ -14,13 +14,14 @@ bool Drawable(CSpriteTexture* sprite) {
 }  // namespace
 
 void DrawDisplayList(CSpriteManager& manager, ILayer* screenLayer, plat::SpriteBatch& batch,
-                     plat::Texture* target, const plat::SamplerState& sampler) {
+                     plat::Texture* target, const plat::SamplerState& sampler,
+                     const plat::PixelRect& area) {
     CLockGuard guard(manager.GetLock());
-    manager.DrawSoftwareSprites(screenLayer);
+    manager.DrawSoftwareSprites(screenLayer, RECT{area.left, area.top, area.right, area.bottom});
 
     const std::vector<CSprite*> list = manager.GetDisplayList();
     std::vector<CSpriteTexture*> additive;
-    batch.Begin(target, plat::SpriteSortMode::FrontToBack, plat::BlendMode::Normal, sampler);
+    batch.Begin(target, plat::SpriteSortMode::FrontToBack, plat::BlendMode::Normal, sampler, area);
     for (CSprite* sprite : list) {
         auto* texture = dynamic_cast<CSpriteTexture*>(sprite);
         if (texture == nullptr) continue;
@@ -35,7 +36,8 @@ void DrawDisplayList(CSpriteManager& manager, ILayer* screenLayer, plat::SpriteB
     batch.End();
 
     if (!additive.empty()) {
-        batch.Begin(target, plat::SpriteSortMode::FrontToBack, plat::BlendMode::Additive, sampler);
+        batch.Begin(target, plat::SpriteSortMode::FrontToBack, plat::BlendMode::Additive, sampler,
+                    area);
         for (CSpriteTexture* texture : additive) {
             if (!Drawable(texture)) continue;
             CLockGuard spriteGuard(texture->GetSpriteLock());

@@ -11,6 +11,9 @@
 class CSpriteManager;
 class ILayer;
 
-// The whole pass, under the manager's lock, drawing into `target`.
+// The pass, under the manager's lock, drawing into `target` and the screen
+// layer only inside `area` (pixels elsewhere are left as they are; inside it
+// they come out exactly as in a pass over the whole screen).
 void DrawDisplayList(CSpriteManager& manager, ILayer* screenLayer, plat::SpriteBatch& batch,
-                     plat::Texture* target, const plat::SamplerState& sampler);
+                     plat::Texture* target, const plat::SamplerState& sampler,
+                     const plat::PixelRect& area);

@@ -23,6 +23,8 @@ public:
     void End() override;
     // Draws the current cell and moves to the next.
     void Update(int32_t i, int32_t n) override;
+    // It draws into the target's pixels and shows or hides it, nothing else.
+    CSprite* GetDrawTarget() override { return target_; }
 
     void SetState(int32_t state) { state_ = state; }
     int32_t GetState() const { return state_; }

@@ -128,6 +128,11 @@ int32_t CSprite::GetStepIndex() {
 
 void CSprite::Invalidate(int32_t, const RECT&) {}
 
+bool CSprite::GetScreenBounds(RECT* out) {
+    *out = rect_;
+    return true;
+}
+
 int32_t CSprite::IsLayerModified() {
     return 0;
 }

@@ -27,6 +27,10 @@ public:
     virtual void Begin() = 0;
     virtual void End() = 0;
     virtual void Update(int32_t i, int32_t n) = 0;
+    // The one sprite whose pixels and visibility the animation changes, when
+    // it changes nothing else on screen; null (the default) when it may
+    // change anything.
+    virtual CSprite* GetDrawTarget() { return nullptr; }
 };
 
 // Step flags: what a step changes. The engine starts them in the order
@@ -128,8 +132,12 @@ public:
     // (flag 0) the dirty rectangle.
     virtual void Invalidate(int32_t flag, const RECT& rect);
     virtual int32_t IsLayerModified();
-    // Composes the sprite into dst (the screen layer of the software pass).
-    virtual void DrawToLayer(ILayer* dst) = 0;
+    // Composes the part of the sprite inside clip into dst (the screen layer
+    // of the software pass); pixels outside clip are left as they are.
+    virtual void DrawToLayer(ILayer* dst, const RECT& clip) = 0;
+    // The part of the screen the sprite draws on when shown; false when it
+    // cannot tell (a turned or scaled picture).
+    virtual bool GetScreenBounds(RECT* out);
     // 0 show, 1 hide, 2 only redraw. Showing a shown sprite or hiding a
     // hidden one does nothing; otherwise a frame is drawn when the device
     // is ready.

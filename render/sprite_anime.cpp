@@ -112,8 +112,42 @@ void CSpriteAnime::Stop() {
     FlushAll();
 }
 
+void CSpriteAnime::DeclareStep(CSprite* sprite, const std::vector<CSprite*>& listed) {
+    if (!declared_) return;
+    constexpr uint32_t kConfined = kStepDelay | kStepVisible | kStepMove | kStepFade | kStepUser;
+    auto isListed = [&](CSprite* s) {
+        return std::find(listed.begin(), listed.end(), s) != listed.end();
+    };
+    const uint32_t flags = sprite->GetStepFlags();
+    RECT bounds;
+    if ((flags & ~kConfined) != 0 || !isListed(sprite) || !sprite->GetScreenBounds(&bounds)) {
+        declared_ = false;
+        return;
+    }
+    damage_ = UnionRects(damage_, bounds);
+    if (flags & kStepUser) {
+        CSprite* target =
+            sprite->userAnime_ != nullptr ? sprite->userAnime_->GetDrawTarget() : nullptr;
+        if (target == nullptr || !isListed(target) || !target->GetScreenBounds(&bounds)) {
+            declared_ = false;
+            return;
+        }
+        damage_ = UnionRects(damage_, bounds);
+    }
+}
+
+bool CSpriteAnime::GetDamage(plat::PixelRect* out) {
+    if (!declared_) return false;
+    *out = IsRectEmpty(damage_)
+               ? plat::PixelRect{}
+               : plat::PixelRect{damage_.left, damage_.top, damage_.right, damage_.bottom};
+    return true;
+}
+
 void CSpriteAnime::Tick() {
     CLockGuard render(RenderLock);
+    damage_ = RECT{};
+    declared_ = true;
     if (running_.load() == 0) return;
     try {
         // The input belongs to a screen opened over the animation.
@@ -122,14 +156,19 @@ void CSpriteAnime::Tick() {
         result_ = 1;
         running_ = 0;
         for (CSprite* sprite : sprites_) sprite->FlushAnimeSteps();
+        declared_ = false;
         SetChanged();
         return;
     }
     bool animating = false;
+    CSpriteManager* manager = GetSpriteManager();
+    const std::vector<CSprite*> listed =
+        manager != nullptr ? manager->GetDisplayList() : std::vector<CSprite*>{};
     for (CSprite* sprite : sprites_) {
         CLockGuard guard(sprite->GetSpriteLock());
         if (!sprite->IsAnimating() || sprite->IsVisible() == 0) continue;
         animating = true;
+        DeclareStep(sprite, listed);
         const int32_t i = sprite->frame_;
         const int32_t n = sprite->frameCount_;
         if (sprite->stepFlags_ & kStepDelay) {
@@ -144,6 +183,7 @@ void CSpriteAnime::Tick() {
             sprite->StartNextStep(sprite->runMode_);
             sprite->ApplyStepFrame();
         }
+        DeclareStep(sprite, listed);
     }
     if (!animating) running_ = 0;
     SetChanged();

@@ -8,6 +8,7 @@
 
 #include "core/effect_wait.h"
 #include "core/task.h"
+#include "render/rect.h"
 
 class CSprite;
 
@@ -46,6 +47,12 @@ public:
     // inputs are read only while no screen has opened over the animation
     // since it started (COverScreen).
     void Tick() override;
+    // The rectangles of the sprites the last tick stepped, before and after
+    // the step (and of the sprites their user animations draw into), when
+    // every step it ran changes only those: visibility, moves, fades, delays
+    // and user animations that name their one target. Anything else (a turn,
+    // a scale, a mask, a cross-fade, a scroll, a skip) leaves it unknown.
+    bool GetDamage(plat::PixelRect* out) override;
 
     bool IsRunning() const { return running_.load() != 0; }
     // 1 after a skip seen by a tick of an animation running on by itself,
@@ -59,10 +66,18 @@ private:
     // Every listed sprite's remaining steps to their end states, under
     // RenderLock.
     void FlushAll();
+    // Adds what the sprite's current step may change to the tick's damage
+    // (worker thread, under RenderLock and the sprite's lock). `listed`: the
+    // display list; a sprite outside it (a container's child) draws where
+    // its own rectangle does not tell.
+    void DeclareStep(CSprite* sprite, const std::vector<CSprite*>& listed);
 
     CAppTask* tasks_;
     std::atomic<int32_t> result_{0};
     std::atomic<int32_t> running_{0};
     std::atomic<uint32_t> overScreens_{0};  // OverScreenCount at Start
     std::vector<CSprite*> sprites_;         // guarded by RenderLock
+    // The last tick's damage (worker thread).
+    RECT damage_;
+    bool declared_ = true;
 };

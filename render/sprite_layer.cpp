@@ -72,9 +72,10 @@ int32_t CSpriteLayer::IsLayerModified() {
     return layer_ ? layer_->IsModified() : 0;
 }
 
-void CSpriteLayer::DrawToLayer(ILayer* dst) {
+void CSpriteLayer::DrawToLayer(ILayer* dst, const RECT& clip) {
     if (dst == nullptr || !layer_ || visible_ == 0 || !(opacity_ > 0.0f)) return;
-    RECT r = IntersectRects(RECT{0, 0, dst->GetWidth(), dst->GetHeight()}, rect_);
+    RECT r =
+        IntersectRects(IntersectRects(RECT{0, 0, dst->GetWidth(), dst->GetHeight()}, clip), rect_);
     if (IsRectEmpty(r)) return;
     dst->BltAlphaOpacity(r.left, r.top, r.right - r.left, r.bottom - r.top, layer_.get(),
                          r.left - rect_.left, r.top - rect_.top, static_cast<int32_t>(opacity_));

@@ -35,8 +35,9 @@ public:
     void Release() override;
     void Invalidate(int32_t flag, const RECT& rect) override;
     int32_t IsLayerModified() override;
-    // Alpha blend with the opacity over the part of the rectangle inside dst.
-    void DrawToLayer(ILayer* dst) override;
+    // Alpha blend with the opacity over the part of the rectangle inside dst
+    // and clip.
+    void DrawToLayer(ILayer* dst, const RECT& clip) override;
 
     // A copy of the held layer, the base of a cross-fade.
     virtual void MakeBackup();

@@ -32,6 +32,8 @@ void CSpriteManager::UpdateDisplayList(int32_t op, CSprite* sprite) {
     // The bare re-sort takes the lock too: a priority setter on one thread
     // must not reorder the list under the draw pass of another.
     CLockGuard guard(lock_);
+    // Whatever changed in the list, the next frame is composed whole.
+    MarkUndeclaredChange();
     switch (op) {
         case 0:
             if (sprite == nullptr || std::find(list_.begin(), list_.end(), sprite) != list_.end())
@@ -66,6 +68,11 @@ void CSpriteManager::DrawAll(ILayer* screenLayer) {
 
 void CSpriteManager::DrawSoftwareSprites(ILayer* screenLayer) {
     if (screenLayer == nullptr) return;
+    DrawSoftwareSprites(screenLayer, RECT{0, 0, screenLayer->GetWidth(), screenLayer->GetHeight()});
+}
+
+void CSpriteManager::DrawSoftwareSprites(ILayer* screenLayer, const RECT& clip) {
+    if (screenLayer == nullptr) return;
     CLockGuard guard(lock_);
     for (CSprite* sprite : list_) {
         if (sprite->IsVisible() == 0) continue;
@@ -73,7 +80,7 @@ void CSpriteManager::DrawSoftwareSprites(ILayer* screenLayer) {
         if (auto* layer = dynamic_cast<ILayer*>(sprite); layer && layer->GetKind() == kLayerTexture)
             continue;
         CLockGuard spriteGuard(sprite->GetSpriteLock());
-        sprite->DrawToLayer(screenLayer);
+        sprite->DrawToLayer(screenLayer, clip);
         sprite->Invalidate(1, sprite->GetRect());
     }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/file.h"
+#include "render/rect.h"
 
 class CSprite;
 class ILayer;
@@ -34,8 +35,9 @@ public:
     void DrawAll(ILayer* screenLayer);
     // The software pass: every visible sprite whose pixels live in main
     // memory (layer kind other than 2) composes itself into the screen layer
-    // in list order.
+    // in list order; with clip only the screen layer's pixels inside it.
     void DrawSoftwareSprites(ILayer* screenLayer);
+    void DrawSoftwareSprites(ILayer* screenLayer, const RECT& clip);
 
     // A copy of the list, in drawing order.
     std::vector<CSprite*> GetDisplayList();

@@ -219,6 +219,25 @@ void CSpriteTexture::SetPosition(int32_t x, int32_t y) {
     SetPositionF(static_cast<float>(x), static_cast<float>(y));
 }
 
+bool CSpriteTexture::GetScreenBounds(RECT* out) {
+    if (rotation_ != 0.0f || scale_.x != 1.0f || scale_.y != 1.0f) return false;
+    // Unscaled, the picture's top-left corner lies at the position less the
+    // batch's origin (the rotation centre).
+    const double left = static_cast<double>(position_.x) - rotationCenter_.x;
+    const double top = static_cast<double>(position_.y) - rotationCenter_.y;
+    const double w = static_cast<double>(source_.right) - source_.left;
+    const double h = static_cast<double>(source_.bottom) - source_.top;
+    constexpr double kLimit = 1e9;
+    if (!(std::fabs(left) < kLimit && std::fabs(top) < kLimit && std::fabs(w) < kLimit &&
+          std::fabs(h) < kLimit))
+        return false;
+    *out =
+        RECT{static_cast<int32_t>(std::floor(left)) - 1, static_cast<int32_t>(std::floor(top)) - 1,
+             static_cast<int32_t>(std::ceil(left + std::max(w, 0.0))) + 1,
+             static_cast<int32_t>(std::ceil(top + std::max(h, 0.0))) + 1};
+    return true;
+}
+
 void CSpriteTexture::DrawTexture(plat::SpriteBatch& batch, const plat::Texture* texture) {
     // The opacity is the tint's alpha (opacity / 255 of full).
     const uint32_t a = static_cast<uint32_t>(std::clamp(std::lround(opacity_), 0L, 255L));

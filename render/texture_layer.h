@@ -120,7 +120,10 @@ public:
     virtual void ResetDrawState();
 
     // Texture sprites draw through the batch, never into the screen layer.
-    void DrawToLayer(ILayer*) override {}
+    void DrawToLayer(ILayer*, const RECT&) override {}
+    // The unturned, unscaled picture's pixels at its float position, a pixel
+    // wider on every side for the sampling between texels.
+    bool GetScreenBounds(RECT* out) override;
     void Invalidate(int32_t flag, const RECT& rect) override;
     int32_t IsLayerModified() override;
     ILayer* GetLayer() override { return textureLayer_; }

@@ -346,6 +346,14 @@ void CConfig::StepPreview(bool present) {
     Compose(present);
 }
 
+uint32_t CConfig::IdleWait() {
+    const uint32_t wait = ISystemParts::IdleWait();
+    if (!mesWndShowSpeedEnable) return wait;
+    // Wrap-safe: the clock is 32 bits of milliseconds.
+    const int32_t dueIn = static_cast<int32_t>(preview.due - plat::TimeGetTime());
+    return std::min(wait, static_cast<uint32_t>(std::max(dueIn, 1)));
+}
+
 void CConfig::DrawPage() {
     hotSpots = MakeHotSpots();
     DrawSampleText();

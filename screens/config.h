@@ -39,6 +39,8 @@ public:
     void Close() override;
     void Open() override;
     void Update() override;
+    // Bounded by the preview's next character while it types.
+    uint32_t IdleWait() override;
     void OnUpKey() override;
     void OnDownKey() override;
     void OnLeftKey() override;

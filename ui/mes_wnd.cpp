@@ -4,6 +4,7 @@
 #include "app/input.h"
 #include "app/view_object.h"
 #include "core/config.h"
+#include "core/effect_wait.h"
 #include "platform/sync.h"
 #include "script/document_code.h"
 #include "script/lib/func_onemes.h"
@@ -50,7 +51,9 @@ void IMesWnd::MainLoop() {
                         OnDecide();
                     }
                 } else if (!TestSystemFlag(kSysFlagNoIdleSleep)) {
-                    plat::Sleep(1);
+                    // Input, a posted message or a composed frame ends the
+                    // wait at once; what is due by the clock bounds it.
+                    WaitApplicationMessages(IdleWait());
                 }
             }
             // A flag raised during the loop lasts for exactly one more pass.

@@ -110,7 +110,9 @@ int32_t CMesWnd::LoadParts() {
     promptAnime_->interval = kPromptInterval;
     promptAnime_->AddSprite(prompt_);
     windowTop = GetConfigMesWndPosY();
-    ApplyWindowColor();
+    // The parts are made hidden: the screen does not change, so no frame is
+    // drawn for them.
+    PaintWindowColor();
     return 1;
 }
 
@@ -120,6 +122,11 @@ void CMesWnd::UnloadParts() {
 }
 
 void CMesWnd::ApplyWindowColor() {
+    PaintWindowColor();
+    DrawFrame();
+}
+
+void CMesWnd::PaintWindowColor() {
     // Single precision, truncated: the default 37 % gives 94.
     const auto byte = [](float fraction) { return static_cast<uint32_t>(fraction * 255.0f); };
     const uint32_t alpha = byte(GetConfigMesWndAlpha());
@@ -136,7 +143,6 @@ void CMesWnd::ApplyWindowColor() {
             pixels->BltOpacity(0, 0, kWidth, kFrameHeight, sheet, 0, 0,
                                255 - static_cast<int32_t>(std::min<uint32_t>(alpha, 255)), 1);
     }
-    DrawFrame();
 }
 
 void CMesWnd::RefreshWindow() {
@@ -428,6 +434,8 @@ void CMesWnd::Update() {
 
     if (promptRunning != 0 && promptSteps_) {
         const int32_t state = !ReplayVoice() || pageVoiceFlag == 0 ? 1 : 0;
+        // Only the prompt's next cell changes: its own tick draws it.
+        CDeclaredChanges declared;
         CLockGuard render(RenderLock);
         if (state != promptSteps_->GetState()) {
             promptSteps_->SetState(state);
@@ -440,6 +448,20 @@ void CMesWnd::Update() {
     // The prompt's animation task draws its own frames; a frame here only
     // when this pass changed the page or the prompt.
     if (changed != 0) DrawFrame();
+}
+
+uint32_t CMesWnd::IdleWait() {
+    uint32_t wait = CMesButton::IdleWait();
+    const uint32_t now = plat::TimeGetTime();
+    // Wrap-safe: the clock is 32 bits of milliseconds.
+    auto dueIn = [now](uint32_t due) { return static_cast<int32_t>(due - now); };
+    // A revealing page shows its next character on time: a character that is
+    // due now still waits the pass's millisecond.
+    if (displaying != 0 && !BelowBottom())
+        wait = std::min(wait, static_cast<uint32_t>(std::max(dueIn(nextCharTime), 1)));
+    if (autoModeCopy == 1 && dueIn(timingWord) > 0)
+        wait = std::min(wait, static_cast<uint32_t>(dueIn(timingWord)));
+    return wait;
 }
 
 void CMesWnd::EndPage() {

@@ -64,6 +64,9 @@ public:
     void Close() override;
     void Open() override;
     void Update() override;
+    // Bounded by the next character's time while the page reveals and by the
+    // auto-mode time while it is ahead.
+    uint32_t IdleWait() override;
 
     void OnDecideKey() override;
     void OnSkip() override;
@@ -151,6 +154,9 @@ public:
 
 private:
     void FreeWindowParts();
+    // Paints the frame part in the window colour with the frame picture over
+    // it, without drawing a frame of the screen.
+    void PaintWindowColor();
     // The frame, the text part, the hide button and the prompt at the top.
     void PlaceParts(int32_t top);
     void FlushMouse();

@@ -90,7 +90,8 @@ void ISelect::MainLoop() {
             if (IsInputDown(INPUT_CTRL)) OnSkip();
             if (IsInputDown(INPUT_SHIFT)) OnShiftHeld();
             if (running == 0) break;
-            if (!RunInputHandler() && !TestSystemFlag(kSysFlagNoIdleSleep)) plat::Sleep(1);
+            if (!RunInputHandler() && !TestSystemFlag(kSysFlagNoIdleSleep))
+                WaitApplicationMessages(IdleWait());
             if (latchedInput != 0 && latchedPasses != 0 && --latchedPasses == 0) latchedInput = 0;
         } while (PumpFrame() != 0);
     }

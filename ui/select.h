@@ -24,9 +24,11 @@
 //   V: OnCtrlVKey with Ctrl, else nothing (and the tests end there),
 //   the wheel OnWheel, a touch drag OnPointerInput.
 // So the keyboard comes before the mouse and deciding before cancelling. A
-// pass with nothing down sleeps 1 ms (not while the system flags say a movie
-// plays). Every pass ends with PumpFrame: one pass of the message pump, a
-// yield, the pending system requests (which may run other screens).
+// pass with nothing down waits idle for the window system (not while the
+// system flags say a movie plays): it goes on at once on input, a posted
+// message or a frame to show, and at the latest after IdleWait
+// milliseconds. Every pass ends with PumpFrame: one pass of the message
+// pump, a yield, the pending system requests (which may run other screens).
 //
 // Arrow keys repeat through WaitInputRepeat: a held key runs its handler
 // once per pass and each pass waits up to the repeat delay (300 ms) for the
@@ -119,6 +121,10 @@ public:
     virtual void OnWheel(int32_t wheel);
 
     virtual void MainLoop();
+    // The longest idle wait of a main-loop pass, in milliseconds: one frame
+    // (kIdleFrame) unless the screen has something due sooner by the clock.
+    virtual uint32_t IdleWait() { return kIdleFrame; }
+    static constexpr uint32_t kIdleFrame = 16;
     // Waits until every decide input is let go.
     virtual void OnDecide();
     // True when a decide input is still down after the repeat delay.

@@ -30,6 +30,10 @@ public:
 
     // Nothing moves on its own: the states change through the library.
     void Tick() override {}
+    bool GetDamage(plat::PixelRect* out) override {
+        *out = {};
+        return true;
+    }
 
     // Reads the entry and appends its records to the play list, each waiting;
     // the list becomes active and the first waiting item starts playing. An

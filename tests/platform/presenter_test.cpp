@@ -2,7 +2,11 @@
 // handed over from a composing thread, and the displays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -59,6 +63,249 @@ TEST(Presenter, ScalesTheFrameIntoTheViewportWithBlackBars) {
         ASSERT_EQ(h, 150);
         quarters::ExpectShown(shot, w, h, c.onScreen);
     }
+}
+
+namespace {
+
+// A picture of noise (every pixel unlike its neighbours, alpha anything):
+// any difference in how a pixel is filtered shows.
+std::vector<uint32_t> Noise(int width, int height, uint32_t seed) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    for (uint32_t& px : pixels) {
+        seed = seed * 1664525u + 1013904223u;
+        px = seed;
+    }
+    return pixels;
+}
+
+// Puts `picture` in the chain's back buffer and presents it as changed in
+// `damage` alone.
+void PresentPicture(SwapChain& chain, const std::vector<uint32_t>& picture,
+                    const PixelRect& damage) {
+    chain.BackBuffer().Update(picture.data(), chain.BackBuffer().RowPitch());
+    chain.Present(damage);
+}
+
+std::vector<uint32_t> Output(Presenter& presenter) {
+    std::vector<uint32_t> out;
+    int w = 0, h = 0;
+    EXPECT_TRUE(presenter.ReadOutput(&out, &w, &h));
+    return out;
+}
+
+// The first pixel at which two outputs differ, as "x,y", or "" when none does.
+std::string FirstDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b,
+                            int width) {
+    if (a.size() != b.size()) return "sizes differ";
+    for (size_t i = 0; i < a.size(); ++i)
+        if ((a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF))
+            return std::to_string(i % width) + "," + std::to_string(i / width);
+    return "";
+}
+
+}  // namespace
+
+// The picture is scaled with a linear filter sampling each window pixel at
+// its centre: within 1 of the exact filter in every channel, at every scale.
+TEST(Presenter, ScalesWithALinearFilter) {
+    const struct { int outW, outH; } cases[] = {{192, 108}, {96, 54}, {137, 77}, {250, 150}};
+    const std::vector<uint32_t> picture = Noise(192, 108, 5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.outW) + "x" + std::to_string(c.outH));
+        auto presenter = Presenter::CreateOffscreen(c.outW, c.outH);
+        ASSERT_NE(presenter, nullptr);
+        SwapChain chain(192, 108);
+        ASSERT_EQ(chain.ResizeBuffers(c.outW, c.outH), kOk);
+        chain.SetViewport({0, 0, c.outW, c.outH});
+        PresentPicture(chain, picture, {0, 0, 192, 108});
+        ASSERT_TRUE(presenter->Present(chain));
+        const std::vector<uint32_t> shown = Output(*presenter);
+        auto tap = [](int i, int from, int to, int* first, double* weight) {
+            const double at = std::clamp((i + 0.5) * from / to - 0.5, 0.0, from - 1.0);
+            *first = std::min(static_cast<int>(at), from - 2);
+            *weight = at - *first;
+        };
+        int bad = 0;
+        for (int y = 0; y < c.outH && bad < 5; ++y) {
+            int y0 = 0;
+            double wy = 0;
+            tap(y, 108, c.outH, &y0, &wy);
+            for (int x = 0; x < c.outW && bad < 5; ++x) {
+                int x0 = 0;
+                double wx = 0;
+                tap(x, 192, c.outW, &x0, &wx);
+                const uint32_t got = shown[static_cast<size_t>(y) * c.outW + x];
+                for (int shift = 0; shift < 24; shift += 8) {
+                    auto at = [&](int px, int py) {
+                        return static_cast<double>(
+                            (picture[static_cast<size_t>(py) * 192 + px] >> shift) & 0xFF);
+                    };
+                    const double want = (at(x0, y0) * (1 - wx) + at(x0 + 1, y0) * wx) * (1 - wy) +
+                                        (at(x0, y0 + 1) * (1 - wx) + at(x0 + 1, y0 + 1) * wx) * wy;
+                    if (std::abs(static_cast<double>((got >> shift) & 0xFF) - want) > 1.0)
+                        ++bad, ADD_FAILURE() << x << "," << y << " channel " << shift / 8;
+                }
+            }
+        }
+    }
+}
+
+// A frame that changed in part is scaled and drawn in that part alone, and
+// the window then holds exactly what drawing the whole frame gives: the
+// filter's reach around the part is redrawn too, at any scale.
+TEST(Presenter, AFrameChangedInPartShowsAsTheWholeFrameWould) {
+    struct Case {
+        const char* name;
+        int outW, outH;
+        PixelRect viewport;  // in the output's pixels
+    };
+    const Case cases[] = {
+        {"1:1", 1920, 1080, {0, 0, 1920, 1080}},
+        {"half", 960, 540, {0, 0, 960, 540}},
+        {"1366 wide", 1366, 768, {0, 0, 1366, 768}},
+        {"letterboxed, odd scale", 1000, 700, {0, 69, 1000, 632}},
+        {"larger than the frame", 2560, 1440, {0, 0, 2560, 1440}},
+    };
+    const std::vector<uint32_t> first = Noise(1920, 1080, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The part: odd edges, and a second frame changing another part
+        // before the presenter looks (it gets the two parts' union).
+        const PixelRect partA{701, 333, 757, 371}, partB{1300, 900, 1301, 1080};
+        std::vector<uint32_t> second = first;
+        for (const PixelRect& part : {partA, partB}) {
+            const std::vector<uint32_t> noise = Noise(1920, 1080, 7 + part.left);
+            for (int y = part.top; y < part.bottom; ++y)
+                for (int x = part.left; x < part.right; ++x)
+                    second[static_cast<size_t>(y) * 1920 + x] =
+                        noise[static_cast<size_t>(y) * 1920 + x];
+        }
+        std::vector<uint32_t> between = first;
+        for (int y = partA.top; y < partA.bottom; ++y)
+            for (int x = partA.left; x < partA.right; ++x)
+                between[static_cast<size_t>(y) * 1920 + x] =
+                    second[static_cast<size_t>(y) * 1920 + x];
+
+        auto partial = Presenter::CreateOffscreen(c.outW, c.outH);
+        ASSERT_NE(partial, nullptr);
+        SwapChain chain(1920, 1080);
+        ASSERT_EQ(chain.ResizeBuffers(c.outW, c.outH), kOk);
+        chain.SetViewport(c.viewport);
+        PresentPicture(chain, first, {0, 0, 1920, 1080});
+        ASSERT_TRUE(partial->Present(chain));
+        PresentPicture(chain, between, partA);
+        PresentPicture(chain, second, partB);
+        int overlays = 0;
+        partial->SetOverlay([&](void*) { ++overlays; });
+        ASSERT_TRUE(partial->Present(chain));
+        EXPECT_EQ(overlays, 0) << "a part is drawn without the overlay";
+
+        auto whole = Presenter::CreateOffscreen(c.outW, c.outH);
+        SwapChain wholeChain(1920, 1080);
+        ASSERT_EQ(wholeChain.ResizeBuffers(c.outW, c.outH), kOk);
+        wholeChain.SetViewport(c.viewport);
+        PresentPicture(wholeChain, second, {0, 0, 1920, 1080});
+        ASSERT_TRUE(whole->Present(wholeChain));
+        const std::vector<uint32_t> expected = Output(*whole);
+        EXPECT_EQ(FirstDifference(Output(*partial), expected, c.outW), "");
+
+        // Only the part is redrawn: a change outside the damage told does not
+        // show (the chain's damage is trusted), one inside it does.
+        std::vector<uint32_t> third = second;
+        third[static_cast<size_t>(10) * 1920 + 10] ^= 0xFFFFFFu;
+        third[static_cast<size_t>(350) * 1920 + 720] ^= 0xFFFFFFu;
+        PresentPicture(chain, third, partA);
+        ASSERT_TRUE(partial->Present(chain));
+        const std::vector<uint32_t> shown = Output(*partial);
+        const int at10 = 10 * c.outW / 1920, y10 = c.viewport.top + 10 * c.viewport.Height() / 1080;
+        EXPECT_EQ(shown[static_cast<size_t>(y10) * c.outW + at10],
+                  expected[static_cast<size_t>(y10) * c.outW + at10]);
+        EXPECT_NE(FirstDifference(shown, expected, c.outW), "")
+            << "the change inside the part shows";
+
+        // A redraw draws everything, with the overlay: the frame as taken,
+        // its parts told changed.
+        ASSERT_TRUE(partial->Present(chain, true));
+        EXPECT_EQ(overlays, 1);
+        std::vector<uint32_t> taken = third;
+        taken[static_cast<size_t>(10) * 1920 + 10] = second[static_cast<size_t>(10) * 1920 + 10];
+        PresentPicture(wholeChain, taken, {0, 0, 1920, 1080});
+        ASSERT_TRUE(whole->Present(wholeChain));
+        EXPECT_EQ(FirstDifference(Output(*partial), Output(*whole), c.outW), "");
+    }
+}
+
+// What makes the presenter draw the whole picture although the frame changed
+// in part: the viewport, the client top, or the overlay lying over the
+// picture (and the frame after it stops). A frame that changed nothing draws
+// nothing.
+TEST(Presenter, ChangesAroundThePictureDrawItWhole) {
+    const std::vector<uint32_t> first = Noise(192, 108, 3);
+    std::vector<uint32_t> picture = first;
+    auto presenter = Presenter::CreateOffscreen(137, 100);
+    ASSERT_NE(presenter, nullptr);
+    int overlays = 0;
+    presenter->SetOverlay([&](void*) { ++overlays; });
+    SwapChain chain(192, 108);
+    ASSERT_EQ(chain.ResizeBuffers(137, 100), kOk);
+    chain.SetViewport({0, 0, 137, 100});
+    PresentPicture(chain, picture, {0, 0, 192, 108});
+    ASSERT_TRUE(presenter->Present(chain));
+    EXPECT_EQ(overlays, 1);
+
+    // Each step changes a little of the picture, tells the chain that part,
+    // and sets something around it; then the output must equal a fresh
+    // presenter's whole drawing of the same.
+    struct Step {
+        const char* name;
+        std::function<void()> around;
+        bool overlayDrawn;
+    };
+    const Step steps[] = {
+        {"nothing else", [] {}, false},
+        {"viewport",
+         [&] {
+             chain.SetViewport({10, 5, 120, 95});
+         },
+         true},
+        {"client top", [&] { presenter->SetClientTop(7); }, true},
+        {"overlay over the picture", [&] { presenter->SetOverlayOverPicture(true); }, true},
+        {"overlay gone", [&] { presenter->SetOverlayOverPicture(false); }, true},
+        {"nothing else again", [] {}, false},
+    };
+    int clientTop = 0;
+    PixelRect viewport{0, 0, 137, 100};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        for (int x = 50; x < 60; ++x) picture[static_cast<size_t>(40) * 192 + x] ^= 0x00FF00FFu;
+        step.around();
+        if (std::string(step.name) == "viewport") viewport = {10, 5, 120, 95};
+        if (std::string(step.name) == "client top") clientTop = 7;
+        PresentPicture(chain, picture, {50, 40, 60, 41});
+        const int before = overlays;
+        ASSERT_TRUE(presenter->Present(chain));
+        EXPECT_EQ(overlays - before, step.overlayDrawn ? 1 : 0);
+
+        auto fresh = Presenter::CreateOffscreen(137, 100);
+        fresh->SetClientTop(clientTop);
+        SwapChain freshChain(192, 108);
+        ASSERT_EQ(freshChain.ResizeBuffers(137, 100), kOk);
+        freshChain.SetViewport(viewport);
+        PresentPicture(freshChain, picture, {0, 0, 192, 108});
+        ASSERT_TRUE(fresh->Present(freshChain));
+        EXPECT_EQ(FirstDifference(Output(*presenter), Output(*fresh), 137), "");
+    }
+
+    // A newer frame that changed nothing is shown without drawing.
+    const std::vector<uint32_t> kept = Output(*presenter);
+    std::vector<uint32_t> untold = picture;
+    untold[static_cast<size_t>(50) * 192 + 100] ^= 0xFFFFFFu;
+    PresentPicture(chain, untold, {});
+    const int before = overlays;
+    EXPECT_TRUE(presenter->Present(chain));
+    EXPECT_FALSE(presenter->Present(chain)) << "no newer frame";
+    EXPECT_EQ(overlays, before);
+    EXPECT_EQ(FirstDifference(Output(*presenter), kept, 137), "");
 }
 
 TEST(Presenter, ThreadedFramesFromAComposingThreadAppear) {

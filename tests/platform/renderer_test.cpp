@@ -377,3 +377,55 @@ TEST(SwapChain, PresentHandsOverTheBackBuffer) {
         EXPECT_EQ(info.serial, serial + 1);
     }));
 }
+
+TEST(SwapChain, ChangedIsTheUnionOfTheDamageSinceTheFrameLastShown) {
+    SwapChain chain(100, 80);
+    const PixelRect whole{0, 0, 100, 80};
+    auto changedSince = [&](uint64_t last) {
+        PixelRect changed{-1, -1, -1, -1};
+        EXPECT_TRUE(chain.UseNewest(last, [&](const uint32_t*, int, int, const FrameInfo& info) {
+            changed = info.changed;
+        }));
+        return changed;
+    };
+    EXPECT_EQ(chain.BackBufferStale(), whole) << "the back buffer holds no frame yet";
+    chain.Present({10, 10, 20, 20});  // frame 1
+    EXPECT_EQ(changedSince(0), whole) << "nothing shown yet";
+    EXPECT_EQ(chain.BackBufferStale(), whole) << "the back buffer holds the slot's empty store";
+    chain.Present({30, 5, 40, 15});   // frame 2
+    chain.Present({-5, 70, 8, 95});   // frame 3, clipped to the picture
+    chain.Present({50, 50, 50, 60});  // frame 4 changes nothing
+    EXPECT_EQ(changedSince(3), PixelRect{}) << "frame 4 changed nothing";
+    EXPECT_EQ(changedSince(2), (PixelRect{0, 70, 8, 80}));
+    EXPECT_EQ(changedSince(1), (PixelRect{0, 5, 40, 80})) << "skipped frames count";
+    EXPECT_EQ(changedSince(0), whole);
+    // The back buffer now holds frame 3 (the newest slot's old frame).
+    EXPECT_EQ(chain.BackBufferStale(), PixelRect{});
+    chain.Present();  // the plain call changes everything
+    EXPECT_EQ(changedSince(4), whole);
+
+    // Frames older than the chain remembers mean the whole picture.
+    for (int i = 0; i < 40; ++i) chain.Present({1, 1, 2, 2});
+    EXPECT_EQ(changedSince(20), whole);
+    EXPECT_EQ(changedSince(40), (PixelRect{1, 1, 2, 2}));
+}
+
+TEST(SwapChain, BackBufferStaleFollowsTheStoreItHolds) {
+    // The back buffer is exchanged with a slot on each present: while the
+    // presenter reads the newest frame the back buffer gets the other slot's
+    // older frame, whose missed damage it reports.
+    SwapChain chain(64, 64);
+    chain.Present({0, 0, 64, 64});  // 1
+    chain.Present({0, 0, 64, 64});  // 2
+    chain.Present({1, 1, 2, 2});    // 3: the back buffer now holds frame 2
+    EXPECT_EQ(chain.BackBufferStale(), (PixelRect{1, 1, 2, 2}));
+    bool inside = chain.UseNewest(0, [&](const uint32_t*, int, int, const FrameInfo& info) {
+        EXPECT_EQ(info.serial, 3u);
+        chain.Present({5, 5, 6, 6});  // 4 goes to the other, never used slot
+        EXPECT_EQ(chain.BackBufferStale(), (PixelRect{0, 0, 64, 64}))
+            << "the back buffer got a store that holds no frame";
+        chain.Present({7, 7, 8, 8});  // 5 replaces 4; the back buffer holds 4
+        EXPECT_EQ(chain.BackBufferStale(), (PixelRect{7, 7, 8, 8}));
+    });
+    EXPECT_TRUE(inside);
+}

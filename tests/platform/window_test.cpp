@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -481,6 +482,36 @@ TEST_F(Windowing, ThreadedPostWakesAWaitingGetMessage) {
     EXPECT_EQ(m.wParam, 7u);
     EXPECT_FALSE(GetMessage(m));
     poster.join();
+}
+
+// The main thread's idle wait ends at once on input or a wake from another
+// thread (a composed frame), however long it was given, and otherwise
+// returns once its time is up.
+TEST_F(Windowing, ThreadedIdleWaitEndsOnInputOrAWake) {
+    WindowId w = MakeWindow();
+    ShowWindow(w, SW_SHOW);
+    Drain();
+    using Clock = std::chrono::steady_clock;
+    auto waited = [](uint32_t ms) {
+        const auto start = Clock::now();
+        WaitForMessages(ms);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    };
+    // Generous bounds: a loaded machine is slow, but never 20 s slow.
+    EXPECT_GE(waited(30), 20) << "nothing came: the time runs out";
+    InjectKey('A', true);
+    EXPECT_LT(waited(20000), 10000) << "input waiting";
+    Drain();
+    InjectKey('A', false);
+    Drain();
+    std::thread waker([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        WakeMainThread();
+    });
+    EXPECT_LT(waited(20000), 10000) << "a wake";
+    waker.join();
+    Drain();
+    DestroyWindow(w);
 }
 
 }  // namespace

@@ -445,6 +445,43 @@ TEST_F(AkbTest, CutStreamsDecodeWhatTheyHoldAndNoMore) {
     EXPECT_EQ(GetPx(layer, 14, 8), MakePx(0xFFFFFFFF));
 }
 
+// A rectangle as wide as the layer is decoded straight into the layer's rows
+// (they follow each other in memory); one narrower than its layer goes
+// through a buffer. Both ways give the same pictures at every height, and a
+// stream cut anywhere is told and leaves the rows around the rectangle as
+// they were (inside it, what a cut picture shows past its data is not kept).
+TEST_F(AkbTest, RectanglesAsWideAsTheLayerDecodeLikeNarrowerOnes) {
+    const uint32_t kOutside = 0xFF5A5A5A;
+    for (uint16_t height : {1, 2, 3, 6, 7}) {
+        auto pic = AkbPicture::Full(5, height, RandomPixels(5u * height, 40 + height));
+        const std::string whole = pic.Build();
+        CDIB exact, wider;
+        exact.Create(5, height + 4);
+        wider.Create(6, height + 4);
+        for (size_t cut = 32; cut <= whole.size(); ++cut) {
+            SCOPED_TRACE(::testing::Message() << height << " rows, cut at " << cut);
+            std::vector<uint8_t> bytes(whole.begin(), whole.begin() + static_cast<ptrdiff_t>(cut));
+            CAkb akb(bytes.data(), static_cast<uint32_t>(bytes.size()));
+            bool cutShort[2] = {false, false};
+            int i = 0;
+            for (CDIB* layer : {&exact, &wider}) {
+                layer->FillRect(0, 0, layer->GetWidth(), height + 4, kOutside, 1);
+                ASSERT_TRUE(akb.Decode(layer, 0, 2, nullptr, 0, &cutShort[i++]));
+            }
+            EXPECT_EQ(cutShort[0], cut < whole.size());
+            EXPECT_EQ(cutShort[1], cutShort[0]);
+            for (int y = 0; y < height + 4; ++y)
+                for (int x = 0; x < 5; ++x)
+                    if (y < 2 || y >= height + 2)
+                        ASSERT_EQ(GetPx(exact, x, y), MakePx(kOutside)) << x << "," << y;
+            if (cut == whole.size()) {
+                ExpectRect(exact, 0, 2, 5, height, pic.pixels);
+                ExpectRect(wider, 0, 2, 5, height, pic.pixels);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 // The size limit is on the picture's area, whatever its shape.

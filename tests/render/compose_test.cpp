@@ -12,6 +12,7 @@
 
 #include "core/task.h"
 #include "render/dib.h"
+#include "render/pronpt_anm.h"
 #include "render/sprite_anime.h"
 #include "render/sprite_container.h"
 #include "render/sprite_layer.h"
@@ -538,3 +539,159 @@ TEST(DrawPass, RotationAndScaleStepsTurnAndGrowTheTextureSprite) {
 }
 
 }  // namespace
+
+// ---- frames composed in the declared part only ----
+
+// A scene run through the task list with the device as its frame target:
+// software and texture sprites overlapping (translucent, additive, turned),
+// one software and one texture sprite moving, one fading and hiding, and
+// the message window's prompt. Along the way the main thread moves a sprite
+// under RenderLock without drawing and a priority changes: neither is
+// declared. `whole` draws every frame whole. A presenter takes every other
+// frame (one while the worker composes the next) and checks that the frame
+// differs from the one it showed before only inside `changed`. Returns the
+// newest presented frame after each pass.
+std::vector<std::vector<uint32_t>> RunDamageScene(bool whole, int* partialFrames) {
+    ScreenSettings settings(kW, kH, kW, kH);
+    DeviceScope scope;
+    CDirect3DClass* d3d = scope.d3d;
+    plat::SwapChain& chain = *d3d->GetSwapChain();
+    ManualClock clock(1000);
+    CAppTask list;
+    list.SetFrameTarget(d3d);
+
+    SoftwareSprite back = MakeSoftware(0, 0, kW, kH, 1, 255, 61);
+    SoftwareSprite glass = MakeSoftware(30, 20, 70, 50, 4, 160, 62);
+    SoftwareSprite mover = MakeSoftware(10, 60, 24, 20, 3, 255, 63);
+    TextureSprite low = MakeTexture(50, 10, 60, 40, 5, 200, 64);
+    TextureSprite fader = MakeTexture(90, 40, 50, 40, 8, 255, 65);
+    TextureSprite glow = MakeTexture(70, 30, 40, 30, 6, 255, 66);
+    glow.sprite->SetAdditive(1);
+    TextureSprite slider = MakeTexture(0, 0, 30, 30, 7, 230, 67);
+    TextureSprite turned = MakeTexture(60, 20, 40, 30, 9, 255, 68);
+    turned.sprite->SetRotation(20.0f);
+    turned.sprite->SetScale(1.3f, 1.3f);
+
+    // The prompt: 58 x 58 cells of a sheet in two columns into a software sprite.
+    constexpr int kSide = CPronptAnm::kCellSide;
+    CDIB sheet;
+    sheet.Create(2 * kSide, 3 * kSide);
+    Fill(&sheet, Picture(2 * kSide, 3 * kSide, 69), 2 * kSide);
+    SoftwareSprite prompt = MakeSoftware(kW - kSide - 4, kH - kSide - 2, kSide, kSide, 10, 255, 70);
+    CPronptAnm cells(&sheet, prompt.sprite.get(), prompt.sprite->GetLayer(), 0, 0, kSide, 0, 3);
+
+    auto loopForever = [] {
+        SPRITE_ANIME_STEP loop;
+        SpriteAnimeStep_Init(loop, 1);
+        loop.flags = kStepLoop;
+        loop.loopCount = -1;
+        loop.loopTarget = -1;
+        return loop;
+    };
+    SPRITE_ANIME_STEP step;
+    SpriteAnimeStep_Init(step, 12);
+    step.flags = kStepMove;
+    step.moveStartX = 10, step.moveStartY = 60, step.moveEndX = 120, step.moveEndY = 5;
+    mover.sprite->PushAnimeStep(step);
+    mover.sprite->PushAnimeStep(loopForever());
+    SpriteAnimeStep_Init(step, 9);
+    step.flags = kStepMove;
+    step.moveStartX = 0, step.moveStartY = 0, step.moveEndX = 100, step.moveEndY = 70;
+    slider.sprite->PushAnimeStep(step);
+    slider.sprite->PushAnimeStep(loopForever());
+    SpriteAnimeStep_Init(step, 6);
+    step.flags = kStepFade;
+    step.fadeStart = 255, step.fadeEnd = 40;
+    fader.sprite->PushAnimeStep(step);
+    SpriteAnimeStep_Init(step, 3);
+    step.flags = kStepVisible | kStepDelay;
+    step.delay = 2;
+    step.visibleAtEnd = 0;
+    fader.sprite->PushAnimeStep(step);
+    SpriteAnimeStep_Init(step, 2);
+    step.flags = kStepVisible;
+    step.visibleAtEnd = 1;
+    fader.sprite->PushAnimeStep(step);
+    fader.sprite->PushAnimeStep(loopForever());
+    SpriteAnimeStep_Init(step, 39);
+    step.flags = kStepUser;
+    step.userAnime = &cells;
+    prompt.sprite->PushAnimeStep(step);
+    prompt.sprite->PushAnimeStep(loopForever());
+
+    CSpriteAnime moves(&list, nullptr, nullptr), fades(&list, nullptr, nullptr),
+        prompts(&list, nullptr, nullptr);
+    moves.interval = 15;
+    fades.interval = 40;
+    prompts.interval = 150;
+    moves.AddSprite(mover.sprite.get());
+    moves.AddSprite(slider.sprite.get());
+    fades.AddSprite(fader.sprite.get());
+    prompts.AddSprite(prompt.sprite.get());
+    d3d->RenderFrame();
+    for (CSpriteAnime* anime : {&moves, &fades, &prompts}) anime->Start(0, 0, 0);
+
+    std::vector<std::vector<uint32_t>> frames;
+    std::vector<uint32_t> shown;
+    uint64_t shownSerial = 0;
+    auto present = [&](const uint32_t* px, int w, int h, const plat::FrameInfo& info) {
+        if (!shown.empty()) {
+            int bad = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w && bad < 3; ++x) {
+                    const bool inside = x >= info.changed.left && x < info.changed.right &&
+                                        y >= info.changed.top && y < info.changed.bottom;
+                    if (!inside && px[y * w + x] != shown[y * w + x])
+                        ++bad, ADD_FAILURE() << "frame " << info.serial << " changed " << x << ","
+                                             << y << " outside what it says changed";
+                }
+        }
+        if (!(info.changed == plat::PixelRect{0, 0, w, h})) ++*partialFrames;
+        shown.assign(px, px + static_cast<size_t>(w) * h);
+        shownSerial = info.serial;
+    };
+    for (int pass = 0; pass < 160; ++pass) {
+        clock.Advance(16);
+        if (pass == 50) {
+            // Moved by the main thread without a frame of its own.
+            CLockGuard render(RenderLock);
+            glass.sprite->SetPosition(45, 30);
+        }
+        if (pass == 90) low.sprite->SetPriority(11);
+        if (whole) MarkUndeclaredChange();
+        if (pass % 4 == 1) {
+            // The presenter holds the newest frame while the next is composed.
+            chain.UseNewest(shownSerial,
+                            [&](const uint32_t* px, int w, int h, const plat::FrameInfo& info) {
+                                present(px, w, h, info);
+                                list.Run();
+                            });
+        } else {
+            list.Run();
+            if (pass % 2 == 0) chain.UseNewest(shownSerial, present);
+        }
+        frames.push_back(PresentedFrame(d3d));
+    }
+    for (CSpriteAnime* anime : {&moves, &fades, &prompts}) anime->Stop();
+    list.Clear();
+    return frames;
+}
+
+TEST(DrawPass, FramesComposedInTheirDamageEqualWholeFrames) {
+    int partial = 0, wholeOnly = 0;
+    const auto parts = RunDamageScene(false, &partial);
+    const auto wholes = RunDamageScene(true, &wholeOnly);
+    ASSERT_EQ(parts.size(), wholes.size());
+    for (size_t pass = 0; pass < parts.size(); ++pass) {
+        int bad = 0;
+        for (int i = 0; i < kW * kH && bad < 3; ++i)
+            if (parts[pass][i] != wholes[pass][i])
+                ++bad, ADD_FAILURE()
+                           << "pass " << pass << " pixel " << i % kW << "," << i / kW << ": "
+                           << std::hex << parts[pass][i] << " != " << wholes[pass][i];
+        if (bad != 0) break;
+    }
+    // The scene's steps declared their damage: most frames were partial.
+    EXPECT_GT(partial, 20);
+    EXPECT_EQ(wholeOnly, 0);
+}

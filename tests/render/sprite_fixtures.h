@@ -21,7 +21,7 @@ public:
     TestSprite() { visible_ = 1; }
     ~TestSprite() override { TestSprite::Release(); }
     void Release() override { UpdateDisplayList(1, this); }
-    void DrawToLayer(ILayer*) override { ++draws; }
+    void DrawToLayer(ILayer*, const RECT&) override { ++draws; }
     int draws = 0;
 };
 

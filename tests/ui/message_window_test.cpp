@@ -249,6 +249,47 @@ TEST_F(MessageWindow, AutoModeWaitsByThePageLength) {
     h.settings.Set("/Config/AutoRead", 0);
 }
 
+// The loop's idle wait blocks until input or for about a frame: a page at
+// rest passes about once a frame instead of every millisecond, while the
+// reveal, a click and auto mode keep the times they have with the loop
+// passing every millisecond.
+TEST_F(MessageWindow, TheIdleWaitKeepsTheTimesWhileThePageRests) {
+    StartWithPage("あいう。えおか");
+    struct Run {
+        std::vector<uint32_t> gaps;
+        uint32_t ended = 0;  // from the page's first character
+        uint32_t passes = 0;
+    };
+    // The reveal (29 ms a character, 300 ms more after 。), then the page
+    // rests until a click 1.5 s after it opened, or auto mode ends it.
+    auto run = [&](bool blocking, bool autoMode) {
+        h.blockingWaits = blocking;
+        h.settings.Set("/Config/AutoRead", autoMode ? 1 : 0);
+        h.settings.Set("/Config/AutoMesSpeed", 0);
+        if (!autoMode) h.Click(kAboveX, kAboveY, h.now + 1500);
+        w.reveals.clear();
+        const uint32_t passes = h.passes;
+        const uint32_t end = RunPage();
+        h.now += 100;
+        EXPECT_FALSE(w.reveals.empty());
+        return Run{w.Gaps(), end - (w.reveals.empty() ? 0 : w.reveals.front()), h.passes - passes};
+    };
+    for (bool autoMode : {false, true}) {
+        SCOPED_TRACE(autoMode ? "auto mode" : "click");
+        const Run polling = run(false, autoMode);
+        const Run blocking = run(true, autoMode);
+        EXPECT_EQ(blocking.gaps, polling.gaps);
+        EXPECT_EQ(blocking.gaps, (std::vector<uint32_t>{29, 29, 29, 329, 29}));
+        EXPECT_GE(blocking.ended, polling.ended);
+        EXPECT_LE(blocking.ended, polling.ended + 1) << "ended on time";
+        // About a pass a frame (16 ms) while the page rests, against one a
+        // millisecond.
+        EXPECT_GT(polling.passes, 1000u);
+        EXPECT_LT(blocking.passes, polling.passes / 8);
+    }
+    h.settings.Set("/Config/AutoRead", 0);
+}
+
 TEST_F(MessageWindow, SkipReadPassesReadPagesAndSkipAllEveryPage) {
     struct Case {
         const char* name;

@@ -251,6 +251,21 @@ public:
     // The pump of every modal loop, and the device's offset and scale for
     // the pointer mapping (as the application hands them over).
     bool PumpOnce() override { return Pump(); }
+    // The loops' idle wait. With blockingWaits it stands for the window
+    // system's wait: the clock runs on by `ms`, or only to the next scripted
+    // step (input ends the wait at once), the pump pass that follows
+    // included; otherwise it sleeps as the default pump does and the clock
+    // stands.
+    void WaitForMessages(uint32_t ms) override {
+        ++waits;
+        if (!blockingWaits) {
+            IMessagePump::WaitForMessages(ms);
+            return;
+        }
+        uint32_t until = now + ms;
+        for (const Step& s : steps_) until = std::min(until, std::max(s.time, now));
+        now = std::max(now, until - std::min(until, step));
+    }
     HotSpotViewport CurrentViewport() override {
         CDirect3DClass* device = GetDirect3DClass();
         const plat::Point offset = device->GetOutputOffset();
@@ -275,6 +290,8 @@ public:
     uint32_t step = 10;      // milliseconds a pump pass advances it
     uint32_t limit = 60000;  // the clock past which the window counts as gone
     uint32_t passes = 0;     // pump passes so far
+    uint32_t waits = 0;      // idle waits so far
+    bool blockingWaits = false;
     int32_t frameWidth = 0;
     uint32_t windowStatus = CScreenManager::kWindowActive;
 
