@@ -187,14 +187,15 @@ bool Presenter::TakeFrame(const uint32_t* pixels, int width, int height, const F
         const bool holdsShown = shownSerial_ != 0 && frameWidth_ == width && frameHeight_ == height;
         part = holdsShown ? IntersectRect(info.changed, whole) : whole;
         if (!holdsShown) {
-            frame_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+            // Fresh zero pages: only the copy below writes them.
+            frame_ = PixelBuffer(static_cast<size_t>(width) * static_cast<size_t>(height));
             frameWidth_ = width;
             frameHeight_ = height;
             scaledValid_ = false;
         }
         for (int y = part.top; y < part.bottom; ++y) {
             const size_t at = static_cast<size_t>(y) * width + part.left;
-            std::copy(pixels + at, pixels + at + part.Width(), frame_.begin() + at);
+            std::copy(pixels + at, pixels + at + part.Width(), frame_.data() + at);
         }
         unscaled_ = UnionRect(unscaled_, part);
     } else {
@@ -389,7 +390,7 @@ void Presenter::ScalePart(const PixelRect& part, uint8_t* out, int pitch) {
 
 bool Presenter::UpdateScaled(const Layout& layout) {
     const int width = layout.dst.Width(), height = layout.dst.Height();
-    if (width <= 0 || height <= 0 || frame_.empty()) return true;  // nothing of it shows
+    if (width <= 0 || height <= 0 || frame_.size() == 0) return true;  // nothing of it shows
     bool made = false;
     if (!FitTexture(&scaled_, &scaledWidth_, &scaledHeight_, width, height, &made)) return false;
     if (made) scaledValid_ = false;

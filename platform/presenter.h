@@ -133,7 +133,7 @@ private:
 
     // Software renderer: the taken frame, its picture scaled to the
     // viewport's size in a streaming texture, and what the output holds.
-    std::vector<uint32_t> frame_;
+    PixelBuffer frame_;
     int frameWidth_ = 0, frameHeight_ = 0;
     PixelRect unscaled_;      // frame pixels changed since they were last scaled
     void* scaled_ = nullptr;  // SDL_Texture*, owned
