@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "app/message_pump.h"
 #include "platform/cursor.h"
 #include "platform/sync.h"
 #include "platform/window.h"
@@ -61,21 +62,25 @@ uint32_t CApiMouse::Hook(plat::WindowId, uint32_t message, plat::WParam wParam,
     uint32_t* down = nullptr;
     uint32_t* clicked = nullptr;
     uint32_t* releaseTime = nullptr;
+    std::atomic<uint64_t>* pressPass = nullptr;
     bool press = false;
     switch (message) {
         case plat::WM_LBUTTONDOWN:
         case plat::WM_LBUTTONUP:
             down = &leftDown_, clicked = &leftClicked_, releaseTime = &leftReleaseTime_;
+            pressPass = &leftPressPass_;
             press = message == plat::WM_LBUTTONDOWN;
             break;
         case plat::WM_RBUTTONDOWN:
         case plat::WM_RBUTTONUP:
             down = &rightDown_, clicked = &rightClicked_, releaseTime = &rightReleaseTime_;
+            pressPass = &rightPressPass_;
             press = message == plat::WM_RBUTTONDOWN;
             break;
         case plat::WM_MBUTTONDOWN:
         case plat::WM_MBUTTONUP:
             down = &middleDown_, clicked = &middleClicked_, releaseTime = &middleReleaseTime_;
+            pressPass = &middlePressPass_;
             press = message == plat::WM_MBUTTONDOWN;
             break;
         case plat::WM_MOUSEWHEEL: {
@@ -129,6 +134,7 @@ uint32_t CApiMouse::Hook(plat::WindowId, uint32_t message, plat::WParam wParam,
         if (plat::GetCapture() != 0) return 0;
         plat::SetCapture(window_);
         *down = 1;
+        *pressPass = PumpPassNumber() + 1;
     } else {
         plat::ReleaseCapture();
         *clicked = *down;
@@ -136,6 +142,10 @@ uint32_t CApiMouse::Hook(plat::WindowId, uint32_t message, plat::WParam wParam,
         *down = 0;
     }
     return 0;
+}
+
+uint32_t CApiMouse::HeldOrPressedThisPass(uint32_t down, const std::atomic<uint64_t>& pressPass) {
+    return down != 0 || pressPass.load() == PumpPassNumber() + 1 ? 1 : 0;
 }
 
 void CApiMouse::GetCursorPos(plat::Point& pt) {

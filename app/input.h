@@ -2,6 +2,7 @@
 // state (buttons, clicks latched for a second, wheel, touch, a key table),
 // polled by the screens through the view object.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "app/win_hook.h"
@@ -54,9 +55,15 @@ public:
     // Places the pointer at client coordinates given as GetCursorPos reports them.
     void SetCursorPos(int32_t x, int32_t y) override;
     void ClearClicks() override;
-    uint32_t IsLeftDown() override { return leftDown_; }
-    uint32_t IsRightDown() override { return rightDown_; }
-    uint32_t IsMiddleDown() override { return middleDown_; }
+    // A button reads as down while it is held, and also until the next pump
+    // pass begins when it went down in this one: a click whose press and
+    // release came in one pass (a pass that took longer than the click) is
+    // still seen by the screens, which read the buttons between passes.
+    uint32_t IsLeftDown() override { return HeldOrPressedThisPass(leftDown_, leftPressPass_); }
+    uint32_t IsRightDown() override { return HeldOrPressedThisPass(rightDown_, rightPressPass_); }
+    uint32_t IsMiddleDown() override {
+        return HeldOrPressedThisPass(middleDown_, middlePressPass_);
+    }
     uint32_t GetTouchTap() override;
     uint32_t GetTouchHold() override;
     uint32_t GetTouchState() override { return dragged_; }
@@ -88,6 +95,7 @@ public:
     void SetTouchActive(uint32_t active) { touchActive_ = active; }
 
 private:
+    static uint32_t HeldOrPressedThisPass(uint32_t down, const std::atomic<uint64_t>& pressPass);
     void OnTouch(plat::WParam wParam, plat::LParam lParam);
     plat::Point TouchPointToClient(const plat::TouchInput& input);
 
@@ -96,6 +104,8 @@ private:
     uint32_t leftDown_ = 0, leftClicked_ = 0, leftReleaseTime_ = 0;
     uint32_t rightDown_ = 0, rightClicked_ = 0, rightReleaseTime_ = 0;
     uint32_t middleDown_ = 0, middleClicked_ = 0, middleReleaseTime_ = 0;
+    // The pump pass of each button's last press, plus one (0: none).
+    std::atomic<uint64_t> leftPressPass_{0}, rightPressPass_{0}, middlePressPass_{0};
     uint32_t touchActive_ = 0;
     uint32_t tap_ = 0, hold_ = 0;
     uint32_t touchReleaseTime_ = 0;

@@ -1,9 +1,20 @@
 #include "app/message_pump.h"
 
+#include <atomic>
+
 #include "platform/system.h"
 #include "platform/window.h"
 
+namespace {
+std::atomic<uint64_t> g_passes{0};
+}  // namespace
+
+uint64_t PumpPassNumber() {
+    return g_passes.load();
+}
+
 int PumpMessagePass(plat::WindowId accelWindow, const std::vector<plat::Accel>& accelerators) {
+    ++g_passes;
     // Boxes that other threads could not wait for are shown here.
     plat::ShowPostedMessageBoxes();
     int taken = 0;
@@ -19,9 +30,15 @@ int PumpMessagePass(plat::WindowId accelWindow, const std::vector<plat::Accel>& 
             plat::DispatchMessage(msg);
             break;
         }
+        // A pass also ends when a button is let go: the screens then read the
+        // click with the pointer where it was made, before any later move.
+        const bool released = msg.message == plat::WM_LBUTTONUP ||
+                              msg.message == plat::WM_RBUTTONUP ||
+                              msg.message == plat::WM_MBUTTONUP;
         if (!plat::TranslateAccelerator(accelWindow, accelerators, msg))
             plat::TranslateMessage(msg);
         plat::DispatchMessage(msg);
+        if (released) break;
     }
     return taken;
 }

@@ -53,6 +53,15 @@ void TrackKeyState(const Msg& m) {
     }
 }
 
+// The cursor position the program reads follows the mouse messages as they
+// leave the queue: a click taken late is read where it was made, not where
+// moves queued after it have since taken the pointer.
+void TrackCursor(const Msg& m) {
+    const bool client = m.message >= WM_MOUSEMOVE && m.message <= WM_XBUTTONDBLCLK;
+    const bool nonClient = m.message >= WM_NCMOUSEMOVE && m.message <= WM_NCMBUTTONUP;
+    if (client || nonClient) SetCursorTracked(m.pt.x, m.pt.y);
+}
+
 }  // namespace
 
 void DropMessagesOf(WindowId id) {
@@ -131,6 +140,7 @@ bool PeekMessage(Msg& msg, uint32_t removeFlags) {
             if (removeFlags & PM_REMOVE) {
                 g_queue.pop_front();
                 TrackKeyState(msg);
+                TrackCursor(msg);
             }
             return true;
         }

@@ -321,9 +321,27 @@ int32_t CDirect3DClass::RenderFrame() {
     return RenderFrame(plat::PixelRect{0, 0, originalWidth_, originalHeight_});
 }
 
+bool CDirect3DClass::ScreenSpriteIsOpaque() {
+    // The screen layer is filled opaque and the software pass keeps its
+    // alpha, so the screen sprite drawn whole at full opacity, unturned and
+    // unscaled, replaces every pixel of the back buffer in the batch.
+    CSpriteTexture* sprite = screenSprite_.get();
+    if (sprite == nullptr || sprite->GetTextureLayer() != screenLayer_.get() ||
+        (fillColor_ >> 24) != 0xFF || sprite->IsVisible() == 0 || sprite->GetAlpha() != 255 ||
+        sprite->GetAdditive() != 0 || sprite->GetRotation() != 0.0f ||
+        sprite->GetScale().x != 1.0f || sprite->GetScale().y != 1.0f)
+        return false;
+    const plat::Vec2 position = sprite->GetPositionFloat();
+    const plat::Vec2 origin = sprite->GetRotationCenter();
+    return position.x - origin.x == 0.0f && position.y - origin.y == 0.0f &&
+           sprite->GetSourceRect() == RECT{0, 0, originalWidth_, originalHeight_};
+}
+
 void CDirect3DClass::Compose(const plat::PixelRect& area) {
     plat::Texture& back = swapChain_->BackBuffer();
-    back.Clear(0xFF000000u, area);
+    // Where the screen sprite covers the back buffer opaquely the clear would
+    // be drawn over whole.
+    if (!ScreenSpriteIsOpaque()) back.Clear(0xFF000000u, area);
     // The software sprites are composed anew in the area each frame: where
     // none covers the screen (a picture that failed to load, a sprite that
     // moved) the screen shows its fill colour, not what an earlier frame

@@ -172,6 +172,8 @@ private:
     // Composes the display list into the back buffer and the screen layer
     // inside area (under lock_).
     void Compose(const plat::PixelRect& area);
+    // Whether the screen sprite replaces every pixel of the back buffer.
+    bool ScreenSpriteIsOpaque();
     // With the damage check asked for: composes the whole frame again and
     // stops the program when it differs from the one composed in area.
     void CheckAgainstWholeFrame(const plat::PixelRect& area);

@@ -55,6 +55,10 @@ public:
     bool GetDamage(plat::PixelRect* out) override;
 
     bool IsRunning() const { return running_.load() != 0; }
+    // 1 after a skip seen by a tick of an animation running on by itself,
+    // and after a waited Start that a pending request cut; a waited Start
+    // otherwise leaves 0, what it returned (a skip ends its wait as the last
+    // frame does).
     int32_t GetResult() const { return result_.load(); }
     const std::vector<CSprite*>& GetSprites() const { return sprites_; }
 

@@ -22,15 +22,6 @@ namespace {
 const char kStagedSuffix[] = ".new";
 const char kAsideSuffix[] = ".old";
 
-uint16_t ReadU16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-void WriteU16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 // Slot n's first and last numbers of its series; 0 for the system file.
 uint32_t SeriesLast(int32_t series) {
     switch (series) {
@@ -76,47 +67,6 @@ bool ISaveLoad::HasTable() const {
     return Table() != nullptr;
 }
 
-SAVE_SLOT_INFO ReadSlotRecord(const uint8_t* r) {
-    SAVE_SLOT_INFO info;
-    info.used = r[0];
-    info.year = ReadU16(r + 1);
-    info.month = ReadU16(r + 3);
-    info.day = ReadU16(r + 5);
-    info.hour = ReadU16(r + 7);
-    info.minute = ReadU16(r + 9);
-    info.second = ReadU16(r + 11);
-    for (uint32_t i = 0; i < ISaveLoad::kNoteUnits; ++i) {
-        const uint16_t unit = ReadU16(r + 13 + 2 * i);
-        if (unit == 0) break;
-        info.note.push_back(static_cast<char16_t>(unit));
-    }
-    return info;
-}
-
-CStringUTF8 SlotLabel(uint32_t slot, const SAVE_SLOT_INFO& info) {
-    if (slot >= ISaveLoad::kQuickFirst)
-        return MakeFormattedString("クイックセーブ%02u番", slot - 200);
-    if (slot >= ISaveLoad::kAutoFirst) return MakeFormattedString("オートセーブ%02u番", slot - 100);
-    return CStringUTF8(info.note);
-}
-
-bool ThumbnailPixels(const std::string& bytes, std::vector<uint32_t>& out) {
-    out.clear();
-    if (bytes.size() < ISaveLoad::kThumbnailBytes) return false;
-    const int32_t w = ISaveLoad::kThumbnailWidth, h = ISaveLoad::kThumbnailHeight;
-    out.resize(static_cast<size_t>(w) * h);
-    for (int32_t y = 0; y < h; ++y) {
-        const auto* row =
-            reinterpret_cast<const uint8_t*>(bytes.data()) + static_cast<size_t>(h - 1 - y) * w * 4;
-        for (int32_t x = 0; x < w; ++x) {
-            const uint8_t* p = row + 4 * x;
-            out[static_cast<size_t>(y) * w + x] =
-                0xFF000000u | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
-        }
-    }
-    return true;
-}
-
 SAVE_SLOT_INFO ISaveLoad::GetRecord(uint32_t slot) const {
     const uint8_t* table = Table();
     if (table == nullptr || slot >= kSlotCount) return SAVE_SLOT_INFO{};
@@ -126,32 +76,17 @@ SAVE_SLOT_INFO ISaveLoad::GetRecord(uint32_t slot) const {
 void ISaveLoad::SetRecord(uint32_t slot, const SAVE_SLOT_INFO& info) {
     uint8_t* table = Table();
     if (table == nullptr || slot >= kSlotCount) return;
-    uint8_t* r = table + slot * kRecordSize;
-    r[0] = info.used;
-    WriteU16(r + 1, info.year);
-    WriteU16(r + 3, info.month);
-    WriteU16(r + 5, info.day);
-    WriteU16(r + 7, info.hour);
-    WriteU16(r + 9, info.minute);
-    WriteU16(r + 11, info.second);
-    // The note keeps its ending 0 unit inside its 54 bytes. A cut never
-    // leaves the first half of a surrogate pair at the end.
-    std::memset(r + 13, 0, kNoteBytes);
-    size_t units = std::min<size_t>(info.note.size(), kNoteUnits);
-    if (units > 0 && units < info.note.size() && info.note[units - 1] >= 0xD800 &&
-        info.note[units - 1] <= 0xDBFF)
-        --units;
-    for (size_t i = 0; i < units; ++i) WriteU16(r + 13 + 2 * i, info.note[i]);
+    WriteSlotRecord(table + slot * kRecordSize, info);
 }
 
 uint16_t ISaveLoad::GetLastSaveSlot() const {
     const uint8_t* table = Table();
-    return table ? ReadU16(table + kTailOffset) : 0;
+    return table ? ReadSlotTableU16(table + kTailOffset) : 0;
 }
 
 uint16_t ISaveLoad::GetContinueSlot() const {
     const uint8_t* table = Table();
-    return table ? ReadU16(table + kTailOffset + 2) : 0;
+    return table ? ReadSlotTableU16(table + kTailOffset + 2) : 0;
 }
 
 bool ISaveLoad::LoadTable() {
@@ -354,8 +289,8 @@ bool ISaveLoad::SaveInto(uint32_t n, const CStringUTF8& note, ROOM roomKind, uin
     info.note = note.ToWideString();
     SetRecord(n, info);
     uint8_t* tail = Table() + kTailOffset;
-    if (n < kQuickFirst) WriteU16(tail, static_cast<uint16_t>(n));
-    if (n != kAutoFirst) WriteU16(tail + 2, static_cast<uint16_t>(n));
+    if (n < kQuickFirst) WriteSlotTableU16(tail, static_cast<uint16_t>(n));
+    if (n != kAutoFirst) WriteSlotTableU16(tail + 2, static_cast<uint16_t>(n));
 
     // The system flag file: the table, the save flags, the byte flags reached
     // and word flag 8.
@@ -406,7 +341,7 @@ void ISaveLoad::CountSlots() {
 void ISaveLoad::InitialiseSaveData() {
     if (!HasTable()) return;
     for (uint32_t n = 0; n < kSlotCount; ++n) Table()[n * kRecordSize] = 0;
-    WriteU16(Table() + kTailOffset, 0);
+    WriteSlotTableU16(Table() + kTailOffset, 0);
     for (uint32_t flag = kFlagSaveExists; flag <= kFlagContinue; ++flag) SetFlagByte(flag, 0);
     CFuncFlag flags(*document_);
     flags.SaveRange(IFuncFlag::kByteFlags, 0, kFlagSaveExists, 3);

@@ -8,15 +8,13 @@
 // form an unbroken run from its first slot, newest first.
 //
 // The slot table is the first kSaveSlotTableSize bytes of the variable
-// store's flag buffer: 301 records of 67 bytes (used byte; year, month, day,
-// hour, minute, second as little-endian u16; a 54-byte UTF-16LE note ending
-// in a 0 unit), then the last-save slot (u16) and the continue slot (u16).
+// store's flag buffer (its records: save_slot_record.h).
 // The system flag file holds the table that counts; every slot's flag file
 // holds a stale copy that is never used. So the table is copied from the
 // system flag file before each use and written back after each change.
 //
 // Files of slot n (in the save folder): FLAG%03u, SaveData%03u.dat, thm%03u
-// (a 192 x 108 picture, 4 bytes a pixel, rows bottom-up, no header) and
+// (a thumbnail, save_slot_record.h) and
 // sel%03u, which only moves with the others. While general value 80 is 1 the
 // first three have the "SP_" prefix (a second set with its own system file).
 //
@@ -32,28 +30,12 @@
 #include <vector>
 
 #include "core/string.h"
+#include "screens/save_slot_record.h"
 #include "screens/system_parts.h"
 
 class CDIBDC;
 class CSprite;
 class CSpriteLayer;
-
-// One record of the slot table, as read from or written to the table.
-struct SAVE_SLOT_INFO {
-    uint8_t used = 0;
-    uint16_t year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    std::u16string note;  // at most kNoteUnits units
-};
-
-// One record of the table from its kRecordSize bytes.
-SAVE_SLOT_INFO ReadSlotRecord(const uint8_t* record);
-// The label a row shows for slot n: the numbered auto or quick save, else
-// the note.
-CStringUTF8 SlotLabel(uint32_t slot, const SAVE_SLOT_INFO& info);
-// A thumbnail file's pixels (blue, green, red, a fourth byte; rows bottom-up)
-// as 192 x 108 opaque 0xAARRGGBB pixels, top row first; false (and nothing)
-// when the bytes are fewer than a thumbnail's.
-bool ThumbnailPixels(const std::string& bytes, std::vector<uint32_t>& out);
 
 // The save and load screens (CSaveDialog, CLoadDialog) build on ISaveLoad:
 // a list of the slots of one series, seven rows at a time, each with its
@@ -71,7 +53,7 @@ bool ThumbnailPixels(const std::string& bytes, std::vector<uint32_t>& out);
 // and the title plate go to the system screens' view layer, everything else
 // (rows, delete controls, buttons, tabs, scroll bar, help line) to the image
 // layer above it.
-class ISaveLoad : public ISystemParts {
+class ISaveLoad : public ISystemParts, public SaveSlotLayout {
 public:
     // Controls: the delete control of row r is r, the row 0x600 + r.
     enum : int32_t {
@@ -92,17 +74,6 @@ public:
     enum : int32_t { kNormal = 0, kHovered = 1, kPressed = 2, kDisabled = 3 };
     // The confirmations the screens ask.
     enum : int32_t { kDialogLoad = 4, kDialogDelete = 7, kDialogClearAll = 8 };
-    static constexpr uint32_t kSlotCount = 301;
-    static constexpr uint32_t kRecordSize = 67;
-    static constexpr uint32_t kNoteBytes = 54;
-    static constexpr uint32_t kNoteUnits = 26;  // text units; the 27th is the ending 0
-    static constexpr uint32_t kTailOffset = kSlotCount * kRecordSize;  // 20167
-    static constexpr uint32_t kSeriesLength = 100;
-    static constexpr uint32_t kAutoFirst = 101;
-    static constexpr uint32_t kQuickFirst = 201;
-    static constexpr int32_t kThumbnailWidth = 192;
-    static constexpr int32_t kThumbnailHeight = 108;
-    static constexpr uint32_t kThumbnailBytes = 192 * 108 * 4;  // 82,944
     // Byte flags and values the saves keep up to date.
     enum : uint32_t {
         kFlagSaveExists = 4008,

@@ -32,7 +32,6 @@ TEST_F(Input, ClicksAreLatchedForOneSecondAfterRelease) {
     EXPECT_EQ(mouse.GetLeftClick(), 0u);
     g_now += 300;
     Send(mouse, WM_LBUTTONUP);
-    EXPECT_EQ(mouse.IsLeftDown(), 0u);
     g_now += 999;
     EXPECT_EQ(mouse.GetLeftClick(), 1u);
     g_now += 1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/input.h"
+#include "app/message_pump.h"
 #include "app/view_object.h"
 #include "platform/cursor.h"
 #include "platform/input_inject.h"
@@ -64,6 +65,15 @@ protected:
         p.width = 640;
         p.height = 480;
         return p;
+    }
+
+    // Makes and shows a window of class `cls` with the mouse on its hooks.
+    static void ShowWithMouse(CWindow& window, CApiMouse& mouse, const char* cls) {
+        window.HookList().Add(&mouse);
+        window.Create(Params(cls));
+        mouse.Attach(nullptr, window.GetHandle());
+        window.Show(SW_SHOW);
+        Pump();
     }
 };
 
@@ -157,11 +167,7 @@ TEST_F(AppWindow, PlaceClientCountsTheMenuStrip) {
 TEST_F(AppWindow, MouseTakesTheCaptureAndLatchesThroughTheWindow) {
     CWindow window;
     CApiMouse mouse;
-    window.HookList().Add(&mouse);
-    window.Create(Params("MouseWin"));
-    mouse.Attach(nullptr, window.GetHandle());
-    window.Show(SW_SHOW);
-    Pump();
+    ShowWithMouse(window, mouse, "MouseWin");
     InjectMouseButton(window.GetHandle(), 1, true, 10, 10);
     Pump();
     EXPECT_EQ(mouse.IsLeftDown(), 1u);
@@ -182,14 +188,75 @@ TEST_F(AppWindow, MouseTakesTheCaptureAndLatchesThroughTheWindow) {
     window.Destroy();
 }
 
+// The screens read the buttons between pump passes. A button reads as down
+// while held, and a press taken in a pass reads as down until the next pass
+// begins, released or not; the click is latched at the release.
+TEST_F(AppWindow, APressReadsAsDownForThePassThatTookIt) {
+    CWindow window;
+    CApiMouse mouse;
+    ShowWithMouse(window, mouse, "PassWin");
+    const WindowId w = window.GetHandle();
+    struct Case {
+        int button;
+        uint32_t (CApiMouse::*down)();
+        uint32_t (CApiMouse::*click)();
+    };
+    const Case cases[] = {
+        {1, &CApiMouse::IsLeftDown, &CApiMouse::GetLeftClick},
+        {3, &CApiMouse::IsRightDown, &CApiMouse::GetRightClick},
+        {2, &CApiMouse::IsMiddleDown, &CApiMouse::GetMiddleClick},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        // Held over several passes: down until the pass that takes the release.
+        InjectMouseButton(w, c.button, true, 10, 10);
+        while (PumpMessagePass(w, {}) != 0 && (mouse.*c.down)() == 0) {
+        }
+        EXPECT_EQ((mouse.*c.down)(), 1u);
+        PumpMessagePass(w, {});
+        EXPECT_EQ((mouse.*c.down)(), 1u);
+        InjectMouseButton(w, c.button, false, 10, 10);
+        PumpMessagePass(w, {});
+        EXPECT_EQ((mouse.*c.down)(), 0u);
+        EXPECT_EQ((mouse.*c.click)(), 1u);
+        mouse.ClearClicks();
+        // Pressed and released in one pass: down for that pass, clicked.
+        InjectMouseButton(w, c.button, true, 10, 10);
+        InjectMouseButton(w, c.button, false, 10, 10);
+        PumpMessagePass(w, {});
+        EXPECT_EQ((mouse.*c.down)(), 1u);
+        EXPECT_EQ((mouse.*c.click)(), 1u);
+        PumpMessagePass(w, {});
+        EXPECT_EQ((mouse.*c.down)(), 0u);
+        mouse.ClearClicks();
+        // Pressed, released and moved on before a pass: the pass ends at the
+        // release, with the pointer read where the click was made.
+        InjectMouseButton(w, c.button, true, 30, 40);
+        InjectMouseButton(w, c.button, false, 30, 40);
+        InjectMouseMove(w, 200, 100);
+        PumpMessagePass(w, {});
+        Point pt;
+        mouse.GetCursorPos(pt);
+        EXPECT_EQ((mouse.*c.down)(), 1u);
+        EXPECT_EQ(pt.x, 30);
+        EXPECT_EQ(pt.y, 40);
+        PumpMessagePass(w, {});
+        mouse.GetCursorPos(pt);
+        EXPECT_EQ((mouse.*c.down)(), 0u);
+        EXPECT_EQ(pt.x, 200);
+        EXPECT_EQ(pt.y, 100);
+        InjectMouseMove(w, 10, 10);
+        PumpMessagePass(w, {});
+        mouse.ClearClicks();
+    }
+    window.HookList().Remove(&mouse);
+    window.Destroy();
+}
+
 TEST_F(AppWindow, TouchTapsHoldsAndDrags) {
     CWindow window;
     CApiMouse mouse;
-    window.HookList().Add(&mouse);
-    window.Create(Params("TouchWin"));
-    mouse.Attach(nullptr, window.GetHandle());
-    window.Show(SW_SHOW);
-    Pump();
+    ShowWithMouse(window, mouse, "TouchWin");
     WindowId w = window.GetHandle();
     auto touch = [&](uint32_t kind, float x, float y) {
         InjectTouch(w, kind, x, y);

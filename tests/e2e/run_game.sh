@@ -199,15 +199,22 @@ keep_shot() {
 DIALOG_X=286 DIALOG_Y=$((STRIP + 194)) DIALOG_COLOUR=1e2a44
 YES_X=404 NO_X=555 BUTTON_Y=$((STRIP + 281))
 
+# Starts the program in game folder $1 (its log in $2, run.log when not
+# given) and goes past the opening movie and the title into the story; sets
+# pid and wid.
+start_past_title() {
+    start "$1" "${2:-$work/run.log}"
+    wid=$(wait_window) || fail "the main window did not appear"
+    skip_movie "$wid"
+    pass_title "$wid" "$1" || fail "the title was never shown"
+}
+
 # Starts a fresh copy of the game named $1 and goes on to its text page (the
 # opening movie skipped, a click at each rest before the page); sets dir, pid
 # and wid.
 start_at_text_page() {
     dir=$(make_game "$1")
-    start "$dir" "$work/run.log"
-    wid=$(wait_window) || fail "the main window did not appear"
-    skip_movie "$wid"
-    pass_title "$wid" "$dir" || fail "the title was never shown"
+    start_past_title "$dir"
     click_through "$wid" text || fail "the text page was never shown"
 }
 
@@ -480,18 +487,6 @@ design_click() {
     xdotool mouseup 1
 }
 
-# Clicks design point ($1, $2) until the command after them succeeds, at most
-# three times: a click that a busy screen did not read is made again.
-click_until() {
-    local x=$1 y=$2 try
-    shift 2
-    for try in 1 2 3; do
-        design_click "$x" "$y"
-        "$@" && return 0
-    done
-    return 1
-}
-
 # After a click that asks for a confirmation: waits for the dialog (the pixel
 # of its はい button changes from the last shot taken, then stays as it is
 # once the dialog has faded in) and answers はい.
@@ -513,7 +508,9 @@ case "$case_name" in
 story)
     # The story pages, started on their own, at the slowest text speed (150 ms
     # a character): the first page shows part way, then whole; a click brings
-    # the second page with its speaker's name.
+    # the second page with its speaker's name. The click is as quick as
+    # xdotool makes it (press and release at once, often taken by the program
+    # in one pass): the page still takes it.
     make_game_at story story.mes "<MesWnd><Speed>0</Speed></MesWnd>"
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
@@ -521,7 +518,7 @@ story)
     keep_shot story_mid
     wait_scene "$wid" story_full 20 || fail "the first page was never shown whole"
     keep_shot story_full
-    player_click "$wid" 480 $((STRIP + 100)) scene_gone "$wid" story_full
+    xdotool mousemove --window "$wid" 480 $((STRIP + 100)) click 1
     wait_scene "$wid" story_next 20 || fail "a click did not bring the second page"
     keep_shot story_next
     ;;
@@ -612,40 +609,30 @@ settings)
         choose_menu_item "$wid" 180 190 40
         wait_pixel "$wid" 820 200 "==" 2e6ec8 20
     }
-    # Points at x $1, y $2 and holds the button as a player does until the
-    # pixel there is no longer $3 (a press the page was too busy to see is
-    # made again).
+    # Points at x $1, y $2 and holds the button as a player does, then waits
+    # until the pixel there is no longer $3.
     press() {
-        local try
-        for try in 1 2 3; do
-            xdotool mousemove --window "$wid" "$1" "$2"
-            sleep 0.5
-            xdotool mousedown 1
-            sleep 0.6
-            xdotool mouseup 1
-            wait_pixel "$wid" "$1" "$2" "!=" "$3" 5 && return 0
-        done
-        return 1
+        xdotool mousemove --window "$wid" "$1" "$2"
+        sleep 0.5
+        xdotool mousedown 1
+        sleep 0.6
+        xdotool mouseup 1
+        wait_pixel "$wid" "$1" "$2" "!=" "$3" 5
     }
     press_key() {
         xdotool keydown --window "$wid" "$1"
         sleep 0.6
         xdotool keyup --window "$wid" "$1"
     }
-    # Clicks the leave button (design 1729, 941) as a player does until the
-    # page has closed (made again only when the page is still there after a
-    # while: a busy page may not have read the click).
+    # Clicks the leave button (design 1729, 941) as a player does, then waits
+    # until the page has closed.
     leave_by_button() {
-        local try
-        for try in 1 2 3; do
-            xdotool mousemove --window "$wid" 864 $((STRIP + 470))
-            sleep 0.5
-            xdotool mousedown 1
-            sleep 0.6
-            xdotool mouseup 1
-            wait_pixel "$wid" 820 200 "==" 000000 10 && return 0
-        done
-        return 1
+        xdotool mousemove --window "$wid" 864 $((STRIP + 470))
+        sleep 0.5
+        xdotool mousedown 1
+        sleep 0.6
+        xdotool mouseup 1
+        wait_pixel "$wid" 820 200 "==" 000000 10
     }
     nested_value() {  # file parent key: the text of <key> inside <parent>
         sed -n "/<$2>/,/<\/$2>/p" "$1" | sed -n "s:.*<$3>\(.*\)</$3>.*:\1:p" | head -1
@@ -766,10 +753,7 @@ menu_strip)
     # program (no confirmation asked). Each step waits for what it shows.
     dir=$(make_game menu)
     no_exit_confirmation "$dir"
-    start "$dir" "$work/run.log"
-    wid=$(wait_window) || fail "the main window did not appear"
-    skip_movie "$wid"
-    pass_title "$wid" "$dir" || fail "the title was never shown"
+    start_past_title "$dir"
     click_through "$wid" text || fail "the text page was never shown below the strip"
     shot "$wid" "$work/closed.rgb" || fail "no screenshot"
     [[ $(pixel "$work/closed.rgb" 500 $((STRIP / 2)) "$WIDTH") != 000000 ]] ||
@@ -1040,10 +1024,7 @@ screenshots)
     # the second scene after the cross-fade, each equal to the frame composed
     # here from the same pictures, then the text page and the language page.
     dir=$(make_game shots)
-    start "$dir" "$work/run.log"
-    wid=$(wait_window) || fail "the main window did not appear"
-    skip_movie "$wid"
-    pass_title "$wid" "$dir" || fail "the title was never shown"
+    start_past_title "$dir"
     wait_scene "$wid" first 30 || fail "the first scene was never shown as composed"
     wait_scene "$wid" second 30 || fail "the second scene was never shown as composed"
     # A click ends the second scene's rest (the text page's rest does not
@@ -1079,12 +1060,8 @@ choice)
     # The auto save is written once the plates have faded in, a moment after
     # they are seen whole.
     wait_file "$dir/Save/FLAG101" 10 || fail "no auto save was made before the choice"
-    # A click the busy screen missed is made again.
-    for try in 1 2 3; do
-        player_click "$wid" 480 $((STRIP + 190))
-        wait_scene "$wid" harbour 10 && break
-    done
-    wait_scene "$wid" harbour 1 >/dev/null || fail "the second plate did not take its branch"
+    player_click "$wid" 480 $((STRIP + 190))
+    wait_scene "$wid" harbour 30 >/dev/null || fail "the second plate did not take its branch"
     keep_shot choice_branch
     ! grep -q "message box" "$work/run.log" || fail "a message box was shown"
     kill -TERM "$pid"
@@ -1112,10 +1089,7 @@ term_while_waiting)
     # The first scene rests in a five-second script wait: SIGTERM is answered
     # at once, not when the wait ends.
     dir=$(make_game waiting)
-    start "$dir" "$work/run.log"
-    wid=$(wait_window) || fail "the main window did not appear"
-    skip_movie "$wid"
-    pass_title "$wid" "$dir" || fail "the title was never shown"
+    start_past_title "$dir"
     wait_scene "$wid" first 30 >/dev/null || fail "the first scene was never shown"
     t0=$(date +%s%N)
     kill -TERM "$pid"
@@ -1144,10 +1118,7 @@ read_page_kept)
     # is set (message 2), which its own quit writes out again.
     dir=$(make_game read)
     no_exit_confirmation "$dir"
-    start "$dir" "$work/first.log"
-    wid=$(wait_window) || fail "the main window did not appear"
-    skip_movie "$wid"
-    pass_title "$wid" "$dir" || fail "the title was never shown"
+    start_past_title "$dir" "$work/first.log"
     click_through "$wid" text || fail "the text page was never shown"
     sleep 1
     xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
@@ -1393,7 +1364,8 @@ button_bar)
     keep_shot help_balloon
 
     # Quick save on the first page, then on to the second page.
-    click_until 368 1040 wait_file "$dir/Save/SaveData201.dat" 10
+    design_click 368 1040
+    wait_file "$dir/Save/SaveData201.dat" 10
     [[ -f "$dir/Save/FLAG201" && -f "$dir/Save/SaveData201.dat" ]] || fail "the quick save wrote no slot 201"
     # The click after the save is done (a click during it is dropped).
     sleep 1
@@ -1453,7 +1425,8 @@ save_load)
     advance_story 1 2
     # The bar's save button; the new-save row of the save screen.
     read -r rx ry < <(at 1200 170)
-    click_until 240 1040 wait_pixel "$wid" "$rx" "$ry" == 203858 10 ||
+    design_click 240 1040
+    wait_pixel "$wid" "$rx" "$ry" == 203858 10 ||
         fail "the save button did not open the save screen"
     sleep 0.5
     design_click 700 170
@@ -1501,7 +1474,8 @@ save_load)
     design_click 1729 941
     wait_scene "$wid" story_page2 30 >/dev/null || fail "leaving the save screen did not bring the page back"
     advance_story 2 3
-    click_until 496 1040 wait_pixel "$wid" "$rx" "$ry" == 203858 10 ||
+    design_click 496 1040
+    wait_pixel "$wid" "$rx" "$ry" == 203858 10 ||
         fail "the load button did not open the load screen"
     sleep 1
     shot "$wid" "$work/shot.rgb" || fail "no screenshot"
@@ -1514,7 +1488,8 @@ save_load)
     # On to the fifth page, by the sea (the fourth page sets that scene), and
     # a quick save there; then the program ends.
     advance_story 2 5
-    click_until 368 1040 wait_file "$dir/Save/SaveData201.dat" 10 || fail "the quick save wrote no slot 201"
+    design_click 368 1040
+    wait_file "$dir/Save/SaveData201.dat" 10 || fail "the quick save wrote no slot 201"
     grep -q "message box" "$work/run.log" && fail "a message was shown"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
@@ -1757,11 +1732,8 @@ playthrough)
     # The choice, and its second plate: the harbour and its ending.
     read_to_choice "$wid" || fail "the choice was never shown as composed"
     keep_shot play_choice
-    for try in 1 2 3; do
-        player_click "$wid" 480 $((STRIP + 190))
-        wait_scene "$wid" harbour 10 >/dev/null && break
-    done
-    wait_scene "$wid" harbour 1 >/dev/null || fail "the second plate did not take its branch"
+    player_click "$wid" 480 $((STRIP + 190))
+    wait_scene "$wid" harbour 30 >/dev/null || fail "the second plate did not take its branch"
     keep_shot play_branch
     # The ending's pages, a click each (its picture after the second), until
     # the title is back after the opening movie.

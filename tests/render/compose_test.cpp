@@ -695,3 +695,33 @@ TEST(DrawPass, FramesComposedInTheirDamageEqualWholeFrames) {
     EXPECT_GT(partial, 20);
     EXPECT_EQ(wholeOnly, 0);
 }
+
+// The back buffer is cleared unless the screen sprite covers it opaquely:
+// frames after a texture sprite moved show nothing of where it was.
+TEST(DrawPass, BackBufferIsClearedWhereTheScreenSpriteDoesNotCoverIt) {
+    ScreenSettings settings(kW, kH, kW, kH);
+    const struct {
+        const char* name;
+        bool visible;
+        int alpha;
+    } cases[] = {{"hidden", false, 255}, {"translucent", true, 100}, {"opaque", true, 255}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceScope scope;
+        CSpriteTexture* screen = scope.d3d->GetScreenSprite();
+        screen->SetVisibleFlag(c.visible ? 1 : 0);
+        screen->SetAlpha(c.alpha);
+        TextureSprite t = MakeTexture(10, 10, 40, 30, 5, 255, 81);
+        for (int frame = 0; frame < 4; ++frame) {
+            t.sprite->SetPosition(10 + 30 * frame, 10 + 15 * frame);
+            scope.d3d->RenderFrame();
+        }
+        std::vector<uint32_t> expected(kW * kH, 0xFF000000u);
+        if (c.visible) {
+            const std::vector<uint32_t> black(kW * kH, 0xFF000000u);
+            RefTexture(expected, black, kW, kH, 0, 0, c.alpha, false);
+        }
+        RefTexture(expected, t.pic, 40, 30, 100, 55, 255, false);
+        ExpectPresented(scope.d3d, expected);
+    }
+}

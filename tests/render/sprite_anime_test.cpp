@@ -309,7 +309,7 @@ TEST(SpriteAnimeTest, WaitingOnHiddenSpritesEndsAfterOneTick) {
 // Every way an animation can end leaves each step at its end state, the
 // endless loop passed, and (where Start waited) the task off the list.
 TEST(SpriteAnimeTest, EveryWayOfEndingFlushesToTheEndState) {
-    enum Way { kStop, kDestroy, kSkipInTick, kRequestCut, kDocumentCode, kQuit };
+    enum Way { kStop, kDestroy, kSkipInTick, kSkipWhileWaiting, kRequestCut, kDocumentCode, kQuit };
     struct Case {
         const char* name;
         Way way;
@@ -319,6 +319,9 @@ TEST(SpriteAnimeTest, EveryWayOfEndingFlushesToTheEndState) {
         {"Stop", kStop, 0},
         {"destructor", kDestroy, 0},
         {"skip input seen by a tick", kSkipInTick, 1},
+        // A waited Start leaves its own answer as the result: 1 only when a
+        // request cut the wait; a skip ends the wait as the last frame does.
+        {"skip input seen by a tick while Start waits", kSkipWhileWaiting, 0},
         {"system request cuts the wait", kRequestCut, 1},
         {"document code while waiting", kDocumentCode, 0},
         {"the application quits while waiting", kQuit, 0},
@@ -341,6 +344,7 @@ TEST(SpriteAnimeTest, EveryWayOfEndingFlushesToTheEndState) {
         ScopedPump pump([&] {
             anime->Tick();
             if (++passes < 3) return true;
+            if (c.way == kSkipWhileWaiting) input.left = true;
             if (c.way == kDocumentCode) throw 3;
             if (c.way == kRequestCut) doc.word = 0x4;
             return c.way != kQuit;
@@ -362,9 +366,13 @@ TEST(SpriteAnimeTest, EveryWayOfEndingFlushesToTheEndState) {
                     EXPECT_EQ(anime->GetResult(), c.result);
                 }
                 break;
+            case kSkipWhileWaiting:
+                EXPECT_EQ(anime->Start(1, 0x72, 15), 0);
+                EXPECT_EQ(anime->GetResult(), c.result);
+                break;
             case kRequestCut:
                 EXPECT_EQ(anime->Start(1, 0x73, 0x4), 1);
-                EXPECT_EQ(anime->GetResult(), 1);
+                EXPECT_EQ(anime->GetResult(), c.result);
                 break;
             case kDocumentCode:
                 EXPECT_THROW(anime->Start(1, 0x72, 15), int);

@@ -90,6 +90,9 @@ TEST_F(Dialog, AnswersByClickAndKey) {
          0},
         {"click no", 1, [](ScreenHarness& s, uint32_t t) { s.Click(kSecondX, kButtonY, t + 300); },
          1},
+        // A pass that took longer than the click gets its press and release.
+        {"a click pressed and released in one pass", 1,
+         [](ScreenHarness& s, uint32_t t) { s.Click(kSecondX, kButtonY, t + 300, 1, 0); }, 1},
         {"Return over no", 1,
          [](ScreenHarness& s, uint32_t t) {
              s.MouseMove(kSecondX, kButtonY, t + 100);

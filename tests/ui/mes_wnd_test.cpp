@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/message_pump.h"
 #include "core/config.h"
 #include "script/document_code.h"
 #include "tests/ui/recording_channel.h"
@@ -143,7 +144,10 @@ TEST_F(MessageWindowBase, InputsAreServedInTheMessageWindowsOrder) {
         GetViewObject()->SetExtraInput(0);
         h.KeyUp(plat::VK_SPACE, start + 1000);
         h.now = std::max(h.now, start + 1000);
+        // What is still held is let go before the next case.
         h.Feed();
+        while (PumpMessagePass(h.window, {}) != 0) {
+        }
     }
 }
 

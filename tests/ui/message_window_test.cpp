@@ -187,6 +187,37 @@ TEST_F(MessageWindow, AClickCompletesThePageThenThePromptWaitsForTheNext) {
     EXPECT_EQ(w.promptRunning, 0);
 }
 
+// A pass that takes longer than a click (a busy main thread) gets the
+// press and the release together: the click is still taken, midway through
+// the reveal (the page completes) and at the prompt (the page ends).
+TEST_F(MessageWindow, AClickPressedAndReleasedInOnePassIsTaken) {
+    StartWithPage("あいうえおかきくけこ");
+    int32_t displayingAfterClick = -1;
+    h.Click(kAboveX, kAboveY, 100, 1, 0);
+    h.At(140, [&] { displayingAfterClick = w.displaying; });
+    h.Click(kAboveX, kAboveY, 1500, 1, 0);
+    const uint32_t end = RunPage();
+    EXPECT_EQ(displayingAfterClick, 0);  // completed by the first click
+    EXPECT_EQ(w.running, 0);
+    EXPECT_GE(end, 1500u);
+    EXPECT_LT(end, 1600u);  // ended by the second
+}
+
+// A click on a bar button followed by a move away, all taken late in one
+// pass: the button under the click acts (auto mode goes on), not the page
+// under the pointer's later place.
+TEST_F(MessageWindow, AClickTakenLateActsWhereItWasMade) {
+    StartWithPage("あいう");
+    constexpr int32_t kAutoX = 376, kAutoY = 520;  // the auto button, window pixels
+    h.MouseMove(kAutoX, kAutoY, 900);
+    h.MouseButton(kAutoX, kAutoY, 1000, true);
+    h.MouseButton(kAutoX, kAutoY, 1000, false);
+    h.MouseMove(kAboveX, kAboveY, 1000);
+    RunPage();
+    EXPECT_TRUE(GetConfigAutoRead());
+    EXPECT_EQ(w.running, 0);
+}
+
 TEST_F(MessageWindow, AutoModeWaitsByThePageLength) {
     struct Formula {
         int32_t count;

@@ -16,8 +16,10 @@
 // message pump advances it by `step` milliseconds (10 by default). Input:
 // each scripted step is fed through the platform's input translation (the
 // same road as real SDL events) at the first pump pass whose clock has
-// reached the step's time, then the pass pumps the view's messages. A step
-// at time 0 is fed before the screen's first pass.
+// reached the step's time, then the pass pumps the view's messages: one pass
+// of the application's pump, as the program makes each frame (it stops after
+// a pointer move, so input fed at one time may be taken over a few passes).
+// A step at time 0 is fed before the screen's first pass.
 //
 //   ScreenHarness h;                 // the folder; add data, then Start()
 //   h.AddData("SYS.MAP", bytes);
@@ -311,9 +313,7 @@ private:
         now += step;
         ++passes;
         Feed();
-        for (int i = 0; i < 100; ++i) {
-            if (PumpMessagePass(window, {}) == 0) break;
-        }
+        PumpMessagePass(window, {});
         return now <= limit;
     }
 

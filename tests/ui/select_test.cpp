@@ -121,22 +121,21 @@ TEST(ScreenBase, OneHandlerAPassInTheFixedOrder) {
     }
 }
 
-TEST(ScreenBase, LatchedInputAnswersFromAClickAlreadyReleased) {
+// Down and up before the screen's first pass, taken by that pass together:
+// the latched flag answers from the click, the live state from the press,
+// which reads as down until the next pass.
+TEST(ScreenBase, AClickReleasedBeforeThePassIsSeenLatchedOrNot) {
     for (int latched : {0, 1}) {
         SCOPED_TRACE(latched);
         ScreenHarness h;
         h.Start();
-        h.Click(100, 100, 0, 1, 0);  // down and up before the screen's first pass
+        h.Click(100, 100, 0, 1, 0);
         Recorder screen;
         screen.latchedInput = latched;
         h.Run(screen);
-        if (latched) {
-            ASSERT_EQ(screen.calls.size(), 1u);
-            EXPECT_EQ(screen.calls[0], "click");
-            EXPECT_EQ(screen.latchedInput, 0);  // cleared after its one pass
-        } else {
-            EXPECT_TRUE(screen.calls.empty());
-        }
+        ASSERT_EQ(screen.calls.size(), 1u);
+        EXPECT_EQ(screen.calls[0], "click");
+        EXPECT_EQ(screen.latchedInput, 0);  // a latched flag is cleared after its one pass
     }
 }
 

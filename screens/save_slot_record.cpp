@@ -1,0 +1,72 @@
+#include "screens/save_slot_record.h"
+
+#include <algorithm>
+#include <cstring>
+
+uint16_t ReadSlotTableU16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+void WriteSlotTableU16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+SAVE_SLOT_INFO ReadSlotRecord(const uint8_t* r) {
+    SAVE_SLOT_INFO info;
+    info.used = r[0];
+    info.year = ReadSlotTableU16(r + 1);
+    info.month = ReadSlotTableU16(r + 3);
+    info.day = ReadSlotTableU16(r + 5);
+    info.hour = ReadSlotTableU16(r + 7);
+    info.minute = ReadSlotTableU16(r + 9);
+    info.second = ReadSlotTableU16(r + 11);
+    for (uint32_t i = 0; i < SaveSlotLayout::kNoteUnits; ++i) {
+        const uint16_t unit = ReadSlotTableU16(r + 13 + 2 * i);
+        if (unit == 0) break;
+        info.note.push_back(static_cast<char16_t>(unit));
+    }
+    return info;
+}
+
+void WriteSlotRecord(uint8_t* r, const SAVE_SLOT_INFO& info) {
+    r[0] = info.used;
+    WriteSlotTableU16(r + 1, info.year);
+    WriteSlotTableU16(r + 3, info.month);
+    WriteSlotTableU16(r + 5, info.day);
+    WriteSlotTableU16(r + 7, info.hour);
+    WriteSlotTableU16(r + 9, info.minute);
+    WriteSlotTableU16(r + 11, info.second);
+    // The note keeps its ending 0 unit inside its 54 bytes.
+    std::memset(r + 13, 0, SaveSlotLayout::kNoteBytes);
+    size_t units = std::min<size_t>(info.note.size(), SaveSlotLayout::kNoteUnits);
+    if (units > 0 && units < info.note.size() && info.note[units - 1] >= 0xD800 &&
+        info.note[units - 1] <= 0xDBFF)
+        --units;
+    for (size_t i = 0; i < units; ++i) WriteSlotTableU16(r + 13 + 2 * i, info.note[i]);
+}
+
+CStringUTF8 SlotLabel(uint32_t slot, const SAVE_SLOT_INFO& info) {
+    if (slot >= SaveSlotLayout::kQuickFirst)
+        return MakeFormattedString("クイックセーブ%02u番", slot - 200);
+    if (slot >= SaveSlotLayout::kAutoFirst)
+        return MakeFormattedString("オートセーブ%02u番", slot - 100);
+    return CStringUTF8(info.note);
+}
+
+bool ThumbnailPixels(const std::string& bytes, std::vector<uint32_t>& out) {
+    out.clear();
+    if (bytes.size() < SaveSlotLayout::kThumbnailBytes) return false;
+    const int32_t w = SaveSlotLayout::kThumbnailWidth, h = SaveSlotLayout::kThumbnailHeight;
+    out.resize(static_cast<size_t>(w) * h);
+    for (int32_t y = 0; y < h; ++y) {
+        const auto* row =
+            reinterpret_cast<const uint8_t*>(bytes.data()) + static_cast<size_t>(h - 1 - y) * w * 4;
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t* p = row + 4 * x;
+            out[static_cast<size_t>(y) * w + x] =
+                0xFF000000u | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+        }
+    }
+    return true;
+}
