@@ -25,6 +25,20 @@ struct Entry {
 };
 Entry g_entry;
 
+// Back to no entry. Member by member: assigning a fresh Entry made GCC's
+// optimiser warn about the temporary's string.
+void ResetEntry() {
+    g_entry.on = false;
+    g_entry.composing = false;
+    g_entry.window = 0;
+    g_entry.underWay = false;
+    g_entry.composition.text.clear();
+    g_entry.composition.cursor = 0;
+    g_entry.composition.targetStart = 0;
+    g_entry.composition.targetLength = 0;
+    g_entry.results.clear();
+}
+
 }  // namespace
 
 namespace windowing {
@@ -86,7 +100,7 @@ void StartTextEntry(WindowId window, bool composing) {
         g_entry.composing = composing;
         return;
     }
-    g_entry = Entry{};
+    ResetEntry();
     g_entry.on = true;
     g_entry.composing = composing;
     g_entry.window = window;
@@ -97,7 +111,7 @@ void StopTextEntry() {
     if (IsWindowingStarted() && OnMainThread()) SDL_StopTextInput();
     if (g_entry.underWay && Find(g_entry.window) != nullptr)
         Post(g_entry.window, WM_IME_ENDCOMPOSITION, 0, 0);
-    g_entry = Entry{};
+    ResetEntry();
 }
 
 bool IsTextEntryOn() {

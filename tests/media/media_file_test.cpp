@@ -50,13 +50,13 @@ TEST(MediaFile, SkipsTheHeaderOnlyWhenItFitsTheEntry) {
     ArchiveWriter writer;
     writer.Add("FIRST", "0123456789");
     for (size_t i = 0; i < std::size(cases); ++i)
-        writer.Add("E" + std::to_string(i), cases[i].entry);
+        writer.Add(std::string("E").append(std::to_string(i)), cases[i].entry);
     ASSERT_TRUE(writer.Save(dir.File("movie.arc")));
     CArchiveManager archive(dir.File("movie.arc"), false, true);
 
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
-        archive.OpenEntry("E" + std::to_string(i));
+        archive.OpenEntry(std::string("E").append(std::to_string(i)));
         const uint32_t offset = archive.Tell();
         CMediaFile file;
         EXPECT_EQ(file.SetEntry(archive.DuplicateHandle(), archive.GetSize(), offset) == kMediaOk,

@@ -471,9 +471,11 @@ TEST_F(AkbTest, RectanglesAsWideAsTheLayerDecodeLikeNarrowerOnes) {
             EXPECT_EQ(cutShort[0], cut < whole.size());
             EXPECT_EQ(cutShort[1], cutShort[0]);
             for (int y = 0; y < height + 4; ++y)
-                for (int x = 0; x < 5; ++x)
-                    if (y < 2 || y >= height + 2)
+                for (int x = 0; x < 5; ++x) {
+                    if (y < 2 || y >= height + 2) {
                         ASSERT_EQ(GetPx(exact, x, y), MakePx(kOutside)) << x << "," << y;
+                    }
+                }
             if (cut == whole.size()) {
                 ExpectRect(exact, 0, 2, 5, height, pic.pixels);
                 ExpectRect(wider, 0, 2, 5, height, pic.pixels);
