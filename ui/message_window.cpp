@@ -451,7 +451,11 @@ void CMesWnd::Update() {
 }
 
 uint32_t CMesWnd::IdleWait() {
-    uint32_t wait = CMesButton::IdleWait();
+    // A whole page waiting for the player changes by time only through its
+    // voice (the voice loop, the prompt's look while the voice plays), which a
+    // few frames' delay does not make audible or visible; input and frames to
+    // show end the wait at once.
+    uint32_t wait = displaying == 0 && autoModeCopy != 1 ? kIdleRest : CMesButton::IdleWait();
     const uint32_t now = plat::TimeGetTime();
     // Wrap-safe: the clock is 32 bits of milliseconds.
     auto dueIn = [now](uint32_t due) { return static_cast<int32_t>(due - now); };

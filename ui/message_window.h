@@ -67,6 +67,8 @@ public:
     // Bounded by the next character's time while the page reveals and by the
     // auto-mode time while it is ahead.
     uint32_t IdleWait() override;
+    // The idle wait of a whole page waiting for the player.
+    static constexpr uint32_t kIdleRest = 50;
 
     void OnDecideKey() override;
     void OnSkip() override;
