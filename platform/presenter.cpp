@@ -433,7 +433,6 @@ bool Presenter::DrawChangedPart(const Layout& layout) {
 
 bool Presenter::ReadPixels(std::vector<uint32_t>* out, int* width, int* height, bool asKept) {
     if (!out || shownSerial_ == 0 || WindowGone()) return false;
-    SDL_Renderer* renderer = R(renderer_);
     // An accelerated renderer's buffer is undefined after presenting: draw the
     // shown frame again (without presenting it) and read that.
     Layout layout;
@@ -442,8 +441,6 @@ bool Presenter::ReadPixels(std::vector<uint32_t>* out, int* width, int* height, 
     // The output no longer holds what was last presented.
     outputValid_ = false;
     if (!DrawWhole(layout)) return false;
-    int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w < 1 || h < 1) return false;
     // Read in the software renderer's own 32-bit format, the words are copied
     // as they are, spare byte and all.
     uint32_t format = SDL_PIXELFORMAT_ARGB8888;
@@ -452,23 +449,23 @@ bool Presenter::ReadPixels(std::vector<uint32_t>* out, int* width, int* height, 
                                        : SDL_GetWindowSurface(static_cast<SDL_Window*>(window_));
         if (target && target->format->BytesPerPixel == 4) format = target->format->format;
     }
-    out->assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
-    if (SDL_RenderReadPixels(renderer, nullptr, format, out->data(), w * 4) != 0) return false;
+    if (!ReadRenderer(format, out, width, height)) return false;
     if (!asKept)
         for (uint32_t& px : *out) px |= 0xFF000000u;
-    if (width) *width = w;
-    if (height) *height = h;
     return true;
 }
 
 bool Presenter::ReadOutput(std::vector<uint32_t>* out, int* width, int* height) {
     if (!out || !software_ || WindowGone()) return false;
+    return ReadRenderer(SDL_PIXELFORMAT_ARGB8888, out, width, height);
+}
+
+bool Presenter::ReadRenderer(uint32_t format, std::vector<uint32_t>* out, int* width, int* height) {
     SDL_Renderer* renderer = R(renderer_);
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0 || w < 1 || h < 1) return false;
     out->assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
-    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out->data(), w * 4) != 0)
-        return false;
+    if (SDL_RenderReadPixels(renderer, nullptr, format, out->data(), w * 4) != 0) return false;
     if (width) *width = w;
     if (height) *height = h;
     return true;

@@ -70,6 +70,8 @@ public:
     bool IsSoftware() const { return software_; }
 
 private:
+    // The renderer's whole output in the given pixel format, as it is now.
+    bool ReadRenderer(uint32_t format, std::vector<uint32_t>* out, int* width, int* height);
     // Where the picture goes in the output: the output's size in renderer
     // pixels, the rows above the picture's area and the viewport's place.
     struct Layout {
