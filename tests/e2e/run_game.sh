@@ -919,6 +919,12 @@ full_screen_window_manager)
     done
     for round in 1 2; do
         xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+        # The window manager gives the focus back after the last round trip
+        # in its own time; a key sent before that goes to no window.
+        for _ in $(seq 50); do
+            [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$wid" ]] && break
+            sleep 0.1
+        done
         xdotool key alt+Return
         wait_geometry "$wid" "0,0 2048x1536" 10 ||
             fail "full screen is ${WIDTH}x$HEIGHT at $X,$Y, not the screen (round $round)"
