@@ -138,7 +138,7 @@ HResult Device::CreateTexture(int width, int height, TextureUsage usage, const v
 }
 
 SwapChain::SwapChain(int width, int height) : back_(width, height, TextureUsage::RenderTarget) {
-    for (Slot& slot : slots_) slot.pixels = PixelBuffer(back_.pixels_.size());
+    for (Slot& slot : slots_) slot.pixels = std::make_shared<PixelBuffer>(back_.pixels_.size());
     pending_.bufferWidth = width;
     pending_.bufferHeight = height;
     pending_.viewport = {0, 0, width, height};
@@ -174,10 +174,11 @@ void SwapChain::Present() {
 void SwapChain::Present(const PixelRect& damage) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        // Never the slot the presenter reads; otherwise replace the newest
-        // frame (nobody will ask for it once a newer one exists).
-        int slot = reading_ >= 0 ? 1 - reading_ : (newest_ >= 0 ? newest_ : 0);
-        slots_[slot].pixels.swap(back_.pixels_);
+        // Never the slot the presenter reads or keeps; otherwise replace the
+        // newest frame (nobody will ask for it once a newer one exists).
+        const int held = reading_ >= 0 ? reading_ : kept_;
+        int slot = held >= 0 ? 1 - held : (newest_ >= 0 ? newest_ : 0);
+        slots_[slot].pixels->swap(back_.pixels_);
         backSerial_ = slots_[slot].info.serial;
         slots_[slot].info = pending_;
         slots_[slot].info.serial = ++serial_;
@@ -194,7 +195,7 @@ bool SwapChain::CopyPresented(Texture* out) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (newest_ < 0 || !out || out->width_ != back_.width_ || out->height_ != back_.height_)
         return false;
-    out->pixels_ = slots_[newest_].pixels;
+    out->pixels_ = *slots_[newest_].pixels;
     return true;
 }
 
@@ -233,6 +234,16 @@ int SwapChain::Acquire(uint64_t lastSerial) {
     reading_ = newest_;
     slots_[reading_].info.changed = ChangedSince(lastSerial);
     return reading_;
+}
+
+std::shared_ptr<const PixelBuffer> SwapChain::KeepNewest(uint64_t lastSerial, FrameInfo* info) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (newest_ < 0 || slots_[newest_].info.serial <= lastSerial) return nullptr;
+    kept_ = newest_;
+    Slot& s = slots_[kept_];
+    s.info.changed = ChangedSince(lastSerial);
+    if (info) *info = s.info;
+    return s.pixels;
 }
 
 void SwapChain::Release(int slot) {

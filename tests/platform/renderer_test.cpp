@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -408,6 +409,41 @@ TEST(SwapChain, ChangedIsTheUnionOfTheDamageSinceTheFrameLastShown) {
     for (int i = 0; i < 40; ++i) chain.Present({1, 1, 2, 2});
     EXPECT_EQ(changedSince(20), whole);
     EXPECT_EQ(changedSince(40), (PixelRect{1, 1, 2, 2}));
+}
+
+TEST(SwapChain, AKeptFrameStaysAsItWasWhileNewerOnesComeAndOutlivesTheChain) {
+    auto chain = std::make_unique<SwapChain>(8, 4);
+    EXPECT_EQ(chain->KeepNewest(0, nullptr), nullptr) << "nothing presented yet";
+    chain->BackBuffer().Clear(0xFF000001u);
+    chain->Present();  // 1
+    FrameInfo info;
+    std::shared_ptr<const PixelBuffer> kept = chain->KeepNewest(0, &info);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(info.serial, 1u);
+    EXPECT_EQ(info.changed, (PixelRect{0, 0, 8, 4}));
+    EXPECT_EQ(chain->KeepNewest(1, &info), nullptr) << "no newer frame";
+    // The composer goes on through the other slot; the kept frame is never
+    // exchanged with the back buffer.
+    for (uint32_t frame = 2; frame <= 5; ++frame) {
+        chain->BackBuffer().Clear(0xFF000000u | frame);
+        chain->Present({0, 0, 1, 1});
+        EXPECT_EQ((*kept).data()[31], 0xFF000001u) << "frame " << frame;
+    }
+    std::shared_ptr<const PixelBuffer> newer = chain->KeepNewest(1, &info);
+    ASSERT_NE(newer, nullptr);
+    EXPECT_EQ(info.serial, 5u);
+    EXPECT_EQ(info.changed, (PixelRect{0, 0, 1, 1})) << "the union since the kept frame";
+    EXPECT_EQ(newer->data()[0], 0xFF000005u);
+    // Once a newer frame is kept the older one may be composed into again;
+    // the newer one is not.
+    kept.reset();
+    chain->BackBuffer().Clear(0xFF000006u);
+    chain->Present();
+    chain->BackBuffer().Clear(0xFF000007u);
+    chain->Present();
+    EXPECT_EQ(newer->data()[0], 0xFF000005u);
+    chain.reset();
+    EXPECT_EQ(newer->data()[31], 0xFF000005u) << "the pixels outlive the chain";
 }
 
 TEST(SwapChain, BackBufferStaleFollowsTheStoreItHolds) {
