@@ -84,7 +84,20 @@ public:
     uint32_t* begin() { return data_; }
     uint32_t* end() { return data_ + size_; }
 
+    // Makes `count` stores of `pixels` pixels on a thread of its own and
+    // writes every page of them once (once a process; later calls do
+    // nothing). The first write to fresh memory costs a page fault for each
+    // 4 KiB, milliseconds for a picture of the screen's size: the program
+    // has the stores its drawing device will make prepared while it waits
+    // for the display's set-up. The next stores of that size made anywhere
+    // take the prepared ones (waiting for the one being made), zeroed as
+    // ever. What nobody took is freed at exit.
+    static void Prepare(size_t pixels, int count);
+
 private:
+    void Allocate(size_t count);
+    static bool TakePrepared(size_t count, PixelBuffer* out);
+
     uint32_t* data_ = nullptr;
     void* block_ = nullptr;  // what calloc gave, for free
     size_t size_ = 0;

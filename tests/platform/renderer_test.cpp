@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "platform/gpu.h"
@@ -346,6 +347,33 @@ TEST(Device, TexturesAndTheirAccess) {
     EXPECT_EQ(Device::Create(DriverType::Reference, &device), kOk);
     Device::SetFailingDriverTypesForTesting(0);
     EXPECT_EQ(Device::Create(DriverType::Hardware, &device), kOk);
+}
+
+TEST(PixelBufferThreaded, PreparedStoresGoToTheNextOfTheirSizeZeroed) {
+    constexpr size_t kPixels = 640 * 480;
+    PixelBuffer::Prepare(kPixels, 3);
+    PixelBuffer::Prepare(kPixels, 5);  // once a process: nothing more
+    // Other sizes are made as ever, while the stores are being made.
+    PixelBuffer other(kPixels + 1);
+    EXPECT_EQ(other.size(), kPixels + 1);
+    // Taken from another thread while the maker may still be working.
+    std::vector<PixelBuffer> taken(3);
+    std::thread taker([&] {
+        for (PixelBuffer& b : taken) b = PixelBuffer(kPixels);
+    });
+    taker.join();
+    std::vector<const uint32_t*> prepared;
+    for (PixelBuffer& b : taken) {
+        ASSERT_EQ(b.size(), kPixels);
+        EXPECT_TRUE(std::all_of(b.begin(), b.end(), [](uint32_t px) { return px == 0; }));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(b.data()) % 64, 0u);
+        std::fill(b.begin(), b.end(), 0xFFFFFFFFu);
+        prepared.push_back(b.data());
+    }
+    // Once they are taken, stores of that size are new ones.
+    PixelBuffer fresh(kPixels);
+    EXPECT_EQ(std::find(prepared.begin(), prepared.end(), fresh.data()), prepared.end());
+    EXPECT_TRUE(std::all_of(fresh.begin(), fresh.end(), [](uint32_t px) { return px == 0; }));
 }
 
 TEST(SwapChain, PresentHandsOverTheBackBuffer) {
