@@ -16,23 +16,22 @@ bool CPicturePrefetch::Start(const CArchiveManager& files, const CStringUTF8& na
                              int32_t renderTarget, int32_t x, int32_t y, int32_t mode) {
     Drop();
     if (kind != kLayerDIB) return false;
-    Request request;
-    request.list = files.ArchiveList();
-    request.compressed = files.Compressed();
+    request_ = Request{};
+    request_.list = files.ArchiveList();
+    request_.compressed = files.Compressed();
+    request_.name = name;
+    request_.kind = kind;
+    request_.renderTarget = renderTarget;
+    request_.x = x;
+    request_.y = y;
+    request_.mode = mode;
     // The shared update archive is read only here, on the calling thread:
     // the loading thread opens a copy of its own.
     if (CArchiveFile* update = CArchiveManager::UpdateArchive(); update && update->IsOpened()) {
-        request.update = true;
-        request.updateName = update->GetArchiveName();
-        request.updateCompressed = (update->Flags() & CArchiveFile::kCompressed) != 0;
+        request_.update = true;
+        request_.updateName = update->GetArchiveName();
+        request_.updateCompressed = (update->Flags() & CArchiveFile::kCompressed) != 0;
     }
-    request.name = name;
-    request.kind = kind;
-    request.renderTarget = renderTarget;
-    request.x = x;
-    request.y = y;
-    request.mode = mode;
-    request_ = std::move(request);
     try {
         thread_ = std::thread([this] { Load(); });
     } catch (const std::system_error&) {

@@ -59,7 +59,11 @@ private:
         CStringUTF8 updateName;
         bool updateCompressed = false;
         CStringUTF8 name;
-        int32_t kind = 0, renderTarget = 0, x = 0, y = 0, mode = 0;
+        int32_t kind = 0;
+        int32_t renderTarget = 0;
+        int32_t x = 0;
+        int32_t y = 0;
+        int32_t mode = 0;
     };
     void Load();
 
