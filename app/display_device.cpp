@@ -11,8 +11,14 @@
 void RedrawAndPresent(CDirect3DClass* device, CFramePresenter* presenter) {
     if (device == nullptr) return;
     {
+        // Composing changes nothing on screen: leaving the lock marks nothing.
+        CDeclaredChanges composing;
         CLockGuard lock(RenderLock);
-        if (device->HasDrawingObjects() && device->IsReadyToDraw()) device->DrawFrame();
+        // A paint with nothing changed since the newest frame (the paint that
+        // follows a window's first showing, say) shows that frame again.
+        if (device->HasDrawingObjects() && device->IsReadyToDraw() &&
+            !device->NewestFrameIsCurrent())
+            device->DrawFrame();
     }
     if (presenter != nullptr) presenter->Present(true);
 }

@@ -93,6 +93,8 @@ void CVelmorView::PlaceWindow(int32_t clientWidth, int32_t clientHeight) {
 
 void CVelmorView::Redraw() {
     if (host_ == nullptr) return;
+    // Drawing the frame again changes nothing on screen.
+    CDeclaredChanges redrawing;
     CLockGuard lock(RenderLock);
     host_->RedrawAndPresent();
 }

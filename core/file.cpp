@@ -35,6 +35,10 @@ void MarkUndeclaredChange() {
     g_undeclaredChange.store(true, std::memory_order_relaxed);
 }
 
+bool UndeclaredChangePending() {
+    return g_undeclaredChange.load(std::memory_order_relaxed);
+}
+
 bool TakeUndeclaredChange() {
     return g_undeclaredChange.exchange(false, std::memory_order_relaxed);
 }

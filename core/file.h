@@ -138,6 +138,8 @@ void MarkUndeclaredChange();
 // Whether an undeclared change was marked since the last call; clears the
 // mark. Called with RenderLock held by the one who composes the frame.
 bool TakeUndeclaredChange();
+// Whether an undeclared change was marked and not yet taken.
+bool UndeclaredChangePending();
 
 // The locks that cross subsystems. They exist before every other global
 // object and outlive them all. Lock order: the task list, RenderLock, the

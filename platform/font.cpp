@@ -14,6 +14,8 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -91,6 +93,7 @@ struct Font {
 struct FontSystem {
     std::mutex lock;
     bool initialised = false;
+    std::thread preparing;  // fontconfig's set-up started ahead of the first font
     FT_Library library = nullptr;
     FcConfig* config = nullptr;
     std::map<std::tuple<std::string, int>, std::unique_ptr<FaceEntry>> faces;
@@ -104,19 +107,58 @@ FontSystem& System() {
     return *system;
 }
 
+// fontconfig's own current configuration, released when the process ends
+// (its start-up allocations are not all reachable otherwise).
+bool SetUpFontconfig() {
+    if (!FcInit()) return false;
+    static std::once_flag released;
+    std::call_once(released, [] { std::atexit(FcFini); });
+    return true;
+}
+
+void JoinPreparation(FontSystem& s) {
+    if (s.preparing.joinable()) s.preparing.join();
+}
+
 bool Initialise(FontSystem& s) {
     if (!s.initialised) {
         s.initialised = true;
+        JoinPreparation(s);
         if (FT_Init_FreeType(&s.library) != 0) s.library = nullptr;
-        // fontconfig's own current configuration, released when the process
-        // ends (its start-up allocations are not all reachable otherwise).
-        if (FcInit()) {
-            s.config = FcConfigGetCurrent();
-            std::atexit(FcFini);
-        }
+        if (SetUpFontconfig()) s.config = FcConfigGetCurrent();
     }
     return s.library != nullptr && s.config != nullptr;
 }
+
+}  // namespace
+
+void PrepareFontsInBackground() {
+    FontSystem& s = System();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (s.initialised || s.preparing.joinable()) return;
+    try {
+        s.preparing = std::thread([] { SetUpFontconfig(); });
+    } catch (const std::system_error&) {
+        // No thread: the first font sets fontconfig up itself.
+    }
+}
+
+bool InitialiseFontconfig() {
+    FontSystem& s = System();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        JoinPreparation(s);
+    }
+    return SetUpFontconfig();
+}
+
+void FinishFontPreparation() {
+    FontSystem& s = System();
+    std::lock_guard<std::mutex> guard(s.lock);
+    JoinPreparation(s);
+}
+
+namespace {
 
 std::u16string LowerAscii(std::u16string_view s) {
     std::u16string out(s);

@@ -90,4 +90,15 @@ uint32_t GetGlyphIndex(FontHandle font, char32_t codePoint);
 // the name untouched, when none does.
 bool FindFontFamily(const std::u16string& faceName, std::u16string* reportedName);
 
+// fontconfig reads its configuration and font caches once a process, which
+// takes milliseconds of work that needs no window: PrepareFontsInBackground
+// starts it on a thread of its own (the window system's set-up starts it
+// while it waits for the display). InitialiseFontconfig waits for that thread
+// and makes sure fontconfig is set up (released at exit); false when it
+// cannot be. FinishFontPreparation waits for the thread, if any, and is
+// called before the window system goes.
+void PrepareFontsInBackground();
+bool InitialiseFontconfig();
+void FinishFontPreparation();
+
 }  // namespace plat

@@ -205,6 +205,14 @@ FrameInfo SwapChain::CurrentInfo() const {
     return info;
 }
 
+bool SwapChain::NewestMatchesCurrentInfo() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (newest_ < 0) return false;
+    const FrameInfo& shown = slots_[newest_].info;
+    return shown.bufferWidth == pending_.bufferWidth &&
+           shown.bufferHeight == pending_.bufferHeight && shown.viewport == pending_.viewport;
+}
+
 PixelRect SwapChain::BackBufferStale() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return ChangedSince(backSerial_);

@@ -232,6 +232,9 @@ public:
     // The buffer size and viewport last set (main thread reads them to draw
     // the frame again, e.g. after the window was exposed).
     FrameInfo CurrentInfo() const;
+    // Whether a frame was presented and shows the buffer size and viewport
+    // set since: drawing it again needs no new composition.
+    bool NewestMatchesCurrentInfo() const;
 
 private:
     struct Slot {

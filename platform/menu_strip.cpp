@@ -16,6 +16,7 @@
 
 #include "platform/codepage.h"
 #include "platform/dialog.h"
+#include "platform/font.h"
 #include "platform/window.h"
 #include "platform/window_events.h"
 
@@ -28,8 +29,7 @@ constexpr float kFontPixels = 16.0f;
 std::string FindMenuFont() {
     static const std::string path = [] {
         std::string found;
-        if (!FcInit()) return found;
-        std::atexit(FcFini);  // fontconfig's start-up allocations go at exit
+        if (!InitialiseFontconfig()) return found;
         FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=ja"));
         if (pattern == nullptr) return found;
         FcConfigSubstitute(nullptr, pattern, FcMatchPattern);

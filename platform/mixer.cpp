@@ -37,7 +37,7 @@ float VolumeToGain(int32_t volume) {
 // ---- SoundBuffer ------------------------------------------------------------
 
 SoundBuffer::SoundBuffer(Mixer& mixer, const WaveFormat& format, uint32_t bytes)
-    : mixer_(mixer), format_(format), size_(bytes), data_((bytes + 1) / 2, 0) {
+    : mixer_(mixer), format_(format), size_(bytes), data_((bytes + 1) / 2) {
     if (format.bitsPerSample == 8) std::memset(Bytes(), 0x80, bytes);
 }
 

@@ -142,7 +142,7 @@ private:
     Mixer& mixer_;
     WaveFormat format_;
     uint32_t size_;
-    std::vector<int16_t> data_;    // the samples; 8-bit ones as bytes of it
+    ZeroedArray<int16_t> data_;    // the samples; 8-bit ones as bytes of it
     std::vector<uint8_t> locked_;  // what Lock hands out, at the same offsets
     bool playing_ = false;
     uint32_t frame_ = 0;     // the play cursor in frames

@@ -54,8 +54,8 @@ void EchoEffect::Configure(const EchoParams& p, uint32_t rate) {
     uint32_t size = 1;
     while (size < longest) size <<= 1;
     if (!IsNeutral() && left_.size() != size) {
-        left_.assign(size, 0.0f);
-        right_.assign(size, 0.0f);
+        left_ = ZeroedArray<float>(size);
+        right_ = ZeroedArray<float>(size);
         pos_ = 0;
         mask_ = size - 1;
     }

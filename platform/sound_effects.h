@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/zeroed_array.h"
+
 namespace plat {
 
 // Wet/dry mix and feedback in percent (0..100), delays in milliseconds
@@ -54,7 +56,7 @@ public:
     void Process(float* lr, uint32_t frames);
 
 private:
-    std::vector<float> left_, right_;  // delay lines, a power of two long
+    ZeroedArray<float> left_, right_;  // delay lines, a power of two long
     uint32_t mask_ = 0, pos_ = 0;
     uint32_t delayL_ = 1, delayR_ = 1;
     float mix_ = 0.0f, feedback_ = 0.0f;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/codepage.h"
+#include "platform/font.h"
 #include "platform/input_map.h"
 #include "platform/sync.h"
 #include "platform/system.h"
@@ -219,6 +220,9 @@ using namespace windowing;
 
 bool WindowingStartup() {
     if (g.started) return true;
+    // fontconfig's set-up needs no window: it goes on while SDL connects to
+    // the display and reads the keyboard's tables.
+    PrepareFontsInBackground();
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Compositions longer than an edit event holds come whole.
@@ -247,6 +251,7 @@ bool WindowingStartup() {
 }
 
 void WindowingShutdown() {
+    FinishFontPreparation();
     if (!g.started) return;
     std::vector<WindowId> tops;
     for (auto& [id, w] : g.windows) {

@@ -352,6 +352,11 @@ void CDirect3DClass::Compose(const plat::PixelRect& area) {
     DrawDisplayList(*spriteManager_, screenLayer_.get(), batch_, &back, sampler_, area);
 }
 
+bool CDirect3DClass::NewestFrameIsCurrent() {
+    CLockGuard guard(lock_);
+    return swapChain_ && !UndeclaredChangePending() && swapChain_->NewestMatchesCurrentInfo();
+}
+
 int32_t CDirect3DClass::RenderFrame(const plat::PixelRect& damage) {
     CLockGuard guard(lock_);
     lastFrameTime_ = plat::TimeGetTime();

@@ -105,6 +105,11 @@ public:
     // the back buffer missed) is composed; the frame comes out the same.
     int32_t RenderFrame();
     int32_t RenderFrame(const plat::PixelRect& damage);
+    // Whether the newest presented frame already holds every change made to
+    // the screen (none undeclared since it was composed) at the current buffer
+    // size and viewport: showing it again needs no new composition. Changes
+    // that tasks declared are composed by the task worker itself.
+    bool NewestFrameIsCurrent();
     // Toggles window / full screen; showWindow matters when the result is
     // the window. Returns 0.
     int32_t SetFullScreen(int32_t showWindow);

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "app/display_device.h"
 #include "app/frame_presenter.h"
+#include "core/file.h"
 #include "platform/window.h"
 #include "render/direct3d.h"
 #include "tests/tools/fake_settings.h"
@@ -23,39 +25,63 @@ LResult Proc(WindowId window, uint32_t message, WParam wParam, LParam lParam) {
     return DefWindowProc(window, message, wParam, lParam);
 }
 
-TEST(DisplayDevice, VirtualFullScreenCoversTheDisplayAndReturns) {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver == nullptr || std::string(driver) == "offscreen") {
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_RENDER_DRIVER", "software", 1);
-        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-    }
-    if (!WindowingStartup()) GTEST_SKIP() << "no video driver";
-    {
-        FakeSettings settings;
+// A shown 320 x 180 window drawn by the real device and presenter.
+struct DeviceWindow {
+    FakeSettings settings;
+    WindowId window = 0;
+    CDirect3DClass* d3d = nullptr;
+    std::unique_ptr<CFramePresenter> presenter;
+
+    explicit DeviceWindow(const char* className) {
         settings.Set("/Screen/Original/Width", 320);
         settings.Set("/Screen/Original/Height", 180);
         settings.Set("/Screen/Window/Width", 320);
         settings.Set("/Screen/Window/Height", 180);
         settings.Set("/Screen/ChangeMode", 0);
         WindowClass cls;
-        cls.name = "DisplayDeviceTest";
+        cls.name = className;
         cls.proc = Proc;
-        ASSERT_NE(RegisterWindowClass(cls), 0);
-        const WindowId window =
-            CreateWindowEx(0, "DisplayDeviceTest", "t", WS_POPUP | WS_CAPTION | WS_SYSMENU, 40, 30,
-                           320, 180, 0, 0, nullptr);
-        ASSERT_NE(window, 0u);
-        CDirect3DClass* d3d = GetDirect3DClass();
+        if (RegisterWindowClass(cls) == 0) return;
+        window = CreateWindowEx(0, className, "t", WS_POPUP | WS_CAPTION | WS_SYSMENU, 40, 30, 320,
+                                180, 0, 0, nullptr);
+        if (window == 0) return;
+        d3d = GetDirect3DClass();
         d3d->SetMainWindow(window);
-        CFramePresenter presenter(*d3d, window);
-        d3d->SetFullScreenWindow(&presenter);
+        presenter = std::make_unique<CFramePresenter>(*d3d, window);
+        d3d->SetFullScreenWindow(presenter.get());
         d3d->Create();
         ShowWindow(window, SW_SHOW);
+    }
+    ~DeviceWindow() {
+        if (d3d != nullptr) d3d->SetFullScreenWindow(nullptr);
+        presenter.reset();
+        DeleteDirect3DClass();
+    }
+    uint64_t FramesComposed() { return d3d->GetSwapChain()->CurrentInfo().serial; }
+};
+
+bool StartVideo() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver == nullptr || std::string(driver) == "offscreen") {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+    }
+    return WindowingStartup();
+}
+
+TEST(DisplayDevice, VirtualFullScreenCoversTheDisplayAndReturns) {
+    if (!StartVideo()) GTEST_SKIP() << "no video driver";
+    {
+        DeviceWindow scene("DisplayDeviceTest");
+        ASSERT_NE(scene.window, 0u);
+        const WindowId window = scene.window;
+        CDirect3DClass* d3d = scene.d3d;
+        FakeSettings& settings = scene.settings;
         Rect before;
         GetWindowRect(window, before);
 
-        CDeviceDisplayHost host(d3d, &presenter, window);
+        CDeviceDisplayHost host(d3d, scene.presenter.get(), window);
         CDisplay display(host);
         g_display = &display;
         display.Init(window);
@@ -81,7 +107,34 @@ TEST(DisplayDevice, VirtualFullScreenCoversTheDisplayAndReturns) {
         EXPECT_EQ(after.Height(), before.Height());
         EXPECT_TRUE(IsWindowVisible(window));
         g_display = nullptr;
-        DeleteDirect3DClass();
+    }
+    WindowingShutdown();
+}
+
+TEST(DisplayDevice, APaintWithNothingChangedShowsTheNewestFrameAgain) {
+    if (!StartVideo()) GTEST_SKIP() << "no video driver";
+    {
+        DeviceWindow scene("DisplayDevicePaint");
+        ASSERT_NE(scene.window, 0u);
+        CDirect3DClass* d3d = scene.d3d;
+        CDeviceDisplayHost host(d3d, scene.presenter.get(), scene.window);
+        host.RedrawAndPresent();
+        const uint64_t first = scene.FramesComposed();
+        ASSERT_GT(first, 0u);
+        // Nothing changed: shown again, not composed again.
+        host.RedrawAndPresent();
+        EXPECT_EQ(scene.FramesComposed(), first);
+        // Whatever was done under the render lock may have changed the screen.
+        { CLockGuard lock(RenderLock); }
+        host.RedrawAndPresent();
+        EXPECT_EQ(scene.FramesComposed(), first + 1);
+        // The window's picture area changed: the frame is composed for it.
+        d3d->GetSwapChain()->SetViewport(PixelRect{0, 0, 160, 90});
+        host.RedrawAndPresent();
+        EXPECT_EQ(scene.FramesComposed(), first + 2);
+        // A redraw composes nothing that it would have to mark.
+        host.RedrawAndPresent();
+        EXPECT_EQ(scene.FramesComposed(), first + 2);
     }
     WindowingShutdown();
 }
