@@ -54,6 +54,12 @@ public:
     void Pause(bool pause) override {
         if (CMediaStream* stream = p_.Current()) pause ? stream->Pause() : stream->Resume();
     }
+    // The wait leaves the main thread idle: the title's pictures are loaded
+    // meanwhile.
+    void WaitBegins() override {
+        if (ISystemScreens* screens = CScreenManager::GetInstance()->GetScreens())
+            screens->PrepareTitle();
+    }
 
 private:
     MOVIE_PLAYER& p_;

@@ -56,6 +56,10 @@ public:
         (void)result;
         return false;
     }
+    // The main thread is about to wait for a while (a movie plays): the
+    // title screen may load its pictures in the background meanwhile, unless
+    // they are loaded already.
+    virtual void PrepareTitle() {}
     // The saves and loads other screens ask for without opening the save or
     // load screen (through the save and load screens' slots): false when
     // there are no screens or the save failed. The loads do not return when

@@ -200,12 +200,31 @@ CArchiveManager::~CArchiveManager() {
 }
 
 void CArchiveManager::Open(CStringUTF8 list, bool compressed, bool reportErrors) {
+    compressed_ = compressed;
     for (const CStringUTF8& name : SplitArchiveList(list)) {
         auto archive = std::make_unique<CArchiveFile>();
         archive->OpenArchive(name, compressed, reportErrors);
         names_.push_back(name);
         archives_.push_back(std::move(archive));
     }
+}
+
+CStringUTF8 CArchiveManager::ArchiveList() const {
+    CStringUTF8 list;
+    for (size_t i = 0; i < names_.size(); ++i) {
+        if (i > 0) list += ";";
+        list += names_[i];
+    }
+    return list;
+}
+
+void CArchiveManager::UseOwnUpdateArchive(std::unique_ptr<CArchiveFile> archive) {
+    ownUpdate_ = true;
+    ownUpdateArchive_ = std::move(archive);
+}
+
+CArchiveFile* CArchiveManager::SearchedUpdateArchive() const {
+    return ownUpdate_ ? ownUpdateArchive_.get() : UpdateArchive();
 }
 
 CStringUTF8 CArchiveManager::FirstUnopenedArchive() const {
@@ -229,14 +248,14 @@ void CArchiveManager::CloseAll() {
 }
 
 bool CArchiveManager::Exists(CStringUTF8 name) {
-    if (CArchiveFile* update = UpdateArchive(); update && update->Exists(name)) return true;
+    if (CArchiveFile* update = SearchedUpdateArchive(); update && update->Exists(name)) return true;
     for (auto& archive : archives_)
         if (archive->Exists(name)) return true;
     return false;
 }
 
 void CArchiveManager::OpenEntry(CStringUTF8 name) {
-    if (CArchiveFile* update = UpdateArchive(); update && update->OpenEntry(name)) {
+    if (CArchiveFile* update = SearchedUpdateArchive(); update && update->OpenEntry(name)) {
         current_ = update;
         return;
     }

@@ -109,6 +109,10 @@ public:
     virtual plat::FileHandle DuplicateHandle();
 
     const std::vector<CStringUTF8>& ArchiveNames() const { return names_; }
+    // The names joined by ";" and whether the entries are compressed: what a
+    // second manager over the same archive files is opened with.
+    CStringUTF8 ArchiveList() const;
+    bool Compressed() const { return compressed_; }
     // The first archive of the list whose file could not be opened; empty
     // when every one is open.
     CStringUTF8 FirstUnopenedArchive() const;
@@ -118,9 +122,19 @@ public:
     // null when there is none. Not owned.
     static void SetUpdateArchive(CArchiveFile* archive) { updateArchive_.store(archive); }
     static CArchiveFile* UpdateArchive() { return updateArchive_.load(); }
+    // From now on this manager searches the given update archive (null:
+    // none) instead of the shared one. A manager read on another thread needs
+    // one of its own: an archive file keeps the entry opened last and its
+    // position.
+    void UseOwnUpdateArchive(std::unique_ptr<CArchiveFile> archive);
 
 private:
+    CArchiveFile* SearchedUpdateArchive() const;
+
     std::vector<CStringUTF8> names_;
+    bool compressed_ = false;
+    bool ownUpdate_ = false;
+    std::unique_ptr<CArchiveFile> ownUpdateArchive_;
     std::vector<std::unique_ptr<CArchiveFile>> archives_;
     CArchiveFile* current_ = nullptr;
     static std::atomic<CArchiveFile*> updateArchive_;

@@ -12,7 +12,6 @@ uint8_t MultiplyTable255[256][256];
 namespace {
 
 std::once_flag g_tableOnce;
-uint32_t g_layersConstructed = 0;
 
 void FillMultiplyTable() {
     for (int a = 0; a < 256; ++a)
@@ -97,7 +96,6 @@ struct ILayer::Frame {
 
 ILayer::ILayer() {
     std::call_once(g_tableOnce, FillMultiplyTable);
-    ++g_layersConstructed;
 }
 
 ILayer::~ILayer() = default;

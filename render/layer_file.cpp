@@ -73,7 +73,14 @@ void CLayerFile::SetErrorFormatter(ErrorFormatter formatter) {
     g_errorFormatter = std::move(formatter);
 }
 
+void CLayerFile::Tell(const CStringUTF8& message) {
+    failed_ = true;
+    if (!quiet_) ShowMessageBox(0, message);
+}
+
 void CLayerFile::ReportError(const CStringUTF8& message) {
+    failed_ = true;
+    if (quiet_) return;
     ErrorFormatter formatter;
     {
         CLockGuard lock(g_hookLock);
@@ -102,6 +109,7 @@ int32_t CLayerFile::ReadFileToBuffer(CStringUTF8 name, ILayerBuffer& buffer) {
 ILayer* CLayerFile::LoadPicture(CStringUTF8 name, ILayer* layer, int32_t kind, int32_t renderTarget,
                                 RECT* rectOut, int32_t x, int32_t y, int32_t mode) {
     Chain chain;
+    failed_ = false;
     return LoadPictureIn(name, layer, kind, renderTarget, rectOut, x, y, mode, &chain);
 }
 
@@ -119,6 +127,10 @@ ILayer* CLayerFile::LoadPictureIn(const CStringUTF8& name, ILayer* layer, int32_
         ReportError(ReadErrorMessage(name));
         return nullptr;
     }
+    if (quiet_ && akb.IsDifference()) {
+        failed_ = true;
+        return nullptr;
+    }
 
     if (x == -1) x = 0;
     if (y == -1) y = 0;
@@ -129,7 +141,7 @@ ILayer* CLayerFile::LoadPictureIn(const CStringUTF8& name, ILayer* layer, int32_
         "  Image range > Left = %4d, Top = %4d, Right = %4d, Bottom = %4d\n",
         name.c_str(), x, y, static_cast<int>(right), static_cast<int>(bottom));
     if (x < 0 || y < 0 || right < 1 || bottom < 1) {
-        ShowMessageBox(0, rangeError);
+        Tell(rangeError);
         return nullptr;
     }
 
@@ -159,7 +171,7 @@ ILayer* CLayerFile::LoadPictureIn(const CStringUTF8& name, ILayer* layer, int32_
         rangeError += MakeFormattedString(
             "  Layer range > Left = %4d, Top = %4d, Right = %4d, Bottom = %4d\n", 0, 0,
             layer->GetWidth(), layer->GetHeight());
-        ShowMessageBox(0, rangeError);
+        Tell(rangeError);
         return nullptr;
     }
 
@@ -223,8 +235,12 @@ CSprite* CSpriteLayerFile::LoadSpriteLayerPicture(CStringUTF8 name, CSprite* spr
         if (layer == nullptr) return nullptr;
         return LoadPicture(name, layer, kind, renderTarget, rectOut, x, y, mode) ? sprite : nullptr;
     }
-    std::unique_ptr<ILayer> layer(
-        LoadPicture(name, nullptr, kind, renderTarget, rectOut, x, y, mode));
+    return MakeSpriteAround(std::unique_ptr<ILayer>(LoadPicture(name, nullptr, kind, renderTarget,
+                                                                rectOut, x, y, mode)),
+                            kind, priority);
+}
+
+CSprite* MakeSpriteAround(std::unique_ptr<ILayer> layer, int32_t kind, int32_t priority) {
     if (!layer) return nullptr;
     std::unique_ptr<CSprite> made(CreateSpriteLayer(kind));
     if (!made) return nullptr;

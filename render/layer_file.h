@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "core/archive.h"
 #include "render/mem_base.h"
@@ -81,17 +82,36 @@ public:
     using ErrorFormatter = std::function<CStringUTF8(const CStringUTF8& message)>;
     static void SetErrorFormatter(ErrorFormatter formatter);
 
+    // A quiet loader, for a thread other than the main one, shows nothing: a
+    // failure it would have shown only marks the load as failed. It also
+    // refuses difference pictures (a failure too), whose load leaves its
+    // decoded part in the work layer the main thread's loads share.
+    void SetQuiet(bool quiet) { quiet_ = quiet; }
+    // Whether the last LoadPicture met a failure, shown or not (a picture cut
+    // short still gives its layer).
+    bool Failed() const { return failed_; }
+
 private:
     struct Chain;
     ILayer* LoadPictureIn(const CStringUTF8& name, ILayer* layer, int32_t kind,
                           int32_t renderTarget, RECT* rectOut, int32_t x, int32_t y, int32_t mode,
                           Chain* chain);
+    // Shows the message, after the error formatter (ReportError) or as it
+    // is (Tell); a quiet loader only notes the failure.
     void ReportError(const CStringUTF8& message);
+    void Tell(const CStringUTF8& message);
 
     ILayer* workLayer_ = nullptr;
+    bool quiet_ = false;
+    bool failed_ = false;
 };
 
 class CSprite;
+
+// A new sprite of the kind around a layer that was made for it, at the
+// priority (-1 keeps it out of the display list): a texture sprite owns its
+// texture layer. Null, the layer freed, when it cannot be made.
+CSprite* MakeSpriteAround(std::unique_ptr<ILayer> layer, int32_t kind, int32_t priority);
 
 class CSpriteLayerFile : public CLayerFile {
 public:

@@ -24,6 +24,7 @@ void CSystemScreens::CreateScreens() {
 }
 
 void CSystemScreens::ReleaseScreens() {
+    titleParts_.Drop();
     choice_.reset();
     soundConfig_.reset();
     config_.reset();
@@ -77,12 +78,16 @@ int32_t CSystemScreens::RunConfirmation(uint32_t number, int32_t depth, int32_t*
 bool CSystemScreens::RunTitle(int32_t startMode, SCRIPT_VALUE& result) {
     CTitle title;
     title.hotSpots = CTitle::MakeHotSpots();
-    if (title.Create() != 1) {
+    if (title.Create(&titleParts_) != 1) {
         result = SCRIPT_VALUE(1);
         return true;
     }
     title.Run(result, startMode);
     return true;
+}
+
+void CSystemScreens::PrepareTitle() {
+    CTitle::PrepareParts(titleParts_);
 }
 
 bool CSystemScreens::AutoSave() {

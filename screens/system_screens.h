@@ -7,6 +7,7 @@
 
 #include "app/screen_manager.h"
 #include "core/string.h"
+#include "render/picture_prefetch.h"
 #include "screens/config.h"
 #include "screens/mode_base.h"
 #include "screens/sound_config.h"
@@ -48,6 +49,8 @@ public:
     // A title made for the call with its twelve hit rectangles; the result
     // is 1 (start) when it cannot be made.
     bool RunTitle(int32_t startMode, SCRIPT_VALUE& result) override;
+    // The title's parts picture is loaded ahead for the next title.
+    void PrepareTitle() override;
     // The save slots' saves and loads (see ISaveLoad), through the save
     // and load screens; nothing before they are made.
     bool AutoSave() override;
@@ -70,6 +73,7 @@ private:
     std::unique_ptr<CNormalSelect> choice_;
     std::unique_ptr<CConfig> config_;
     std::unique_ptr<CSoundConfig> soundConfig_;
+    CPicturePrefetch titleParts_;
 };
 
 // The maker the program hands the screen manager: the message-window

@@ -1,7 +1,9 @@
 #include "screens/title.h"
 
+#include "app/document.h"
 #include "app/screen_manager.h"
 #include "core/startup_clock.h"
+#include "render/picture_prefetch.h"
 #include "render/sprite.h"
 #include "render/sprite_layer.h"
 #include "render/sprite_manager.h"
@@ -13,6 +15,7 @@ namespace {
 constexpr int32_t kFadeFrames = 32;
 constexpr int32_t kSoundChannel = 2;
 constexpr int32_t kColumns = 4;
+constexpr const char* kPartsName = "title_p.akb";
 
 // The byte flag of each extra button 0-4.
 constexpr uint32_t kExtraFlags[5] = {CTitle::kFlagExtra1, CTitle::kFlagExtra2, CTitle::kFlagExtra3,
@@ -41,9 +44,18 @@ HotSpotList CTitle::MakeHotSpots() {
     return list;
 }
 
-int32_t CTitle::Create() {
+void CTitle::PrepareParts(CPicturePrefetch& prepared) {
+    CVelmorDoc* document = CVelmorDoc::Peek();
+    if (prepared.Pending() || document == nullptr || !document->layerArchive) return;
+    prepared.Start(*document->layerArchive, kPartsName, kLayerDIB, 0, 0, 0, 0);
+}
+
+int32_t CTitle::Create(CPicturePrefetch* prepared) {
+    if (prepared != nullptr)
+        parts_ = prepared->TakeSprite(kPartsName, kLayerDIB, 0, -1, nullptr, 0, 0, 0);
     // Without the picture the buttons are drawn from nothing: empty buttons.
-    parts_ = OpenLayerFile("title_p.akb", nullptr, 0, 0, -1, nullptr, 0, 0);
+    if (parts_ == nullptr)
+        parts_ = OpenLayerFile(kPartsName, nullptr, kLayerDIB, 0, -1, nullptr, 0, 0);
     for (int32_t k = 0; k < 12; ++k) {
         CSprite* part = CreatePart(kButtonX, kButtonY + kButtonPitch * (k % 6), kButtonWidth,
                                    kButtonHeight, 1, 0, 0);

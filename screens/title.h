@@ -19,6 +19,7 @@
 #include "core/hotspot.h"
 #include "ui/select.h"
 
+class CPicturePrefetch;
 class CSpriteLayer;
 class CSprite;
 
@@ -48,10 +49,14 @@ public:
     // rectangles coincide, so a hit gives 0 to 5).
     static HotSpotList MakeHotSpots();
 
-    // Opens the parts picture and makes the twelve buttons, each drawn in
-    // its normal (or disabled) picture; 1 on success, 0 when a button could
-    // not be made (those made are freed by the destructor).
-    int32_t Create();
+    // Opens the parts picture, taking the one `prepared` loaded ahead when
+    // there is one, and makes the twelve buttons, each drawn in its normal
+    // (or disabled) picture; 1 on success, 0 when a button could not be made
+    // (those made are freed by the destructor).
+    int32_t Create(CPicturePrefetch* prepared = nullptr);
+    // Starts loading the parts picture ahead into `prepared` (the main thread
+    // is about to wait for a while), unless it holds one already.
+    static void PrepareParts(CPicturePrefetch& prepared);
     // The modal run in the start mode; the result is copied to `out`.
     using ISelect::Run;
     SCRIPT_VALUE& Run(SCRIPT_VALUE& out, int32_t startMode);

@@ -249,6 +249,7 @@ void CFuncMovie::Execute(CScript&) {
 
 int32_t CFuncMovie::WaitMovie(IScriptMovie& movie) {
     constexpr uint32_t kSkipAllowed = 0x800;
+    movie.WaitBegins();
     for (;;) {
         for (int pass = 0; pass < 11; ++pass) {
             if (!movie.IsPlaying() || !doc_.PumpMessages()) return 0;

@@ -47,6 +47,9 @@ public:
     virtual bool IsPlaying() = 0;
     // Pauses the current movie, or resumes it when it is paused.
     virtual void Pause(bool pause) = 0;
+    // The script starts waiting for the current movie to end: the main
+    // thread has nothing else to do until then.
+    virtual void WaitBegins() {}
 };
 
 // The screen manager's message window as library 2 drives it.

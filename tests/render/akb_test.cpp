@@ -1,8 +1,10 @@
-// .akb pictures through the layer files: round trips of every variant, and
-// malformed pictures refused without touching memory outside any buffer.
+// .akb pictures through the layer files: round trips of every variant,
+// malformed pictures refused without touching memory outside any buffer, and
+// pictures loaded ahead on a thread of their own.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -12,6 +14,7 @@
 #include "render/akb.h"
 #include "render/dib.h"
 #include "render/layer_file.h"
+#include "render/picture_prefetch.h"
 #include "render/sprite_layer.h"
 #include "render/texture_layer.h"
 #include "tests/render/device_fixtures.h"
@@ -49,6 +52,7 @@ protected:
         });
     }
     void TearDown() override {
+        CArchiveManager::SetUpdateArchive(nullptr);
         plat::SetMessageBoxHandler({});
         if (!headless_.empty()) setenv("TAVROSEL_HEADLESS", headless_.c_str(), 1);
     }
@@ -482,6 +486,167 @@ TEST_F(AkbTest, RectanglesAsWideAsTheLayerDecodeLikeNarrowerOnes) {
             }
         }
     }
+}
+
+// Whether two layers hold the same picture, pixel for pixel.
+void ExpectSameLayer(ILayer& got, ILayer& want) {
+    ASSERT_EQ(got.GetKind(), want.GetKind());
+    ASSERT_EQ(got.GetWidth(), want.GetWidth());
+    ASSERT_EQ(got.GetHeight(), want.GetHeight());
+    EXPECT_EQ(0, std::memcmp(got.GetBits(), want.GetBits(),
+                             static_cast<size_t>(got.GetWidth()) * got.GetHeight() * 4));
+}
+
+// A picture with a stored rectangle and a background band, so that the
+// rectangle a load reports and the band are both checked.
+AkbPicture BandedPicture(uint32_t seed) {
+    AkbPicture pic;
+    pic.width = 48;
+    pic.height = 30;
+    pic.left = 3;
+    pic.top = 2;
+    pic.right = 40;
+    pic.bottom = 27;
+    pic.pixels = RandomPixels(37 * 25, seed);
+    pic.fillBackground = true;
+    pic.background = 0x80102030;
+    return pic;
+}
+
+// What a prefetch gives equals what the loader gives for the same picture,
+// wherever the picture comes from: a later archive of the list, or the update
+// archive that is searched before the list.
+TEST_F(AkbTest, PrefetchedPicturesEqualANormalLoad) {
+    ArchiveWriter later, update;
+    later.Add("LATER.AKB", BandedPicture(20).Build());
+    Add("UPDATED.AKB", BandedPicture(21).Build());
+    update.Add("UPDATED.AKB", BandedPicture(22).Build());
+    ASSERT_TRUE(writer.Save(dir.File("first.arc")));
+    ASSERT_TRUE(later.Save(dir.File("later.arc")));
+    ASSERT_TRUE(update.Save(dir.File("update.arc")));
+    files = std::make_unique<CSpriteLayerFile>(
+        CStringUTF8(dir.File("first.arc") + ";" + dir.File("later.arc")), false, true);
+    CArchiveFile updateArchive;
+    updateArchive.OpenArchive(CStringUTF8(dir.File("update.arc")), false, true);
+    CArchiveManager::SetUpdateArchive(&updateArchive);
+
+    CPicturePrefetch prefetch;
+    for (const char* name : {"later.akb", "updated.akb"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(prefetch.Start(Files(), name, 0, 0, 0, 0, 0));
+        EXPECT_TRUE(prefetch.Pending());
+        RECT got{}, want{};
+        std::unique_ptr<ILayer> taken(prefetch.Take(name, 0, 0, &got, 0, 0, 0));
+        EXPECT_FALSE(prefetch.Pending());
+        std::unique_ptr<ILayer> loaded(Files().LoadPicture(name, nullptr, 0, 0, &want, 0, 0, 0));
+        ASSERT_TRUE(taken);
+        ASSERT_TRUE(loaded);
+        ExpectSameLayer(*taken, *loaded);
+        EXPECT_EQ(got, want);
+    }
+    // In a sprite as the loader makes one without a sprite.
+    ASSERT_TRUE(prefetch.Start(Files(), "later.akb", 0, 0, 0, 0, 0));
+    std::unique_ptr<CSprite> sprite(prefetch.TakeSprite("later.akb", 0, 0, -1, nullptr, 0, 0, 0));
+    std::unique_ptr<ILayer> loaded(
+        Files().LoadPicture("later.akb", nullptr, 0, 0, nullptr, 0, 0, 0));
+    auto* held = dynamic_cast<CSpriteLayer*>(sprite.get());
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->GetPriority(), -1);
+    ExpectSameLayer(*held->GetLayer(), *loaded);
+    sprite->Release();
+    EXPECT_TRUE(boxes.empty());
+}
+
+// A prefetch that cannot give the whole picture a normal load gives, or that
+// is taken for another load, gives nothing and shows nothing: the normal load
+// then runs and shows its message, once, as it always has.
+TEST_F(AkbTest, APrefetchGivesNothingButTheWholePictureOfTheSameLoad) {
+    const auto good = AkbPicture::Full(16, 9, RandomPixels(144, 30));
+    const std::string bytes = good.Build();
+    Add("GOOD.AKB", bytes);
+    Add("CUT.AKB", bytes.substr(0, bytes.size() - 40));
+    Add("MAGIC.AKB", "AKBX" + bytes.substr(4));
+    AkbPicture huge;
+    huge.width = huge.height = 16384;
+    Add("HUGE.AKB", huge.Header() + std::string(2, '\0'));
+    AkbPicture diff = AkbPicture::Full(16, 9, RandomPixels(144, 31));
+    diff.baseName = "good.akb";
+    Add("DIFF.AKB", diff.Build());
+
+    struct Case {
+        const char* name;
+        size_t shownByTheLoad;
+    };
+    for (const Case& c : {Case{"none.akb", 1}, Case{"cut.akb", 1}, Case{"magic.akb", 1},
+                          Case{"huge.akb", 1}, Case{"diff.akb", 0}}) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        CPicturePrefetch prefetch;
+        ASSERT_TRUE(prefetch.Start(Files(), c.name, 0, 0, 0, 0, 0));
+        EXPECT_EQ(prefetch.Take(c.name, 0, 0, nullptr, 0, 0, 0), nullptr);
+        EXPECT_TRUE(boxes.empty());
+        Load(c.name, nullptr, 0, 0);
+        EXPECT_EQ(boxes.size(), c.shownByTheLoad);
+    }
+
+    // Any argument other than the started ones takes nothing, and ends the
+    // prefetch.
+    struct Other {
+        const char* name;
+        int32_t kind, renderTarget, x, y, mode;
+    };
+    for (const Other& o : {Other{"GOOD.AKB", 0, 0, 0, 0, 0}, Other{"good.akb", 1, 0, 0, 0, 0},
+                           Other{"good.akb", 0, 1, 0, 0, 0}, Other{"good.akb", 0, 0, 1, 0, 0},
+                           Other{"good.akb", 0, 0, 0, 1, 0}, Other{"good.akb", 0, 0, 0, 0, 1}}) {
+        CPicturePrefetch prefetch;
+        ASSERT_TRUE(prefetch.Start(Files(), "good.akb", 0, 0, 0, 0, 0));
+        EXPECT_EQ(prefetch.Take(o.name, o.kind, o.renderTarget, nullptr, o.x, o.y, o.mode),
+                  nullptr);
+        EXPECT_FALSE(prefetch.Pending());
+        EXPECT_EQ(prefetch.Take("good.akb", 0, 0, nullptr, 0, 0, 0), nullptr);
+    }
+    // Only memory layers are loaded ahead.
+    CPicturePrefetch prefetch;
+    EXPECT_FALSE(prefetch.Start(Files(), "good.akb", 2, 0, 0, 0, 0));
+    EXPECT_FALSE(prefetch.Pending());
+    EXPECT_TRUE(boxes.empty());
+}
+
+// The loading thread against the main thread: a take right after the start
+// waits for it, a new start or the end of the prefetch while it decodes
+// waits too, and the main thread's loads, the shared update archive's
+// included, run meanwhile without touching what the thread reads.
+TEST_F(AkbTest, ThreadedPrefetchAgainstTakesLoadsAndTeardown) {
+    const auto sheet = AkbPicture::Full(256, 160, RandomPixels(256 * 160, 40));
+    Add("SHEET.AKB", sheet.Build());
+    ArchiveWriter update;
+    update.Add("OTHER.AKB", BandedPicture(41).Build());
+    ASSERT_TRUE(update.Save(dir.File("update.arc")));
+    CArchiveFile updateArchive;
+    updateArchive.OpenArchive(CStringUTF8(dir.File("update.arc")), false, true);
+    CArchiveManager::SetUpdateArchive(&updateArchive);
+    std::unique_ptr<ILayer> want(Load("sheet.akb", nullptr, 0, 0));
+    ASSERT_TRUE(want);
+
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        CPicturePrefetch prefetch;
+        ASSERT_TRUE(prefetch.Start(Files(), "sheet.akb", 0, 0, 0, 0, 0));
+        std::unique_ptr<ILayer> beside(Load(round % 2 ? "other.akb" : "sheet.akb", nullptr, 0, 0));
+        EXPECT_TRUE(beside);
+        std::unique_ptr<ILayer> taken(prefetch.Take("sheet.akb", 0, 0, nullptr, 0, 0, 0));
+        ASSERT_TRUE(taken);
+        ExpectSameLayer(*taken, *want);
+
+        // Started again while decoding, then dropped, then destroyed while
+        // decoding.
+        ASSERT_TRUE(prefetch.Start(Files(), "sheet.akb", 0, 0, 0, 0, 0));
+        ASSERT_TRUE(prefetch.Start(Files(), "sheet.akb", 0, 0, 0, 0, 0));
+        prefetch.Drop();
+        EXPECT_FALSE(prefetch.Pending());
+        ASSERT_TRUE(prefetch.Start(Files(), "sheet.akb", 0, 0, 0, 0, 0));
+    }
+    EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace

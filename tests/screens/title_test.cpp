@@ -1,16 +1,19 @@
 // The title screen run modally on the real document: which choices end it
 // with which result, which leave by a document code, which buttons stay
 // silent, the keys, the cross-fade between the menus and the picture left
-// behind at the close.
+// behind at the close, and the parts picture loaded ahead during a movie.
 #include <gtest/gtest.h>
 
 #include <functional>
 
+#include "core/archive.h"
 #include "core/config.h"
 #include "render/sprite_layer.h"
 #include "screens/system_screens.h"
 #include "screens/title.h"
 #include "script/document_code.h"
+#include "tests/tools/akb_writer.h"
+#include "tests/tools/archive_writer.h"
 #include "tests/tools/title_sheet.h"
 #include "tests/ui/screen_harness.h"
 
@@ -54,7 +57,10 @@ protected:
         manager->SetScreens(&screens);
         h.doc->variables.byteFlags.assign(5000, 0);
     }
-    void TearDown() override { manager->SetScreens(nullptr); }
+    void TearDown() override {
+        manager->SetScreens(nullptr);
+        CArchiveManager::SetUpdateArchive(nullptr);
+    }
 
     // Runs the title; the result's integer, or the document code thrown
     // (as 1000 + code).
@@ -200,6 +206,43 @@ TEST_F(Title, TheChosenMenuIsLeftPaintedIntoTheBackground) {
                                      CTitle::kButtonX + 30, CTitle::kButtonY + 40)) &
                                  0xFFFFFF;
         EXPECT_EQ(painted, TitleSheetColours::kPlate[c.state0] & 0xFFFFFF);
+    }
+}
+
+// A movie wait has the title's parts loaded meanwhile, and the next title
+// takes them. Here the pictures change after the wait (an update archive with
+// a plain sheet): only that title still leaves the first sheet's
+// plates behind; the title after it reads its parts again.
+TEST_F(Title, TheTitleAfterAMovieWaitTakesThePartsLoadedMeanwhile) {
+    ASSERT_NE(h.doc->MoviePlayer(), nullptr);
+    h.doc->MoviePlayer()->WaitBegins();
+    constexpr uint32_t kPlain = 0xFF2A6F3C;
+    ArchiveWriter update;
+    update.Add(
+        "TITLE_P.AKB",
+        AkbPicture::Full(
+            TitleSheetLayout::kWidth, TitleSheetLayout::kHeight,
+            std::vector<uint32_t>(
+                static_cast<size_t>(TitleSheetLayout::kWidth) * TitleSheetLayout::kHeight, kPlain))
+            .Build());
+    ASSERT_TRUE(update.Save(h.dir.File("plain.arc")));
+    CArchiveFile plain;
+    plain.OpenArchive(CStringUTF8(h.dir.File("plain.arc")), false, true);
+    CArchiveManager::SetUpdateArchive(&plain);
+    CSpriteLayer* background = h.doc->FindSpriteLayer(0);
+    ASSERT_NE(background, nullptr);
+    for (uint32_t want : {TitleSheetColours::kPlate[CTitle::kNormal], kPlain}) {
+        background->ClearAll();
+        h.Click(ButtonX(), ButtonY(0), h.now + 700, 1, 60);
+        h.limit = h.now + 8000;
+        h.Feed();
+        SCRIPT_VALUE result;
+        ASSERT_TRUE(screens.RunTitle(0, result));
+        EXPECT_EQ(result.integer, 1);
+        const uint32_t painted = *reinterpret_cast<const uint32_t*>(background->GetPixelPtr(
+                                     CTitle::kButtonX + 30, CTitle::kButtonY + 40)) &
+                                 0xFFFFFF;
+        EXPECT_EQ(painted, want & 0xFFFFFF);
     }
 }
 
