@@ -1,5 +1,7 @@
 #include "app/display.h"
 
+#include <vector>
+
 #include "core/config.h"
 #include "core/string.h"
 #include "platform/window.h"
@@ -21,11 +23,22 @@ void CDisplay::Init(plat::WindowId window) {
 }
 
 void CDisplay::PumpMessages() {
+    // Keys pressed while the display switches are left to the main loop,
+    // which reads them with the menu's accelerators after the switch: taken
+    // here they would reach the window as plain keys, and an Alt+Enter
+    // pressed again at once would be lost.
+    std::vector<plat::Msg> keys;
     plat::Msg msg;
     for (int i = 0; i < 1000 && plat::PeekMessage(msg, plat::PM_REMOVE); ++i) {
+        if (msg.message >= plat::WM_KEYDOWN && msg.message <= plat::WM_SYSCHAR) {
+            keys.push_back(msg);
+            continue;
+        }
         plat::TranslateMessage(msg);
         plat::DispatchMessage(msg);
     }
+    for (const plat::Msg& key : keys)
+        plat::PostMessage(key.window, key.message, key.wParam, key.lParam);
 }
 
 void CDisplay::ClosePopup() {

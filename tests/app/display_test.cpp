@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/window.h"
@@ -183,6 +184,33 @@ TEST_F(DisplayTest, RealModeChangeWaitsAndPumps) {
     display->EnterWindow();
     display->EnterFullScreen();
     EXPECT_EQ(slept, 1000u);  // virtual full screen does not wait
+}
+
+// Keys that come while the display switches stay queued for the main loop
+// (which reads Alt+Enter as the menu's accelerator), in their order; the
+// switch's own pass serves the window's other messages.
+TEST_F(DisplayTest, KeysPressedDuringASwitchAreLeftForTheMainLoop) {
+    Make();
+    display->EnterFullScreen();
+    // Nothing else of the switches above is left waiting.
+    Msg msg;
+    for (int i = 0; i < 100 && PeekMessage(msg, PM_REMOVE); ++i) DispatchMessage(msg);
+    PostMessage(window, WM_SYSKEYDOWN, VK_MENU, 0x20380001);
+    PostMessage(window, WM_SYSKEYDOWN, VK_RETURN, 0x201C0001);
+    PostMessage(window, WM_USER + 7, 0, 0);
+    PostMessage(window, WM_KEYUP, VK_RETURN, static_cast<LParam>(0xC01C0001u));
+    display->EnterWindow();
+    EXPECT_EQ(display->GetMode(), 1);
+    std::vector<std::pair<uint32_t, WParam>> left;
+    for (int i = 0; i < 100 && PeekMessage(msg, PM_REMOVE); ++i) {
+        if (msg.message >= WM_KEYDOWN && msg.message <= WM_SYSCHAR)
+            left.emplace_back(msg.message, msg.wParam);
+        else
+            DispatchMessage(msg);
+    }
+    const std::vector<std::pair<uint32_t, WParam>> keys{
+        {WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, VK_RETURN}, {WM_KEYUP, VK_RETURN}};
+    EXPECT_EQ(left, keys);
 }
 
 TEST_F(DisplayTest, InitChecksDepthAndLimitsAndResumesFullScreen) {
