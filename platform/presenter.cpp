@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 #include <glob.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -96,6 +99,33 @@ bool HasGraphicsDevice() {
 constexpr int kWeightBits = 10;
 constexpr int kWeightOne = 1 << kWeightBits;
 constexpr uint32_t kRound = 1u << (2 * kWeightBits - 1);
+
+#if defined(__SSE2__)
+// Four pixels of the half-size picture from eight pixels of each of its two
+// source rows: each channel (sum of the 2 x 2 block + 2) >> 2, opaque, as
+// the one-pixel loop computes it.
+inline __m128i HalfOfFourBlocks(const uint32_t* a, const uint32_t* b) {
+    const __m128 a0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)));
+    const __m128 a1 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4)));
+    const __m128 b0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+    const __m128 b1 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 4)));
+    // Pixels 2i and 2i + 1 of each row in the same lane of two registers.
+    const __m128i ae = _mm_castps_si128(_mm_shuffle_ps(a0, a1, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i ao = _mm_castps_si128(_mm_shuffle_ps(a0, a1, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i be = _mm_castps_si128(_mm_shuffle_ps(b0, b1, _MM_SHUFFLE(2, 0, 2, 0)));
+    const __m128i bo = _mm_castps_si128(_mm_shuffle_ps(b0, b1, _MM_SHUFFLE(3, 1, 3, 1)));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i two = _mm_set1_epi16(2);
+    // Channels widened to 16 bits: a block's sum stays below 1024.
+    __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(ae, zero), _mm_unpacklo_epi8(ao, zero));
+    lo = _mm_add_epi16(lo, _mm_add_epi16(_mm_unpacklo_epi8(be, zero), _mm_unpacklo_epi8(bo, zero)));
+    __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(ae, zero), _mm_unpackhi_epi8(ao, zero));
+    hi = _mm_add_epi16(hi, _mm_add_epi16(_mm_unpackhi_epi8(be, zero), _mm_unpackhi_epi8(bo, zero)));
+    lo = _mm_srli_epi16(_mm_add_epi16(lo, two), 2);
+    hi = _mm_srli_epi16(_mm_add_epi16(hi, two), 2);
+    return _mm_or_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+#endif
 
 SDL_Rect ToSdl(const PixelRect& r) {
     return SDL_Rect{r.left, r.top, r.Width(), r.Height()};
@@ -357,7 +387,13 @@ void Presenter::ScalePart(const PixelRect& part, uint8_t* out, int pitch) {
             const uint32_t* b = a + frameWidth_;
             auto* dst =
                 reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y - part.top) * pitch);
-            for (int x = part.left; x < part.right; ++x) {
+            int x = part.left;
+#if defined(__SSE2__)
+            for (; x + 4 <= part.right; x += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + (x - part.left)),
+                                 HalfOfFourBlocks(a + 2 * x, b + 2 * x));
+#endif
+            for (; x < part.right; ++x) {
                 const uint32_t p = a[2 * x], q = a[2 * x + 1], r = b[2 * x], t = b[2 * x + 1];
                 const uint32_t redBlue = (p & 0xFF00FFu) + (q & 0xFF00FFu) + (r & 0xFF00FFu) +
                                          (t & 0xFF00FFu) + 0x20002u;
