@@ -99,12 +99,16 @@ int CWinApp::PumpMessages() {
 }
 
 int CWinApp::LoadStartupData() {
+    ReadStartupData();
+    ReportStartupData();
+    return 1;
+}
+
+int CWinApp::ReadStartupData() {
     executableFolder = plat::ExecutableFolder();
 
-    CStringUTF8 systemInfo = executableFolder + "SystemInfo.xml";
-    xml[4] = std::make_unique<CXMLDocument>(systemInfo);
-    if (xml[4]->Load() == 0)
-        ShowMessage(MakeFormattedString("Load Error:\n%s", systemInfo.c_str()), 0);
+    xml[4] = std::make_unique<CXMLDocument>(executableFolder + "SystemInfo.xml");
+    systemInfoUnread = xml[4]->Load() == 0;
     title = xml[4]->GetString("/GameTitle", "ostrel_system");
 
     CStringUTF8 current = plat::CurrentFolder();
@@ -113,25 +117,37 @@ int CWinApp::LoadStartupData() {
 
     CStringUTF8 configName;
     configName.LoadString(115);
-    const CStringUTF8 configPath = saveFolder + configName;
-    xml[1] = std::make_unique<CXMLDocument>(configPath);
-    if (xml[1]->Load() == 0) {
-        KeepUnreadableFile(configPath);
+    xml[1] = std::make_unique<CXMLDocument>(saveFolder + configName);
+    configUnread = xml[1]->Load() == 0;
+
+    xml[3] = std::make_unique<CXMLDocument>(executableFolder + "FileInfo.xml");
+    fileInfoUnread = xml[3]->Load() == 0;
+
+    LoadArchiveHashes();
+    rotate = commandLine == "rotate" ? 1 : 0;
+    return 1;
+}
+
+void CWinApp::ReportStartupData() {
+    if (systemInfoUnread) {
+        const CStringUTF8 systemInfo = executableFolder + "SystemInfo.xml";
+        ShowMessage(MakeFormattedString("Load Error:\n%s", systemInfo.c_str()), 0);
+    }
+    if (configUnread) {
+        CStringUTF8 configName;
+        configName.LoadString(115);
+        KeepUnreadableFile(saveFolder + configName);
         ShowMessage(saveFolder, 0);
         ShowMessage("config.xml load error.", 0);
         // The file written at exit then holds every setting, not only the
         // ones changed during the run.
         WriteDefaultConfig();
     }
-
-    CStringUTF8 fileInfo = executableFolder + "FileInfo.xml";
-    xml[3] = std::make_unique<CXMLDocument>(fileInfo);
-    if (xml[3]->Load() == 0)
+    if (fileInfoUnread) {
+        const CStringUTF8 fileInfo = executableFolder + "FileInfo.xml";
         ShowMessage(MakeFormattedString("Load Error:\n%s", fileInfo.c_str()), 0);
-
-    LoadArchiveHashes();
-    rotate = commandLine == "rotate" ? 1 : 0;
-    return 1;
+    }
+    systemInfoUnread = configUnread = fileInfoUnread = false;
 }
 
 void CWinApp::LoadArchiveHashes() {
@@ -401,14 +417,17 @@ int VelmorMain(void* instance, const CStringUTF8& commandLine, int32_t showComma
     app.startTime = plat::TimeGetTime();
     StartupClockStart(app.startTime);
     app.Links().ConnectServices();
-    // Message boxes of the start-up files go through the window layer's
-    // boxes; a desktop that cannot be reached shows up at the view.
-    plat::WindowingStartup();
-
     app.instance = instance;
     app.commandLine = commandLine;
     app.showCommand = showCommand;
-    app.LoadStartupData();
+    // The start-up files are read first: the drawing device's frame memory
+    // is then prepared while the window system connects to the display.
+    app.ReadStartupData();
+    CDirect3DClass::PrepareFrameMemory();
+    // Message boxes of the start-up files go through the window layer's
+    // boxes; a desktop that cannot be reached shows up at the view.
+    plat::WindowingStartup();
+    app.ReportStartupData();
     // A clean end gives 0; a start-up that failed or a fatal error gives 1.
     // A second instance that quits at once is no failure.
     int exitCode = 0;

@@ -41,11 +41,22 @@ public:
     virtual void RestoreScreenSaver();
     virtual int PumpMessages();
     // SystemInfo.xml, the save folders, config.xml, FileInfo.xml and the
-    // command line; each failure is reported and start-up goes on.
+    // command line; each failure is reported and start-up goes on. The
+    // reading needs no display and the reports are shown by the window
+    // layer: ReadStartupData reads and shows nothing; ReportStartupData
+    // then tells each failure in the same order (an unreadable config.xml
+    // is kept beside it and the defaults are written).
     virtual int LoadStartupData();
+    int ReadStartupData();
+    void ReportStartupData();
     virtual void LoadArchiveHashes();
 
     // Entry data.
+    // What ReadStartupData could not load, for ReportStartupData.
+    bool systemInfoUnread = false;
+    bool configUnread = false;
+    bool fileInfoUnread = false;
+
     void* instance = nullptr;
     CStringUTF8 commandLine;
     int32_t showCommand = 0;

@@ -6,13 +6,37 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace plat {
 
 namespace {
 std::atomic<uint32_t> g_failingDriverTypes{0};
+
+// The stores PixelBuffer::Prepare makes, and its thread.
+struct PreparedStores {
+    std::mutex lock;
+    std::condition_variable ready;
+    std::atomic<bool> any{false};  // stores made or being made
+    size_t pixels = 0;
+    int pending = 0;  // still being made
+    std::vector<PixelBuffer> stores;
+    std::thread maker;
+    ~PreparedStores() {
+        if (maker.joinable()) maker.join();
+    }
+};
+
+PreparedStores& Prepared() {
+    static PreparedStores prepared;
+    return prepared;
 }
+}  // namespace
 
 bool DamageCheckRequested() {
     static const bool requested = [] {
@@ -36,7 +60,11 @@ PixelRect IntersectRect(const PixelRect& a, const PixelRect& b) {
 }
 
 PixelBuffer::PixelBuffer(size_t count) {
-    if (count == 0) return;
+    if (count == 0 || TakePrepared(count, this)) return;
+    Allocate(count);
+}
+
+void PixelBuffer::Allocate(size_t count) {
     constexpr uintptr_t kAlignment = 64;
     if (count > (SIZE_MAX - kAlignment) / sizeof(uint32_t)) throw std::bad_alloc();
     block_ = std::calloc(count * sizeof(uint32_t) + kAlignment, 1);
@@ -63,6 +91,54 @@ PixelBuffer& PixelBuffer::operator=(const PixelBuffer& other) {
 
 PixelBuffer::~PixelBuffer() {
     std::free(block_);
+}
+
+void PixelBuffer::Prepare(size_t pixels, int count) {
+    PreparedStores& p = Prepared();
+    std::lock_guard<std::mutex> guard(p.lock);
+    if (p.maker.joinable() || pixels == 0 || count <= 0) return;
+    p.pixels = pixels;
+    p.pending = count;
+    p.any.store(true);
+    auto make = [&p, pixels, count] {
+        for (int i = 0; i < count; ++i) {
+            PixelBuffer store;
+            try {
+                store.Allocate(pixels);
+            } catch (const std::bad_alloc&) {
+                std::lock_guard<std::mutex> done(p.lock);
+                p.pending = 0;
+                p.ready.notify_all();
+                return;
+            }
+            // A write to each page makes its memory exist (zeros stay zeros).
+            volatile uint8_t* bytes = reinterpret_cast<uint8_t*>(store.data());
+            for (size_t at = 0; at < pixels * sizeof(uint32_t); at += 4096) bytes[at] = 0;
+            std::lock_guard<std::mutex> made(p.lock);
+            p.stores.push_back(std::move(store));
+            --p.pending;
+            p.ready.notify_all();
+        }
+    };
+    try {
+        p.maker = std::thread(make);
+    } catch (const std::system_error&) {
+        p.pending = 0;
+        p.any.store(false);
+    }
+}
+
+bool PixelBuffer::TakePrepared(size_t count, PixelBuffer* out) {
+    PreparedStores& p = Prepared();
+    if (!p.any.load()) return false;
+    std::unique_lock<std::mutex> guard(p.lock);
+    if (count != p.pixels) return false;
+    p.ready.wait(guard, [&p] { return !p.stores.empty() || p.pending == 0; });
+    if (p.stores.empty()) return false;
+    out->swap(p.stores.back());
+    p.stores.pop_back();
+    if (p.stores.empty() && p.pending == 0) p.any.store(false);
+    return true;
 }
 
 void PixelBuffer::swap(PixelBuffer& other) noexcept {
@@ -138,7 +214,7 @@ HResult Device::CreateTexture(int width, int height, TextureUsage usage, const v
 }
 
 SwapChain::SwapChain(int width, int height) : back_(width, height, TextureUsage::RenderTarget) {
-    for (Slot& slot : slots_) slot.pixels = PixelBuffer(back_.pixels_.size());
+    for (Slot& slot : slots_) slot.pixels = std::make_shared<PixelBuffer>(back_.pixels_.size());
     pending_.bufferWidth = width;
     pending_.bufferHeight = height;
     pending_.viewport = {0, 0, width, height};
@@ -174,10 +250,11 @@ void SwapChain::Present() {
 void SwapChain::Present(const PixelRect& damage) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        // Never the slot the presenter reads; otherwise replace the newest
-        // frame (nobody will ask for it once a newer one exists).
-        int slot = reading_ >= 0 ? 1 - reading_ : (newest_ >= 0 ? newest_ : 0);
-        slots_[slot].pixels.swap(back_.pixels_);
+        // Never the slot the presenter reads or keeps; otherwise replace the
+        // newest frame (nobody will ask for it once a newer one exists).
+        const int held = reading_ >= 0 ? reading_ : kept_;
+        int slot = held >= 0 ? 1 - held : (newest_ >= 0 ? newest_ : 0);
+        slots_[slot].pixels->swap(back_.pixels_);
         backSerial_ = slots_[slot].info.serial;
         slots_[slot].info = pending_;
         slots_[slot].info.serial = ++serial_;
@@ -194,7 +271,7 @@ bool SwapChain::CopyPresented(Texture* out) const {
     std::lock_guard<std::mutex> lock(mutex_);
     if (newest_ < 0 || !out || out->width_ != back_.width_ || out->height_ != back_.height_)
         return false;
-    out->pixels_ = slots_[newest_].pixels;
+    out->pixels_ = *slots_[newest_].pixels;
     return true;
 }
 
@@ -233,6 +310,16 @@ int SwapChain::Acquire(uint64_t lastSerial) {
     reading_ = newest_;
     slots_[reading_].info.changed = ChangedSince(lastSerial);
     return reading_;
+}
+
+std::shared_ptr<const PixelBuffer> SwapChain::KeepNewest(uint64_t lastSerial, FrameInfo* info) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (newest_ < 0 || slots_[newest_].info.serial <= lastSerial) return nullptr;
+    kept_ = newest_;
+    Slot& s = slots_[kept_];
+    s.info.changed = ChangedSince(lastSerial);
+    if (info) *info = s.info;
+    return s.pixels;
 }
 
 void SwapChain::Release(int slot) {

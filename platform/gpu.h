@@ -84,7 +84,20 @@ public:
     uint32_t* begin() { return data_; }
     uint32_t* end() { return data_ + size_; }
 
+    // Makes `count` stores of `pixels` pixels on a thread of its own and
+    // writes every page of them once (once a process; later calls do
+    // nothing). The first write to fresh memory costs a page fault for each
+    // 4 KiB, milliseconds for a picture of the screen's size: the program
+    // has the stores its drawing device will make prepared while it waits
+    // for the display's set-up. The next stores of that size made anywhere
+    // take the prepared ones (waiting for the one being made), zeroed as
+    // ever. What nobody took is freed at exit.
+    static void Prepare(size_t pixels, int count);
+
 private:
+    void Allocate(size_t count);
+    static bool TakePrepared(size_t count, PixelBuffer* out);
+
     uint32_t* data_ = nullptr;
     void* block_ = nullptr;  // what calloc gave, for free
     size_t size_ = 0;
@@ -229,6 +242,16 @@ public:
     // Present for longer than the exchange of two pointers.
     template <class F>
     bool UseNewest(uint64_t lastSerial, F&& use);
+    // Presenter side (main thread), for a presenter that reads the frame it
+    // shows again later (to scale it anew): when a frame newer than
+    // `lastSerial` exists, keeps it from being replaced until a newer one is
+    // kept, fills `*info` and returns its pixels (rows of the picture's
+    // width); otherwise returns null and the frame kept before stays kept.
+    // The pixels outlive the chain. One presenter a chain.
+    std::shared_ptr<const PixelBuffer> KeepNewest(uint64_t lastSerial, FrameInfo* info);
+    // The picture's size (the virtual screen's), which never changes.
+    int Width() const { return back_.Width(); }
+    int Height() const { return back_.Height(); }
     // The buffer size and viewport last set (main thread reads them to draw
     // the frame again, e.g. after the window was exposed).
     FrameInfo CurrentInfo() const;
@@ -238,7 +261,7 @@ public:
 
 private:
     struct Slot {
-        PixelBuffer pixels;
+        std::shared_ptr<PixelBuffer> pixels;
         FrameInfo info;
     };
     int Acquire(uint64_t lastSerial);
@@ -257,6 +280,7 @@ private:
     Slot slots_[2];
     int newest_ = -1;    // slot of the newest frame
     int reading_ = -1;   // slot the presenter is reading
+    int kept_ = -1;      // slot the presenter keeps
     FrameInfo pending_;  // buffer size and viewport for the next frame
     uint64_t serial_ = 0;
     bool fullscreen_ = false;
@@ -267,7 +291,7 @@ bool SwapChain::UseNewest(uint64_t lastSerial, F&& use) {
     int slot = Acquire(lastSerial);
     if (slot < 0) return false;
     const Slot& s = slots_[slot];
-    use(s.pixels.data(), back_.Width(), back_.Height(), s.info);
+    use(s.pixels->data(), back_.Width(), back_.Height(), s.info);
     Release(slot);
     return true;
 }

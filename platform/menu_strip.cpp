@@ -4,8 +4,14 @@
 #include <fontconfig/fontconfig.h>
 #include <imgui.h>
 #include <imgui_impl_sdlrenderer.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -44,6 +50,45 @@ std::string FindMenuFont() {
         return found;
     }();
     return path;
+}
+
+// The menu face's file, mapped once for the rest of the run: the font atlas
+// reads the tables and glyphs it needs in place, from the system's file cache,
+// instead of a copy of the whole face (megabytes for a Japanese one) read
+// into fresh memory. The atlas frees the font data it owns through ImGui's
+// free function, which therefore leaves the mapped face alone.
+struct MappedFace {
+    void* data = nullptr;
+    size_t size = 0;
+};
+std::atomic<void*> g_mappedFace{nullptr};
+
+const MappedFace* MapMenuFace(const std::string& file) {
+    static const MappedFace face = [&file] {
+        MappedFace mapped;
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return mapped;
+        struct stat st {};
+        // The atlas takes the size as an int.
+        if (::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= INT32_MAX) {
+            void* data =
+                ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (data != MAP_FAILED) mapped = MappedFace{data, static_cast<size_t>(st.st_size)};
+        }
+        ::close(fd);
+        g_mappedFace.store(mapped.data);
+        return mapped;
+    }();
+    return face.data != nullptr ? &face : nullptr;
+}
+
+void* ImGuiAlloc(size_t size, void*) {
+    return std::malloc(size);
+}
+
+void ImGuiFree(void* block, void*) {
+    if (block != nullptr && block == g_mappedFace.load()) return;
+    std::free(block);
 }
 
 struct Strip {
@@ -250,7 +295,16 @@ struct MenuStrip::State {
             static ImVector<ImWchar> ranges;  // must outlive the atlas build
             ranges.clear();
             builder.BuildRanges(&ranges);
-            font = io.Fonts->AddFontFromFileTTF(file.c_str(), kFontPixels, nullptr, ranges.Data);
+            // FindMenuFont's one file: mapped once, read in place.
+            if (const MappedFace* face = MapMenuFace(file)) {
+                ImFontConfig config;
+                config.FontDataOwnedByAtlas = true;  // not copied; ImGuiFree keeps it
+                font = io.Fonts->AddFontFromMemoryTTF(face->data, static_cast<int>(face->size),
+                                                      kFontPixels, &config, ranges.Data);
+            } else {
+                font =
+                    io.Fonts->AddFontFromFileTTF(file.c_str(), kFontPixels, nullptr, ranges.Data);
+            }
         }
         if (font == nullptr) {
             ImFontConfig config;
@@ -502,6 +556,7 @@ struct MenuStrip::State {
 MenuStrip::MenuStrip(WindowId topLevel) : state_(std::make_unique<State>()) {
     state_->top = topLevel;
     ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetAllocatorFunctions(ImGuiAlloc, ImGuiFree, nullptr);
     state_->context = ImGui::CreateContext();
     ImGui::SetCurrentContext(state_->context);
     ImGuiIO& io = ImGui::GetIO();

@@ -180,40 +180,42 @@ bool Presenter::FitTexture(void** texture, int* width, int* height, int wantW, i
     return true;
 }
 
+bool Presenter::TakeKeptFrame(std::shared_ptr<const PixelBuffer> pixels, int width, int height,
+                              const FrameInfo& info) {
+    const PixelRect whole{0, 0, width, height};
+    const bool holdsShown =
+        frame_ && shownSerial_ != 0 && frameWidth_ == width && frameHeight_ == height;
+    // The scaled picture holds the frame shown before but for what changed
+    // since it.
+    const PixelRect part = holdsShown ? IntersectRect(info.changed, whole) : whole;
+    if (!holdsShown) {
+        frameWidth_ = width;
+        frameHeight_ = height;
+        scaledValid_ = false;
+    }
+    frame_ = std::move(pixels);
+    unscaled_ = UnionRect(unscaled_, part);
+    pending_ = pending_ || !part.IsEmpty();
+    shownSerial_ = info.serial;
+    shownInfo_ = info;
+    return true;
+}
+
 bool Presenter::TakeFrame(const uint32_t* pixels, int width, int height, const FrameInfo& info) {
     const PixelRect whole{0, 0, width, height};
-    PixelRect part;
-    if (software_) {
-        const bool holdsShown = shownSerial_ != 0 && frameWidth_ == width && frameHeight_ == height;
-        part = holdsShown ? IntersectRect(info.changed, whole) : whole;
-        if (!holdsShown) {
-            // Fresh zero pages: only the copy below writes them.
-            frame_ = PixelBuffer(static_cast<size_t>(width) * static_cast<size_t>(height));
-            frameWidth_ = width;
-            frameHeight_ = height;
-            scaledValid_ = false;
-        }
-        for (int y = part.top; y < part.bottom; ++y) {
-            const size_t at = static_cast<size_t>(y) * width + part.left;
-            std::copy(pixels + at, pixels + at + part.Width(), frame_.data() + at);
-        }
-        unscaled_ = UnionRect(unscaled_, part);
-    } else {
-        bool made = false;
-        if (!FitTexture(&texture_, &textureWidth_, &textureHeight_, width, height, &made))
-            return false;
-        if (made) {
-            textureValid_ = false;
-            SDL_SetTextureScaleMode(T(texture_), SDL_ScaleModeLinear);
-        }
-        part = textureValid_ ? IntersectRect(info.changed, whole) : whole;
-        if (!part.IsEmpty() && !UploadOpaque(T(texture_), pixels, width, part)) {
-            // Partly written: all of the next frame goes in.
-            textureValid_ = false;
-            return false;
-        }
-        textureValid_ = true;
+    bool made = false;
+    if (!FitTexture(&texture_, &textureWidth_, &textureHeight_, width, height, &made)) return false;
+    if (made) {
+        textureValid_ = false;
+        SDL_SetTextureScaleMode(T(texture_), SDL_ScaleModeLinear);
     }
+    const PixelRect part = textureValid_ ? IntersectRect(info.changed, whole) : whole;
+    if (!part.IsEmpty() && !UploadOpaque(T(texture_), pixels, width, part)) {
+        // Partly written: all of the next frame goes in.
+        textureValid_ = false;
+        return false;
+    }
+    textureValid_ = true;
     pending_ = pending_ || !part.IsEmpty();
     shownSerial_ = info.serial;
     shownInfo_ = info;
@@ -225,10 +227,19 @@ bool Presenter::Present(SwapChain& chain, bool redraw) {
     // may be drawn with it.
     if (WindowGone()) return false;
     bool taken = true;
-    const bool fresh = chain.UseNewest(
-        shownSerial_, [&](const uint32_t* pixels, int width, int height, const FrameInfo& info) {
+    bool fresh = false;
+    if (software_) {
+        // The chain keeps the frame for us: it is scaled from where it lies.
+        FrameInfo info;
+        std::shared_ptr<const PixelBuffer> kept = chain.KeepNewest(shownSerial_, &info);
+        fresh = kept != nullptr;
+        if (fresh) taken = TakeKeptFrame(std::move(kept), chain.Width(), chain.Height(), info);
+    } else {
+        fresh = chain.UseNewest(shownSerial_, [&](const uint32_t* pixels, int width, int height,
+                                                  const FrameInfo& info) {
             taken = TakeFrame(pixels, width, height, info);
         });
+    }
     if (!taken || shownSerial_ == 0 || !(fresh || redraw)) return false;
     Layout layout;
     if (!ComputeLayout(shownInfo_, &layout)) return false;
@@ -329,7 +340,7 @@ void Presenter::ScalePart(const PixelRect& part, uint8_t* out, int pitch) {
     if (frameWidth_ == outW && frameHeight_ == outH) {
         // The same size: every tap is the pixel itself.
         for (int y = part.top; y < part.bottom; ++y) {
-            const uint32_t* src = frame_.data() + static_cast<size_t>(y) * frameWidth_;
+            const uint32_t* src = frame_->data() + static_cast<size_t>(y) * frameWidth_;
             auto* dst =
                 reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y - part.top) * pitch);
             for (int x = part.left; x < part.right; ++x) dst[x - part.left] = src[x] | 0xFF000000u;
@@ -342,7 +353,7 @@ void Presenter::ScalePart(const PixelRect& part, uint8_t* out, int pitch) {
         // rounds it (((sum << 18) + (1 << 19)) >> 20 == (sum + 2) >> 2), two
         // channels at a time.
         for (int y = part.top; y < part.bottom; ++y) {
-            const uint32_t* a = frame_.data() + static_cast<size_t>(2 * y) * frameWidth_;
+            const uint32_t* a = frame_->data() + static_cast<size_t>(2 * y) * frameWidth_;
             const uint32_t* b = a + frameWidth_;
             auto* dst =
                 reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y - part.top) * pitch);
@@ -369,9 +380,9 @@ void Presenter::ScalePart(const PixelRect& part, uint8_t* out, int pitch) {
     for (int y = part.top; y < part.bottom; ++y) {
         const Tap& row = rows_[static_cast<size_t>(y)];
         const auto* a = reinterpret_cast<const uint8_t*>(
-            frame_.data() + static_cast<size_t>(row.first) * frameWidth_ + firstColumn);
+            frame_->data() + static_cast<size_t>(row.first) * frameWidth_ + firstColumn);
         const auto* b = reinterpret_cast<const uint8_t*>(
-            frame_.data() + static_cast<size_t>(row.second) * frameWidth_ + firstColumn);
+            frame_->data() + static_cast<size_t>(row.second) * frameWidth_ + firstColumn);
         const uint32_t wb = static_cast<uint32_t>(row.weight), wa = kWeightOne - wb;
         for (size_t i = 0; i < bytes; ++i) blend[i] = a[i] * wa + b[i] * wb;
         auto* dst = reinterpret_cast<uint32_t*>(out + static_cast<size_t>(y - part.top) * pitch);
@@ -390,7 +401,8 @@ void Presenter::ScalePart(const PixelRect& part, uint8_t* out, int pitch) {
 
 bool Presenter::UpdateScaled(const Layout& layout) {
     const int width = layout.dst.Width(), height = layout.dst.Height();
-    if (width <= 0 || height <= 0 || frame_.size() == 0) return true;  // nothing of it shows
+    if (width <= 0 || height <= 0 || !frame_ || frame_->size() == 0)
+        return true;  // nothing of it shows
     bool made = false;
     if (!FitTexture(&scaled_, &scaledWidth_, &scaledHeight_, width, height, &made)) return false;
     if (made) scaledValid_ = false;

@@ -99,8 +99,12 @@ private:
     // pixels unknown, `*made` true) when it had another size; false when it
     // cannot be made.
     bool FitTexture(void** texture, int* width, int* height, int wantW, int wantH, bool* made);
-    // Takes a finished frame: copies (accelerated: uploads) its changed part.
+    // Accelerated renderer: takes a finished frame, uploading its changed part.
     bool TakeFrame(const uint32_t* pixels, int width, int height, const FrameInfo& info);
+    // Software renderer: takes the frame the chain keeps for it; what changed
+    // since the frame shown before is scaled at the next draw.
+    bool TakeKeptFrame(std::shared_ptr<const PixelBuffer> pixels, int width, int height,
+                       const FrameInfo& info);
     bool ComputeLayout(const FrameInfo& info, Layout* layout) const;
     // Draws the whole picture (black around it) and the overlay, unshown.
     bool DrawWhole(const Layout& layout);
@@ -133,9 +137,10 @@ private:
     int textureWidth_ = 0, textureHeight_ = 0;
     bool textureValid_ = false;  // holds the frame numbered shownSerial_
 
-    // Software renderer: the taken frame, its picture scaled to the
-    // viewport's size in a streaming texture, and what the output holds.
-    PixelBuffer frame_;
+    // Software renderer: the taken frame (kept by the chain, never copied),
+    // its picture scaled to the viewport's size in a streaming texture, and
+    // what the output holds.
+    std::shared_ptr<const PixelBuffer> frame_;
     int frameWidth_ = 0, frameHeight_ = 0;
     PixelRect unscaled_;      // frame pixels changed since they were last scaled
     void* scaled_ = nullptr;  // SDL_Texture*, owned

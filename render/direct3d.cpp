@@ -352,6 +352,18 @@ void CDirect3DClass::Compose(const plat::PixelRect& area) {
     DrawDisplayList(*spriteManager_, screenLayer_.get(), batch_, &back, sampler_, area);
 }
 
+void CDirect3DClass::PrepareFrameMemory() {
+    const auto original = GetScreenOriginalSize(false);
+    // Only what Create could make (a texture of up to the largest size).
+    if (original.first < 1 || original.second < 1 || original.first > plat::kMaxTextureSize ||
+        original.second > plat::kMaxTextureSize)
+        return;
+    // The swap chain's back buffer and two frame slots, and the screen layer.
+    constexpr int kScreenSizedStores = 4;
+    plat::PixelBuffer::Prepare(size_t(original.first) * size_t(original.second),
+                               kScreenSizedStores);
+}
+
 bool CDirect3DClass::NewestFrameIsCurrent() {
     CLockGuard guard(lock_);
     return swapChain_ && !UndeclaredChangePending() && swapChain_->NewestMatchesCurrentInfo();

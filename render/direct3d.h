@@ -105,6 +105,11 @@ public:
     // the back buffer missed) is composed; the frame comes out the same.
     int32_t RenderFrame();
     int32_t RenderFrame(const plat::PixelRect& damage);
+    // Has the pixel stores of the swap chain and the screen layer, the
+    // pictures Create makes at the virtual screen's size, prepared ahead on a
+    // thread of their own (plat::PixelBuffer::Prepare): the start-up calls it
+    // before it waits for the display, and Create then finds them made.
+    static void PrepareFrameMemory();
     // Whether the newest presented frame already holds every change made to
     // the screen (none undeclared since it was composed) at the current buffer
     // size and viewport: showing it again needs no new composition. Changes

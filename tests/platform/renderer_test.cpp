@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "platform/gpu.h"
@@ -347,6 +349,33 @@ TEST(Device, TexturesAndTheirAccess) {
     EXPECT_EQ(Device::Create(DriverType::Hardware, &device), kOk);
 }
 
+TEST(PixelBufferThreaded, PreparedStoresGoToTheNextOfTheirSizeZeroed) {
+    constexpr size_t kPixels = 640 * 480;
+    PixelBuffer::Prepare(kPixels, 3);
+    PixelBuffer::Prepare(kPixels, 5);  // once a process: nothing more
+    // Other sizes are made as ever, while the stores are being made.
+    PixelBuffer other(kPixels + 1);
+    EXPECT_EQ(other.size(), kPixels + 1);
+    // Taken from another thread while the maker may still be working.
+    std::vector<PixelBuffer> taken(3);
+    std::thread taker([&] {
+        for (PixelBuffer& b : taken) b = PixelBuffer(kPixels);
+    });
+    taker.join();
+    std::vector<const uint32_t*> prepared;
+    for (PixelBuffer& b : taken) {
+        ASSERT_EQ(b.size(), kPixels);
+        EXPECT_TRUE(std::all_of(b.begin(), b.end(), [](uint32_t px) { return px == 0; }));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(b.data()) % 64, 0u);
+        std::fill(b.begin(), b.end(), 0xFFFFFFFFu);
+        prepared.push_back(b.data());
+    }
+    // Once they are taken, stores of that size are new ones.
+    PixelBuffer fresh(kPixels);
+    EXPECT_EQ(std::find(prepared.begin(), prepared.end(), fresh.data()), prepared.end());
+    EXPECT_TRUE(std::all_of(fresh.begin(), fresh.end(), [](uint32_t px) { return px == 0; }));
+}
+
 TEST(SwapChain, PresentHandsOverTheBackBuffer) {
     SwapChain chain(4, 3);
     auto copy = MakeTexture(4, 3, TextureUsage::Staging);
@@ -408,6 +437,41 @@ TEST(SwapChain, ChangedIsTheUnionOfTheDamageSinceTheFrameLastShown) {
     for (int i = 0; i < 40; ++i) chain.Present({1, 1, 2, 2});
     EXPECT_EQ(changedSince(20), whole);
     EXPECT_EQ(changedSince(40), (PixelRect{1, 1, 2, 2}));
+}
+
+TEST(SwapChain, AKeptFrameStaysAsItWasWhileNewerOnesComeAndOutlivesTheChain) {
+    auto chain = std::make_unique<SwapChain>(8, 4);
+    EXPECT_EQ(chain->KeepNewest(0, nullptr), nullptr) << "nothing presented yet";
+    chain->BackBuffer().Clear(0xFF000001u);
+    chain->Present();  // 1
+    FrameInfo info;
+    std::shared_ptr<const PixelBuffer> kept = chain->KeepNewest(0, &info);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(info.serial, 1u);
+    EXPECT_EQ(info.changed, (PixelRect{0, 0, 8, 4}));
+    EXPECT_EQ(chain->KeepNewest(1, &info), nullptr) << "no newer frame";
+    // The composer goes on through the other slot; the kept frame is never
+    // exchanged with the back buffer.
+    for (uint32_t frame = 2; frame <= 5; ++frame) {
+        chain->BackBuffer().Clear(0xFF000000u | frame);
+        chain->Present({0, 0, 1, 1});
+        EXPECT_EQ((*kept).data()[31], 0xFF000001u) << "frame " << frame;
+    }
+    std::shared_ptr<const PixelBuffer> newer = chain->KeepNewest(1, &info);
+    ASSERT_NE(newer, nullptr);
+    EXPECT_EQ(info.serial, 5u);
+    EXPECT_EQ(info.changed, (PixelRect{0, 0, 1, 1})) << "the union since the kept frame";
+    EXPECT_EQ(newer->data()[0], 0xFF000005u);
+    // Once a newer frame is kept the older one may be composed into again;
+    // the newer one is not.
+    kept.reset();
+    chain->BackBuffer().Clear(0xFF000006u);
+    chain->Present();
+    chain->BackBuffer().Clear(0xFF000007u);
+    chain->Present();
+    EXPECT_EQ(newer->data()[0], 0xFF000005u);
+    chain.reset();
+    EXPECT_EQ(newer->data()[31], 0xFF000005u) << "the pixels outlive the chain";
 }
 
 TEST(SwapChain, BackBufferStaleFollowsTheStoreItHolds) {
