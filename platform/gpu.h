@@ -62,9 +62,10 @@ struct MappedTexture {
 };
 
 // Zeroed pixel words on a 64-byte boundary (rows of whole cache lines keep
-// vector loads from straddling lines). calloc hands a large block out as
-// fresh zero pages without writing them, so a big texture or layer costs no
-// page faults until it is drawn on (start-up makes several).
+// vector loads from straddling lines). calloc mostly hands a large block out
+// as fresh zero pages without writing them, so a big texture or layer costs
+// no page faults until it is drawn on (start-up makes several); a block it
+// reuses it clears, which costs less than the faults.
 class PixelBuffer {
 public:
     PixelBuffer() = default;

@@ -210,7 +210,7 @@ bool Presenter::FitTexture(void** texture, int* width, int* height, int wantW, i
     return true;
 }
 
-bool Presenter::TakeKeptFrame(std::shared_ptr<const PixelBuffer> pixels, int width, int height,
+void Presenter::TakeKeptFrame(std::shared_ptr<const PixelBuffer> pixels, int width, int height,
                               const FrameInfo& info) {
     const PixelRect whole{0, 0, width, height};
     const bool holdsShown =
@@ -228,7 +228,6 @@ bool Presenter::TakeKeptFrame(std::shared_ptr<const PixelBuffer> pixels, int wid
     pending_ = pending_ || !part.IsEmpty();
     shownSerial_ = info.serial;
     shownInfo_ = info;
-    return true;
 }
 
 bool Presenter::TakeFrame(const uint32_t* pixels, int width, int height, const FrameInfo& info) {
@@ -263,7 +262,7 @@ bool Presenter::Present(SwapChain& chain, bool redraw) {
         FrameInfo info;
         std::shared_ptr<const PixelBuffer> kept = chain.KeepNewest(shownSerial_, &info);
         fresh = kept != nullptr;
-        if (fresh) taken = TakeKeptFrame(std::move(kept), chain.Width(), chain.Height(), info);
+        if (fresh) TakeKeptFrame(std::move(kept), chain.Width(), chain.Height(), info);
     } else {
         fresh = chain.UseNewest(shownSerial_, [&](const uint32_t* pixels, int width, int height,
                                                   const FrameInfo& info) {

@@ -103,7 +103,7 @@ private:
     bool TakeFrame(const uint32_t* pixels, int width, int height, const FrameInfo& info);
     // Software renderer: takes the frame the chain keeps for it; what changed
     // since the frame shown before is scaled at the next draw.
-    bool TakeKeptFrame(std::shared_ptr<const PixelBuffer> pixels, int width, int height,
+    void TakeKeptFrame(std::shared_ptr<const PixelBuffer> pixels, int width, int height,
                        const FrameInfo& info);
     bool ComputeLayout(const FrameInfo& info, Layout* layout) const;
     // Draws the whole picture (black around it) and the overlay, unshown.
