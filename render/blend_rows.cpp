@@ -81,9 +81,10 @@ void OpacityRowPlain(uint8_t* d, const uint8_t* s, int n, int o, bool withAlpha)
 
 // ---- SSE2: four pixels at a time ----
 
+// floor(x / 255) for x up to 255 × 255, as ((x + 1) * 257) >> 16 (the same
+// as (x + 1 + (x >> 8)) >> 8).
 inline __m128i Div255(__m128i x) {
-    const __m128i one = _mm_set1_epi16(1);
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_set1_epi16(257));
 }
 // T[a][s] + T[255 - a][d] on 16-bit lanes.
 inline __m128i Mix(__m128i s, __m128i d, __m128i a) {
@@ -217,9 +218,7 @@ void OpacityRowSse2(uint8_t* d, const uint8_t* s, int n, int o, bool withAlpha) 
 #define TAV_AVX2 __attribute__((target("avx2")))
 
 TAV_AVX2 inline __m256i Div255x(__m256i x) {
-    const __m256i one = _mm256_set1_epi16(1);
-    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(x, one), _mm256_srli_epi16(x, 8)),
-                             8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(1)), _mm256_set1_epi16(257));
 }
 TAV_AVX2 inline __m256i Mixx(__m256i s, __m256i d, __m256i a) {
     __m256i ia = _mm256_xor_si256(a, _mm256_set1_epi16(255));

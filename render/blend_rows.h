@@ -1,7 +1,7 @@
 // The per-row kernels of the hot blends, with SIMD versions (SSE2, AVX2)
 // chosen at run time. Every version gives exactly the bytes of the plain
 // one, which reads MultiplyTable255; the SIMD versions compute the same
-// floor(a * b / 255) as (x + 1 + (x >> 8)) >> 8 with x = a * b.
+// floor(a * b / 255) as ((x + 1) * 257) >> 16 with x = a * b.
 //
 // Rows are n pixels of 4 bytes (blue, green, red, alpha); no alignment is
 // assumed.

@@ -573,8 +573,12 @@ void ILayer::FillRect(int32_t dx, int32_t dy, int32_t w, int32_t h, uint32_t col
                       int32_t withAlpha) {
     if (withAlpha != 0) {
         if (color == 0) return ClearRect(dx, dy, w, h);
+        uint8_t pixel[4];
+        PutColor(pixel, color);
+        uint32_t word;
+        std::memcpy(&word, pixel, 4);
         RunFillOp(dx, dy, w, h, [&](uint8_t* d, int n) {
-            for (int i = 0; i < n; ++i, d += 4) PutColor(d, color);
+            for (int i = 0; i < n; ++i, d += 4) std::memcpy(d, &word, 4);
         });
     } else {
         RunFillOp(dx, dy, w, h, [&](uint8_t* d, int n) {

@@ -140,7 +140,7 @@ TEST(BlendSimd, EveryBytePairAgrees) {
     for (int a = 0; a < 256; ++a)
         for (int b = 0; b < 256; ++b) {
             int x = a * b;
-            ASSERT_EQ((x + 1 + (x >> 8)) >> 8, a * b / 255);
+            ASSERT_EQ(((x + 1) * 257) >> 16, a * b / 255);
         }
 }
 
