@@ -183,9 +183,9 @@ private:
     // inside area (under lock_), band by band.
     void Compose(const plat::PixelRect& area);
     void ComposeBand(const plat::PixelRect& area);
-    // Pixels of one band: a band of the screen layer and of the back buffer
-    // stay in a core's own cache together.
-    static constexpr int32_t kComposeBandPixels = 32 * 1024;
+    // Pixels of one band: a half-megabyte band of the screen layer and one of
+    // the back buffer stay in the cache while the sprites cross them.
+    static constexpr int32_t kComposeBandPixels = 128 * 1024;
     // Whether the screen sprite replaces every pixel of the back buffer.
     bool ScreenSpriteIsOpaque();
     // With the damage check asked for: composes the whole frame again and
