@@ -141,14 +141,20 @@ SCRIPT_VALUE& CNormalSelect::Run(SCRIPT_VALUE& out) {
     currentMessage = -1;
     ApplyContinueSettings();
     result = SCRIPT_VALUE(0);
+    // The labels' scripts are no page of the story: nothing they show goes
+    // into the backlog (nor into the page the script writes next).
+    const bool recording = TestSystemFlag(kSysFlagRecord);
+    ClearSystemFlag(kSysFlagRecord);
     try {
         MainLoop();
     } catch (tagDOCUMENT_CODE) {
         // A load or a return to the title from inside the choice: the plates
-        // and the status bits must not stay over the scene that follows.
+        // and the status bits must not stay over the scene that follows, and
+        // the recording bit is the loaded game's.
         Close();
         throw;
     }
+    if (recording) SetSystemFlag(kSysFlagRecord);
     Close();
     // The labels were drawn with their own text box, pen and layer: the
     // message window puts its own back, so the story's next text lands in

@@ -1420,6 +1420,94 @@ backlog)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
+maker_paths)
+    # The paths of a game's own scripts that the story pages do not take
+    # (maker_paths.mes, the text revealed at 150 ms a character): the page
+    # written straight after a choice shows in the message window, a page
+    # resumed from the backlog by a script that does not refresh the window
+    # shows alone, and a voiced page in auto mode is revealed a character at
+    # a time while its voice plays and turns once the voice has ended.
+    make_game_at maker_paths maker_paths.mes \
+        "<MesWnd><Speed>0</Speed></MesWnd><Dialog><03><Enable>0</Enable></03></Dialog>"
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    # Cell $2 of line $1 of the window's text (40 x 52 design pixels from
+    # 220, 880), in window pixels: "x0 y0 x1 y1".
+    cell() { echo $((110 + 20 * $2 + 1)) $((STRIP + 440 + 26 * ($1 - 1) + 1)) $((110 + 20 * $2 + 19)) $((STRIP + 440 + 26 * $1 - 1)); }
+    # Ink in cell $2 of line $1 of the last shot; in none of cells $2 to $3
+    # (dark).
+    lit() { bright_in_box "$work/shot.rgb" "$WIDTH" $(cell "$1" "$2"); }
+    dark() {
+        local x0 y0 x1 y1
+        read -r x0 y0 _ _ < <(cell "$1" "$2")
+        read -r _ _ x1 y1 < <(cell "$1" "$3")
+        ! bright_in_box "$work/shot.rgb" "$WIDTH" "$x0" "$y0" "$x1" "$y1"
+    }
+    # Until line $1 shows a page whole: ink in cell $2 (its closing "。"),
+    # none in cells $3 to $4; up to $5 seconds.
+    wait_page() {
+        local deadline=$((SECONDS + $5))
+        while ((SECONDS < deadline)); do
+            kill -0 "$pid" 2>/dev/null || return 1
+            shot "$wid" "$work/shot.rgb" && lit "$1" "$2" && dark "$1" "$3" "$4" && return 0
+            sleep 0.2
+        done
+        return 1
+    }
+    wait_page 1 4 6 30 30 || fail "the first page was never shown"
+    # A click above the window turns the page; the choice's plates fade in
+    # there (its first plate from design y 265 to 380).
+    design_click 960 322
+    read -r px py < <(at 960 322)
+    wait_pixel "$wid" "$px" "$py" != "$(pixel "$work/shot.rgb" "$px" "$py" "$WIDTH")" 20 ||
+        fail "the choice was not shown"
+    last=""
+    for _ in $(seq 30); do
+        sleep 0.3
+        shot "$wid" "$work/poll.rgb" || continue
+        now=$(pixel "$work/poll.rgb" "$px" "$py" "$WIDTH")
+        [[ $now == "$last" ]] && break
+        last=$now
+    done
+    design_click 960 322
+    # "選んだ道の先。" at the start of the window's text, nothing after it.
+    wait_page 1 6 8 40 30 || { keep_shot maker_after_choice; fail "the page after the choice is not in the message window"; }
+    keep_shot maker_after_choice
+    design_click 960 200
+    # "三頁目。", then the long fourth page, over which the backlog opens.
+    wait_page 1 3 5 40 30 || { keep_shot maker_third; fail "the third page was not shown"; }
+    design_click 960 200
+    wait_page 1 18 20 40 30 || fail "the fourth page was not shown"
+    xdotool mousemove --window "$wid" 480 $((STRIP + 100)) click 4
+    read -r tx ty < <(at 1532 500)
+    wait_pixel "$wid" "$tx" "$ty" == b8c8f0 15 || fail "the wheel did not open the backlog"
+    # The third page's resume button (the middle block; no confirmation).
+    design_click 72 422
+    wait_pixel "$wid" "$tx" "$ty" != b8c8f0 15 || fail "the resume did not leave the backlog"
+    wait_page 1 3 5 40 30 || { keep_shot maker_resumed; fail "the resumed third page does not show alone"; }
+    keep_shot maker_resumed
+    design_click 960 200
+    wait_page 1 18 20 40 30 || fail "the fourth page did not follow the resumed one"
+    # Auto mode on (F1): the fourth page turns, and the voiced page comes on
+    # the window's second line, its 34 characters over 5 s while its voice
+    # lasts 8 s.
+    xdotool keydown --window "$wid" F1
+    sleep 0.3
+    xdotool keyup --window "$wid" F1
+    deadline=$((SECONDS + 30))
+    until shot "$wid" "$work/shot.rgb" && lit 2 0; do
+        ((SECONDS < deadline)) || fail "the voiced page was not shown in auto mode"
+        sleep 0.1
+    done
+    keep_shot maker_voiced
+    dark 2 27 32 || fail "the voiced page was shown whole at once in auto mode"
+    # Once the voice has ended the page turns by itself to "おわり。".
+    wait_page 1 3 5 40 30 || fail "the voiced page did not turn when its voice ended"
+    shot "$wid" "$work/shot.rgb" && dark 2 0 32 || fail "the voiced page stayed under the next"
+    ! grep -q "message box" "$work/run.log" || fail "a message box was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
 save_load)
     command -v xmodmap >/dev/null || { echo "SKIP: xmodmap is not installed"; exit 77; }
     # A save from the story's second page with a note typed through the

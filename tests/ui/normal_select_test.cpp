@@ -489,6 +489,12 @@ TEST_F(NormalSelect, TextRightAfterAChoiceShowsInTheMessageWindow) {
     FLAG_OBJECT& v = h.doc->variables;
     const int32_t refreshed[][2] = {{46, 220}, {47, 120}, {48, 1700}, {49, 248}, {53, 8}};
     for (auto [index, value] : refreshed) EXPECT_EQ(SystemInt(v, index), value) << index;
+    // The labels went into no page of the backlog: the page holds its own
+    // text, and recording is on again.
+    ASSERT_NE(h.doc->Manager().log.NewestRecorded(), nullptr);
+    EXPECT_EQ(h.doc->Manager().log.NewestRecorded()->text.Str(), "あいう");
+    EXPECT_EQ(h.doc->Manager().log.CountUsed(), 1);
+    EXPECT_NE(v.SystemFlags() & kSysFlagRecord, 0u);
     // The three characters in the window's first three 36-pixel cells (the
     // window's top is 760, its text starts at 220, 120), nothing after them.
     auto ink = [&](int x0, int x1) {
