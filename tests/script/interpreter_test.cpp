@@ -484,13 +484,15 @@ TEST(Interpreter, BrokenHeadersFailToLoadWithTheScriptErrorText) {
 }
 
 // A script found nowhere is named in the message, unless an archive of the
-// list is missing: then that archive is.
+// list is missing or too short for its header: then that archive is.
 TEST(Interpreter, AMissingScriptArchiveIsNamed) {
     TempDir dir;
     ArchiveWriter writer(false);
     writer.Add("OTHER.MES", "x");
     const std::string present = dir.Write("present.arc", writer.Build());
     const std::string missing = dir.File("missing.arc");
+    const std::string empty = dir.Write("empty.arc", "");
+    const std::string cut = dir.Write("cut.arc", std::string(3, '\0'));
     struct Case {
         std::string list;
         std::string message;
@@ -498,6 +500,8 @@ TEST(Interpreter, AMissingScriptArchiveIsNamed) {
         {present, "ファイルオープンエラー\nstart.mes"},
         {present + ";" + missing, "ファイルが見つかりません\n" + missing},
         {missing, "ファイルが見つかりません\n" + missing},
+        {empty, "アーカイブのヘッダー情報が読み込めません\n" + empty},
+        {present + ";" + cut, "アーカイブのヘッダー情報が読み込めません\n" + cut},
     };
     for (const Case& c : cases) {
         CScriptArchive archive(c.list.c_str(), false);

@@ -8,6 +8,7 @@
 #include "script/lib/draw_text.h"
 #include "script/script_manager.h"
 #include "tests/tools/map_writer.h"
+#include "tests/tools/message_boxes.h"
 #include "tests/ui/screen_harness.h"
 
 namespace {
@@ -108,7 +109,14 @@ TEST(LanguagePage, AScriptShowsLanguageTextsThroughTheExtendedLibrary) {
 }
 
 TEST(LanguagePage, AMissingTableIsReportedAndShowsNothing) {
+    // A missing table and a broken one, each selected and then used for
+    // texts: one message each, naming the file; selecting the broken one
+    // again after another reports it again.
     ScreenHarness h;
+    h.AddData("PAGE_EN.MAP", Table(u"Dawn", u"A lighthouse"));
+    h.AddData("PAGE_CN.MAP", Table(u"黎明", u"灯塔"));
+    h.AddData("PAGE_TW.MAP", Table(u"黎明", u"燈塔"));
+    h.AddData("PAGE.MAP", "\x05");
     h.Start(R"(
 push "none"
 push 2
@@ -118,10 +126,42 @@ push 10
 push 0
 push 6
 lib 29
+push 11
+push 0
+push 6
+lib 29
+push "page"
+push 2
+push 6
+lib 29
+push 10
+push 0
+push 6
+lib 29
+push 10
+push 0
+push 6
+lib 29
+push "none"
+push 2
+push 6
+lib 29
+push "page"
+push 2
+push 6
+lib 29
 end
 )");
+    MessageBoxes boxes;
     h.RunScript();
     EXPECT_EQ(h.doc->LanguageText()->GetText(10), "");
+    ASSERT_EQ(boxes.texts.size(), 4u);
+    EXPECT_NE(boxes.texts[0].find("ファイルオープンエラー\nnone_en.map"), std::string::npos)
+        << boxes.texts[0];
+    EXPECT_NE(boxes.texts[1].find("言語テーブルが壊れています\npage.map"), std::string::npos)
+        << boxes.texts[1];
+    EXPECT_NE(boxes.texts[2].find("none_en.map"), std::string::npos) << boxes.texts[2];
+    EXPECT_NE(boxes.texts[3].find("page.map"), std::string::npos) << boxes.texts[3];
 }
 
 }  // namespace
