@@ -357,7 +357,8 @@ int CVelmorApp::Run() {
         CVelmorDoc* doc = CVelmorDoc::GetInstance();
         while (RunOnce() != 0 && doc->Frame() != 0) {
         }
-        return 1;
+        // A script that could not go on has shown its message already.
+        return doc->FatalError() ? 0 : 1;
     } catch (...) {
         ShowMessage(DescribeCurrentException(), 0);
         return 0;

@@ -59,6 +59,9 @@ public:
     FLAG_OBJECT& Variables() final { return variables; }
     std::vector<LOCAL_FRAME>& LocalFrames() final { return localFrames; }
     TEXT_MEASURE& Measure() final { return measure; }
+    void SetFatalError() final { fatalError_ = true; }
+    // Whether the run ended on a fatal script error.
+    bool FatalError() const { return fatalError_; }
 
     // Loads a script from the shared script archive (made on first use with
     // CreateScriptArchive). Failures throw a CString in the script-error form.
@@ -197,4 +200,5 @@ public:
 private:
     std::unique_ptr<CScriptManager> manager_;
     int nestedRuns_ = 0;
+    bool fatalError_ = false;
 };
