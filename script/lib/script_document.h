@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "core/string.h"
@@ -47,6 +49,8 @@ public:
     VALUE_TABLE checkpointTable;  // the copy taken at the last checkpoint
     std::vector<LOCAL_FRAME> localFrames;
     TEXT_MEASURE measure;
+    // The files whose damage has been reported this run (by path).
+    std::set<std::string> brokenFiles;
 
     std::shared_ptr<CScript> currentScript;
     std::vector<std::shared_ptr<CScript>> runningScripts;  // outermost first
