@@ -1,26 +1,21 @@
-// Records the message boxes shown while it lives (their texts), answering
-// each with OK. Boxes reach the handler only when not headless, so
-// TAVROSEL_HEADLESS is unset meanwhile.
+// Records the message boxes the engine shows (ShowMessageBox) while it
+// lives: their texts, each answered with OK. One at a time.
 #pragma once
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/string.h"
 #include "platform/system.h"
 
 class MessageBoxes {
 public:
     MessageBoxes() {
-        if (const char* h = std::getenv("TAVROSEL_HEADLESS")) headless_ = h;
-        unsetenv("TAVROSEL_HEADLESS");
-        plat::SetMessageBoxHandler([this](const std::string&, const std::string& text, uint32_t) {
-            texts.push_back(text);
-            return plat::kIdOk;
-        });
+        active_ = this;
+        SetMessageBoxRoute(&Record);
     }
     ~MessageBoxes() {
-        plat::SetMessageBoxHandler({});
-        if (!headless_.empty()) setenv("TAVROSEL_HEADLESS", headless_.c_str(), 1);
+        SetMessageBoxRoute(nullptr);
+        active_ = nullptr;
     }
     MessageBoxes(const MessageBoxes&) = delete;
     MessageBoxes& operator=(const MessageBoxes&) = delete;
@@ -28,5 +23,9 @@ public:
     std::vector<std::string> texts;
 
 private:
-    std::string headless_;
+    static int Record(uint32_t, const CStringUTF8& text) {
+        active_->texts.push_back(text.Str());
+        return plat::kIdOk;
+    }
+    static inline MessageBoxes* active_ = nullptr;
 };
