@@ -45,6 +45,11 @@ void WithArrays(IFuncFlag::RANGE_ARRAY array, FLAG_OBJECT& a, FLAG_OBJECT& b, F 
 
 }  // namespace
 
+void IFuncFlag::ReportBroken(const CStringUTF8& path) {
+    if (doc_.brokenFiles.insert(path.Str()).second)
+        ReportError(MakeFormattedString("フラグファイルが壊れています\n%s", path.c_str()));
+}
+
 int IFuncFlag::LoadFlagFile(uint32_t slot, FLAG_OBJECT* target) {
     const CStringUTF8 path = BuildFlagFilePath(doc_, slot);
     std::string bytes;
@@ -53,9 +58,10 @@ int IFuncFlag::LoadFlagFile(uint32_t slot, FLAG_OBJECT* target) {
         return 0;
     }
     if (!ParseFlagObject(bytes, target ? *target : store_)) {
-        ReportError(MakeFormattedString("%s is not a flag file", path.c_str()));
+        ReportBroken(path);
         return 0;
     }
+    doc_.brokenFiles.erase(path.Str());
     return 1;
 }
 
@@ -82,9 +88,10 @@ IFuncFlag::READ_RESULT IFuncFlag::ReadForUpdate(uint32_t slot, const FLAG_OBJECT
         return kMissing;
     }
     if (!ParseFlagObject(bytes, out)) {
-        ReportError(MakeFormattedString("%s is not a flag file", path.c_str()));
+        ReportBroken(path);
         return kBroken;
     }
+    doc_.brokenFiles.erase(path.Str());
     return kRead;
 }
 

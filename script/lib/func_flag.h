@@ -46,6 +46,9 @@ protected:
     // or system file written for the first time) gives a zeroed store shaped
     // like the given one; a broken file is reported and must not be rewritten.
     READ_RESULT ReadForUpdate(uint32_t slot, const FLAG_OBJECT& shape, FLAG_OBJECT& out);
+    // A file that cannot be read as a flag file is named once, however often
+    // the scripts read it, until it has been read whole again.
+    void ReportBroken(const CStringUTF8& path);
 
     CCriticalSection section_;
 };

@@ -1221,13 +1221,67 @@ broken_config)
     for run in 1 2; do
         start "$dir" "$work/run$run.log"
         wid=$(wait_window) || fail "the main window did not appear (run $run)"
-        grep -q "config.xml load error." "$work/run$run.log" || fail "no config.xml load error message"
+        grep -q "設定を初期値に戻しました" "$work/run$run.log" || fail "no message that the settings were reset"
         kill -TERM "$pid"
         wait_exit 20 || fail "SIGTERM did not end the program"
         cmp -s "$work/cut.xml" "$dir/Save/config.xml.bad" || fail "the broken file was not kept (run $run)"
         grep -q "<MesWnd>" "$dir/Save/config.xml" || fail "config.xml was not written from the defaults"
         echo "garbage" >"$dir/Save/config.xml"
     done
+    ;;
+broken_files)
+    # Broken files a game maker or a player meets, each told in one message.
+    # A config.xml that cannot be read: one box, drawn by the program, that
+    # says the settings were reset and where the broken file is kept.
+    dir=$(make_game brokenfiles)
+    echo "garbage <<" >"$dir/Save/config.xml"
+    (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/config.log" 2>&1 &
+    pid=$!
+    box=""
+    for _ in $(seq 100); do
+        for id in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
+            eval "$(xdotool getwindowgeometry --shell "$id")"
+            ((WIDTH < 900)) && box=$id
+        done
+        [[ -n "$box" ]] && break
+        sleep 0.2
+    done
+    [[ -n "$box" ]] || fail "no message box came for the broken config.xml"
+    wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the message box was not drawn"
+    keep_shot broken_config_box
+    shot "$box" "$work/box.rgb" || fail "no screenshot"
+    ink=$(od -An -v -tx1 -w3 -j $((40 * WIDTH * 3)) -N $((40 * WIDTH * 3)) "$work/box.rgb" |
+        sort | uniq | wc -l)
+    ((ink > 3)) || fail "the message box shows no text"
+    xdotool key Return
+    wid=$(wait_window) || fail "the main window did not appear after the box"
+    # No second box: the main window is the only window.
+    [[ $(count_windows) == 1 ]] || fail "another message box came for the broken config.xml"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ -e "$dir/Save/config.xml.bad" ]] || fail "the broken config.xml was not kept"
+    # A script archive too short for its header is named as such; the
+    # program ends with 1.
+    dir=$(make_game shortarchive)
+    head -c 3 "$dir/script.arc" >"$work/cut.arc"
+    cp "$work/cut.arc" "$dir/script.arc"
+    start "$dir" "$work/archive.log"
+    wait_exit 30 || fail "the program did not end by itself (archive)"
+    [[ $status == 1 ]] || fail "exit code $status after a broken script archive"
+    grep -q "アーカイブのヘッダー情報が読み込めません" "$work/archive.log" ||
+        fail "the message does not say the archive is broken"
+    told=$(grep -c "^\[message box\]" "$work/archive.log")
+    [[ $told == 1 ]] || fail "$told messages for the broken script archive"
+    # A start script whose code runs out: one message, then the program ends
+    # with 1.
+    make_game_at runsout runsout.mes
+    printf '\0\0\0\0\0\0\0\0\x32\0\0\0\x01' >"$dir/runsout.mes"
+    start "$dir" "$work/script.log"
+    wait_exit 30 || fail "the program did not end by itself (script)"
+    [[ $status == 1 ]] || fail "exit code $status after a script ran out of code"
+    grep -q "runsout.mes(0)" "$work/script.log" || fail "the message does not name the script"
+    told=$(grep -c "^\[message box\]" "$work/script.log")
+    [[ $told == 1 ]] || fail "$told messages for a script that ran out of code"
     ;;
 unwritable_config)
     # config.xml cannot be written at exit: the player is told once.

@@ -133,7 +133,8 @@ TYPED_TEST(OggChannelThreadedTest, BrokenEntryFailsWithItsCodeAndPlaysNothing) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(this->Start(name));
         EXPECT_EQ(this->channel_->LastError(), kSoundErrorOggOpen);
-        EXPECT_EQ(plat::TakePostedMessageBoxes().size(), 1u);
+        EXPECT_FALSE(this->channel_->DecoderError().empty());
+        EXPECT_TRUE(plat::TakePostedMessageBoxes().empty());
         EXPECT_FALSE(this->channel_->PlayFromStart());
         EXPECT_FALSE(this->Playing());
         EXPECT_TRUE(AllZero(this->Pump(kRate), 0));
