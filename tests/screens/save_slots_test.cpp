@@ -79,8 +79,10 @@ protected:
     }
     // A name of a file kept aside or written beside a slot's file.
     static bool Staged(const std::string& name) {
-        for (const char* suffix : {".new", ".old", ".tmp"})
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, suffix) == 0) return true;
+        for (const std::string suffix : {".new", ".old", ".tmp", ".mv", ".gone"})
+            if (name.size() > suffix.size() &&
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                return true;
         return false;
     }
     // Every slot file name of the folder, with the suffixes of staged files.
@@ -88,7 +90,8 @@ protected:
         std::vector<std::string> out;
         for (uint32_t n = 0; n <= 300; ++n)
             for (const char* f : {"FLAG%03u", "SaveData%03u.dat", "thm%03u", "sel%03u"})
-                for (const char* suffix : {"", ".new", ".old", ".tmp", ".new.tmp"}) {
+                for (const char* suffix :
+                     {"", ".new", ".old", ".tmp", ".new.tmp", ".mv", ".gone"}) {
                     std::string name = MakeFormattedString(f, n).Str() + suffix;
                     if (plat::PathExists(h.dir.File(name))) out.push_back(name);
                 }
@@ -330,7 +333,7 @@ TEST_F(SaveSlots, AFailedSaveLeavesTheOlderSavesLoadable) {
         {"the script state cannot be written", 3, "SaveData201.dat.new.tmp", false},
         // The full series drops slot 300, whose thumbnail cannot be moved
         // aside once its flag file and script state have gone.
-        {"a slot cannot be moved", 100, "thm300.old", true},
+        {"a slot cannot be moved", 100, "thm300.gone", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
