@@ -434,3 +434,58 @@ TEST_F(SaveSlots, ClearingAllSavesKeepsTheFilesAndTheContinueSlot) {
 }
 
 }  // namespace
+
+TEST_F(SaveSlots, ABrokenSlotIsNamedInThePlayersLanguageAndNotLoaded) {
+    struct Case {
+        const char* name;
+        int32_t language;
+        const char* broken;  // the file cut short; "-" before it: the file removed
+        std::function<void(ISaveLoad&)> load;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"quick load, script state cut short", 3, "SaveData201.dat",
+         [](ISaveLoad& s) { s.QuickLoad(); },
+         "クイックセーブ01番は壊れているため、ロードできません。"},
+        {"continue, flag file missing", 0, "-FLAG001", [](ISaveLoad& s) { s.LoadRecordedSlot(); },
+         "Save 1 cannot be loaded: its files are damaged."},
+        {"the second auto save, flag file cut short", 1, "FLAG102",
+         [](ISaveLoad& s) { EXPECT_FALSE(s.LoadSlot(102, false)); },
+         "自动存档 2 的文件已损坏，无法读取。"},
+        {"a quick save, traditional Chinese", 2, "SaveData201.dat",
+         [](ISaveLoad& s) { s.QuickLoad(); }, "快速存檔 1 的檔案已損壞，無法讀取。"},
+    };
+    FLAG_OBJECT& v = h.doc->variables;
+    ASSERT_TRUE(slots->AutoSave());
+    ASSERT_TRUE(slots->AutoSave());
+    ASSERT_TRUE(slots->QuickSave());
+    ASSERT_TRUE(slots->WriteSlot(1, CStringUTF8("one")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.broken[0] == '-' ? c.broken + 1 : c.broken;
+        const std::string whole = h.dir.Read(name);
+        if (c.broken[0] == '-')
+            plat::DeleteFile(h.dir.File(name));
+        else
+            h.dir.Write(name, h.dir.Read(name).substr(0, 9));
+        h.doc->language = c.language;
+        v.byteFlags[700] = 7;
+        const std::string systemBefore = h.dir.Read("FLAG000");
+        g_messages.clear();
+
+        bool thrown = false;
+        try {
+            c.load(*slots);
+        } catch (tagDOCUMENT_CODE) {
+            thrown = true;
+        }
+        EXPECT_FALSE(thrown);
+        EXPECT_EQ(g_messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(v.byteFlags[700], 7);
+        EXPECT_TRUE(h.dir.Read("FLAG000") == systemBefore);
+        EXPECT_FALSE(slots->SlotReadable(name.find("201") != std::string::npos   ? 201
+                                         : name.find("102") != std::string::npos ? 102
+                                                                                 : 1));
+        h.dir.Write(name, whole);
+    }
+}
