@@ -21,6 +21,7 @@
 
 #include "core/file.h"
 #include "core/folder_change.h"
+#include "core/xml.h"
 #include "platform/file.h"
 #include "platform/process.h"
 #include "platform/system.h"
@@ -217,6 +218,55 @@ TEST(SaveKillChild, DISABLED_SavesInALoop) {
     }
 }
 
+// The files the game writes at its end and on its way: the system flag
+// file and the read-text file (through the document, as at the end of a
+// run) and the settings file, each holding version v. Runs only when started
+// by the parent.
+TEST(SaveKillChild, DISABLED_WritesTheSystemFilesInALoop) {
+    const char* folder = std::getenv(kChildFolder);
+    if (folder == nullptr) GTEST_SKIP();
+    ASSERT_TRUE(RecoverFolder(CStringUTF8(folder)));
+    ScreenHarness h;
+    h.Start();
+    FLAG_OBJECT& v = h.doc->variables;
+    v.byteFlags.assign(5000, 0);
+    v.wordFlags.assign(16, 0);
+    v.flagBuffer.assign(21000, 0);
+    v.values.assign(100, SCRIPT_VALUE());
+    h.doc->saveFolder = folder;
+    std::vector<uint8_t>& readText = h.doc->Manager().readText;
+    readText.assign(5000, 0);
+    CXMLDocument settings(CStringUTF8(std::string(folder) + "config.xml"));
+    for (int version = std::atoi(std::getenv(kChildFirstMark));; ++version) {
+        v.wordFlags[0] = static_cast<uint16_t>(version);
+        std::fill(readText.begin(), readText.end(), static_cast<uint8_t>(version));
+        settings.SetString("/Config/Version", CStringUTF8(std::to_string(version)));
+        h.doc->SavePersistentState();
+        ASSERT_TRUE(settings.Save());
+        std::printf("end %d\n", version);
+        std::fflush(stdout);
+    }
+}
+
+// The version each system file holds, -1 when it is missing or not whole.
+std::vector<int> SystemFileVersions(const std::string& folder) {
+    std::vector<int> out;
+    FLAG_OBJECT system;
+    out.push_back(LoadFlagFile(CStringUTF8(folder + "FLAG000"), system) && !system.wordFlags.empty()
+                      ? system.wordFlags[0]
+                      : -1);
+    std::string bytes;
+    out.push_back(ReadWholeFile(CStringUTF8(folder + "onemes.dat"), bytes) &&
+                          bytes.size() == 5000 &&
+                          bytes.find_first_not_of(bytes[0]) == std::string::npos
+                      ? static_cast<uint8_t>(bytes[0])
+                      : -1);
+    CXMLDocument settings(CStringUTF8(folder + "config.xml"));
+    out.push_back(
+        settings.Load() != 0 ? std::atoi(settings.GetString("/Config/Version", "-1").c_str()) : -1);
+    return out;
+}
+
 // ---- the parent ------------------------------------------------------------------------------
 
 // Slots written straight into the folder, so that the series start full or
@@ -360,6 +410,58 @@ TEST(SaveKill, EverySlotListedLoadsTheSaveItShowsAfterAKill) {
     }
     std::printf("%d kills: %d inside a save that then showed whole, %d inside one undone\n", kills,
                 landedWhole, landedBefore);
+}
+
+TEST(SaveKill, TheSystemFlagFileReadTextAndSettingsStayWholeAfterAKill) {
+    const char* asked = std::getenv("TAV_SAVE_KILLS");
+    const int kills = asked != nullptr ? std::max(1, std::atoi(asked)) : 12;
+    TempDir dir;
+    const std::string folder = dir.Path();
+    std::mt19937 rng(777);
+    int version = 1;  // versions stay below 256: the read-text file holds one byte of it
+    for (int round = 0; round < kills; ++round) {
+        SCOPED_TRACE("kill " + std::to_string(round));
+        plat::ChildProcess child;
+        ASSERT_TRUE(
+            child.Start({plat::ExecutablePath(), "--gtest_also_run_disabled_tests",
+                         "--gtest_filter=SaveKillChild.DISABLED_WritesTheSystemFilesInALoop"},
+                        {{kChildFolder, folder}, {kChildFirstMark, std::to_string(version)}}));
+        const int rounds = 1 + static_cast<int>(rng() % 3);
+        std::string line;
+        std::vector<std::string> lines;
+        int ended = 0;
+        auto began = std::chrono::steady_clock::now();
+        std::chrono::microseconds took(5000);
+        while (ended < rounds && child.ReadLine(line, 120000)) {
+            lines.push_back(line);
+            if (line.rfind("end ", 0) == 0) {
+                const auto now = std::chrono::steady_clock::now();
+                took = std::chrono::duration_cast<std::chrono::microseconds>(now - began);
+                began = now;
+                ++ended;
+            }
+        }
+        ASSERT_EQ(ended, rounds) << "the child stopped writing";
+        std::this_thread::sleep_for(std::chrono::microseconds(
+            rng() % static_cast<uint64_t>(std::max<int64_t>(1, took.count()))));
+        child.Kill();
+        child.Wait();
+        while (child.ReadLine(line, 1000)) lines.push_back(line);
+        int last = version - 1;
+        for (const std::string& l : lines)
+            if (l.rfind("end ", 0) == 0) last = std::atoi(l.c_str() + 4);
+
+        ASSERT_TRUE(RecoverFolder(CStringUTF8(folder)));
+        // Each file holds the last version written whole or the one in
+        // flight, never a part of either.
+        for (int held : SystemFileVersions(folder))
+            EXPECT_TRUE(held == last || held == last + 1) << "held " << held << ", last " << last;
+        for (const std::string& name : plat::ListFolder(folder))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << "left behind: " << name;
+        if (HasFailure()) break;
+        version = last + 2;
+        if (version > 200) version = 1;
+    }
 }
 
 }  // namespace
