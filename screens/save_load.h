@@ -154,9 +154,11 @@ public:
     // when the file cannot be read (reported) or the store has no table.
     bool LoadTable();
 
-    // Moves the four files of slot `from` to slot `to`, each only when it
-    // exists (flag file, script state, thumbnail, selection file). False when
-    // a move failed: the message is shown and the files already moved go back.
+    // Moves the four files of slot `from` (flag file, script state,
+    // thumbnail, selection file) to slot `to` as one change; a file the slot
+    // lacks drops the target's of that kind, a slot with no files moves
+    // nothing. False when a move failed: the message is shown and nothing
+    // changed.
     bool RenameSlotFiles(uint32_t from, uint32_t to);
     // Makes room at the first slot of a series (1, 101 or 201): every slot
     // moves one number up and the last one of the series is dropped. The

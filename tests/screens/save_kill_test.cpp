@@ -312,6 +312,9 @@ TEST(SaveKill, EverySlotListedLoadsTheSaveItShowsAfterAKill) {
     const int kills = asked != nullptr ? std::max(1, std::atoi(asked)) : 24;
     TempDir dir;
     const std::string folder = dir.Path();
+    // The children's own temporary folders, which a killed child cannot
+    // remove, go with this one.
+    TempDir scratch;
 
     // The auto series full, the normal one a save short of full, a few
     // quick saves.
@@ -336,7 +339,8 @@ TEST(SaveKill, EverySlotListedLoadsTheSaveItShowsAfterAKill) {
                                  "--gtest_filter=SaveKillChild.DISABLED_SavesInALoop"},
                                 {{kChildFolder, folder},
                                  {kChildSeed, std::to_string(rng())},
-                                 {kChildFirstMark, std::to_string(mark)}}));
+                                 {kChildFirstMark, std::to_string(mark)},
+                                 {"TMPDIR", scratch.Path()}}));
         // Killed at a random point of one of its first saves: a random part
         // of the time the save before it took.
         const int begins = 2 + static_cast<int>(rng() % 3);
@@ -417,6 +421,9 @@ TEST(SaveKill, TheSystemFlagFileReadTextAndSettingsStayWholeAfterAKill) {
     const int kills = asked != nullptr ? std::max(1, std::atoi(asked)) : 12;
     TempDir dir;
     const std::string folder = dir.Path();
+    // The children's own temporary folders, which a killed child cannot
+    // remove, go with this one.
+    TempDir scratch;
     std::mt19937 rng(777);
     int version = 1;  // versions stay below 256: the read-text file holds one byte of it
     for (int round = 0; round < kills; ++round) {
@@ -425,7 +432,9 @@ TEST(SaveKill, TheSystemFlagFileReadTextAndSettingsStayWholeAfterAKill) {
         ASSERT_TRUE(
             child.Start({plat::ExecutablePath(), "--gtest_also_run_disabled_tests",
                          "--gtest_filter=SaveKillChild.DISABLED_WritesTheSystemFilesInALoop"},
-                        {{kChildFolder, folder}, {kChildFirstMark, std::to_string(version)}}));
+                        {{kChildFolder, folder},
+                         {kChildFirstMark, std::to_string(version)},
+                         {"TMPDIR", scratch.Path()}}));
         const int rounds = 1 + static_cast<int>(rng() % 3);
         std::string line;
         std::vector<std::string> lines;

@@ -489,3 +489,14 @@ TEST_F(SaveSlots, ABrokenSlotIsNamedInThePlayersLanguageAndNotLoaded) {
         h.dir.Write(name, whole);
     }
 }
+
+TEST_F(SaveSlots, ASaveOverABrokenSystemFlagFileChangesNothing) {
+    h.dir.Write("FLAG000", "not a flag file");
+    g_messages.clear();
+    EXPECT_FALSE(slots->WriteSlot(1, CStringUTF8("one")));
+    EXPECT_EQ(h.dir.Read("FLAG000"), "not a flag file");
+    EXPECT_FALSE(plat::PathExists(h.dir.File("FLAG001")));
+    EXPECT_EQ(RecordOf(1), -1);
+    EXPECT_FALSE(g_messages.empty());
+    for (const std::string& name : Listing()) EXPECT_FALSE(Staged(name)) << name;
+}
