@@ -13,6 +13,7 @@
 #include "app/view.h"
 #include "app/view_object.h"
 #include "core/config.h"
+#include "core/folder_change.h"
 #include "core/startup_clock.h"
 #include "core/xml.h"
 #include "render/direct3d.h"
@@ -239,6 +240,10 @@ int CVelmorApp::InitInstance() {
             xml[4] ? xml[4]->GetString("/MUTEX_NAME", "__X_M_P_P_E_Y_T__") : "__X_M_P_P_E_Y_T__";
         if (CheckSingleInstance(mutexName) == 0) return 0;
         heldInstance_ = true;
+        // A save cut off by a crash or a power cut is made whole or undone
+        // before anything reads the save folders.
+        RecoverFolder(saveFolder);
+        RecoverFolder(altSaveFolder);
         DisableScreenSaver();
         // The platform's clock already has millisecond resolution: nothing
         // to raise, so nothing to restore.

@@ -50,8 +50,13 @@ void IFuncFlag::ReportBroken(const CStringUTF8& path) {
         ReportError(MakeFormattedString("フラグファイルが壊れています\n%s", path.c_str()));
 }
 
+CStringUTF8 IFuncFlag::PathOf(uint32_t slot) const {
+    return static_cast<int64_t>(slot) == redirectedSlot_ ? redirectedPath_
+                                                         : BuildFlagFilePath(doc_, slot);
+}
+
 int IFuncFlag::LoadFlagFile(uint32_t slot, FLAG_OBJECT* target) {
-    const CStringUTF8 path = BuildFlagFilePath(doc_, slot);
+    const CStringUTF8 path = PathOf(slot);
     std::string bytes;
     if (!ReadWholeFile(path, bytes)) {
         ReportError(MakeFormattedString("%s が存在しません", path.c_str()));
@@ -66,7 +71,7 @@ int IFuncFlag::LoadFlagFile(uint32_t slot, FLAG_OBJECT* target) {
 }
 
 int IFuncFlag::SaveFlagFile(uint32_t slot, const FLAG_OBJECT* source) {
-    return SaveFlagFileTo(BuildFlagFilePath(doc_, slot), source);
+    return SaveFlagFileTo(PathOf(slot), source);
 }
 
 int IFuncFlag::SaveFlagFileTo(const CStringUTF8& path, const FLAG_OBJECT* source) {
@@ -81,7 +86,7 @@ int IFuncFlag::SaveFlagFileTo(const CStringUTF8& path, const FLAG_OBJECT* source
 
 IFuncFlag::READ_RESULT IFuncFlag::ReadForUpdate(uint32_t slot, const FLAG_OBJECT& shape,
                                                 FLAG_OBJECT& out) {
-    const CStringUTF8 path = BuildFlagFilePath(doc_, slot);
+    const CStringUTF8 path = PathOf(slot);
     std::string bytes;
     if (!ReadWholeFile(path, bytes)) {
         out = ShapedLike(shape);
@@ -110,10 +115,13 @@ void IFuncFlag::LoadRange(RANGE_ARRAY array, uint32_t slot, int32_t first, int32
     });
 }
 
-void IFuncFlag::SaveRange(RANGE_ARRAY array, uint32_t slot, int32_t first, int32_t count) {
-    if (count < 0) return ReportError(MakeFormattedString("数が負の値です (%d)", count));
+bool IFuncFlag::SaveRange(RANGE_ARRAY array, uint32_t slot, int32_t first, int32_t count) {
+    if (count < 0) {
+        ReportError(MakeFormattedString("数が負の値です (%d)", count));
+        return false;
+    }
     FLAG_OBJECT file;
-    if (ReadForUpdate(slot, store_, file) == kBroken) return;
+    if (ReadForUpdate(slot, store_, file) == kBroken) return false;
     bool inside = true;
     WithArrays(array, store_, file, [&](auto& live, auto& stored) {
         for (int64_t i = 0; i < count; ++i) {
@@ -127,7 +135,7 @@ void IFuncFlag::SaveRange(RANGE_ARRAY array, uint32_t slot, int32_t first, int32
             stored[at] = live[at];
         }
     });
-    if (inside) SaveFlagFile(slot, &file);
+    return inside && SaveFlagFile(slot, &file) != 0;
 }
 
 int IFuncFlag::ApplyLoaded(uint32_t slot, const FLAG_OBJECT* source) {

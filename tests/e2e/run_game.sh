@@ -551,6 +551,51 @@ title_load)
     wait_exit 20 || fail "SIGTERM did not end the program"
     [[ $status == 0 ]] || fail "exit code $status"
     ;;
+broken_save)
+    # A saved game whose script state is damaged (written by save_slot, the
+    # sixth argument): the load screen marks its row; choosing it shows one
+    # message in the player's language (Japanese) naming the slot, inside the
+    # main window, and the load screen stays; its back button returns to the
+    # title and the program ends with 0.
+    make_game_at brokensave titleload.mes
+    "$6" "$dir/Save/" 1 "港の夜明け" broken || fail "the saved game could not be written"
+    (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/run.log" 2>&1 &
+    pid=$!
+    wid=$(wait_window) || fail "the main window did not appear"
+    xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+    start_button=$(design_to_window 600 484 "$dir" "$wid")
+    wait_near "$wid" ${start_button% *} ${start_button#* } 1c2d4f 14 60 || fail "the title was never shown"
+    load=$(design_to_window 960 668 "$dir" "$wid")
+    header=$(design_to_window 1740 80 "$dir" "$wid")
+    back=$(design_to_window 1729 941 "$dir" "$wid")
+    row=$(design_to_window 729 170 "$dir" "$wid")
+    for try in 1 2 3; do
+        player_click "$wid" ${load% *} ${load#* }
+        wait_pixel "$wid" ${header% *} ${header#* } "==" 142440 10 && break
+    done
+    wait_pixel "$wid" ${header% *} ${header#* } "==" 142440 1 || fail "the load button did not open the load screen"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot broken_save_row
+    player_click "$wid" ${row% *} ${row#* }
+    # The box's title bar.
+    wait_pixel "$wid" 300 250 "==" 294a7a 20 || fail "no message box was drawn inside the main window"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot broken_save_message
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    xdotool key Return
+    wait_pixel "$wid" 300 250 "!=" 294a7a 10 || fail "Enter did not answer the message"
+    wait_pixel "$wid" ${header% *} ${header#* } "==" 142440 10 || fail "the load screen did not stay"
+    player_click "$wid" ${back% *} ${back#* }
+    wait_pixel "$wid" ${header% *} ${header#* } "!=" 142440 10 || fail "the back button did not leave the load screen"
+    xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+    wait_near "$wid" ${start_button% *} ${start_button#* } 1c2d4f 14 30 || fail "the title did not come back"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status"
+    grep -q "is not a save data file" "$work/run.log" && fail "the damaged file was reported by its path"
+    ;;
 settings)
     # The settings page opened from the menu (speed.mes): over
     # the first page, its text-speed slider moved from the default (29 ms a

@@ -319,6 +319,12 @@ Seeds CGFlagFiles() {
  "c": {"img": [[1, 2], ["x"]]}, "d": 5})"};
 }
 
+// Save folder journals: a change half made and one about to be put back.
+Seeds Journals() {
+    return {"folder-change 1\nphase 2\nmove\tFLAG001\tFLAG002\nput\tFLAG000.new\tFLAG000\nend\n",
+            "folder-change 1\nphase 1\nmove\tFLAG001\tFLAG002\nmove\tthm001\tthm002\nend\n"};
+}
+
 const struct {
     const char* name;
     std::function<Seeds()> make;
@@ -329,6 +335,7 @@ const struct {
     {"savedata", SaveDataFiles},  {"readtext", ReadTextFiles}, {"ogg", OggStreams},
     {"language", LanguageTables}, {"movie", Movies},           {"wave", WaveSounds},
     {"animelist", AnimeLists},    {"saveslots", SaveSlots},    {"cgflag", CGFlagFiles},
+    {"journal", Journals},
 };
 
 }  // namespace
