@@ -102,8 +102,12 @@ TEST_F(MessageWindowBase, TheSkipPathEndsReadPagesAtTheirTime) {
             EXPECT_GE(h.now, start + 500);
             EXPECT_LT(h.now, start + 530);
         }
-        h.now = std::max(h.now, start + 1000);  // the Esc steps not reached
+        // The Esc steps not reached are fed and taken here, so that the next
+        // case does not see them.
+        h.now = std::max(h.now, start + 1000);
         h.Feed();
+        while (PumpMessagePass(h.window, {}) != 0) {
+        }
     }
 }
 
