@@ -555,13 +555,19 @@ story)
     xdotool mousemove --window "$wid" 480 $((STRIP + 100)) click 1
     wait_scene "$wid" story_next 20 || fail "a click did not bring the second page"
     keep_shot story_next
-    # Three presses of Return sent at once (pressed and released, each often
-    # with the others between two passes of the page's loop): the third page
-    # comes, completes, and gives way to the fourth.
+    # Again from the start: while the first page shows part way, two quick
+    # presses of Return (each pressed and released at once, 20 ms apart, as
+    # the window system reads a press within 2 ms of the key's release as the
+    # key still held) complete it and end it: the second page.
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    start "$dir" "$work/keys.log"
+    wid=$(wait_window) || fail "the main window did not appear again"
+    seen=$(wait_scene "$wid" story_mid 20) || fail "the first page was never seen part way again ($seen)"
     xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-    xdotool key --delay 0 Return Return Return
-    wait_scene "$wid" story_page4 30 >/dev/null ||
-        fail "three quick presses of Return did not bring the fourth page"
+    xdotool key --delay 20 Return Return
+    seen=$(wait_scene "$wid" story_next 20) ||
+        fail "two quick presses of Return did not complete the first page and end it ($seen)"
     keep_shot story_keys
     ;;
 title_load)
