@@ -16,19 +16,53 @@ reference=${4:+$(readlink -f "$4")}
 pictures=${5:+$(readlink -f "$5")}
 movie=${6:+$(readlink -f "$6")}
 
+# Each run starts an X server of its own and learns its display number from
+# the server (-displayfd: the server takes a free number itself, so runs that
+# start together never pick the same one), then runs the case inside it. The
+# server is stopped however the run ends; it and the case also end when this
+# shell is killed outright.
 if [[ -z "${E2E_INSIDE_X:-}" ]]; then
-    for tool in xvfb-run Xvfb xdotool xwd ffmpeg; do
+    for tool in Xvfb setpriv xdotool xwd ffmpeg; do
         if ! command -v "$tool" >/dev/null; then
             echo "SKIP: $tool is not installed"
             exit 77
         fi
     done
-    if ! xvfb-run -a -s "-screen 0 2048x1536x24" true 2>/dev/null; then
-        echo "SKIP: the virtual X display (Xvfb) cannot start here"
+    xdir=$(mktemp -d)
+    xpid=
+    casepid=
+    stop_x() {
+        [[ -n "$casepid" ]] && kill -TERM "$casepid" 2>/dev/null && wait "$casepid" 2>/dev/null
+        if [[ -n "$xpid" ]]; then
+            kill -TERM "$xpid" 2>/dev/null
+            wait "$xpid" 2>/dev/null
+        fi
+        rm -rf "$xdir"
+    }
+    trap stop_x EXIT
+    trap 'exit 143' TERM
+    trap 'exit 130' INT
+    trap 'exit 129' HUP
+    mkfifo "$xdir/displayfd"
+    setpriv --pdeathsig KILL Xvfb -displayfd 3 -nolisten tcp -screen 0 2048x1536x24 \
+        3>"$xdir/displayfd" >"$xdir/xvfb.log" 2>&1 &
+    xpid=$!
+    # The server writes its number once it takes connections; its end (it
+    # could not start) closes the pipe empty.
+    display=
+    read -r -t 60 display <"$xdir/displayfd"
+    if [[ ! "$display" =~ ^[0-9]+$ ]] || ! kill -0 "$xpid" 2>/dev/null; then
+        echo "SKIP: no virtual X display could be started here (Xvfb gave no display number within 60 s)"
+        sed 's/^/    Xvfb: /' "$xdir/xvfb.log" | tail -20
         exit 77
     fi
-    export E2E_INSIDE_X=1
-    exec xvfb-run -a -s "-screen 0 2048x1536x24" bash "$0" "$@"
+    export DISPLAY=:$display E2E_INSIDE_X=1
+    setpriv --pdeathsig TERM bash "$0" "$@" &
+    casepid=$!
+    wait "$casepid"
+    status=$?
+    casepid=
+    exit "$status"
 fi
 
 export TAVROSEL_HEADLESS=1
@@ -508,9 +542,9 @@ case "$case_name" in
 story)
     # The story pages, started on their own, at the slowest text speed (150 ms
     # a character): the first page shows part way, then whole; a click brings
-    # the second page with its speaker's name. The click is as quick as
-    # xdotool makes it (press and release at once, often taken by the program
-    # in one pass): the page still takes it.
+    # the second page with its speaker's name. The click and the keys are as
+    # quick as xdotool makes them (press and release at once, often taken by
+    # the program in one pass): the page still takes each.
     make_game_at story story.mes "<MesWnd><Speed>0</Speed></MesWnd>"
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
@@ -521,6 +555,20 @@ story)
     xdotool mousemove --window "$wid" 480 $((STRIP + 100)) click 1
     wait_scene "$wid" story_next 20 || fail "a click did not bring the second page"
     keep_shot story_next
+    # Again from the start: while the first page shows part way, two quick
+    # presses of Return (each pressed and released at once, 20 ms apart, as
+    # the window system reads a press within 2 ms of the key's release as the
+    # key still held) complete it and end it: the second page.
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    start "$dir" "$work/keys.log"
+    wid=$(wait_window) || fail "the main window did not appear again"
+    seen=$(wait_scene "$wid" story_mid 20) || fail "the first page was never seen part way again ($seen)"
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    xdotool key --delay 20 Return Return
+    seen=$(wait_scene "$wid" story_next 20) ||
+        fail "two quick presses of Return did not complete the first page and end it ($seen)"
+    keep_shot story_keys
     ;;
 title_load)
     # At the title with a saved game on record (titleload.mes): "ロード" opens

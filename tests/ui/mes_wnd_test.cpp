@@ -108,8 +108,12 @@ TEST_F(MessageWindowBase, TheSkipPathEndsReadPagesAtTheirTime) {
             // It waited for the time instead of passing every 10 ms.
             EXPECT_LT(h.passes - passes, 40u);
         }
-        h.now = std::max(h.now, start + 1000);  // the Esc steps not reached
+        // The Esc steps not reached are fed and taken here, so that the next
+        // case does not see them.
+        h.now = std::max(h.now, start + 1000);
         h.Feed();
+        while (PumpMessagePass(h.window, {}) != 0) {
+        }
     }
 }
 

@@ -203,6 +203,20 @@ TEST_F(MessageWindow, AClickPressedAndReleasedInOnePassIsTaken) {
     EXPECT_LT(end, 1600u);  // ended by the second
 }
 
+// Return pressed twice between two passes of the window's loop (a busy main
+// thread): each press is taken, the first completing the page and the
+// second ending it.
+TEST_F(MessageWindow, TwoKeyPressesBetweenTwoPassesCompleteThePageThenEndIt) {
+    StartWithPage("あいうえおかきくけこ");
+    for (int i = 0; i < 2; ++i) {
+        h.KeyDown(plat::VK_RETURN, 100);
+        h.KeyUp(plat::VK_RETURN, 100);
+    }
+    const uint32_t end = RunPage();
+    EXPECT_EQ(w.running, 0);
+    EXPECT_LT(end, 300u);
+}
+
 // A click on a bar button followed by a move away, all taken late in one
 // pass: the button under the click acts (auto mode goes on), not the page
 // under the pointer's later place.
