@@ -231,7 +231,7 @@ TEST(DrawPass, SpritesDrawInPriorityOrderWhateverHoldsTheirPixels) {
           {true, 50, 30, 80, 50, 40, 255},
           {false, 0, 0, kW, kH, 1, 255}},
          {3, 0, 1, 2}},
-        {"a software sprite under a texture sprite",
+        {"a software sprite above a texture sprite of lower priority",
          {{false, 20, 10, 90, 70, 50, 255}, {true, 40, 20, 90, 60, 10, 220}},
          {1, 0}},
         {"equal priorities in the order of listing",
