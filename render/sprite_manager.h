@@ -30,14 +30,15 @@ public:
     // which they were added.
     void SortDisplayList();
 
-    // The draw pass. The device's frame routine calls it with the screen
-    // layer; the texture sprites' batches follow the software pass there.
+    // The software sprites of the list composed into the layer, under the
+    // manager's lock: a frame of a list without texture sprites. The device's
+    // frame routine runs the whole pass instead (DrawDisplayList), which
+    // draws each run of software sprites at its place among the texture
+    // sprites.
     void DrawAll(ILayer* screenLayer);
     // Every visible sprite whose pixels live in main memory (layer kind
-    // other than 2) composes itself into the screen layer in list order; with
-    // clip only the screen layer's pixels inside it. For frames without
-    // texture sprites (the device's pass draws each run of these at its
-    // place among the texture sprites).
+    // other than 2) composes itself into the layer in list order; with clip
+    // only the layer's pixels inside it.
     void DrawSoftwareSprites(ILayer* screenLayer);
     void DrawSoftwareSprites(ILayer* screenLayer, const RECT& clip);
 

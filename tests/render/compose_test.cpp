@@ -1,7 +1,8 @@
 // Whole frames through the draw pass, compared with a compositor written
-// here from the blend rules: software sprites into the screen layer, the
-// texture sprites by layer depth, the additive ones after them, the fade
-// sprite on top; and turned and scaled sprites against their geometry.
+// here from the blend rules: every sprite in the order of priorities, the
+// software ones by the layers' blend, the texture ones by the batch's, the
+// additive ones after them all; and turned and scaled sprites against their
+// geometry.
 #include <gtest/gtest.h>
 
 #include <algorithm>
