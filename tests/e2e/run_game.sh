@@ -2107,6 +2107,24 @@ settings_chain)
     wait_exit 20 || fail "SIGTERM did not end the program"
     [[ $(xml_value "$dir/Save/config.xml" TopPage) == 1 ]] || fail "the sound page is not the top page"
     ;;
+music_loudness)
+    # The game's music at full volume (master and music at 100 %, a start
+    # script of its own that plays it), heard through the null output, which
+    # writes the loudest sample of every 100 ms: it peaks near 6 dB below full
+    # scale (16423), as a released game's does, within 3 dB.
+    make_game_at loudness sound_settings.mes \
+        "<Master><Volume>100</Volume></Master><Music><Volume>100</Volume></Music>"
+    levels=$work/levels.txt
+    SDL_AUDIODRIVER=none TAVROSEL_SOUND_LEVELS=$levels start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    # Past the intro, well into the loop.
+    wait_levels 0 'L{60,}$' 40 || fail "the music was not heard: $(levels_since 0)"
+    peak=$(awk '$2 > max { max = $2 } END { print max + 0 }' "$levels")
+    echo "the music's peak: $peak"
+    ((peak >= 11626 && peak <= 23197)) || fail "the music peaks at $peak, not near 16423 (-6 dBFS)"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
 movie_skip_keys)
     # Escape and Delete skip the opening movie at start-up as the right
     # button does (the opening_movie case): the movie's green bar goes long
