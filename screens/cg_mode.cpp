@@ -147,6 +147,9 @@ void CCGMode::OnDecide() {
             pointed_ = -1;
             last = viewer.RunAt(n, table_).integer;
         }
+        // The viewer leaves its last picture in object 0; the gallery's
+        // translucent parts must not show it.
+        BlackenBase();
         firstDrawing_ = 1;
         page_ = std::clamp(last / kPerPage, 0, kLastPage);
         if (CSpriteLayer* bg = AsLayer(background_); bg != nullptr && Picture() != nullptr) {

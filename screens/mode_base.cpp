@@ -210,7 +210,7 @@ void CModeBase::Redraw() {
     RedrawFrame();
 }
 
-void CModeBase::HideToBlack() {
+void CModeBase::BlackenBase() {
     if (CSpriteLayer* base = FindObject(0)) {
         if (pictureFile_ != nullptr) {
             CLockGuard render(RenderLock);
@@ -218,6 +218,10 @@ void CModeBase::HideToBlack() {
                                                  nullptr, 0, 0, 0);
         }
     }
+}
+
+void CModeBase::HideToBlack() {
+    BlackenBase();
     FadeOut(nullptr);
 }
 

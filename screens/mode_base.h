@@ -69,8 +69,10 @@ protected:
     virtual void DrawButton(int32_t id, int32_t look, bool redraw) = 0;
     // Draws the frame at once (under RenderLock, when the device is ready).
     void Redraw();
-    // "kuro.akb" into document object 0, so the game under the extra screens
-    // is black when they fade out, then the fade-out.
+    // "kuro.akb" into document object 0, which lies under the extra screens.
+    void BlackenBase();
+    // BlackenBase, so the game under the extra screens is black when they
+    // fade out, then the fade-out.
     void HideToBlack();
     // Copies a region of the parts picture (copy mode 1) onto the image layer.
     void DrawPart(int32_t x, int32_t y, int32_t w, int32_t h, int32_t sx, int32_t sy);

@@ -19,7 +19,9 @@
 // The story pages ("story_...") show the message window over their scene: its
 // frame is composed, its buttons and its click-wait prompt may show any of
 // their looks (each part must match one of them), and its text and name are
-// checked for ink as the page asks.
+// checked for ink as the page asks. The extra screens ("gallery",
+// "scene_replay", "endings") are composed from the extra modes' pictures over
+// black.
 // Exit 0 on a match, 1 on a difference, 2 on bad input.
 #include <algorithm>
 #include <cmath>
@@ -30,10 +32,13 @@
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/tools/message_parts.h"
+#include "tests/tools/mode_pictures.h"
 #include "tests/tools/picture_source.h"
 
 namespace {
@@ -389,6 +394,105 @@ Frame Compose(const std::vector<Placed>& layers) {
     return frame;
 }
 
+// The extra screens as the game that has reached both endings shows them
+// (unlocked.mes: endings and scenes 1 and 2, gallery entries 2 and 4), at
+// rest with nothing pointed at, over nothing but black: "gallery",
+// "scene_replay", "endings". The screens draw their view layer (background,
+// thumbnails, placeholders) and above it their image layer (frames and
+// buttons) from the parts sheet; a part copied onto the view layer replaces
+// what was there, which over black is the part over black.
+bool AddExtraScreen(const std::string& folder, const std::string& scene,
+                    std::vector<Placed>& layers) {
+    const char* background = scene == "gallery"        ? "CGMODE_BG.AKB"
+                             : scene == "scene_replay" ? "SCENEMODE_BG.AKB"
+                             : scene == "endings"      ? "END_BG.AKB"
+                                                       : nullptr;
+    if (background == nullptr) return false;
+    std::vector<std::pair<std::string, SourcePicture>> pictures = ModePictures(folder);
+    auto picture = [&](const std::string& name) -> const SourcePicture& {
+        for (const auto& [entry, p] : pictures)
+            if (entry == name) return p;
+        throw std::runtime_error("no picture " + name);
+    };
+    auto cut = [](const SourcePicture& from, int x, int y, int w, int h) {
+        SourcePicture part;
+        part.width = w, part.height = h;
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                part.pixels.push_back(from.pixels[static_cast<size_t>(y + j) * from.width + x + i]);
+        return part;
+    };
+    const SourcePicture& parts = picture("MODE_P.AKB");
+    auto place = [&](const SourcePicture& from, int sx, int sy, int w, int h, int x, int y) {
+        layers.push_back({cut(from, sx, sy, w, h), x, y, 255});
+    };
+    // A copy onto the view layer: black where it goes, the part over it.
+    auto copy = [&](int sx, int sy, int w, int h, int x, int y) {
+        SourcePicture black;
+        black.width = w, black.height = h;
+        black.pixels.assign(static_cast<size_t>(w) * h, 0xFF000000u);
+        layers.push_back({black, x, y, 255});
+        place(parts, sx, sy, w, h, x, y);
+    };
+    layers.push_back({picture(background), 0, 0, 255});
+    std::vector<Placed> image;  // above the whole view layer
+    auto button = [&](int sx, int sy, int w, int h, int x, int y) {
+        image.push_back({cut(parts, sx, sy, w, h), x, y, 255});
+    };
+    // Tabs (look 2 for the screen's own; 0 otherwise, both flags being set)
+    // and the back button (look 0).
+    auto tabs = [&](int own) {
+        for (int t = 0; t < 3; ++t)
+            button(284 * t, 181 * (t == own ? 2 : 0), 284, 181, 28, 252 + 197 * t);
+        button(852, 728, 284, 112, 27, 910);
+    };
+    if (scene == "gallery") {
+        const SourcePicture& thumbs = picture("CG_THM00.AKB");
+        for (int i = 0; i < 16; ++i) {
+            const int r = i / 4, c = i % 4, x = 420 + 348 * c, y = 57 + 212 * r;
+            if (i == 1 || i == 3) {
+                place(thumbs, 320 * c, 180 * r, 320, 180, x + 6, y + 7);
+                button(1260, 0, 332, 196, x, y);
+            } else {
+                place(parts, 1260, 588, 332, 196, x, y);
+            }
+        }
+        button(1124, 91 * 3, 136, 91, 865, 935);
+        button(1124, 91 * 4, 136, 91, 1199, 935);
+        button(0, 724, 39, 51, 1052, 951);
+        tabs(0);
+    } else if (scene == "scene_replay") {
+        const SourcePicture& thumbs = picture("SC_THM.AKB");
+        for (int i = 0; i < 9; ++i) {
+            const int r = i / 3, c = i % 3, x = 452 + 454 * c, y = 108 + 286 * r;
+            if (i < 2) {
+                place(thumbs, 394 * c, 222 * r, 394, 222, x + 8, y + 11);
+                button(1592, 0, 414, 246, x, y);
+            } else {
+                copy(1592, 738, 414, 246, x, y);
+            }
+        }
+        tabs(1);
+    } else {
+        const SourcePicture& thumbs = picture("END_THM.AKB");
+        const int places[13][2] = {{248, 60},  {612, 60},  {976, 60},   {1340, 60},  {66, 347},
+                                   {430, 347}, {794, 347}, {1158, 347}, {1522, 347}, {248, 633},
+                                   {612, 633}, {976, 633}, {1340, 633}};
+        for (int i = 0; i < 13; ++i) {
+            const int x = places[i][0], y = places[i][1];
+            if (i < 2) {
+                place(thumbs, 320 * (i % 4), 180 * (i / 4), 320, 180, x + 6, y + 7);
+                button(1260, 0, 332, 196, x, y);
+            } else {
+                copy(1260, 588, 332, 196, x, y);
+            }
+        }
+        button(852, 728, 284, 112, 818, 919);
+    }
+    layers.insert(layers.end(), image.begin(), image.end());
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -446,7 +550,7 @@ int main(int argc, char** argv) {
             // below the message window's button bar.
             layers.push_back({ReadPicture(folder + "/branch_harbour.akb.txt"), 0, 0, 255});
             bands.push_back(kMessageWindowBand);
-        } else {
+        } else if (!AddExtraScreen(folder, scene, layers)) {
             std::cerr << "unknown scene " << scene << "\n";
             return 2;
         }
@@ -497,7 +601,11 @@ int main(int argc, char** argv) {
         return static_cast<int>(shot[(static_cast<size_t>(y) * width + x) * 3 + c]);
     };
 
-    const int tolerance = scene == "choice" ? 3 : 1;
+    // The choice's translucent plates and the extra screens' placeholders and
+    // thumbnail captions are blended in 8-bit steps.
+    const bool blended =
+        scene == "choice" || scene == "gallery" || scene == "scene_replay" || scene == "endings";
+    const int tolerance = blended ? 3 : 1;
     int worst = 0, differing = 0, compared = 0, firstX = -1, firstY = -1;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {

@@ -458,6 +458,35 @@ pass_title() {
     title_click "$1" "$2" 960 484
 }
 
+# Takes screenshots of window $1 for up to $2 seconds until the title's start
+# button shows (its plate at design 600, 484, as wait_title knows it); fails
+# the case when the opening movie (its green bar in the middle) shows
+# instead: the movie plays at start-up only.
+title_or_movie() {
+    local deadline=$((SECONDS + $2)) tx ty now k d near plate=(1c 2d 4f)
+    read -r tx ty < <(at 600 484)
+    while ((SECONDS < deadline)); do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended on the way to the title"
+        if shot "$1" "$work/poll.rgb"; then
+            [[ $(pixel "$work/poll.rgb" 480 $((STRIP + 270)) "$WIDTH") == 0dde04 ]] &&
+                { keep_shot movie_again; fail "the opening movie played again on the way to the title"; }
+            now=$(pixel "$work/poll.rgb" "$tx" "$ty" "$WIDTH")
+            near=1
+            for k in 0 1 2; do
+                d=$((16#${now:2*k:2} - 16#${plate[k]}))
+                ((d < -14 || d > 14)) && near=0
+            done
+            ((near)) && return 0
+        fi
+        sleep 0.2
+    done
+    return 1
+}
+
+title_without_movie() {
+    title_or_movie "$1" "$2" || fail "the title did not come back"
+}
+
 # True once the pixel at x $2, y $3 of window $1 is no longer $4 (or the
 # program has ended).
 pixel_differs() {
@@ -2011,13 +2040,12 @@ playthrough)
     wait_scene "$wid" harbour 30 >/dev/null || fail "the second plate did not take its branch"
     keep_shot play_branch
     # The ending's pages, a click each (its picture after the second), until
-    # the title is back after the opening movie.
-    read -r tx ty < <(at 600 484)
+    # the title is back, without the opening movie.
     back=""
     for page in $(seq 30); do
         player_click "$wid" 150 $((STRIP + 460))
         ((page == 3)) && { sleep 1; shot "$wid" "$work/shot.rgb" && keep_shot play_ending; }
-        wait_near "$wid" "$tx" "$ty" 1c2d4f 14 2 && { back=1; break; }
+        title_or_movie "$wid" 2 && { back=1; break; }
     done
     [[ -n "$back" ]] || fail "the ending did not lead back to the title"
     wait_title "$wid" "$dir" || fail "the title did not settle"
@@ -2036,7 +2064,7 @@ playthrough)
     # ending's picture (entry 3) seen, entries 1 and 2 locked alike.
     design_click 1520 1040
     answer_yes || fail "the title button asked nothing"
-    skip_movie "$wid"
+    title_without_movie "$wid" 30
     wait_title "$wid" "$dir" || fail "the title did not come back"
     # "おまけ": the extra menu, whose fifth entry (no extra scenes played) is
     # disabled where the main menu's fifth button was not; then "CGモード",
@@ -2112,6 +2140,134 @@ settings_chain)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     [[ $(xml_value "$dir/Save/config.xml" TopPage) == 1 ]] || fail "the sound page is not the top page"
+    ;;
+music_loudness)
+    # The game's music at full volume (master and music at 100 %, a start
+    # script of its own that plays it), heard through the null output, which
+    # writes the loudest sample of every 100 ms: it peaks near 6 dB below full
+    # scale (16423), as a released game's does, within 3 dB.
+    make_game_at loudness sound_settings.mes \
+        "<Master><Volume>100</Volume></Master><Music><Volume>100</Volume></Music>"
+    levels=$work/levels.txt
+    SDL_AUDIODRIVER=none TAVROSEL_SOUND_LEVELS=$levels start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    # Past the intro, well into the loop.
+    wait_levels 0 'L{60,}$' 40 || fail "the music was not heard: $(levels_since 0)"
+    peak=$(awk '$2 > max { max = $2 } END { print max + 0 }' "$levels")
+    echo "the music's peak: $peak"
+    ((peak >= 11626 && peak <= 23197)) || fail "the music peaks at $peak, not near 16423 (-6 dBFS)"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
+movie_skip_keys)
+    # Escape and Delete skip the opening movie at start-up as the right
+    # button does (the opening_movie case): the movie's green bar goes long
+    # before its five seconds are over, and the title follows.
+    for key in Escape Delete; do
+        dir=$(make_game "skip_$key")
+        start "$dir" "$work/$key.log"
+        wid=$(wait_window) || fail "the main window did not appear"
+        wait_near "$wid" 480 $((STRIP + 270)) 0dde04 40 10 || fail "the movie was never shown"
+        pressed=$SECONDS
+        xdotool keydown --window "$wid" "$key"
+        sleep 0.3
+        xdotool keyup --window "$wid" "$key"
+        wait_pixel "$wid" 480 $((STRIP + 270)) != "$(pixel "$work/poll.rgb" 480 $((STRIP + 270)) "$WIDTH")" 10 ||
+            fail "the movie did not end"
+        ((SECONDS - pressed <= 3)) || fail "$key did not skip the movie ($((SECONDS - pressed)) s)"
+        wait_title "$wid" "$dir" || fail "the title did not follow the movie skipped by $key"
+        kill -TERM "$pid"
+        wait_exit 20 || fail "SIGTERM did not end the program"
+    done
+    ;;
+extras_after_movie)
+    # A game played to both endings (unlocked.mes marks what they unlock and
+    # goes on to the start script), started as a player starts it: after the
+    # opening movie, each extra screen entered from the title's extra menu
+    # shows only its own pictures, the frame composed from them over black,
+    # and nothing that the movie or the title left in the layers under it.
+    # Leaving a screen brings the title back without the opening movie. Then
+    # scene 2, picked on the scene replay screen, replays: its first page over
+    # its branch's picture, and at its end the scene replay screen again.
+    make_game_at after_movie unlocked.mes
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    skip_movie "$wid"
+    press_key() {
+        xdotool keydown --window "$wid" "$1"
+        sleep 0.6
+        xdotool keyup --window "$wid" "$1"
+    }
+    # The title's extra menu (おまけ), then its entry $1 (0 gallery, 1 scene
+    # replay, 2 music room, 3 endings), whose screen covers the title's
+    # picture (watched at design 934, 154).
+    open_extra() {
+        title_click "$wid" "$dir" 960 852 600 852 || fail "おまけ did not open the extra menu"
+        title_click "$wid" "$dir" 960 $((484 + 92 * $1)) 934 154 || fail "extra entry $1 did not open"
+    }
+    # Scene replay last: it goes on to the replay.
+    for entry in 0 2 3 1; do
+        open_extra $entry
+        scene=(gallery scene_replay music endings)
+        scene=${scene[entry]}
+        if [[ $scene == music ]]; then
+            # The music room's pictures are not composed here: the band along
+            # the bottom, translucent black over nothing, must be black.
+            wait_pixel "$wid" 100 $((STRIP + 529)) == 000000 20 ||
+                { keep_shot extras_music; fail "the music room's footer shows what lies under it"; }
+            sleep 1
+            shot "$wid" "$work/shot.rgb"
+            keep_shot extras_music
+        else
+            seen=$(wait_scene "$wid" $scene 30) || { keep_shot extras_$scene; fail "the $scene screen is not its own pictures alone ($seen)"; }
+            keep_shot extras_$scene
+        fi
+        if [[ $scene == gallery ]]; then
+            # Entry 2 in the viewer (its picture over the whole screen), then
+            # back: the gallery as before, with nothing of the picture.
+            read -r vx vy < <(at 934 155)
+            player_click "$wid" "$vx" "$vy" scene_gone "$wid" gallery
+            xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+            wait_pixel "$wid" 100 $((STRIP + 529)) != 000000 20 || fail "the viewer did not open"
+            sleep 1
+            shot "$wid" "$work/shot.rgb"
+            keep_shot extras_viewer
+            # Escape, again while the viewer is still busy and loses it.
+            for try in 1 2 3; do
+                press_key Escape
+                seen=$(wait_scene "$wid" gallery 10) && break
+            done
+            [[ $seen != last* ]] ||
+                { keep_shot extras_gallery_again; fail "back from the viewer the gallery is not its own pictures alone ($seen)"; }
+        fi
+        ((entry == 1)) && break
+        # Escape leaves for the title (its start button's plate); a key
+        # taken while the screen is still busy is lost, so it is pressed
+        # again until the title shows.
+        for try in 1 2 3; do
+            press_key Escape
+            title_or_movie "$wid" 10 && break
+        done
+    done
+    # Scene 2 (design 1113, 231) on the scene replay screen: its ending
+    # replays from its first page, over the harbour's picture.
+    read -r sx sy < <(at 1113 231)
+    player_click "$wid" "$sx" "$sy" scene_gone "$wid" scene_replay
+    wait_scene "$wid" harbour 30 >/dev/null || fail "picking scene 2 did not replay it"
+    keep_shot extras_replay
+    # A click a page in the message window's text (design 1200, 960), where
+    # the scene replay screen has nothing.
+    back=""
+    for page in $(seq 30); do
+        player_click "$wid" 600 $((STRIP + 480))
+        xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+        wait_scene "$wid" scene_replay 3 >/dev/null && { back=1; break; }
+    done
+    [[ -n "$back" ]] || fail "the replay did not lead back to the scene replay screen"
+    keep_shot extras_replay_back
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
 *)
     echo "unknown case $case_name"

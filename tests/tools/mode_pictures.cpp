@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/tools/akb_writer.h"
@@ -58,9 +59,7 @@ void Locked(SheetCanvas& s, int x, int y, int w, int h) {
     s.Text("未開放", x, y + h / 2 - 10, w, h / 2, 30, 0xFF9AA6BC);
 }
 
-}  // namespace
-
-std::string BuildModeParts() {
+SheetCanvas ModeParts() {
     SheetCanvas s(2006, 1176);
     const char* tabs[3] = {"ＣＧ", "シーン回想", "音楽鑑賞"};
     for (int look = 0; look < 4; ++look) {
@@ -86,10 +85,8 @@ std::string BuildModeParts() {
         s.Text(std::to_string(page + 1), 39 * page, 724, 39, 51, 40, kInk);
     for (int d = 0; d < 10; ++d) s.Text(std::to_string(d), 24 * d, 809, 24, 35, 28, kInk);
     s.Text("%", 240, 809, 24, 35, 28, kInk);
-    return s.Build();
+    return s;
 }
-
-namespace {
 
 // The game's scenes and characters, drawn from the picture sources.
 struct Scenes {
@@ -145,7 +142,7 @@ std::vector<SourcePicture> GalleryPictures(const Scenes& s) {
 // A screen background: one of the scenes under a dark veil, a band for the
 // title and the title. The title sits in the band along the bottom, clear of
 // every button; the music room's has the slider's groove too.
-std::string Background(const SourcePicture& scene, const std::string& title, uint32_t veil,
+SheetCanvas Background(const SourcePicture& scene, const std::string& title, uint32_t veil,
                        bool groove = false) {
     SheetCanvas s(kW, kH);
     s.Paste(scene.pixels, scene.width, scene.height, 0, 0);
@@ -156,12 +153,12 @@ std::string Background(const SourcePicture& scene, const std::string& title, uin
         s.Text("音量", 1087, 931, 100, 32, 26, kInk);
         s.Box(1097, 980, 564, 10, 0xFF0A0E16, 0xFF5C6E8C);
     }
-    return s.Build();
+    return s;
 }
 
 // Thumbnail sheets: a grid of w x h cells with `columns` columns, cell i
 // showing pictures[(first + i) % count] scaled down, with its label.
-std::string ThumbnailSheet(int columns, int rows, int w, int h, int first, const char* label,
+SheetCanvas ThumbnailSheet(int columns, int rows, int w, int h, int first, const char* label,
                            const std::vector<SourcePicture>& pictures) {
     SheetCanvas s(columns * w, rows * h);
     std::vector<SourcePicture> small;
@@ -174,7 +171,7 @@ std::string ThumbnailSheet(int columns, int rows, int w, int h, int first, const
         s.Fill(x, y + h - 48, w, 48, 0x60000000);
         s.Text(Name(label, n + 1), x, y + h - 48, w, 44, 28, kInk);
     }
-    return s.Build();
+    return s;
 }
 
 const char* kTrackTitles[18] = {
@@ -184,7 +181,7 @@ const char* kTrackTitles[18] = {
 };
 
 // Row r holds tracks 2r and 2r + 1 in four looks, 94 pixels each.
-std::string TrackList() {
+SheetCanvas TrackList() {
     SheetCanvas s(1440, 94 * 4 * 9);
     for (int i = 0; i < 18; ++i) {
         const int r = i / 2, c = i % 2;
@@ -196,49 +193,75 @@ std::string TrackList() {
             s.Text(label, x + 100, y, 600, 94, 40, kLookInk[look]);
         }
     }
-    return s.Build();
+    return s;
 }
 
 }  // namespace
 
-void AddModePictures(ArchiveWriter& layers, const std::string& picturesFolder) {
-    const Scenes scenes(picturesFolder);
-    layers.Add("MODE_P.AKB", BuildModeParts());
+namespace {
+
+SourcePicture Pixels(const SheetCanvas& canvas) {
+    SourcePicture picture;
+    picture.width = canvas.Width(), picture.height = canvas.Height();
+    picture.pixels = canvas.Pixels();
+    return picture;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, SourcePicture>> ModePictures(const std::string& folder) {
+    const Scenes scenes(folder);
+    std::vector<std::pair<std::string, SourcePicture>> all;
+    all.emplace_back("MODE_P.AKB", Pixels(ModeParts()));
     {
         SheetCanvas black(kW, kH);
         black.Fill(0, 0, kW, kH, 0xFF000000);
-        layers.Add("KURO.AKB", black.Build());
+        all.emplace_back("KURO.AKB", Pixels(black));
     }
-    layers.Add("CGMODE_BG.AKB", Background(scenes.harbour, "ギャラリー", 0xC0101828));
-    layers.Add("SCENEMODE_BG.AKB", Background(scenes.sky, "シーン回想", 0xC0181428));
-    layers.Add("END_BG.AKB", Background(scenes.dusk, "エンディング", 0xC0201418));
-    layers.Add("OMAKEH_BG.AKB", Background(scenes.morning, "おまけシーン", 0xC0101C18));
-    layers.Add("MUSICMODE_BG.AKB", Background(scenes.home, "音楽鑑賞", 0xC0101420, true));
+    all.emplace_back("CGMODE_BG.AKB", Pixels(Background(scenes.harbour, "ギャラリー", 0xC0101828)));
+    all.emplace_back("SCENEMODE_BG.AKB", Pixels(Background(scenes.sky, "シーン回想", 0xC0181428)));
+    all.emplace_back("END_BG.AKB", Pixels(Background(scenes.dusk, "エンディング", 0xC0201418)));
+    all.emplace_back("OMAKEH_BG.AKB",
+                     Pixels(Background(scenes.morning, "おまけシーン", 0xC0101C18)));
+    all.emplace_back("MUSICMODE_BG.AKB",
+                     Pixels(Background(scenes.home, "音楽鑑賞", 0xC0101420, true)));
     const std::vector<SourcePicture> gallery = GalleryPictures(scenes);
     // Past the gallery's own pictures the thumbnails go round the scenes.
     std::vector<SourcePicture> cells = gallery;
     cells.push_back(scenes.morning);
     for (int page = 0; page < 9; ++page)
-        layers.Add(Name("CG_THM%02d.AKB", page),
-                   ThumbnailSheet(4, 4, 320, 180, 16 * page, "No.%03d", cells));
+        all.emplace_back(Name("CG_THM%02d.AKB", page),
+                         Pixels(ThumbnailSheet(4, 4, 320, 180, 16 * page, "No.%03d", cells)));
     // Scene replay and the extra scenes: the story's places, with the two of
     // them where there is ground to stand on; the endings: the places the
     // two endings close in.
     std::vector<SourcePicture> story = {scenes.sky, scenes.harbour, scenes.morning, scenes.home};
     for (SourcePicture& picture : story) AddPair(picture, scenes);
     story.insert(story.begin() + 2, scenes.dusk);
-    layers.Add("SC_THM.AKB", ThumbnailSheet(3, 3, 394, 222, 0, "シーン %d", story));
-    layers.Add("END_THM.AKB", ThumbnailSheet(4, 4, 320, 180, 0, "エンド %d",
-                                             {gallery[3], scenes.morning, scenes.home}));
-    layers.Add("EX_SC_THM.AKB", ThumbnailSheet(3, 3, 394, 222, 0, "おまけ %d",
-                                               {scenes.morning, gallery[1], scenes.sky}));
-    layers.Add("MUSICLIST.AKB", TrackList());
+    all.emplace_back("SC_THM.AKB", Pixels(ThumbnailSheet(3, 3, 394, 222, 0, "シーン %d", story)));
+    all.emplace_back("END_THM.AKB",
+                     Pixels(ThumbnailSheet(4, 4, 320, 180, 0, "エンド %d",
+                                           {gallery[3], scenes.morning, scenes.home})));
+    all.emplace_back("EX_SC_THM.AKB",
+                     Pixels(ThumbnailSheet(3, 3, 394, 222, 0, "おまけ %d",
+                                           {scenes.morning, gallery[1], scenes.sky})));
+    all.emplace_back("MUSICLIST.AKB", Pixels(TrackList()));
     for (size_t n = 0; n < gallery.size(); ++n)
-        layers.Add(Name("EV%03d.AKB", static_cast<int>(n)), Build(gallery[n]));
+        all.emplace_back(Name("EV%03d.AKB", static_cast<int>(n)), gallery[n]);
     SourcePicture pair = Transparent();
     AddPair(pair, scenes);
-    layers.Add("EV000_B.AKB", Build(pair));
+    all.emplace_back("EV000_B.AKB", pair);
     SourcePicture haruka = Transparent();
     ComposePicture(haruka, scenes.haruka, 1400, 450);
-    layers.Add("EV002_B.AKB", Build(haruka));
+    all.emplace_back("EV002_B.AKB", haruka);
+    return all;
+}
+
+std::string BuildModeParts() {
+    return ModeParts().Build();
+}
+
+void AddModePictures(ArchiveWriter& layers, const std::string& picturesFolder) {
+    for (const auto& [name, picture] : ModePictures(picturesFolder))
+        layers.Add(name, Build(picture));
 }

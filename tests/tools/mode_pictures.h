@@ -6,8 +6,11 @@
 // music room's track list and the gallery's pictures.
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/tools/archive_writer.h"
+#include "tests/tools/picture_source.h"
 
 // The parts sheet alone, 2006 x 1176.
 std::string BuildModeParts();
@@ -15,3 +18,5 @@ std::string BuildModeParts();
 // and characters come from the picture sources in `picturesFolder` (throws
 // std::runtime_error when one cannot be read).
 void AddModePictures(ArchiveWriter& layers, const std::string& picturesFolder);
+// The same pictures as pixels, each with its archive name ("END_BG.AKB").
+std::vector<std::pair<std::string, SourcePicture>> ModePictures(const std::string& picturesFolder);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -41,6 +42,7 @@ SynthSound Synthesize(const std::string& score) {
     };
     std::vector<Tone> tones;
     double seconds = 0, loopA = -1, loopB = -1;
+    std::optional<double> peak;  // the loudest sample asked for, 1 = full scale
     std::istringstream lines(score);
     std::string line;
     while (std::getline(lines, line)) {
@@ -53,6 +55,11 @@ SynthSound Synthesize(const std::string& score) {
             words >> seconds;
         } else if (word == "loop") {
             words >> loopA >> loopB;
+        } else if (word == "peak") {
+            double db = 0;
+            words >> db;
+            if (words && db > 0) throw std::runtime_error("a peak above full scale: " + line);
+            peak = std::pow(10.0, db / 20);
         } else if (word == "tone") {
             Tone t{0, 0, 0, 0, "sine"};
             words >> t.at >> t.length >> t.frequency >> t.level;
@@ -81,6 +88,12 @@ SynthSound Synthesize(const std::string& score) {
             mix[first + i] +=
                 t.level * envelope * Wave(t.kind, kTwoPi * t.frequency * time, t.frequency, time);
         }
+    }
+    if (peak) {
+        double loudest = 0;
+        for (double v : mix) loudest = std::max(loudest, std::abs(v));
+        if (loudest > 0)
+            for (double& v : mix) v *= *peak / loudest;
     }
     out.samples.resize(frames * static_cast<size_t>(out.channels));
     for (size_t i = 0; i < frames; ++i) {

@@ -4,6 +4,9 @@
 //   channels N                        1 or 2 (default 2)
 //   seconds S                         the sound's length
 //   loop A B                          a "smpl" loop from A to B seconds
+//   peak DB                           the loudest sample at DB (0 or less)
+//                                     below full scale, the tones' levels
+//                                     keeping their proportions
 //   tone AT LENGTH FREQUENCY LEVEL [sine|square|voice]
 //
 // A tone starts AT seconds in, lasts LENGTH seconds, has a short attack and
