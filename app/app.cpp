@@ -13,6 +13,7 @@
 #include "app/view.h"
 #include "app/view_object.h"
 #include "core/config.h"
+#include "core/folder_change.h"
 #include "core/startup_clock.h"
 #include "core/xml.h"
 #include "render/direct3d.h"
@@ -50,11 +51,18 @@ CStringUTF8 DescribeCurrentException() {
 
 // A settings file that exists but cannot be loaded is kept beside it as
 // "<name>.bad" before the defaults written at exit replace it. A file kept
-// by an earlier failure is never replaced.
-void KeepUnreadableFile(const CStringUTF8& path) {
+// by an earlier failure is never replaced. The message that tells the
+// player, naming the kept file.
+CStringUTF8 KeepUnreadableFile(const CStringUTF8& path) {
     const std::string from = path.Str();
     const std::string to = from + ".bad";
-    if (plat::PathExists(from) && !plat::PathExists(to)) plat::MoveFileReplace(from, to);
+    const bool kept = !plat::PathExists(to) && plat::MoveFileReplace(from, to);
+    return MakeFormattedString(
+        kept ? "設定ファイルを読み込めなかったため、設定を初期値に戻しました。\n"
+               "読み込めなかったファイルは次の名前で残してあります。\n%s"
+             : "設定ファイルを読み込めなかったため、設定を初期値に戻しました。\n"
+               "以前に読み込めなかったファイルが次の名前で残っています。\n%s",
+        to.c_str());
 }
 
 }  // namespace
@@ -134,9 +142,14 @@ void CWinApp::ReportStartupData() {
     if (configUnread) {
         CStringUTF8 configName;
         configName.LoadString(115);
-        KeepUnreadableFile(saveFolder + configName);
-        ShowMessage(saveFolder, 0);
-        ShowMessage("config.xml load error.", 0);
+        const CStringUTF8 path = saveFolder + configName;
+        if (plat::PathExists(path.Str())) {
+            // There but broken: one message that says what became of it.
+            ShowMessage(KeepUnreadableFile(path), 0);
+        } else {
+            ShowMessage(saveFolder, 0);
+            ShowMessage("config.xml load error.", 0);
+        }
         // The file written at exit then holds every setting, not only the
         // ones changed during the run.
         WriteDefaultConfig();
@@ -225,6 +238,10 @@ int CVelmorApp::InitInstance() {
             xml[4] ? xml[4]->GetString("/MUTEX_NAME", "__X_M_P_P_E_Y_T__") : "__X_M_P_P_E_Y_T__";
         if (CheckSingleInstance(mutexName) == 0) return 0;
         heldInstance_ = true;
+        // A save cut off by a crash or a power cut is made whole or undone
+        // before anything reads the save folders.
+        RecoverFolder(saveFolder);
+        RecoverFolder(altSaveFolder);
         DisableScreenSaver();
         // The platform's clock already has millisecond resolution: nothing
         // to raise, so nothing to restore.
@@ -355,7 +372,8 @@ int CVelmorApp::Run() {
         CVelmorDoc* doc = CVelmorDoc::GetInstance();
         while (RunOnce() != 0 && doc->Frame() != 0) {
         }
-        return 1;
+        // A script that could not go on has shown its message already.
+        return doc->FatalError() ? 0 : 1;
     } catch (...) {
         ShowMessage(DescribeCurrentException(), 0);
         return 0;

@@ -169,6 +169,10 @@ void CApiMouse::SetCursorPos(int32_t x, int32_t y) {
     plat::SetScreenCursorPos(pt.x, pt.y);
 }
 
+void CApiMouse::ForgetPresses() {
+    leftPressPass_ = rightPressPass_ = middlePressPass_ = 0;
+}
+
 void CApiMouse::ClearClicks() {
     leftClicked_ = rightClicked_ = middleClicked_ = 0;
     tap_ = 0;
@@ -302,6 +306,7 @@ uint32_t CApiKeyboard::Hook(plat::WindowId, uint32_t message, plat::WParam wPara
     uint8_t vk = static_cast<uint8_t>(wParam & 0xFF);
     if (message == plat::WM_KEYDOWN) {
         keys_[vk] = 0x80;
+        pressPass_[vk] = PumpPassNumber() + 1;
     } else if (message == plat::WM_KEYUP) {
         if (vk != plat::VK_SHIFT) {
             keys_[vk] = 0;
@@ -322,10 +327,16 @@ uint32_t CApiKeyboard::IsKeyDown(uint32_t scanCode) {
     if (vk == plat::VK_LSHIFT || vk == plat::VK_RSHIFT || vk == plat::VK_LCONTROL ||
         vk == plat::VK_RCONTROL)
         keys_[vk] = (plat::GetAsyncKeyState(vk) & 0x8000) ? 0x80 : 0;
+    if (keys_[vk] == 0 && vk != 0 && pressPass_[vk] == PumpPassNumber() + 1) return 0x80;
     return keys_[vk];
+}
+
+void CApiKeyboard::ForgetPresses() {
+    for (uint64_t& p : pressPass_) p = 0;
 }
 
 void CApiKeyboard::Disable() {
     for (uint8_t& k : keys_) k = 0;
+    ForgetPresses();
     enabled_ = 0;
 }

@@ -14,6 +14,10 @@ public:
     virtual void GetCursorPos(plat::Point& pt) = 0;
     virtual void SetCursorPos(int32_t x, int32_t y) = 0;
     virtual void ClearClicks() = 0;
+    // Ends the reading of the buttons' presses as down for the rest of their
+    // pass (see CApiMouse): a screen that acted on a press and now waits for
+    // its release then sees only what is held.
+    virtual void ForgetPresses() = 0;
     virtual uint32_t IsLeftDown() = 0;
     virtual uint32_t IsRightDown() = 0;
     virtual uint32_t IsMiddleDown() = 0;
@@ -39,6 +43,8 @@ public:
     virtual ~IKeyboard() = default;
     // By DirectInput-style scan code (+0x80 for extended keys).
     virtual uint32_t IsKeyDown(uint32_t scanCode) = 0;
+    // As IMouse::ForgetPresses, for the keys.
+    virtual void ForgetPresses() = 0;
     virtual void Enable() = 0;
     virtual void Disable() = 0;
 };
@@ -55,10 +61,13 @@ public:
     // Places the pointer at client coordinates given as GetCursorPos reports them.
     void SetCursorPos(int32_t x, int32_t y) override;
     void ClearClicks() override;
+    void ForgetPresses() override;
     // A button reads as down while it is held, and also until the next pump
     // pass begins when it went down in this one: a click whose press and
     // release came in one pass (a pass that took longer than the click) is
-    // still seen by the screens, which read the buttons between passes.
+    // still seen by the screens, which read the buttons between passes. A
+    // pass ends at each release (see PumpMessagePass), so several clicks
+    // made between two passes are read one pass each, in order.
     uint32_t IsLeftDown() override { return HeldOrPressedThisPass(leftDown_, leftPressPass_); }
     uint32_t IsRightDown() override { return HeldOrPressedThisPass(rightDown_, rightPressPass_); }
     uint32_t IsMiddleDown() override {
@@ -127,7 +136,13 @@ public:
 
     uint32_t Hook(plat::WindowId window, uint32_t message, plat::WParam wParam,
                   plat::LParam lParam) override;
+    // A key reads as down while it is held, and also until the next pump
+    // pass begins when it went down in this one, as the mouse's buttons do:
+    // a key pressed and released within one pass is still seen, and keys
+    // tapped between two passes are read one pass each (a pass ends at each
+    // key release).
     uint32_t IsKeyDown(uint32_t scanCode) override;
+    void ForgetPresses() override;
     void Enable() override { enabled_ = 1; }
     void Disable() override;
 
@@ -136,5 +151,7 @@ public:
 
 private:
     uint8_t keys_[256] = {};
+    // The pump pass of each key's last press, plus one (0: none).
+    uint64_t pressPass_[256] = {};
     uint32_t enabled_ = 0;
 };

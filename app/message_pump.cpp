@@ -30,11 +30,14 @@ int PumpMessagePass(plat::WindowId accelWindow, const std::vector<plat::Accel>& 
             plat::DispatchMessage(msg);
             break;
         }
-        // A pass also ends when a button is let go: the screens then read the
-        // click with the pointer where it was made, before any later move.
+        // A pass also ends when a button or key is let go or the wheel turns:
+        // the screens, which read the input between passes, then see each
+        // press and each turn in a pass of its own and in order (a click
+        // with the pointer where it was made, before any later move).
         const bool released = msg.message == plat::WM_LBUTTONUP ||
                               msg.message == plat::WM_RBUTTONUP ||
-                              msg.message == plat::WM_MBUTTONUP;
+                              msg.message == plat::WM_MBUTTONUP || msg.message == plat::WM_KEYUP ||
+                              msg.message == plat::WM_MOUSEWHEEL;
         if (!plat::TranslateAccelerator(accelWindow, accelerators, msg))
             plat::TranslateMessage(msg);
         plat::DispatchMessage(msg);

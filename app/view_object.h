@@ -55,6 +55,12 @@ public:
     // within the latch time (pressed non-zero).
     uint32_t IsInputCode(uint32_t code, uint32_t pressed);
     void SetExtraInput(uint32_t value) { extraInput[0] = value; }
+    // Buttons and keys pressed in this pump pass read as down only while
+    // held from now on (the press has been acted on).
+    void ForgetPresses() {
+        if (mouse != nullptr) mouse->ForgetPresses();
+        if (keyboard != nullptr) keyboard->ForgetPresses();
+    }
     // Where the query reads system value 55 (bit 14 masks Shift, Ctrl and the
     // extra inputs); until set it reads 0.
     void SetSystemFlagsSource(ISystemFlagsSource* source) { systemFlags_ = source; }

@@ -1,1 +1,2 @@
-target_link_libraries(bench_font PRIVATE tav_render)
+pkg_check_modules(BENCH_FONTS REQUIRED IMPORTED_TARGET freetype2 fontconfig)
+target_link_libraries(bench_font PRIVATE tav_render PkgConfig::BENCH_FONTS)

@@ -2,8 +2,9 @@
 // an opaque background (a software sprite composed into the screen layer),
 // three partly transparent 800 × 1080 characters and a semi-transparent
 // 1920 × 300 message window (texture sprites), the screen sprite and the
-// fade sprite at opacity 128. Goal: under 6 ms. Reference: one plain copy of
-// the frame.
+// fade sprite at opacity 128. Reference, measured first in the same run: one
+// plain copy of the frame; the frame prints its time as a multiple of the
+// copy's ("x_copy", goal at most 12).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -58,11 +59,15 @@ struct Scene {
 
 void BM_TypicalFrameThroughTheDrawPass(benchmark::State& state) {
     Scene scene;
+    reference_rate::Timer timer;
     for (auto _ : state) {
         CLockGuard render(RenderLock);
         scene.d3d->DrawFrame();
         benchmark::DoNotOptimize(scene.d3d->GetSwapChain()->BackBuffer().Pixels());
     }
+    const double times = reference_rate::TimesReference(
+        "frame copy", timer.Seconds() / static_cast<double>(state.iterations()));
+    if (times > 0) state.counters["x_copy"] = times;
 }
 BENCHMARK(BM_TypicalFrameThroughTheDrawPass)->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "reference_rate.h"
 #include "render/sprite_layer.h"
 #include "render/texture_layer.h"
 
@@ -53,13 +54,16 @@ inline std::unique_ptr<CSpriteTexture> MakeCharacter(float x, float y, int w, in
     return c;
 }
 
-// Reference: one plain copy of a 1920 × 1080 frame (memory bandwidth).
+// Reference: one plain copy of a 1920 × 1080 frame (memory bandwidth),
+// recorded as "frame copy" for the figures that print multiples of it.
 inline void BM_FrameCopy(benchmark::State& state) {
     std::vector<uint32_t> a(static_cast<size_t>(kW) * kH, 1u), b(a.size());
+    reference_rate::Timer timer;
     for (auto _ : state) {
         std::memcpy(b.data(), a.data(), a.size() * 4);
         benchmark::DoNotOptimize(b.data());
     }
+    reference_rate::Record("frame copy", timer.Seconds() / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_FrameCopy)->Unit(benchmark::kMillisecond);
 

@@ -49,6 +49,7 @@ void CArchiveFile::OpenArchive(CStringUTF8 name, bool compressed, bool reportErr
     if (!ReadExact(header, sizeof header)) {
         CFile::Close();
         if (reportErrors) throw CString(MakeFormattedString(kHeaderError, name.c_str()));
+        flags_ |= kBroken;
         return;
     }
     const uint32_t tableLength = header[0] | (uint32_t{header[1]} << 8) |
@@ -227,9 +228,13 @@ CArchiveFile* CArchiveManager::SearchedUpdateArchive() const {
     return ownUpdate_ ? ownUpdateArchive_.get() : UpdateArchive();
 }
 
-CStringUTF8 CArchiveManager::FirstUnopenedArchive() const {
-    for (size_t i = 0; i < archives_.size(); ++i)
-        if (!archives_[i]->IsOpened()) return names_[i];
+CStringUTF8 CArchiveManager::UnopenedArchiveMessage() const {
+    for (size_t i = 0; i < archives_.size(); ++i) {
+        if (archives_[i]->IsOpened()) continue;
+        if (archives_[i]->Flags() & CArchiveFile::kBroken)
+            return MakeFormattedString(kHeaderError, names_[i].c_str());
+        return MissingArchiveMessage(names_[i]);
+    }
     return CStringUTF8();
 }
 

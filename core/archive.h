@@ -27,7 +27,9 @@ struct ARCHIVE_ENTRY {
 // file; an entry is opened, measured and read, then the next one is opened.
 class CArchiveFile : public CFile {
 public:
-    enum : uint32_t { kOpened = 0x1, kCompressed = 0x2, kReportErrors = 0x4 };
+    // kBroken: the file is there but too short for its header (set when
+    // opened without reporting).
+    enum : uint32_t { kOpened = 0x1, kCompressed = 0x2, kReportErrors = 0x4, kBroken = 0x8 };
     static constexpr size_t kMaxEntries = 30000;
 
     CArchiveFile() = default;
@@ -113,9 +115,10 @@ public:
     // second manager over the same archive files is opened with.
     CStringUTF8 ArchiveList() const;
     bool Compressed() const { return compressed_; }
-    // The first archive of the list whose file could not be opened; empty
-    // when every one is open.
-    CStringUTF8 FirstUnopenedArchive() const;
+    // What is wrong with the first archive of the list that could not be
+    // opened, naming it: missing, or its header unreadable; empty when every
+    // one is open.
+    CStringUTF8 UnopenedArchiveMessage() const;
     CArchiveFile* Current() const { return current_; }
 
     // The document's update archive, searched before every manager's list;

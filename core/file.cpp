@@ -126,6 +126,10 @@ bool WriteFileAtomically(const CStringUTF8& path, const void* data, uint32_t siz
         plat::DeleteFile(tmp.Str());
         return false;
     }
+    // The rename itself reaches the disk only with its folder.
+    const std::string& native = path.Str();
+    const size_t slash = native.find_last_of("/\\");
+    plat::FlushFolder(slash == std::string::npos ? std::string(".") : native.substr(0, slash + 1));
     return true;
 }
 

@@ -44,7 +44,8 @@ private:
 };
 
 // Writes a whole file safely: the bytes go to "<path>.tmp", which is flushed
-// and renamed over the old file. False (and the old file kept) on any failure.
+// and renamed over the old file, and the folder is flushed. False (and the
+// old file kept) on any failure.
 bool WriteFileAtomically(const CStringUTF8& path, const void* data, uint32_t size);
 // Reads a whole file; false when it cannot be opened or read completely.
 bool ReadWholeFile(const CStringUTF8& path, std::string& out);

@@ -88,17 +88,27 @@ bool LzssDecode(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dstLen, 
     size_t in = 0;
     size_t out = 0;
     // Whole groups while the input holds the longest group (a flag byte and
-    // eight references) and the output has room for eight longest references
-    // and a chunk past them: no item needs a bounds check.
-    constexpr size_t kGroupIn = 1 + 8 * 2;
+    // eight references) and eight bytes past it, and the output has room for
+    // eight longest references and a chunk past them: no item needs a
+    // bounds check. Literals go a run at a time: the run's bytes are copied
+    // as one eight-byte chunk, the bytes past the run being rewritten by the
+    // items that follow.
+    constexpr size_t kGroupIn = 1 + 8 * 2 + 8;
     constexpr size_t kGroupOut = 8 * kLzssMaxMatch + 8;
     while (srcLen - in >= kGroupIn && dstLen - out >= kGroupOut) {
         unsigned flags = src[in++];
-        for (int item = 0; item < 8; ++item, flags >>= 1) {
-            if (flags & 1) {
-                dst[out++] = src[in++];
-                continue;
-            }
+        int items = 8;
+        for (;;) {
+            // The set bits at the bottom; the bits above the group's items
+            // are clear, so the run ends with the group at the latest.
+            const int literals = __builtin_ctz(~flags);
+            std::memcpy(dst + out, src + in, 8);
+            in += literals;
+            out += literals;
+            items -= literals;
+            if (items == 0) break;
+            flags >>= literals + 1;
+            --items;
             const REFERENCE ref = ReadReference(src + in, out);
             const size_t d = ref.distance, len = ref.length;
             in += 2;
@@ -107,6 +117,7 @@ bool LzssDecode(const uint8_t* src, size_t srcLen, uint8_t* dst, size_t dstLen, 
             else
                 CopyReferenceWithRoom(dst + out, d, len);
             out += len;
+            if (items == 0) break;
         }
     }
     // The rest item by item, with every bound checked.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -12,14 +13,6 @@ namespace {
 
 void Report(const char* text) {
     plat::PostMessageBox("エラー", text, plat::kMbIconError | plat::kMbTopMost);
-}
-
-bool Failed(const char* call) {
-    std::string text = "return error [ ";
-    text += call;
-    text += " ]";
-    Report(text.c_str());
-    return false;
 }
 
 // The decimal number right after `key` in the comment, as atoi reads it
@@ -40,6 +33,18 @@ bool FindNumber(std::string_view comment, std::string_view key, int64_t* value) 
 }
 
 }  // namespace
+
+bool COggDecodeBase::Failed(const char* call) {
+    return Invalid(std::string("return error [ ") + call + " ]");
+}
+
+bool COggDecodeBase::Invalid(const std::string& text) {
+    // Whoever opened the stream tells the player, naming the file; a failure
+    // while playing only ends the stream (its log line stays).
+    lastError_ = text;
+    std::fprintf(stderr, "sound: %s\n", text.c_str());
+    return false;
+}
 
 COggDecodeBase::COggDecodeBase() {
     ResetLibraries();
@@ -94,6 +99,7 @@ void COggDecodeBase::Clear() {
 
 bool COggDecodeBase::Open(plat::FileHandle handle, uint32_t size, uint32_t base, OGG_LOOP* loop) {
     if (!created_) return false;
+    lastError_.clear();
     const uint32_t kept = dataSize_;
     Clear();
     if (handle != plat::kNoHandle) {
@@ -158,10 +164,7 @@ bool COggDecodeBase::ReadHeaders() {
         if (taken == 0) {
             const int fed = Feed();
             if (fed < 0) return false;
-            if (fed == 0) {
-                Report("データの構築に失敗しました。ファイルが不正です");
-                return false;
-            }
+            if (fed == 0) return Invalid("データの構築に失敗しました。ファイルが不正です");
             continue;
         }
         if (ogg_stream_pagein(&stream_, &page_) != 0) return Failed("ogg_stream_pagein()");

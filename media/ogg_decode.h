@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "media/ogg_file.h"
 #include "media/wave_format.h"
@@ -73,8 +74,15 @@ public:
     virtual void ReadLoopPoints(OGG_LOOP* loop);
 
     int32_t State() const { return state_; }
+    // Why the last Open (or the decoding after it) failed; empty when
+    // nothing failed.
+    const std::string& LastError() const { return lastError_; }
 
 private:
+    // Keep the library call's failure ("return error [ call ]") or another
+    // text as the last error; false.
+    bool Failed(const char* call);
+    bool Invalid(const std::string& text);
     // Feeds the sync layer one read: the bytes read, 0 when the source is
     // exhausted, -1 on a failure (reported).
     int Feed();
@@ -102,6 +110,7 @@ private:
     vorbis_dsp_state dsp_;
     vorbis_block block_;
     std::unique_ptr<COggFileBase> file_;
+    std::string lastError_;
 };
 
 class COggDecodeUser : public COggDecodeBase {};

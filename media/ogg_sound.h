@@ -23,6 +23,8 @@ public:
     // Opens the Ogg entry of `size` bytes at `offset` in the file of the
     // handle (not kept: the channel reads through its own duplicate).
     virtual bool OpenOggEntry(plat::FileHandle handle, uint32_t offset, uint32_t size) = 0;
+    // Why the decoder could not open the last entry; empty when it could.
+    virtual std::string DecoderError() = 0;
 };
 
 template <class Channel>
@@ -37,6 +39,10 @@ public:
     bool Create(const WAVEFORMATEX& format, uint32_t flags) override;
     bool Destroy() override;
     bool OpenOggEntry(plat::FileHandle handle, uint32_t offset, uint32_t size) override;
+    std::string DecoderError() override {
+        CLockGuard lock(this->lock_);
+        return decoder_ ? decoder_->LastError() : std::string();
+    }
     // A whole file from the handle's position.
     bool OpenOggFile(plat::FileHandle handle);
 

@@ -207,6 +207,13 @@ void CWaveOggManager::PlayFromArchive(const CStringUTF8& name) {
     uint32_t size = 0, offset = 0;
     const plat::FileHandle handle = LocateEntry(name, &size, &offset);
     if (handle == plat::kNoHandle) return;
-    if (ogg_->OpenOggEntry(handle, offset, size)) wave_->PlayFromStart();
+    if (ogg_->OpenOggEntry(handle, offset, size)) {
+        wave_->PlayFromStart();
+    } else if (const std::string why = ogg_->DecoderError();
+               !why.empty() && brokenFiles_.insert(name.Str()).second) {
+        // A broken file is told once, naming it; it is then left unplayed.
+        ShowMessageBox(0, MakeFormattedString("音声ファイルが壊れているため再生できません\n%s\n%s",
+                                              name.c_str(), why.c_str()));
+    }
     plat::CloseFile(handle);
 }

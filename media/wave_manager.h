@@ -9,6 +9,8 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "core/archive.h"
 #include "core/string.h"
@@ -96,5 +98,6 @@ public:
     void PlayFromArchive(const CStringUTF8& name) override;
 
 private:
-    IOggChannel* ogg_ = nullptr;  // the channel object seen as an Ogg channel
+    IOggChannel* ogg_ = nullptr;         // the channel object seen as an Ogg channel
+    std::set<std::string> brokenFiles_;  // the entries told to be broken
 };

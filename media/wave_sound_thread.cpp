@@ -126,9 +126,12 @@ bool CWaveSoundThread::OpenWave(plat::FileHandle handle, uint32_t entrySize) {
             haveData = true;
             dataOffset = body;
             dataSize = size;
-        } else if (std::memcmp(chunk, "smpl", 4) == 0 && size >= 36 && body + 36 <= entryEnd) {
+        } else if (std::memcmp(chunk, "smpl", 4) == 0 && body + 36 <= entryEnd) {
+            // The header and the first loop are read whatever size the chunk
+            // declares (some writers count the header alone), as long as
+            // they lie inside the entry.
             uint8_t smpl[36];
-            if (ReadAt(handle, body, smpl, 36) && ReadLe32(smpl + 28) != 0 && size >= 60 &&
+            if (ReadAt(handle, body, smpl, 36) && ReadLe32(smpl + 28) != 0 &&
                 body + 60 <= entryEnd) {
                 uint8_t loop[24];
                 if (ReadAt(handle, body + 36, loop, 24)) {
@@ -580,18 +583,24 @@ bool CWaveSoundThread::GetFrequency(uint32_t* frequency) {
 }
 
 bool CWaveSoundThread::SetSpeed(float speed) {
-    // 0 is the normal speed, 1 twice as fast; slower than the lowest rate
-    // stays at the lowest.
-    float f = 44100.0f * speed + 44100.0f;
-    uint32_t frequency = f <= static_cast<float>(plat::kFrequencyMin)
-                             ? static_cast<uint32_t>(plat::kFrequencyMin)
-                             : static_cast<uint32_t>(std::min(f, 100000.0f));
+    // 0 is the normal speed, 1 twice as fast, -1 the buffer's own rate (a
+    // frequency of 0); any other rate slower than the lowest stays at the
+    // lowest. The terms are read by the refill pass: under the lock.
+    CLockGuard lock(lock_);
+    const float f = 44100.0f * speed + 44100.0f;
+    uint32_t frequency = 0;
+    if (!(f > -1.0f && f < 1.0f)) {
+        frequency = f <= static_cast<float>(plat::kFrequencyMin)
+                        ? static_cast<uint32_t>(plat::kFrequencyMin)
+                        : static_cast<uint32_t>(std::min(f, 100000.0f));
+    }
     bool ok = SetFrequency(frequency);
     speed_ = -12.0f * speed;
     return ok;
 }
 
 bool CWaveSoundThread::SetPitch(float pitch) {
+    CLockGuard lock(lock_);
     pitch_ = 12.0f * pitch;
     return true;
 }
@@ -640,6 +649,7 @@ bool CWaveSoundThread::SetCompressorGain(float gain) {
 }
 
 bool CWaveSoundThread::EnableEffects(bool on) {
+    CLockGuard lock(lock_);
     effectsEnabled_ = on;
     if (on) return InstallEffects();
     SetSpeed(0);

@@ -64,6 +64,9 @@ public:
     // 0 for the format's own rate, else clamped to 100..100000.
     virtual bool SetFrequency(uint32_t frequency);
     virtual bool GetFrequency(uint32_t* frequency);
+    // Speed: 0 normal, 1 twice as fast, -1 the buffer's own rate. The speed
+    // and pitch terms and the effect switch take the lock: the Ogg channels'
+    // refill pass reads them while a voice plays.
     virtual bool SetSpeed(float speed);
     virtual bool SetPitch(float pitch);
     virtual bool EnableEffects(bool on);

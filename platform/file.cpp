@@ -1,6 +1,7 @@
 #include "platform/file.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -291,6 +292,39 @@ bool MoveFileReplace(const std::string& from, const std::string& to) {
     if (::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0) return true;
     SetLastError(FromErrno(errno));
     return false;
+}
+
+bool FlushFolder(const std::string& utf8Path) {
+    std::string p = NativePath(utf8Path);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    if (p.empty()) p = ".";
+    int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        SetLastError(FromErrno(errno));
+        return false;
+    }
+    // Some file systems cannot flush a folder (EINVAL); their renames are
+    // then as safe as they get.
+    bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return ok;
+}
+
+std::vector<std::string> ListFolder(const std::string& utf8Path) {
+    std::vector<std::string> names;
+    std::string p = NativePath(utf8Path);
+    if (p.empty()) p = ".";
+    DIR* dir = ::opendir(p.c_str());
+    if (dir == nullptr) {
+        SetLastError(FromErrno(errno));
+        return names;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 }  // namespace plat

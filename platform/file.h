@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -67,6 +68,12 @@ bool DeleteFile(const std::string& utf8Path);
 bool MoveFileReplace(const std::string& from, const std::string& to);
 // Flushes a written file to disk before it is renamed over an old one.
 bool FlushFile(FileHandle h);
+// Flushes a folder's entries to disk, so that the renames and deletions made
+// in it last through a power cut. The path may end in a separator.
+bool FlushFolder(const std::string& utf8Path);
+// The names of a folder's entries (not "." or ".."), in no order; empty when
+// the folder cannot be read.
+std::vector<std::string> ListFolder(const std::string& utf8Path);
 
 // The path with every "\" turned into "/".
 std::string NativePath(const std::string& utf8Path);

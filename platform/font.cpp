@@ -63,6 +63,7 @@ struct FaceEntry {
     uint64_t slotSize = 0;
     uint32_t slotGlyph = 0;
     bool slotRotated = false;
+    bool slotVertical = false;
     FT_Pos slotStrength = 0;
 };
 
@@ -376,8 +377,13 @@ Font* FromHandle(FontHandle h) {
 bool LoadGlyph(Font& font, uint32_t glyph, int rotate, bool* rotated) {
     FaceEntry& face = *font.size->face;
     FT_Face ft = face.face;
+    // Only a vertical font turns glyphs: a horizontal one keeps them upright
+    // whatever the character asks for. Both kinds share a size, so the slot
+    // says which kind loaded it.
+    if (!font.vertical) rotate = 0;
     if (face.slotSize == font.size->serial && face.slotGlyph == glyph &&
-        face.slotStrength == font.strength && (rotate < 0 || face.slotRotated == (rotate == 1))) {
+        face.slotStrength == font.strength && face.slotVertical == font.vertical &&
+        (rotate < 0 || face.slotRotated == (rotate == 1))) {
         *rotated = face.slotRotated;
         return true;
     }
@@ -409,6 +415,7 @@ bool LoadGlyph(Font& font, uint32_t glyph, int rotate, bool* rotated) {
     face.slotGlyph = glyph;
     face.slotStrength = font.strength;
     face.slotRotated = turn;
+    face.slotVertical = font.vertical;
     *rotated = turn;
     return true;
 }

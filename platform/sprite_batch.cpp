@@ -58,9 +58,10 @@ inline uint32_t Blend(uint32_t s, uint32_t d) {
 
 #if defined(__SSE2__)
 // Four pixels at a time: channels widened to 16 bits, two pixels per register.
+// round(x / 255) as ((x + 128) * 257) >> 16, which equals the scalar
+// Div255 for every x up to 255 × 255.
 inline __m128i Div255x8(__m128i x) {
-    x = _mm_add_epi16(x, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(x, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 inline __m128i BroadcastAlpha(__m128i v) {
@@ -88,8 +89,7 @@ inline __m128i BlendHalf(__m128i s, __m128i d, __m128i tint, bool tinted) {
 // The same arithmetic on eight pixels at a time where the processor has AVX2.
 #define TAV_AVX2 __attribute__((target("avx2"), always_inline)) inline
 TAV_AVX2 __m256i Div255x16(__m256i x) {
-    x = _mm256_add_epi16(x, _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(x, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 template <BlendMode kBlend>
@@ -115,16 +115,37 @@ __attribute__((target("avx2"))) int BlendRowAvx2(uint32_t* d, const uint32_t* s,
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     const __m256i tint16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(static_cast<int>(tint)), zero);
+    // A white tint with an opacity (a fade, a picture shown half through):
+    // an opaque texel's tinted alpha is the opacity itself and its colour
+    // stays, so opaque groups mix by one weight for all pixels.
+    const bool opacityOnly =
+        kBlend == BlendMode::Normal && tinted && (tint & 0x00FFFFFFu) == 0x00FFFFFFu;
+    const uint32_t opacity = tint >> 24;
+    const __m256i weight = _mm256_set1_epi16(static_cast<int16_t>(opacity));
+    const __m256i inverse = _mm256_set1_epi16(static_cast<int16_t>(255 - opacity));
+    const __m256i opacityAlpha = _mm256_set1_epi32(static_cast<int>(opacity << 24));
     int i = 0;
     for (; i + 8 <= n; i += 8) {
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
         const __m256i sa = _mm256_and_si256(sv, alphaMask);
-        if (kBlend == BlendMode::Normal && !tinted &&
-            _mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alphaMask)) == -1) {
+        const bool opaque = _mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, alphaMask)) == -1;
+        if (kBlend == BlendMode::Normal && !tinted && opaque) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), sv);
             continue;
         }
         const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        if (opacityOnly && opaque) {
+            const __m256i lo = Div255x16(
+                _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(sv, zero), weight),
+                                 _mm256_mullo_epi16(_mm256_unpacklo_epi8(dv, zero), inverse)));
+            const __m256i hi = Div255x16(
+                _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(sv, zero), weight),
+                                 _mm256_mullo_epi16(_mm256_unpackhi_epi8(dv, zero), inverse)));
+            const __m256i colour = _mm256_andnot_si256(alphaMask, _mm256_packus_epi16(lo, hi));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
+                                _mm256_or_si256(colour, opacityAlpha));
+            continue;
+        }
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(sa, zero)) == -1) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i),
                                 _mm256_andnot_si256(alphaMask, dv));

@@ -351,6 +351,19 @@ bool CDirect3DClass::ComposesIntoBackBuffer() {
 }
 
 void CDirect3DClass::Compose(const plat::PixelRect& area) {
+    // The area is composed in bands of rows: every sprite drawn into a band
+    // finds the band's pixels of the screen layer and of the back buffer
+    // still in the processor's cache, where whole frames would go through
+    // main memory once for each sprite. Each pixel gets the same steps in
+    // the same order as in one pass over the area.
+    const int32_t bandRows = std::max<int32_t>(1, kComposeBandPixels / std::max(area.Width(), 1));
+    for (int32_t top = area.top; top < area.bottom; top += bandRows) {
+        ComposeBand(
+            plat::PixelRect{area.left, top, area.right, std::min(top + bandRows, area.bottom)});
+    }
+}
+
+void CDirect3DClass::ComposeBand(const plat::PixelRect& area) {
     plat::Texture& back = swapChain_->BackBuffer();
     // The software sprites are composed anew in the area each frame: where
     // none covers the screen (a picture that failed to load, a sprite that

@@ -81,6 +81,8 @@ bool CFontDIB::Create(const CStringUTF8& faceName) {
     layer_.reset(new (std::nothrow) CDIBDC);
     if (!layer_) throw CExecException("Failed to create the Font DIB");
     layer_->Create(kLayerSide, kLayerSide);
+    painted_ = GlyphBox{0, 0, kLayerSide, kLayerSide};
+    boxPainted_ = false;
     faceName_ = faceName;
 
     std::u16string wide = faceName.ToWideString().substr(0, kMaxFaceUnits);
@@ -120,12 +122,12 @@ int32_t CFontDIB::SetFont(int32_t width, int32_t height) {
     return 1;
 }
 
-void CFontDIB::RenderGlyph(uint32_t codePoint, uint32_t colour, plat::FontHandle font) {
-    ILayer& layer = *layer_;
+bool CFontDIB::FetchGlyph(uint32_t codePoint, plat::FontHandle font) {
+    box_ = GlyphBox{};
+    boxPainted_ = false;
+    if (codePoint == 0) return false;  // empty text: a blank cell
     plat::TextMetrics tm{};
     if (!source_->GetTextMetrics(font, &tm)) tm.ascent = 0;
-    layer.ClearRect(0, 0, kLayerSide, kLayerSide);
-    if (codePoint == 0) return;  // empty text: a blank cell
 
     uint32_t ch = codePoint;
     uint32_t format = plat::kGgoGray8Bitmap;
@@ -135,16 +137,16 @@ void CFontDIB::RenderGlyph(uint32_t codePoint, uint32_t colour, plat::FontHandle
     }
     plat::GlyphMetrics gm{};
     const uint32_t size = source_->GetGlyphOutline(font, ch, format, &gm, 0, nullptr);
-    if (size == 0 || size == plat::kGdiError) return;
+    if (size == 0 || size == plat::kGdiError) return false;
     glyphBits_.resize(size);
     if (source_->GetGlyphOutline(font, ch, format, &gm, size, glyphBits_.data()) ==
         plat::kGdiError) {
-        return;
+        return false;
     }
     // Rows are padded to 4 bytes; a box that does not fit the data is drawn
     // as blank rather than read past it.
     const uint64_t pitch = (uint64_t{gm.blackBoxX} + 3) & ~uint64_t{3};
-    if (pitch * gm.blackBoxY > size) return;
+    if (pitch * gm.blackBoxY > size) return false;
 
     // The black box's top-left pixel sits at the glyph origin, the baseline
     // being the ascent below the top. Only what falls inside the font layer
@@ -155,16 +157,45 @@ void CFontDIB::RenderGlyph(uint32_t codePoint, uint32_t colour, plat::FontHandle
     const int64_t x1 = std::min<int64_t>(left + gm.blackBoxX, kLayerSide);
     const int64_t y0 = std::max<int64_t>(top, 0);
     const int64_t y1 = std::min<int64_t>(top + gm.blackBoxY, kLayerSide);
-    if (x0 >= x1 || y0 >= y1) return;
+    if (x0 >= x1 || y0 >= y1) return false;
+    box_ = GlyphBox{static_cast<int32_t>(x0),
+                    static_cast<int32_t>(y0),
+                    static_cast<int32_t>(x1),
+                    static_cast<int32_t>(y1),
+                    static_cast<size_t>((y0 - top) * static_cast<int64_t>(pitch) + (x0 - left)),
+                    static_cast<size_t>(pitch)};
+    return true;
+}
+
+void CFontDIB::PaintGlyph(uint32_t colour) {
+    ILayer& layer = *layer_;
+    const uint32_t rgb = colour & 0xFFFFFF;
+    if (boxPainted_) {
+        // The layer holds this glyph in another colour: only the colour
+        // changes.
+        if (box_.x0 >= box_.x1) return;
+        layer.Lock();
+        for (int32_t y = box_.y0; y < box_.y1; ++y) {
+            auto* dst = reinterpret_cast<uint32_t*>(layer.GetPixelPtr(box_.x0, y));
+            for (int32_t n = box_.x1 - box_.x0; n > 0; --n, ++dst) {
+                *dst = (*dst & 0xFF000000u) | rgb;
+            }
+        }
+        layer.Unlock();
+        return;
+    }
+    // Only the last glyph's box holds anything: clearing it clears the layer.
+    layer.ClearRect(painted_.x0, painted_.y0, painted_.x1 - painted_.x0, painted_.y1 - painted_.y0);
+    painted_ = box_;
+    boxPainted_ = true;
+    if (box_.x0 >= box_.x1) return;
 
     const std::array<uint8_t, 256>& alpha = LevelToAlpha();
-    const uint32_t rgb = colour & 0xFFFFFF;
     layer.Lock();
-    for (int64_t y = y0; y < y1; ++y) {
-        const uint8_t* src = glyphBits_.data() + (y - top) * pitch + (x0 - left);
-        auto* dst = reinterpret_cast<uint32_t*>(
-            layer.GetPixelPtr(static_cast<int32_t>(x0), static_cast<int32_t>(y)));
-        for (int64_t n = x1 - x0; n > 0; --n) {
+    for (int32_t y = box_.y0; y < box_.y1; ++y) {
+        const uint8_t* src = glyphBits_.data() + box_.offset + (y - box_.y0) * box_.pitch;
+        auto* dst = reinterpret_cast<uint32_t*>(layer.GetPixelPtr(box_.x0, y));
+        for (int32_t n = box_.x1 - box_.x0; n > 0; --n) {
             *dst++ = (uint32_t{alpha[*src++]} << 24) | rgb;
         }
     }
@@ -186,28 +217,41 @@ void CFontDIB::DrawText(CStringUTF8 character, int32_t x, int32_t y, uint32_t co
     const int32_t h = std::min(height_, kLayerSide);
     ILayer* glyph = layer_.get();
 
+    // The glyph is fetched once and painted in each colour it is drawn in.
+    FetchGlyph(codePoint, font);
+    // Blends read the w x h extent of the font layer from its top-left
+    // corner; outside the glyph's box it is transparent and leaves the
+    // target as it is, so only the part inside the box is blended.
+    const GlyphBox& b = box_;
+    auto blend =
+        [&](void (ILayer::*op)(int32_t, int32_t, int32_t, int32_t, ILayer*, int32_t, int32_t),
+            int32_t dx, int32_t dy, int32_t bw, int32_t bh) {
+            const int32_t right = std::min(bw, b.x1), bottom = std::min(bh, b.y1);
+            if (b.x0 >= right || b.y0 >= bottom) return;
+            (layer->*op)(dx + b.x0, dy + b.y0, right - b.x0, bottom - b.y0, glyph, b.x0, b.y0);
+        };
     if (flags & kFontEdge) {
-        RenderGlyph(codePoint, edgeColour, font);
+        PaintGlyph(edgeColour);
         if (flags & kFontBlend) {
-            layer->BltAlpha(x, y, w - 2, h - 2, glyph, 0, 0);
+            blend(&ILayer::BltAlpha, x, y, w - 2, h - 2);
         } else {
             layer->BltCopy(x, y, w - 2, h - 2, glyph, 0, 0, 1);
         }
         for (const auto& offset : kEdgeOffsets) {
-            layer->BltComposite(x + offset[0], y + offset[1], w - 2, h - 2, glyph, 0, 0);
+            blend(&ILayer::BltComposite, x + offset[0], y + offset[1], w - 2, h - 2);
         }
-        RenderGlyph(codePoint, colour, font);
-        layer->BltAlpha(x + 1, y + 1, w - 1, h - 1, glyph, 0, 0);
+        PaintGlyph(colour);
+        blend(&ILayer::BltAlpha, x + 1, y + 1, w - 1, h - 1);
     } else if (flags & kFontShadow) {
-        RenderGlyph(codePoint, edgeColour, font);
-        layer->BltComposite(x + 1, y + 1, w - 1, h - 1, glyph, 0, 0);
-        layer->BltComposite(x, y, w, h, glyph, 0, 0);
-        RenderGlyph(codePoint, colour, font);
-        layer->BltAlpha(x, y, w, h, glyph, 0, 0);
+        PaintGlyph(edgeColour);
+        blend(&ILayer::BltComposite, x + 1, y + 1, w - 1, h - 1);
+        blend(&ILayer::BltComposite, x, y, w, h);
+        PaintGlyph(colour);
+        blend(&ILayer::BltAlpha, x, y, w, h);
     } else {
-        RenderGlyph(codePoint, colour, font);
+        PaintGlyph(colour);
         if (flags & kFontBlend) {
-            layer->BltAlpha(x, y, w, h, glyph, 0, 0);
+            blend(&ILayer::BltAlpha, x, y, w, h);
         } else {
             layer->BltCopy(x, y, w, h, glyph, 0, 0, 1);
         }

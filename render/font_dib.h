@@ -3,6 +3,7 @@
 // shadow. Each glyph is first rendered as colour plus coverage alpha into the
 // object's own 128 x 128 font layer, then blended from there.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -71,9 +72,18 @@ public:
 
 private:
     void DeleteFonts();
-    // Clears the font layer and writes the character's glyph into it in the
+    // Where a glyph's pixels go in the font layer (x0..x1, y0..y1; empty
+    // when x0 == x1) and where its grey levels start in glyphBits_.
+    struct GlyphBox {
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        size_t offset = 0, pitch = 0;
+    };
+    // Fetches the character's glyph into glyphBits_ and box_ (an empty box
+    // for a blank cell); false when there is nothing to draw.
+    bool FetchGlyph(uint32_t codePoint, plat::FontHandle font);
+    // Clears the font layer and writes the fetched glyph into it in the
     // colour, alpha from its coverage.
-    void RenderGlyph(uint32_t codePoint, uint32_t colour, plat::FontHandle font);
+    void PaintGlyph(uint32_t colour);
 
     std::unique_ptr<CDIBDC> layer_;
     plat::FontHandle fonts_[3] = {plat::kNoFont, plat::kNoFont, plat::kNoFont};
@@ -82,4 +92,9 @@ private:
     CStringUTF8 faceName_;
     IGlyphSource* source_;
     std::vector<uint8_t> glyphBits_;
+    GlyphBox box_;
+    // What the font layer may hold other than zeros (all of it at first).
+    GlyphBox painted_;
+    // The fetched glyph is in the font layer (in some colour).
+    bool boxPainted_ = false;
 };

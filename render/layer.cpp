@@ -58,23 +58,8 @@ inline const uint8_t* Row(int a) {
     return MultiplyTable255[a];
 }
 
-// Source-over onto a partly transparent destination with weight a (both
-// alphas strictly between 0 and 255 on the destination side).
-inline void SourceOver(uint8_t* d, const uint8_t* s, int a) {
-    int da = d[3];
-    int r = da + MultiplyTable255[a][255 - da];
-    int k = a * 255 / r;
-    const uint8_t* tk = Row(k);
-    const uint8_t* ti = Row(255 - k);
-    for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(tk[s[c]] + ti[d[c]]);
-    d[3] = static_cast<uint8_t>(r);
-}
-
-inline void MixBy(uint8_t* d, const uint8_t* s, int a) {
-    const uint8_t* ta = Row(a);
-    const uint8_t* tb = Row(255 - a);
-    for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(ta[s[c]] + tb[d[c]]);
-}
+using blend::MixBy;
+using blend::SourceOver;
 
 inline bool SameRgb(const uint8_t* p, uint32_t key) {
     return p[0] == (key & 0xFF) && p[1] == ((key >> 8) & 0xFF) && p[2] == ((key >> 16) & 0xFF);
@@ -481,19 +466,7 @@ void ILayer::BltKeyMask(int32_t dx, int32_t dy, int32_t w, int32_t h, ILayer* sr
 
 void ILayer::BltComposite(int32_t dx, int32_t dy, int32_t w, int32_t h, ILayer* src, int32_t sx,
                           int32_t sy) {
-    RunSourceOp(dx, dy, w, h, src, sx, sy, true, [](uint8_t* d, const uint8_t* s, int n) {
-        for (int i = 0; i < n; ++i, d += 4, s += 4) {
-            int sa = s[3];
-            if (sa == 0) continue;
-            if (sa == 255 || d[3] == 0) {
-                std::memcpy(d, s, 4);
-            } else if (d[3] == 255) {
-                MixBy(d, s, sa);
-            } else {
-                SourceOver(d, s, sa);
-            }
-        }
-    });
+    RunSourceOp(dx, dy, w, h, src, sx, sy, true, blend::CompositeRow);
 }
 
 void ILayer::BltCompositeWeighted(int32_t dx, int32_t dy, int32_t w, int32_t h, ILayer* src,
@@ -600,8 +573,12 @@ void ILayer::FillRect(int32_t dx, int32_t dy, int32_t w, int32_t h, uint32_t col
                       int32_t withAlpha) {
     if (withAlpha != 0) {
         if (color == 0) return ClearRect(dx, dy, w, h);
+        uint8_t pixel[4];
+        PutColor(pixel, color);
+        uint32_t word;
+        std::memcpy(&word, pixel, 4);
         RunFillOp(dx, dy, w, h, [&](uint8_t* d, int n) {
-            for (int i = 0; i < n; ++i, d += 4) PutColor(d, color);
+            for (int i = 0; i < n; ++i, d += 4) std::memcpy(d, &word, 4);
         });
     } else {
         RunFillOp(dx, dy, w, h, [&](uint8_t* d, int n) {

@@ -185,6 +185,9 @@ ILayer* CLayerFile::LoadPictureIn(const CStringUTF8& name, ILayer* layer, int32_
         CStringUTF8 base = UpperCase(baseName);
         for (const CStringUTF8& n : chain->names)
             if (n == base) ok = false;
+        // A base that is this picture or one being loaded around it can never
+        // be read: told like a file that cannot be read.
+        if (!ok) ReportError(ReadErrorMessage(name));
         if (ok) {
             // The base goes into the same layer first; a base that cannot be
             // loaded has been reported and the difference still applies.

@@ -97,6 +97,11 @@ void IBackLog::Close() {
     if (savedDisplayFlag == 1) SetSystemFlag(kSysFlagRecord);
     FadeOut(nullptr);
     ClearSystemFlag(kSysFlagBacklogMode);
+    if (resuming) {
+        resuming = false;
+        if (IScreenMessageWindow* window = screenManager_->GetMessageWindow())
+            window->RefreshWindow();
+    }
 }
 
 void IBackLog::Open() {

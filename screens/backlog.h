@@ -12,7 +12,8 @@
 // variable store when it starts and, on the way out however it ends, puts
 // back the text-style system values that redrawing changed (46-49, 30, 31,
 // 34, 35, 50, 51, 33, 32, 53), the language table, and the backlog
-// recording bit 0x80, which stays off while the screen runs.
+// recording bit 0x80, which stays off while the screen runs. A resume then
+// refreshes the message window (its text box, pen, layer and glyphs).
 //
 // Scrolling: the scroll position counts entries back from the newest; 0
 // shows the newest page, the maximum (entries - visible blocks) the oldest.
@@ -86,4 +87,10 @@ protected:
     // Draws a name or text at the pen and box of the system values into
     // the replay layer, with a 40 x 40 font of the player's language.
     void DrawPlainText(const CStringUTF8& text);
+
+    // Set by a resume before it throws: once Close has put back the text
+    // style of the page the backlog was opened on (which may be a choice
+    // label's box), the message window is refreshed, so the resumed page
+    // starts on a fresh window.
+    bool resuming = false;
 };

@@ -659,7 +659,8 @@ void CBacklogScreen::Resume(int32_t block) {
             if (dialog.Run(answer).integer != 0) return;
         }
     }
-    if (ISystemScreens* screens = screenManager_->GetScreens()) screens->RefreshMessageWindow();
+    // The message window is refreshed once Close has put the text style back.
+    resuming = true;
     CFuncFlag(*document_).ApplyLoaded(0, nullptr);
     document_->scriptState = entry->Table();
     *variables_ = entry->Snapshot();

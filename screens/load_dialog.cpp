@@ -9,9 +9,15 @@ void CLoadDialog::OnDecide() {
         if (!RowEnabled(row)) return ISelect::OnDecide();
         PlayOkSound(kSoundChannel);
         Press(id);
+        const uint32_t slot = SlotOfIndex(position + row);
+        // A broken slot is named and the screen stays.
+        if (!SlotReadable(slot)) {
+            ReportBrokenSlot(slot);
+            return Unhover(id);
+        }
         if (!Confirm(kDialogLoad)) return Unhover(id);
-        currentSlot = SlotOfIndex(position + row);
-        LoadSlot(currentSlot, false);
+        currentSlot = slot;
+        if (!LoadSlot(currentSlot, false)) return Unhover(id);
     }
     if (id >= 0 && id < kRows) return DeleteRow(id);
     ISaveLoad::OnDecide();

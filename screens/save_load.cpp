@@ -6,6 +6,7 @@
 #include "app/document.h"
 #include "core/config.h"
 #include "core/file.h"
+#include "core/folder_change.h"
 #include "platform/file.h"
 #include "platform/sync.h"
 #include "render/device_context.h"
@@ -14,13 +15,20 @@
 #include "script/lib/func_flag.h"
 #include "script/lib/func_save.h"
 #include "script/lib/save_path.h"
+#include "script/flag.h"
+#include "script/value_table.h"
 
 namespace {
 
-// Suffixes of a save's new files while they are written, and of a file a
-// move replaces until the whole operation has succeeded.
+// The suffix of a new file while it is written beside the one it replaces.
 const char kStagedSuffix[] = ".new";
-const char kAsideSuffix[] = ".old";
+
+// The file name of a path in the save folder.
+std::string FileName(const CStringUTF8& path) {
+    const std::string& s = path.Str();
+    const size_t slash = s.find_last_of("/\\");
+    return slash == std::string::npos ? s : s.substr(slash + 1);
+}
 
 // Slot n's first and last numbers of its series; 0 for the system file.
 uint32_t SeriesLast(int32_t series) {
@@ -117,58 +125,49 @@ bool ISaveLoad::LoadTable() {
 
 // ---- moving slots ------------------------------------------------------------------------
 
-bool ISaveLoad::MoveSlot(uint32_t from, uint32_t to, std::vector<MOVED_FILE>& done) {
+void ISaveLoad::AddSlotMove(CFolderChange& change, uint32_t from, uint32_t to) const {
     const std::pair<CStringUTF8, CStringUTF8> files[] = {
         {FlagFilePath(from), FlagFilePath(to)},
         {SaveDataPath(from), SaveDataPath(to)},
         {ThumbnailPath(from), ThumbnailPath(to)},
         {SelectFilePath(from), SelectFilePath(to)},
     };
-    for (const auto& [source, target] : files) {
-        if (!plat::PathExists(source.Str())) continue;
-        // A file in the way is kept aside until the whole operation is done.
-        if (plat::PathExists(target.Str()) && !MoveFile(target, target + kAsideSuffix, done))
+    // A slot with no files moves nothing (the target keeps its files); one
+    // that lacks a file drops the target's, so that no file of another save
+    // stays with it.
+    bool any = false;
+    for (const auto& file : files) any |= plat::PathExists(file.first.Str());
+    if (!any) return;
+    for (const auto& [source, target] : files) change.Move(FileName(source), FileName(target));
+}
+
+bool ISaveLoad::CommitChange(CFolderChange& change) {
+    if (change.Commit()) return true;
+    if (!change.FailedFrom().IsEmpty())
+        ShowMessageBox(0,
+                       MakeFormattedString("%s\nold:%s\nnew:%s", "Failed to rename the file.",
+                                           change.FailedFrom().c_str(), change.FailedTo().c_str()));
+    else
+        ShowMessageBox(0,
+                       MakeFormattedString("%s%s が作成出来ません。", document_->saveFolder.c_str(),
+                                           CFolderChange::kJournal));
+    return false;
+}
+
+bool ISaveLoad::StageSystemFile(CFuncFlag& flags, const CStringUTF8& staged) {
+    const CStringUTF8 system = FlagFilePath(0);
+    RemoveFile(staged);
+    if (plat::PathExists(system.Str())) {
+        // A broken system file is reported and left alone: what it holds
+        // cannot be carried over.
+        FLAG_OBJECT check;
+        if (!flags.LoadFlagFile(0, &check)) return false;
+        std::string bytes;
+        if (!ReadWholeFile(system, bytes) ||
+            !WriteFileAtomically(staged, bytes.data(), static_cast<uint32_t>(bytes.size())))
             return false;
-        if (!MoveFile(source, target, done)) return false;
     }
-    return true;
-}
-
-bool ISaveLoad::MoveFile(const CStringUTF8& from, const CStringUTF8& to,
-                         std::vector<MOVED_FILE>& done) {
-    if (!plat::MoveFileReplace(from.Str(), to.Str())) {
-        ShowMessageBox(0, MakeFormattedString("%s\nold:%s\nnew:%s", "Failed to rename the file.",
-                                              from.c_str(), to.c_str()));
-        return false;
-    }
-    done.push_back({from, to});
-    return true;
-}
-
-void ISaveLoad::Unmove(std::vector<MOVED_FILE>& done) {
-    for (auto it = done.rbegin(); it != done.rend(); ++it)
-        plat::MoveFileReplace(it->to.Str(), it->from.Str());
-    done.clear();
-}
-
-void ISaveLoad::FinishMoves(std::vector<MOVED_FILE>& done) {
-    const size_t suffix = std::strlen(kAsideSuffix);
-    for (const MOVED_FILE& m : done) {
-        const std::string& to = m.to.Str();
-        if (to.size() > suffix && to.compare(to.size() - suffix, suffix, kAsideSuffix) == 0)
-            plat::DeleteFile(to);
-    }
-    done.clear();
-}
-
-bool ISaveLoad::MoveSlots(const std::vector<uint32_t>& from, int32_t step,
-                          std::vector<MOVED_FILE>& done) {
-    for (uint32_t slot : from) {
-        if (!MoveSlot(slot, static_cast<uint32_t>(static_cast<int32_t>(slot) + step), done)) {
-            Unmove(done);
-            return false;
-        }
-    }
+    flags.RedirectSlot(0, staged);
     return true;
 }
 
@@ -183,19 +182,17 @@ std::vector<uint32_t> ISaveLoad::RoomMoves(ROOM room, uint32_t arg) const {
 }
 
 bool ISaveLoad::RenameSlotFiles(uint32_t from, uint32_t to) {
-    std::vector<MOVED_FILE> done;
-    if (!MoveSlots({from}, static_cast<int32_t>(to) - static_cast<int32_t>(from), done))
-        return false;
-    FinishMoves(done);
-    return true;
+    CFolderChange change(document_->saveFolder);
+    AddSlotMove(change, from, to);
+    return CommitChange(change);
 }
 
 bool ISaveLoad::MakeRoom(ROOM room, uint32_t arg) {
     if (!HasTable()) return false;
-    std::vector<uint32_t> from = RoomMoves(room, arg);
-    std::vector<MOVED_FILE> done;
-    if (!MoveSlots(from, +1, done)) return false;
-    FinishMoves(done);
+    const std::vector<uint32_t> from = RoomMoves(room, arg);
+    CFolderChange change(document_->saveFolder);
+    for (uint32_t n : from) AddSlotMove(change, n, n + 1);
+    if (!CommitChange(change)) return false;
     for (uint32_t n : from) SetRecord(n + 1, GetRecord(n));
     return true;
 }
@@ -213,14 +210,27 @@ bool ISaveLoad::MoveSlotToTop(uint32_t k) {
 bool ISaveLoad::DeleteSlot(uint32_t n) {
     const uint32_t last = SeriesLast(shownSeries);
     if (n + kSeriesLength - 1 < last || n > last || !HasTable()) return false;
-    std::vector<uint32_t> from;
-    for (uint32_t m = n + 1; m <= last; ++m) from.push_back(m);
-    std::vector<MOVED_FILE> done;
-    if (!MoveSlots(from, -1, done)) return false;
-    FinishMoves(done);
-    for (uint32_t m : from) SetRecord(m - 1, GetRecord(m));
+    const std::vector<uint8_t> before(Table(), Table() + kSaveSlotTableSize);
+    CFolderChange change(document_->saveFolder);
+    for (uint32_t m = n + 1; m <= last; ++m) {
+        AddSlotMove(change, m, m - 1);
+        SetRecord(m - 1, GetRecord(m));
+    }
     SetRecord(last, SAVE_SLOT_INFO{});
-    CFuncFlag(*document_).SaveRange(IFuncFlag::kFlagBuffer, 0, 0, kSaveSlotTableSize);
+    // The files and the table change together.
+    CFuncFlag flags(*document_);
+    const CStringUTF8 staged = FlagFilePath(0) + kStagedSuffix;
+    bool ok = StageSystemFile(flags, staged) &&
+              flags.SaveRange(IFuncFlag::kFlagBuffer, 0, 0, kSaveSlotTableSize);
+    if (ok) {
+        change.Put(FileName(staged), FileName(FlagFilePath(0)));
+        ok = CommitChange(change);
+    }
+    if (!ok) {
+        RemoveFile(staged);
+        std::memcpy(Table(), before.data(), before.size());
+        return false;
+    }
     CountSlots();
     return true;
 }
@@ -238,6 +248,7 @@ bool ISaveLoad::SaveInto(uint32_t n, const CStringUTF8& note, ROOM roomKind, uin
     // What a failed save puts back.
     const uint8_t savedExists = GetFlagByte(kFlagSaveExists);
     const uint8_t savedContinue = GetFlagByte(kFlagContinue);
+    const std::vector<uint8_t> tableBefore(Table(), Table() + kSaveSlotTableSize);
     const bool hasValues = variables_->systemValues.size() > kSysFlags;
     const bool entryOpen = hasValues && (variables_->SystemFlags() & kSysFlagEntryOpen) != 0;
     if (hasValues) variables_->ClearSystemFlagBits(kSysFlagEntryOpen);
@@ -245,9 +256,10 @@ bool ISaveLoad::SaveInto(uint32_t n, const CStringUTF8& note, ROOM roomKind, uin
     if (n != kAutoFirst) SetFlagByte(kFlagContinue, 1);
 
     // The new files, each complete, beside the old ones.
-    const CStringUTF8 finals[3] = {FlagFilePath(n), SaveDataPath(n), ThumbnailPath(n)};
-    CStringUTF8 staged[3];
-    for (int i = 0; i < 3; ++i) staged[i] = finals[i] + kStagedSuffix;
+    const CStringUTF8 finals[4] = {FlagFilePath(n), SaveDataPath(n), ThumbnailPath(n),
+                                   FlagFilePath(0)};
+    CStringUTF8 staged[4];
+    for (int i = 0; i < 4; ++i) staged[i] = finals[i] + kStagedSuffix;
     CFuncFlag flags(*document_);
     CFuncSave save(*document_);
     SetSystemFlag(kSysFlagSavingState);
@@ -259,24 +271,9 @@ bool ISaveLoad::SaveInto(uint32_t n, const CStringUTF8& note, ROOM roomKind, uin
     ClearSystemFlag(kSysFlagSavingState);
     if (ok) ok = WriteThumbnailTo(staged[2]);
 
-    // Room for the save, then the new files in; a failure puts back every
-    // file moved.
-    std::vector<MOVED_FILE> done;
+    // The table after the save: room made, the record and the tail.
     const std::vector<uint32_t> room = RoomMoves(roomKind, roomArg);
-    if (ok) ok = MoveSlots(room, +1, done);
-    for (int i = 0; i < 3 && ok; ++i) ok = MoveFile(staged[i], finals[i], done);
-    if (!ok) {
-        Unmove(done);
-        for (const CStringUTF8& path : staged) RemoveFile(path);
-        SetFlagByte(kFlagSaveExists, savedExists);
-        SetFlagByte(kFlagContinue, savedContinue);
-        if (entryOpen) variables_->SetSystemFlagBits(kSysFlagEntryOpen);
-        return false;
-    }
-    FinishMoves(done);
     for (uint32_t m : room) SetRecord(m + 1, GetRecord(m));
-
-    // The record and the tail.
     const plat::LocalTime now = plat::GetLocalTime();
     SAVE_SLOT_INFO info;
     info.used = 1;
@@ -292,13 +289,29 @@ bool ISaveLoad::SaveInto(uint32_t n, const CStringUTF8& note, ROOM roomKind, uin
     if (n < kQuickFirst) WriteSlotTableU16(tail, static_cast<uint16_t>(n));
     if (n != kAutoFirst) WriteSlotTableU16(tail + 2, static_cast<uint16_t>(n));
 
-    // The system flag file: the table, the save flags, the byte flags reached
-    // and word flag 8.
-    flags.SaveRange(IFuncFlag::kFlagBuffer, 0, 0, kSaveSlotTableSize);
-    flags.SaveRange(IFuncFlag::kByteFlags, 0, kFlagSaveExists, 3);
-    flags.ApplyLoaded(0, nullptr);
-    flags.SaveRange(IFuncFlag::kWordFlags, 0, kWordFlagCopied, 1);
+    // The system flag file's new copy: the table, the save flags, the byte
+    // flags reached and word flag 8.
+    ok = ok && StageSystemFile(flags, staged[3]) &&
+         flags.SaveRange(IFuncFlag::kFlagBuffer, 0, 0, kSaveSlotTableSize) &&
+         flags.SaveRange(IFuncFlag::kByteFlags, 0, kFlagSaveExists, 3) &&
+         flags.ApplyLoaded(0, nullptr) != 0 &&
+         flags.SaveRange(IFuncFlag::kWordFlags, 0, kWordFlagCopied, 1);
 
+    // Room for the save and the new files in, as one change.
+    if (ok) {
+        CFolderChange change(document_->saveFolder);
+        for (uint32_t m : room) AddSlotMove(change, m, m + 1);
+        for (int i = 0; i < 4; ++i) change.Put(FileName(staged[i]), FileName(finals[i]));
+        ok = CommitChange(change);
+    }
+    if (!ok) {
+        for (const CStringUTF8& path : staged) RemoveFile(path);
+        std::memcpy(Table(), tableBefore.data(), tableBefore.size());
+        SetFlagByte(kFlagSaveExists, savedExists);
+        SetFlagByte(kFlagContinue, savedContinue);
+        if (entryOpen) variables_->SetSystemFlagBits(kSysFlagEntryOpen);
+        return false;
+    }
     if (entryOpen) variables_->SetSystemFlagBits(kSysFlagEntryOpen);
     return true;
 }
@@ -343,9 +356,18 @@ void ISaveLoad::InitialiseSaveData() {
     for (uint32_t n = 0; n < kSlotCount; ++n) Table()[n * kRecordSize] = 0;
     WriteSlotTableU16(Table() + kTailOffset, 0);
     for (uint32_t flag = kFlagSaveExists; flag <= kFlagContinue; ++flag) SetFlagByte(flag, 0);
+    // The flags and the table reach the system flag file together.
     CFuncFlag flags(*document_);
-    flags.SaveRange(IFuncFlag::kByteFlags, 0, kFlagSaveExists, 3);
-    flags.SaveRange(IFuncFlag::kFlagBuffer, 0, 0, kSaveSlotTableSize);
+    const CStringUTF8 staged = FlagFilePath(0) + kStagedSuffix;
+    bool ok = StageSystemFile(flags, staged) &&
+              flags.SaveRange(IFuncFlag::kByteFlags, 0, kFlagSaveExists, 3) &&
+              flags.SaveRange(IFuncFlag::kFlagBuffer, 0, 0, kSaveSlotTableSize);
+    if (ok) {
+        CFolderChange change(document_->saveFolder);
+        change.Put(FileName(staged), FileName(FlagFilePath(0)));
+        ok = CommitChange(change);
+    }
+    if (!ok) RemoveFile(staged);
 }
 
 // ---- the saves and loads of other screens --------------------------------------------------
@@ -373,7 +395,25 @@ void ISaveLoad::LoadRecordedSlot() {
     LoadSlot(currentSlot, false);
 }
 
-void ISaveLoad::LoadSlot(uint32_t n, bool restoreQuickFlag) {
+bool ISaveLoad::SlotReadable(uint32_t n) const {
+    std::string bytes;
+    FLAG_OBJECT flags;
+    VALUE_TABLE state;
+    return ReadWholeFile(FlagFilePath(n), bytes) && ParseFlagObject(bytes, flags) &&
+           ReadWholeFile(SaveDataPath(n), bytes) && state.Parse(bytes);
+}
+
+void ISaveLoad::ReportBrokenSlot(uint32_t n) {
+    ShowMessageBox(0, BrokenSlotMessage(document_->language, n));
+}
+
+bool ISaveLoad::LoadSlot(uint32_t n, bool restoreQuickFlag) {
+    // Checked before anything changes: a broken slot leaves the game as it
+    // is instead of restarting it with half a save.
+    if (!SlotReadable(n)) {
+        ReportBrokenSlot(n);
+        return false;
+    }
     CFuncFlag flags(*document_);
     CFuncSave save(*document_);
     flags.ApplyLoaded(0, nullptr);

@@ -19,10 +19,12 @@
 // first three have the "SP_" prefix (a second set with its own system file).
 //
 // Safety: a save writes its new files beside the old ones first ("<name>.new",
-// each complete before it is renamed) and moves slots only once they all
-// exist, so a save that fails or is cut off half way leaves every older save
-// and the table as they were. Moving a slot that fails puts back what was
-// moved and ends the operation with "Failed to rename the file.".
+// the system flag file's new table among them), then moves the slots and
+// puts the new files in as one CFolderChange (core/folder_change.h): a save,
+// delete or clear that fails or is cut off at any point leaves, as the next
+// start sees it, either every file and the table as they were or the whole
+// change made. A failed rename puts everything back and ends the operation
+// with "Failed to rename the file.".
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -34,6 +36,8 @@
 #include "screens/system_parts.h"
 
 class CDIBDC;
+class CFolderChange;
+class CFuncFlag;
 class CSprite;
 class CSpriteLayer;
 
@@ -150,9 +154,11 @@ public:
     // when the file cannot be read (reported) or the store has no table.
     bool LoadTable();
 
-    // Moves the four files of slot `from` to slot `to`, each only when it
-    // exists (flag file, script state, thumbnail, selection file). False when
-    // a move failed: the message is shown and the files already moved go back.
+    // Moves the four files of slot `from` (flag file, script state,
+    // thumbnail, selection file) to slot `to` as one change; a file the slot
+    // lacks drops the target's of that kind, a slot with no files moves
+    // nothing. False when a move failed: the message is shown and nothing
+    // changed.
     bool RenameSlotFiles(uint32_t from, uint32_t to);
     // Makes room at the first slot of a series (1, 101 or 201): every slot
     // moves one number up and the last one of the series is dropped. The
@@ -183,12 +189,19 @@ public:
     // The saves and loads of the story screen and the title.
     bool QuickSave();
     bool AutoSave();
-    // Both end by throwing document code 3.
-    [[noreturn]] void QuickLoad();
-    [[noreturn]] void LoadRecordedSlot();
-    // The common load steps for slot n; `restoreQuickFlag` restores byte
-    // flag 4009 from the system flag file, else general value 57.
-    [[noreturn]] void LoadSlot(uint32_t n, bool restoreQuickFlag);
+    // Both end by throwing document code 3, unless the slot is broken.
+    void QuickLoad();
+    void LoadRecordedSlot();
+    // The common load steps for slot n, ending by throwing document code 3;
+    // `restoreQuickFlag` restores byte flag 4009 from the system flag file,
+    // else general value 57. A slot whose files do not read is not loaded:
+    // one message in the player's language names it, nothing changes and
+    // false returns.
+    bool LoadSlot(uint32_t n, bool restoreQuickFlag);
+    // Whether slot n's flag file and script state exist and read whole.
+    bool SlotReadable(uint32_t n) const;
+    // Shows the message of a broken slot n.
+    void ReportBrokenSlot(uint32_t n);
 
     // A save into slot n after room is made for it (ShiftSlots or
     // MoveSlotToTop with its argument, or none): the new files are written
@@ -230,20 +243,15 @@ protected:
     void Refresh();
 
 private:
-    struct MOVED_FILE {
-        CStringUTF8 from, to;
-    };
-    // One file, or one slot's files, moved; each move made is added to
-    // `done`. A failed move shows the message.
-    bool MoveFile(const CStringUTF8& from, const CStringUTF8& to, std::vector<MOVED_FILE>& done);
-    bool MoveSlot(uint32_t from, uint32_t to, std::vector<MOVED_FILE>& done);
-    // Moves a series of slots (from[i] to from[i] + step, in order); on a
-    // failure every move in `done` goes back.
-    bool MoveSlots(const std::vector<uint32_t>& from, int32_t step, std::vector<MOVED_FILE>& done);
-    // Puts moved files back, newest move first.
-    void Unmove(std::vector<MOVED_FILE>& done);
-    // The operation succeeded: the files kept aside go.
-    void FinishMoves(std::vector<MOVED_FILE>& done);
+    // Slot from's files moving to slot to, added to a change.
+    void AddSlotMove(CFolderChange& change, uint32_t from, uint32_t to) const;
+    // Makes a change; a failure is shown ("Failed to rename the file." with
+    // the rename) and nothing changed.
+    bool CommitChange(CFolderChange& change);
+    // Copies the system flag file to `staged` and points the flag library
+    // object's slot 0 at the copy; false (reported) when the file is broken
+    // or cannot be copied.
+    bool StageSystemFile(CFuncFlag& flags, const CStringUTF8& staged);
     // The slots that move one up to make room, in the order they move.
     std::vector<uint32_t> RoomMoves(ROOM room, uint32_t arg) const;
     // The room's files and records; false (nothing moved) on a failure.

@@ -326,7 +326,11 @@ void ISaveLoad::DrawRow(int32_t row, int32_t state) {
                                        kCharWidth, kCharHeight, sheet, sx, kCharSheetY, 255);
                 }
             }
-            const CStringUTF8 label = SlotLabel(slot, info);
+            // On the load screen a slot whose files do not read says so
+            // instead of offering its note and picture.
+            const bool broken = mode == kScreenLoad && !SlotReadable(slot);
+            const CStringUTF8 label =
+                broken ? BrokenSlotLabel(document_->language) : SlotLabel(slot, info);
             if (!label.IsEmpty() && g_parts.label != nullptr) {
                 g_parts.label->ClearRect(0, 0, kLabelWidth, kLabelHeight);
                 DrawSystemText(label, g_parts.label, kLabelColour, kLabelSize, 0, 1, kLabelWidth,
@@ -337,7 +341,7 @@ void ISaveLoad::DrawRow(int32_t row, int32_t state) {
             // A missing or short thumbnail file shows no thumbnail.
             std::vector<uint32_t> pixels;
             CSpriteLayer* thumb = g_parts.thumbnail;
-            if (thumb != nullptr && ReadThumbnail(slot, pixels)) {
+            if (thumb != nullptr && !broken && ReadThumbnail(slot, pixels)) {
                 for (int32_t y = 0; y < kThumbnailHeight; ++y)
                     std::memcpy(thumb->GetPixelPtr(0, y),
                                 pixels.data() + static_cast<size_t>(y) * kThumbnailWidth,

@@ -70,3 +70,42 @@ bool ThumbnailPixels(const std::string& bytes, std::vector<uint32_t>& out) {
     }
     return true;
 }
+
+namespace {
+
+// Per language: the normal, auto and quick save's name with its number, and
+// the message and label of a broken slot.
+struct BROKEN_SLOT_TEXTS {
+    const char* names[3];
+    const char* message;
+    const char* label;
+};
+const BROKEN_SLOT_TEXTS kBrokenSlotTexts[] = {
+    {{"Save %u", "Auto save %u", "Quick save %u"},
+     "%s cannot be loaded: its files are damaged.",
+     "Damaged save data"},
+    {{"存档 %u", "自动存档 %u", "快速存档 %u"}, "%s 的文件已损坏，无法读取。", "已损坏的存档"},
+    {{"存檔 %u", "自動存檔 %u", "快速存檔 %u"}, "%s 的檔案已損壞，無法讀取。", "已損壞的存檔"},
+    {{"セーブデータ%u", "オートセーブ%02u番", "クイックセーブ%02u番"},
+     "%sは壊れているため、ロードできません。",
+     "壊れたセーブデータ"},
+};
+
+const BROKEN_SLOT_TEXTS& BrokenSlotTexts(int32_t language) {
+    return kBrokenSlotTexts[language >= 0 && language < 4 ? language : 0];
+}
+
+}  // namespace
+
+CStringUTF8 BrokenSlotMessage(int32_t language, uint32_t slot) {
+    const BROKEN_SLOT_TEXTS& t = BrokenSlotTexts(language);
+    const int series = slot >= SaveSlotLayout::kQuickFirst  ? 2
+                       : slot >= SaveSlotLayout::kAutoFirst ? 1
+                                                            : 0;
+    const CStringUTF8 name = MakeFormattedString(t.names[series], slot - 100u * series);
+    return MakeFormattedString(t.message, name.c_str());
+}
+
+CStringUTF8 BrokenSlotLabel(int32_t language) {
+    return CStringUTF8(BrokenSlotTexts(language).label);
+}

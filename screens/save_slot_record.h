@@ -51,3 +51,10 @@ CStringUTF8 SlotLabel(uint32_t slot, const SAVE_SLOT_INFO& info);
 // A thumbnail file's pixels as 192 x 108 opaque 0xAARRGGBB pixels, top row
 // first; false (and nothing) when the bytes are fewer than a thumbnail's.
 bool ThumbnailPixels(const std::string& bytes, std::vector<uint32_t>& out);
+
+// A slot whose files are broken, in the player's language (0 English, 1
+// Simplified Chinese, 2 Traditional Chinese, 3 Japanese; others English):
+// the message shown when it is chosen, naming it as the load screen numbers
+// it, and the label its row shows instead of its note.
+CStringUTF8 BrokenSlotMessage(int32_t language, uint32_t slot);
+CStringUTF8 BrokenSlotLabel(int32_t language);

@@ -7,10 +7,10 @@ std::vector<uint8_t> CScriptArchive::ReadEntry(const CStringUTF8& name) {
     try {
         archives_->OpenEntry(name);
     } catch (const CStringUTF8&) {
-        // A script that is nowhere while an archive of the list is missing:
-        // the missing archive is what the game maker has to mend.
-        CStringUTF8 missing = archives_->FirstUnopenedArchive();
-        if (!missing.IsEmpty()) throw CString(MissingArchiveMessage(missing));
+        // A script that is nowhere while an archive of the list is missing
+        // or broken: that archive is what the game maker has to mend.
+        CStringUTF8 unopened = archives_->UnopenedArchiveMessage();
+        if (!unopened.IsEmpty()) throw CString(unopened);
         throw;
     }
     std::vector<uint8_t> bytes(archives_->GetSize());

@@ -35,6 +35,9 @@ public:
 
     // Shows the message in the script-error form; the script goes on.
     virtual void ReportScriptError(const CStringUTF8& message) = 0;
+    // The script cannot go on (its code ran out, or a jump left it): the
+    // program is to end as after a fatal error.
+    virtual void SetFatalError() = 0;
     // Before each text step: the backlog opens the message's entry.
     virtual void RecordMessageEntry() = 0;
     // A checkpoint: the script state is copied into the checkpoint table; a

@@ -57,10 +57,16 @@ uint32_t CScriptManager::ReadOperand(CScript& script) {
     return v;
 }
 
+void CScriptManager::Fatal(const CStringUTF8& message) {
+    Report(message);
+    host_.SetFatalError();
+    throw kDocEndProgram;
+}
+
 void CScriptManager::Jump(CScript& script, uint32_t target) {
     if (script.Overrun()) return;  // a cut operand: the step reports the overrun
     if (!script.Seek(target))
-        Report(MakeFormattedString("ジャンプ先 %u がコードの外にあります", target));
+        Fatal(MakeFormattedString("ジャンプ先 %u がコードの外にあります", target));
 }
 
 SCRIPT_VALUE* CScriptManager::SystemValue(uint32_t index) {
@@ -69,10 +75,7 @@ SCRIPT_VALUE* CScriptManager::SystemValue(uint32_t index) {
 
 void CScriptManager::ExecuteStep(CScript& script) {
     script.TakeOverrun();
-    if (AtEnd(script)) {
-        Report("スクリプトがコードの終わりを越えました");
-        throw kDocEndScript;
-    }
+    if (AtEnd(script)) Fatal("スクリプトがコードの終わりを越えました");
     const uint8_t peek = script.ReadByte(0);
     if (IsLeadByte(peek)) {
         host_.RecordMessageEntry();
@@ -212,10 +215,7 @@ void CScriptManager::ExecuteStep(CScript& script) {
                 break;
         }
     }
-    if (script.TakeOverrun()) {
-        Report("スクリプトがコードの終わりを越えました");
-        throw kDocEndScript;
-    }
+    if (script.TakeOverrun()) Fatal("スクリプトがコードの終わりを越えました");
 }
 
 void CScriptManager::BinaryOp(uint8_t op) {
@@ -453,8 +453,12 @@ void CScriptManager::OutputText(CScript& script) {
         const uint8_t b = ReadTextByte(script);
         if (b == 0 || script.Overrun()) break;
         if (IsLeadByte(b)) {
+            // A lead byte right before the terminator has no trail byte: the
+            // text ends there, the lone lead byte dropped.
+            const uint8_t trail = ReadTextByte(script);
+            if (trail == 0 || script.Overrun()) break;
             bytes.push_back(static_cast<char>(b));
-            bytes.push_back(static_cast<char>(ReadTextByte(script)));
+            bytes.push_back(static_cast<char>(trail));
         } else {
             const int code = kPackingOffset + static_cast<int8_t>(b);
             bytes.push_back(static_cast<char>((code >> 8) & 0xFF));

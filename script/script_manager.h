@@ -100,6 +100,9 @@ private:
     uint32_t Flags() const { return store_.SystemFlags(); }
     uint32_t ReadOperand(CScript& script);
     void Report(const CStringUTF8& message);
+    // Reports the message and ends the program as after a fatal error: the
+    // script cannot go on.
+    [[noreturn]] void Fatal(const CStringUTF8& message);
     void Jump(CScript& script, uint32_t target);
     void BinaryOp(uint8_t op);
     void ReadVariable(uint8_t kind);

@@ -32,8 +32,10 @@ platform_only=(
 )
 
 # Files outside platform/ allowed one of those headers, with the pattern they
-# may use: the blend benchmark measures the engine's blend against SDL's.
-declare -A allowed=([bench/bench_blend.cpp]='SDL2?/.*|SDL[^/]*\.h')
+# may use: the blend benchmark measures the engine's blend against SDL's, the
+# font benchmark its text drawing against FreeType's glyph call.
+declare -A allowed=([bench/bench_blend.cpp]='SDL2?/.*|SDL[^/]*\.h'
+                    [bench/bench_font.cpp]='ft2build\.h|fontconfig/.*')
 
 forbidden="^($(IFS='|'; echo "${platform_only[*]}"))$"
 layer_of() { # sets $layer to the index of the longest folder of the table that $1 is in

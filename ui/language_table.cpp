@@ -25,33 +25,40 @@ const char* CLanguageTable::Suffix(int32_t language) {
 
 bool CLanguageTable::SetLanguage(int32_t language, const std::vector<uint8_t>& file) {
     if (!Valid(language)) return false;
-    units_[language].clear();
+    for (std::vector<char16_t>& units : units_[language]) units.clear();
     maps_[language].clear();
     if (file.size() < 4) return false;
     const uint64_t count = ReadU32(file, 0);
     if (4 + 8 * count > file.size()) return false;
 
-    std::vector<char16_t> units(file.size() / 2);
-    if (!units.empty()) std::memcpy(units.data(), file.data(), units.size() * 2);
-    // Whether unit i lies in a text that ends inside the file; found once per
-    // text start, however many ids share it.
-    std::map<size_t, bool> checked;
-    std::map<int32_t, size_t> map;
+    // The file as 16-bit units read from an even and from an odd byte, and
+    // for each unit whether a 0 unit follows it (or is it) in the file.
+    std::vector<char16_t> units[2];
+    std::vector<bool> ended[2];
+    for (size_t parity = 0; parity < 2; ++parity) {
+        const size_t n = file.size() > parity ? (file.size() - parity) / 2 : 0;
+        units[parity].resize(n);
+        ended[parity].resize(n);
+        bool zeroAhead = false;
+        for (size_t i = n; i-- > 0;) {
+            const size_t at = parity + 2 * i;
+            units[parity][i] = static_cast<char16_t>(file[at] | file[at + 1] << 8);
+            zeroAhead = zeroAhead || units[parity][i] == 0;
+            ended[parity][i] = zeroAhead;
+        }
+    }
+    std::map<int32_t, TextAt> map;
     for (uint64_t i = 0; i < count; ++i) {
         const int32_t id = static_cast<int32_t>(ReadU32(file, 4 + 8 * i));
         const uint32_t offset = ReadU32(file, 8 + 8 * i);
-        if (offset % 2 != 0 || offset >= file.size()) return false;
-        const size_t start = offset / 2;
-        auto [it, fresh] = checked.emplace(start, false);
-        if (fresh) {
-            size_t end = start;
-            while (end < units.size() && units[end] != 0) ++end;
-            it->second = end < units.size();
-        }
-        if (!it->second) return false;
-        map.emplace(id, start);  // the first entry of an id wins
+        const TextAt at{offset % 2, offset / 2};
+        if (offset >= file.size() || at.unit >= ended[at.parity].size() ||
+            !ended[at.parity][at.unit])
+            return false;
+        map.emplace(id, at);  // the first entry of an id wins
     }
-    units_[language] = std::move(units);
+    units_[language][0] = std::move(units[0]);
+    units_[language][1] = std::move(units[1]);
     maps_[language] = std::move(map);
     return true;
 }
@@ -79,8 +86,10 @@ void CLanguageTable::Load(CArchiveManager& archive, const CStringUTF8& baseName)
 
 void CLanguageTable::Free() {
     for (int32_t language = 0; language < kLanguageCount; ++language) {
-        units_[language].clear();
-        units_[language].shrink_to_fit();
+        for (std::vector<char16_t>& units : units_[language]) {
+            units.clear();
+            units.shrink_to_fit();
+        }
         maps_[language].clear();
     }
 }
@@ -88,7 +97,9 @@ void CLanguageTable::Free() {
 const char16_t* CLanguageTable::GetTextPointer(int32_t language, int32_t id) const {
     if (!Valid(language)) return nullptr;
     auto it = maps_[language].find(id);
-    return it == maps_[language].end() ? nullptr : units_[language].data() + it->second;
+    return it == maps_[language].end()
+               ? nullptr
+               : units_[language][it->second.parity].data() + it->second.unit;
 }
 
 CStringUTF8 CLanguageTable::GetText(int32_t language, int32_t id) const {

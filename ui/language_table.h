@@ -8,7 +8,7 @@
 // texts as UTF-16 code units, each ending with a 0 unit. Texts may lie
 // anywhere in any order and several ids may share one. Every table is
 // checked when it is read: the index must fit in the file, and every offset
-// must be even and name a text whose 0 unit lies inside the file; a table
+// (even or odd) must name a text whose 0 unit lies inside the file; a table
 // that breaks any of these is refused whole.
 #pragma once
 #include <cstdint>
@@ -69,10 +69,16 @@ public:
     size_t Count(int32_t language) const;
 
 private:
-    // Each file as 16-bit units (a trailing odd byte is dropped), and its
-    // map from text id to the unit index of the text.
-    std::vector<char16_t> units_[kLanguageCount];
-    std::map<int32_t, size_t> maps_[kLanguageCount];
+    // Where a text starts: in the units read from an even (0) or an odd (1)
+    // byte, and the unit's index there.
+    struct TextAt {
+        size_t parity;
+        size_t unit;
+    };
+    // Each file as 16-bit units read from its even and from its odd bytes (a
+    // text may start at either), and its map from text id to the text.
+    std::vector<char16_t> units_[kLanguageCount][2];
+    std::map<int32_t, TextAt> maps_[kLanguageCount];
 };
 
 // What the screen manager holds for the system language table: the current

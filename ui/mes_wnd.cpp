@@ -1,5 +1,7 @@
 #include "ui/mes_wnd.h"
 
+#include <algorithm>
+
 #include "app/document.h"
 #include "app/input.h"
 #include "app/view_object.h"
@@ -45,10 +47,14 @@ void IMesWnd::MainLoop() {
             if (running == 0) break;
             if (!RunMessageInput()) {
                 if (advanceEnable != 0 && skipMode != 0 && CanSkip(currentMessage)) {
-                    // Spins without sleeping until the clock reaches the time.
-                    if (static_cast<int32_t>(plat::TimeGetTime() - nextSkipTime) >= 0) {
+                    const int32_t due = static_cast<int32_t>(nextSkipTime - plat::TimeGetTime());
+                    if (due <= 0) {
                         advanceCode = kAdvanceSkipped;
                         OnDecide();
+                    } else if (!TestSystemFlag(kSysFlagNoIdleSleep)) {
+                        // Waits on the clock for the page's time, as idle
+                        // passes do, instead of keeping a core busy.
+                        WaitApplicationMessages(std::min(IdleWait(), static_cast<uint32_t>(due)));
                     }
                 } else if (!TestSystemFlag(kSysFlagNoIdleSleep)) {
                     // Input, a posted message or a composed frame ends the

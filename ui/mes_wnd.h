@@ -12,10 +12,10 @@
 //   OnDecide), Backspace OnBacklogKey, Space, Tab, Home, End, Page Up, Page
 //   Down, the arrows, the middle button, the wheel, a touch drag.
 // With nothing down: in skip mode, when the message may be skipped, the page
-// ends (advance code -2) once the clock reaches the next-skip time, and the
-// pass does not sleep before that; otherwise the pass waits idle for the
-// window system for at most IdleWait milliseconds (not while a movie
-// plays).
+// ends (advance code -2) once the clock reaches the next-skip time; before
+// that, and otherwise, the pass waits idle for the window system for at most
+// IdleWait milliseconds, and never past the next-skip time (not while a
+// movie plays).
 //
 // The page's voice is the file reserved on voice channel 0 (the document's
 // first voice channel, through the voice library); without voice channels a

@@ -77,7 +77,9 @@ void CMessageText::LayoutMessage(int32_t id) {
     const std::u16string_view text(found);
 
     const uint32_t flags = doc_.variables.SystemFlags();
-    if ((flags & (kSysFlagRecord | kSysFlagEntryOpen)) == (kSysFlagRecord | kSysFlagEntryOpen)) {
+    const bool measuring = flags & (kSysFlagMeasureTotal | kSysFlagMeasureLines);
+    if (!measuring &&
+        (flags & (kSysFlagRecord | kSysFlagEntryOpen)) == (kSysFlagRecord | kSysFlagEntryOpen)) {
         if (LOG_ENTRY* entry = doc_.Manager().log.Current()) entry->messageId = id;
     }
     if (doc_.IsSceneSkip()) return;

@@ -357,9 +357,12 @@ void CMesWnd::Open() {
         nextCharTime = now;
         penX = originX;
         penY = originY;
+        // The page's voice starts before the first pass looks at it: auto
+        // mode turns a voiced page once its voice has ended, and a voice
+        // that has not started yet has not ended.
+        UpdateVoiceFlag();
         Update();
         if (GetConfigMesWndSpeed() == 1.0f || !GetConfigMesWndShowSpeedEnable()) CompletePage(1, 1);
-        UpdateVoiceFlag();
         if (IsVoicePlaying() && promptRunning == 0) StartPrompt();
     }
     if (entry != nullptr) CallScriptList(entry->replay, pageValues);
@@ -427,10 +430,17 @@ void CMesWnd::Update() {
         }
     }
     // The voice loop plays the page's voice again whenever it has ended.
-    if (!autoTaken && pageVoiceFlag != 0 && GetConfigVoiceLoop() && !IsSkipping() &&
-        !ReplayVoice() && !IsInputDown(INPUT_CTRL) &&
-        !GetPlayableVoiceName(pageVoiceName).IsEmpty())
-        CFuncVoice(*document_).Play(pageVoiceName, 0, 1);
+    // Without it, a voice the player has muted meanwhile (voices or its
+    // speaker switched off) stops at once.
+    if (!autoTaken && pageVoiceFlag != 0) {
+        const bool playable = !GetPlayableVoiceName(pageVoiceName).IsEmpty();
+        if (GetConfigVoiceLoop() && !IsSkipping()) {
+            if (!ReplayVoice() && !IsInputDown(INPUT_CTRL) && playable)
+                CFuncVoice(*document_).Play(pageVoiceName, 0, 1);
+        } else if (!playable) {
+            StopPageVoice(0, 1);
+        }
+    }
 
     if (promptRunning != 0 && promptSteps_) {
         const int32_t state = !ReplayVoice() || pageVoiceFlag == 0 ? 1 : 0;

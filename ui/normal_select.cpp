@@ -14,6 +14,7 @@
 #include "render/sprite_manager.h"
 #include "render/user_anime.h"
 #include "script/document_code.h"
+#include "script/opcodes.h"
 #include "script/script_manager.h"
 
 namespace {
@@ -100,7 +101,19 @@ const std::vector<CHOICE_ENTRY>& CNormalSelect::Choices() {
 
 std::vector<uint8_t> CNormalSelect::LabelCode(const CHOICE_ENTRY& entry) const {
     if (!entry.script || entry.offset > entry.script->CodeSize()) return {0};
-    return std::vector<uint8_t>(entry.Label(), entry.Label() + entry.LabelSize());
+    std::vector<uint8_t> code(entry.Label(), entry.Label() + entry.LabelSize());
+    // A label whose text starts with the marker already (as a text run or as
+    // bare text) loses its own: the window draws one before every label.
+    // What follows it stays a text run.
+    const size_t marked =
+        code.size() >= 3 && code[0] == kOpTextRun && code[1] == kMarker[0] && code[2] == kMarker[1]
+            ? 3
+        : code.size() >= 2 && code[0] == kMarker[0] && code[1] == kMarker[1] ? 2
+                                                                             : 0;
+    if (marked == 0) return code;
+    code.erase(code.begin(), code.begin() + static_cast<ptrdiff_t>(marked));
+    code.insert(code.begin(), kOpTextRun);
+    return code;
 }
 
 uint32_t* CNormalSelect::Status() {
@@ -110,6 +123,12 @@ uint32_t* CNormalSelect::Status() {
 // ---- the modal run -----------------------------------------------------------------------
 
 SCRIPT_VALUE& CNormalSelect::Run(SCRIPT_VALUE& out) {
+    if (Choices().empty()) {
+        // Nothing could ever be picked: the script goes on with 0.
+        document_->ReportScriptError("選択肢がひとつもありません");
+        out = SCRIPT_VALUE(0);
+        return out;
+    }
     screenManager_->AddActiveScreen(this);
     if (uint32_t* status = Status()) {
         if (IsSkipForced())
@@ -122,16 +141,25 @@ SCRIPT_VALUE& CNormalSelect::Run(SCRIPT_VALUE& out) {
     currentMessage = -1;
     ApplyContinueSettings();
     result = SCRIPT_VALUE(0);
+    // The labels' scripts are no page of the story: nothing they show goes
+    // into the backlog (nor into the page the script writes next).
+    const bool recording = TestSystemFlag(kSysFlagRecord);
+    ClearSystemFlag(kSysFlagRecord);
     try {
         MainLoop();
     } catch (tagDOCUMENT_CODE) {
         // A load or a return to the title from inside the choice: the plates
-        // and the status bits must not stay over the scene that follows.
+        // and the status bits must not stay over the scene that follows, and
+        // the recording bit is the loaded game's.
         Close();
         throw;
     }
+    if (recording) SetSystemFlag(kSysFlagRecord);
     Close();
-    RefreshWindow();
+    // The labels were drawn with their own text box, pen and layer: the
+    // message window puts its own back, so the story's next text lands in
+    // the window.
+    if (IScreenMessageWindow* window = screenManager_->GetMessageWindow()) window->RefreshWindow();
     out = result;
     return out;
 }
@@ -500,7 +528,7 @@ void CNormalSelect::OnCancel() {
 
 void CNormalSelect::OpenBacklog() {
     if (viewObject_->mouse != nullptr) viewObject_->mouse->SetWheel(0);
-    if (!scriptManager_->log.entries.empty()) {
+    if (scriptManager_->log.CountUsed() > 0) {
         screenManager_->CaptureScreenOnce();
         screenManager_->RunSettings(4);
         screenManager_->ClearCaptured();

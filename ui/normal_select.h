@@ -24,8 +24,16 @@
 // on from the ends of the list to its hide button (Down) and its last
 // button (Up), then along the row with Left and Right.
 //
+// A label whose text starts with the marker already is drawn without it;
+// the labels are not recorded in the backlog (recording is off while the
+// choice runs, as while a page waits).
+// Once a choice is picked the message window is refreshed (its text box,
+// pen and layer, which the labels' drawing changed); a choice group with no
+// entries is reported and gives 0 at once.
+//
 // Right click (or Esc / Delete) runs the player's "/Config/System" action;
-// Backspace and the wheel turned away from the player open the backlog.
+// Backspace and the wheel turned away from the player open the backlog (when
+// it holds a page).
 // Before the plates appear an auto save is made when the settings and the
 // script allow it (never while skipping is forced). Main thread only.
 #pragma once

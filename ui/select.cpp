@@ -154,16 +154,23 @@ int32_t ISelect::PumpFrame() {
     return running;
 }
 
+// Both waits follow the press that the handler acted on until it is let go,
+// and take no pass after the one with the release: a press made after it
+// waits in the queue for the screen's next pass instead of being waited out
+// here.
 void ISelect::WaitInputRelease(uint32_t code) {
-    do {
+    viewObject_->ForgetPresses();
+    while (IsInputDown(code)) {
         if (!document_->PumpMessages()) return;
         plat::Sleep(0);
         document_->DispatchSystemRequests();
-    } while (IsInputDown(code));
+    }
 }
 
 bool ISelect::WaitInputRepeat(uint32_t code) {
     const uint32_t deadline = plat::TimeGetTime() + repeatDelay;
+    viewObject_->ForgetPresses();
+    if (!IsInputDown(code)) return false;
     for (;;) {
         if (!document_->PumpMessages()) return true;
         plat::Sleep(0);

@@ -10,9 +10,15 @@
 void CSystemLanguage::SelectTable(const CStringUTF8& baseName) {
     CVelmorDoc* doc = CVelmorDoc::GetInstance();
     if (doc->dataArchive == nullptr) return;
+    // Every text shown selects its table again: a table that failed is
+    // reported once, until another table is selected.
+    if (failed_ && failedName_ == baseName) return;
     try {
         CLanguageTable::Create(holder_, *doc->dataArchive, baseName);
+        failed_ = false;
     } catch (const CStringUTF8& error) {
+        failed_ = true;
+        failedName_ = baseName;
         doc->ReportScriptError(error);
     }
 }

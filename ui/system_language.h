@@ -11,7 +11,8 @@ class CSystemLanguage : public ISystemLanguage {
 public:
     // Reads the four tables of the base name from the document's data
     // archive unless they are the ones held; a failure is shown in a message
-    // box and leaves no table.
+    // box and leaves no table. Selecting the same name again after a failure
+    // reads and reports nothing until another name has been selected.
     void SelectTable(const CStringUTF8& baseName) override;
     void LayoutMessage(int32_t id) override;
     CStringUTF8 GetText(int32_t id) override;
@@ -21,6 +22,8 @@ public:
 private:
     LANGUAGE_TABLE_HOLDER holder_;
     int32_t kinsokuState_ = 0;
+    bool failed_ = false;     // the last selection could not be read
+    CStringUTF8 failedName_;  // its name
 };
 
 // The message-window subsystem's maker of the screen manager's objects.

@@ -9,8 +9,8 @@
 
 namespace {
 
-void LogSkipped(const CStringUTF8& name, const char* why) {
-    std::fprintf(stderr, "cgflag.json: entry \"%s\" left out: %s\n", name.c_str(), why);
+void LogSkipped(bool logs, const CStringUTF8& name, const char* why) {
+    if (logs) std::fprintf(stderr, "cgflag.json: entry \"%s\" left out: %s\n", name.c_str(), why);
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ int CCGFlagTable::LoadCGFlagTable(CArchiveManager* archive) {
 bool CCGFlagTable::Parse(const CStringUTF8& text) {
     const bool ok = json_.Parse(text);
     if (!ok) {
-        std::fprintf(stderr, "cgflag.json: %s\n", json_.GetErrorText().c_str());
+        if (logs) std::fprintf(stderr, "cgflag.json: %s\n", json_.GetErrorText().c_str());
         json_.NewObject();
     }
     BuildEntries();
@@ -50,9 +50,9 @@ void CCGFlagTable::BuildEntries() {
         const IProfileJson* flag = member->GetMember("flag");
         const IProfileJson* img = member->GetMember("img");
         if (flag == nullptr || (flag->GetTypeFlags() & kJsonInt) == 0) {
-            LogSkipped(entry.name, "its \"flag\" is missing or not a whole number");
+            LogSkipped(logs, entry.name, "its \"flag\" is missing or not a whole number");
         } else if (img == nullptr || (img->GetTypeFlags() & kJsonArray) == 0) {
-            LogSkipped(entry.name, "its \"img\" is missing or not a list");
+            LogSkipped(logs, entry.name, "its \"img\" is missing or not a list");
         } else {
             entry.valid = true;
             entry.flag = flag->GetInt();
@@ -62,7 +62,7 @@ void CCGFlagTable::BuildEntries() {
                 if (base == nullptr || over == nullptr ||
                     (base->GetTypeFlags() & kJsonString) == 0 ||
                     (over->GetTypeFlags() & kJsonString) == 0) {
-                    LogSkipped(entry.name, "a picture of its \"img\" is not a pair of names");
+                    LogSkipped(logs, entry.name, "a picture of its \"img\" is not a pair of names");
                     continue;
                 }
                 entry.variants.emplace_back(base->GetString(), over->GetString());
@@ -80,9 +80,10 @@ void CCGFlagTable::MarkCGViewed(CStringUTF8 path, FLAG_OBJECT& store) const {
         // The first member of a name is the one found, as the JSON index keeps it.
         if (!entry.valid) return;
         if (entry.flag < 0 || static_cast<size_t>(entry.flag) >= store.byteFlags.size()) {
-            std::fprintf(stderr,
-                         "cgflag.json: entry \"%s\" names byte flag %d, which is not there\n",
-                         entry.name.c_str(), entry.flag);
+            if (logs)
+                std::fprintf(stderr,
+                             "cgflag.json: entry \"%s\" names byte flag %d, which is not there\n",
+                             entry.name.c_str(), entry.flag);
             return;
         }
         store.byteFlags[static_cast<size_t>(entry.flag)] = 1;

@@ -47,6 +47,11 @@ public:
     const ENTRY* GetAt(size_t n) const { return n < entries_.size() ? &entries_[n] : nullptr; }
     const CProfileJson& Json() const { return json_; }
 
+    // Whether the log lines above (and those of a parse error or a flag
+    // outside the store) go to standard error; a fuzz target that parses
+    // millions of tables turns them off.
+    bool logs = true;
+
 private:
     void BuildEntries();
 

@@ -144,8 +144,10 @@ void CFuncExec::LanguageText() {
     switch (sub) {
         case 0: {
             const int32_t id = PopInt();
-            if (flags & (kSysFlagMeasureTotal | kSysFlagMeasureLines)) return;
-            if (!(flags & kSysFlagBacklogMode)) {
+            // A screen measuring a text (a choice label, a backlog line) gets
+            // the width of this one too; the backlog entry is left alone then.
+            const bool measuring = flags & (kSysFlagMeasureTotal | kSysFlagMeasureLines);
+            if (!measuring && !(flags & kSysFlagBacklogMode)) {
                 if (LOG_ENTRY* entry = manager_.log.NewestRecorded())
                     entry->languageTable = manager_.languageTable;
             }

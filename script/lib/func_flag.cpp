@@ -45,22 +45,33 @@ void WithArrays(IFuncFlag::RANGE_ARRAY array, FLAG_OBJECT& a, FLAG_OBJECT& b, F 
 
 }  // namespace
 
+void IFuncFlag::ReportBroken(const CStringUTF8& path) {
+    if (doc_.brokenFiles.insert(path.Str()).second)
+        ReportError(MakeFormattedString("フラグファイルが壊れています\n%s", path.c_str()));
+}
+
+CStringUTF8 IFuncFlag::PathOf(uint32_t slot) const {
+    return static_cast<int64_t>(slot) == redirectedSlot_ ? redirectedPath_
+                                                         : BuildFlagFilePath(doc_, slot);
+}
+
 int IFuncFlag::LoadFlagFile(uint32_t slot, FLAG_OBJECT* target) {
-    const CStringUTF8 path = BuildFlagFilePath(doc_, slot);
+    const CStringUTF8 path = PathOf(slot);
     std::string bytes;
     if (!ReadWholeFile(path, bytes)) {
         ReportError(MakeFormattedString("%s が存在しません", path.c_str()));
         return 0;
     }
     if (!ParseFlagObject(bytes, target ? *target : store_)) {
-        ReportError(MakeFormattedString("%s is not a flag file", path.c_str()));
+        ReportBroken(path);
         return 0;
     }
+    doc_.brokenFiles.erase(path.Str());
     return 1;
 }
 
 int IFuncFlag::SaveFlagFile(uint32_t slot, const FLAG_OBJECT* source) {
-    return SaveFlagFileTo(BuildFlagFilePath(doc_, slot), source);
+    return SaveFlagFileTo(PathOf(slot), source);
 }
 
 int IFuncFlag::SaveFlagFileTo(const CStringUTF8& path, const FLAG_OBJECT* source) {
@@ -75,16 +86,17 @@ int IFuncFlag::SaveFlagFileTo(const CStringUTF8& path, const FLAG_OBJECT* source
 
 IFuncFlag::READ_RESULT IFuncFlag::ReadForUpdate(uint32_t slot, const FLAG_OBJECT& shape,
                                                 FLAG_OBJECT& out) {
-    const CStringUTF8 path = BuildFlagFilePath(doc_, slot);
+    const CStringUTF8 path = PathOf(slot);
     std::string bytes;
     if (!ReadWholeFile(path, bytes)) {
         out = ShapedLike(shape);
         return kMissing;
     }
     if (!ParseFlagObject(bytes, out)) {
-        ReportError(MakeFormattedString("%s is not a flag file", path.c_str()));
+        ReportBroken(path);
         return kBroken;
     }
+    doc_.brokenFiles.erase(path.Str());
     return kRead;
 }
 
@@ -103,10 +115,13 @@ void IFuncFlag::LoadRange(RANGE_ARRAY array, uint32_t slot, int32_t first, int32
     });
 }
 
-void IFuncFlag::SaveRange(RANGE_ARRAY array, uint32_t slot, int32_t first, int32_t count) {
-    if (count < 0) return ReportError(MakeFormattedString("数が負の値です (%d)", count));
+bool IFuncFlag::SaveRange(RANGE_ARRAY array, uint32_t slot, int32_t first, int32_t count) {
+    if (count < 0) {
+        ReportError(MakeFormattedString("数が負の値です (%d)", count));
+        return false;
+    }
     FLAG_OBJECT file;
-    if (ReadForUpdate(slot, store_, file) == kBroken) return;
+    if (ReadForUpdate(slot, store_, file) == kBroken) return false;
     bool inside = true;
     WithArrays(array, store_, file, [&](auto& live, auto& stored) {
         for (int64_t i = 0; i < count; ++i) {
@@ -120,7 +135,7 @@ void IFuncFlag::SaveRange(RANGE_ARRAY array, uint32_t slot, int32_t first, int32
             stored[at] = live[at];
         }
     });
-    if (inside) SaveFlagFile(slot, &file);
+    return inside && SaveFlagFile(slot, &file) != 0;
 }
 
 int IFuncFlag::ApplyLoaded(uint32_t slot, const FLAG_OBJECT* source) {

@@ -31,14 +31,21 @@ public:
     // The same into a file named by its path.
     int SaveFlagFileTo(const CStringUTF8& path, const FLAG_OBJECT* source);
     // Elements first ... first + count - 1 of one array, from the slot's file
-    // into the live store, or from the live store into the file.
+    // into the live store, or from the live store into the file (true when
+    // the file was written).
     void LoadRange(RANGE_ARRAY array, uint32_t slot, int32_t first, int32_t count);
-    void SaveRange(RANGE_ARRAY array, uint32_t slot, int32_t first, int32_t count);
+    bool SaveRange(RANGE_ARRAY array, uint32_t slot, int32_t first, int32_t count);
     // False (reported) when a count is negative or beyond its limit
     // (kMaxFlagArrayLength, kMaxFlagValues), or the memory is not there.
     bool ResizeStore(int32_t bytes, int32_t words, int32_t buffer, int32_t values);
     void ClearStore();
     void RestoreSnapshot(const FLAG_OBJECT& source) { store_ = source; }
+    // From now on this object reads and writes the slot's file at another
+    // path: a new copy prepared beside the file before it replaces it.
+    void RedirectSlot(uint32_t slot, const CStringUTF8& path) {
+        redirectedSlot_ = slot;
+        redirectedPath_ = path;
+    }
 
 protected:
     enum READ_RESULT { kRead, kMissing, kBroken };
@@ -46,8 +53,14 @@ protected:
     // or system file written for the first time) gives a zeroed store shaped
     // like the given one; a broken file is reported and must not be rewritten.
     READ_RESULT ReadForUpdate(uint32_t slot, const FLAG_OBJECT& shape, FLAG_OBJECT& out);
+    // A file that cannot be read as a flag file is named once, however often
+    // the scripts read it, until it has been read whole again.
+    void ReportBroken(const CStringUTF8& path);
+    CStringUTF8 PathOf(uint32_t slot) const;
 
     CCriticalSection section_;
+    int64_t redirectedSlot_ = -1;
+    CStringUTF8 redirectedPath_;
 };
 
 class CFuncFlag : public IFuncFlag {

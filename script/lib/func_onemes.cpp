@@ -60,8 +60,8 @@ void CFuncOneMes::Execute(CScript&) {
             const int32_t n = PopInt();
             if (n < 0) return ReportError(MakeFormattedString("メッセージ数が負の値です (%d)", n));
             if (n > kMaxMessages)
-                return ReportError(MakeFormattedString("メッセージ数 %d が上限の %d を超えています", n,
-                                                       kMaxMessages));
+                return ReportError(MakeFormattedString("メッセージ数 %d が上限の %d を超えています",
+                                                       n, kMaxMessages));
             try {
                 bits_->resize(static_cast<size_t>((static_cast<int64_t>(n) + 7) / 8));
             } catch (const std::bad_alloc&) {

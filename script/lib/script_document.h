@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "core/string.h"
@@ -47,6 +49,8 @@ public:
     VALUE_TABLE checkpointTable;  // the copy taken at the last checkpoint
     std::vector<LOCAL_FRAME> localFrames;
     TEXT_MEASURE measure;
+    // The files whose damage has been reported this run (by path).
+    std::set<std::string> brokenFiles;
 
     std::shared_ptr<CScript> currentScript;
     std::vector<std::shared_ptr<CScript>> runningScripts;  // outermost first
@@ -59,6 +63,9 @@ public:
     FLAG_OBJECT& Variables() final { return variables; }
     std::vector<LOCAL_FRAME>& LocalFrames() final { return localFrames; }
     TEXT_MEASURE& Measure() final { return measure; }
+    void SetFatalError() final { fatalError_ = true; }
+    // Whether the run ended on a fatal script error.
+    bool FatalError() const { return fatalError_; }
 
     // Loads a script from the shared script archive (made on first use with
     // CreateScriptArchive). Failures throw a CString in the script-error form.
@@ -197,4 +204,5 @@ public:
 private:
     std::unique_ptr<CScriptManager> manager_;
     int nestedRuns_ = 0;
+    bool fatalError_ = false;
 };

@@ -76,10 +76,17 @@ TEST(StartupData, AnUnreadableConfigIsKeptAndEveryKeyGetsItsDefault) {
             RecordingApp app;
             SetSettingsHost(&app);
             app.LoadStartupData();
-            const std::string save = std::filesystem::current_path().string() + "/Save/";
-            ASSERT_GE(app.messages.size(), 3u);
-            EXPECT_EQ(app.messages[1], save);
-            EXPECT_EQ(app.messages[2], "config.xml load error.");
+            // One message: the settings were reset, and where the broken
+            // file is kept.
+            const std::string bad =
+                std::filesystem::current_path().string() + "/Save/config.xml.bad";
+            ASSERT_EQ(app.messages.size(), 3u);
+            EXPECT_EQ(
+                app.messages[1],
+                std::string("設定ファイルを読み込めなかったため、設定を初期値に戻しました。\n") +
+                    (run == 0 ? "読み込めなかったファイルは次の名前で残してあります。\n"
+                              : "以前に読み込めなかったファイルが次の名前で残っています。\n") +
+                    bad);
             EXPECT_EQ(folder.dir.Read("Save/config.xml.bad"), bytes);
 
             CXMLDocument* config = app.GetSettingsDocument(0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/message_pump.h"
 #include "app/view_object.h"
 #include "platform/input_map.h"
 #include "platform/sync.h"
@@ -23,6 +24,8 @@ protected:
     void Send(IWinHook& hook, uint32_t message, WParam wParam = 0, LParam lParam = 0) {
         EXPECT_EQ(hook.Hook(0, message, wParam, lParam), 0u);
     }
+    // Begins the next pass of the application's pump (the queue is empty).
+    static void NextPass() { PumpMessagePass(0, {}); }
 };
 
 TEST_F(Input, ClicksAreLatchedForOneSecondAfterRelease) {
@@ -104,10 +107,13 @@ TEST_F(Input, ReleasingShiftDropsHeldKeysAndDisablingForgetsAll) {
     EXPECT_NE(kb.IsKeyDown(0x1C), 0u);
     EXPECT_NE(kb.IsKeyDown(0x9C), 0u);  // keypad Enter reads the same key
     Send(kb, WM_KEYUP, VK_RETURN);
+    EXPECT_NE(kb.IsKeyDown(0x1C), 0u);  // pressed in this pass: down until it ends
+    NextPass();
     EXPECT_EQ(kb.IsKeyDown(0x1C), 0u);
     EXPECT_NE(kb.IsKeyDown(0x1E), 0u);
     Send(kb, WM_KEYDOWN, VK_ESCAPE);
     Send(kb, WM_KEYUP, VK_SHIFT);
+    NextPass();
     EXPECT_EQ(kb.IsKeyDown(0x1E), 0u);
     EXPECT_EQ(kb.IsKeyDown(0x01), 0u);
     Send(kb, WM_KEYDOWN, VK_DELETE);
@@ -141,6 +147,7 @@ public:
     void GetCursorPos(Point&) override {}
     void SetCursorPos(int32_t, int32_t) override {}
     void ClearClicks() override {}
+    void ForgetPresses() override {}
     uint32_t IsLeftDown() override { return left; }
     uint32_t IsRightDown() override { return right; }
     uint32_t IsMiddleDown() override { return middle; }
@@ -188,6 +195,7 @@ TEST_F(Input, InputCodes) {
     EXPECT_EQ(view.IsInputCode(INPUT_CANCEL, 1), 1u);
     EXPECT_NE(view.IsInputCode(0xD3, 0), 0u);  // the key by its own code
     Send(kb, WM_KEYUP, VK_DELETE);
+    NextPass();
     EXPECT_EQ(view.IsInputCode(INPUT_CANCEL, 1), 0u);
 
     // A tap read through 0x200 is seen by one query only.

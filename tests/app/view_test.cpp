@@ -143,7 +143,8 @@ TEST_F(View, OnePumpPassStopsAtSystemKeysPaintsAndMoves) {
     PumpAll();
     recorder.seen.clear();
 
-    // F1 is an accelerator and still reaches the hooks as a key.
+    // F1 is an accelerator and still reaches the hooks as a key; its release
+    // ends the pass, the move the next one.
     InjectKey(VK_F1, true);
     InjectKey(VK_F1, false);
     InjectMouseMove(w, 5, 40);
@@ -151,17 +152,28 @@ TEST_F(View, OnePumpPassStopsAtSystemKeysPaintsAndMoves) {
     Pass();
     EXPECT_EQ(recorder.Count(WM_COMMAND, MakeWParam(40008, 1)), 1);
     EXPECT_EQ(recorder.Count(WM_KEYDOWN, VK_F1), 1);
+    EXPECT_EQ(recorder.Count(WM_MOUSEMOVE), 0);
+    Pass();
     EXPECT_EQ(recorder.Count(WM_MOUSEMOVE), 1);
     EXPECT_EQ(recorder.Count(WM_KEYDOWN, 'B'), 0);  // left for the next pass
     Pass();
     EXPECT_EQ(recorder.Count(WM_KEYDOWN, 'B'), 1);
     InjectKey('B', false);
+    // The wheel ends a pass too.
+    InjectMouseWheel(w, 1);
+    InjectKey('B', true);
+    EXPECT_EQ(PumpMessagePass(w, view->GetAccelerators()), 1);  // the 'B' release
+    EXPECT_EQ(PumpMessagePass(w, view->GetAccelerators()), 1);  // the wheel
+    Pass();
+    EXPECT_EQ(recorder.Count(WM_KEYDOWN, 'B'), 2);
+    InjectKey('B', false);
+    Pass();
 
     // Alt+F4: system keys go to the accelerators alone, one per pass.
     recorder.seen.clear();
     InjectKey(VK_LMENU, true);
     InjectKey(VK_F4, true);
-    EXPECT_EQ(PumpMessagePass(w, view->GetAccelerators()), 2);  // the 'B' release, then Alt
+    EXPECT_EQ(PumpMessagePass(w, view->GetAccelerators()), 1);  // Alt
     EXPECT_EQ(recorder.Count(WM_COMMAND), 0);
     EXPECT_EQ(PumpMessagePass(w, view->GetAccelerators()), 1);
     EXPECT_EQ(recorder.Count(WM_COMMAND, MakeWParam(CVelmorView::kQuitCommand, 1)), 1);

@@ -357,7 +357,10 @@ TEST_F(AppWindow, ShiftAndCtrlCodesFollowTheKeyboardItself) {
     EXPECT_EQ(view.IsInputCode(INPUT_SHIFT, 0), 1u);
     EXPECT_NE(view.IsInputCode(0x1E, 0), 0u);
     InjectKey(VK_LSHIFT, false);
-    Pump();
+    // Through the application's pump: A, pressed in an earlier pass, reads
+    // as down only while held.
+    while (PumpMessagePass(window.GetHandle(), {}) != 0) {
+    }
     EXPECT_EQ(view.IsInputCode(INPUT_SHIFT, 0), 0u);
     EXPECT_EQ(view.IsInputCode(0x1E, 0), 0u);  // Shift's release dropped A
     EXPECT_EQ(view.IsInputCode(INPUT_CTRL, 0), 1u);

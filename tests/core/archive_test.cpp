@@ -286,7 +286,7 @@ TEST_F(ArchiveTest, MissingArchiveFile) {
     ASSERT_EQ(m.ArchiveNames().size(), 1u);
     EXPECT_EQ(ReadWhole(m, "PLAIN.TXT"), "plain");
     EXPECT_THROW(m.OpenEntry("OTHER.TXT"), CString);
-    EXPECT_EQ(m.FirstUnopenedArchive(), missing);
+    EXPECT_EQ(m.UnopenedArchiveMessage(), "ファイルが見つかりません\n" + missing);
     CArchiveFile unopened;
     unopened.OpenArchive(missing, false, false);
     EXPECT_FALSE(unopened.IsOpened());

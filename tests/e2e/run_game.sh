@@ -16,19 +16,53 @@ reference=${4:+$(readlink -f "$4")}
 pictures=${5:+$(readlink -f "$5")}
 movie=${6:+$(readlink -f "$6")}
 
+# Each run starts an X server of its own and learns its display number from
+# the server (-displayfd: the server takes a free number itself, so runs that
+# start together never pick the same one), then runs the case inside it. The
+# server is stopped however the run ends; it and the case also end when this
+# shell is killed outright.
 if [[ -z "${E2E_INSIDE_X:-}" ]]; then
-    for tool in xvfb-run Xvfb xdotool xwd ffmpeg; do
+    for tool in Xvfb setpriv xdotool xwd ffmpeg; do
         if ! command -v "$tool" >/dev/null; then
             echo "SKIP: $tool is not installed"
             exit 77
         fi
     done
-    if ! xvfb-run -a -s "-screen 0 2048x1536x24" true 2>/dev/null; then
-        echo "SKIP: the virtual X display (Xvfb) cannot start here"
+    xdir=$(mktemp -d)
+    xpid=
+    casepid=
+    stop_x() {
+        [[ -n "$casepid" ]] && kill -TERM "$casepid" 2>/dev/null && wait "$casepid" 2>/dev/null
+        if [[ -n "$xpid" ]]; then
+            kill -TERM "$xpid" 2>/dev/null
+            wait "$xpid" 2>/dev/null
+        fi
+        rm -rf "$xdir"
+    }
+    trap stop_x EXIT
+    trap 'exit 143' TERM
+    trap 'exit 130' INT
+    trap 'exit 129' HUP
+    mkfifo "$xdir/displayfd"
+    setpriv --pdeathsig KILL Xvfb -displayfd 3 -nolisten tcp -screen 0 2048x1536x24 \
+        3>"$xdir/displayfd" >"$xdir/xvfb.log" 2>&1 &
+    xpid=$!
+    # The server writes its number once it takes connections; its end (it
+    # could not start) closes the pipe empty.
+    display=
+    read -r -t 60 display <"$xdir/displayfd"
+    if [[ ! "$display" =~ ^[0-9]+$ ]] || ! kill -0 "$xpid" 2>/dev/null; then
+        echo "SKIP: no virtual X display could be started here (Xvfb gave no display number within 60 s)"
+        sed 's/^/    Xvfb: /' "$xdir/xvfb.log" | tail -20
         exit 77
     fi
-    export E2E_INSIDE_X=1
-    exec xvfb-run -a -s "-screen 0 2048x1536x24" bash "$0" "$@"
+    export DISPLAY=:$display E2E_INSIDE_X=1
+    setpriv --pdeathsig TERM bash "$0" "$@" &
+    casepid=$!
+    wait "$casepid"
+    status=$?
+    casepid=
+    exit "$status"
 fi
 
 export TAVROSEL_HEADLESS=1
@@ -508,9 +542,9 @@ case "$case_name" in
 story)
     # The story pages, started on their own, at the slowest text speed (150 ms
     # a character): the first page shows part way, then whole; a click brings
-    # the second page with its speaker's name. The click is as quick as
-    # xdotool makes it (press and release at once, often taken by the program
-    # in one pass): the page still takes it.
+    # the second page with its speaker's name. The click and the keys are as
+    # quick as xdotool makes them (press and release at once, often taken by
+    # the program in one pass): the page still takes each.
     make_game_at story story.mes "<MesWnd><Speed>0</Speed></MesWnd>"
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
@@ -521,6 +555,20 @@ story)
     xdotool mousemove --window "$wid" 480 $((STRIP + 100)) click 1
     wait_scene "$wid" story_next 20 || fail "a click did not bring the second page"
     keep_shot story_next
+    # Again from the start: while the first page shows part way, two quick
+    # presses of Return (each pressed and released at once, 20 ms apart, as
+    # the window system reads a press within 2 ms of the key's release as the
+    # key still held) complete it and end it: the second page.
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    start "$dir" "$work/keys.log"
+    wid=$(wait_window) || fail "the main window did not appear again"
+    seen=$(wait_scene "$wid" story_mid 20) || fail "the first page was never seen part way again ($seen)"
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    xdotool key --delay 20 Return Return
+    seen=$(wait_scene "$wid" story_next 20) ||
+        fail "two quick presses of Return did not complete the first page and end it ($seen)"
+    keep_shot story_keys
     ;;
 title_load)
     # At the title with a saved game on record (titleload.mes): "ロード" opens
@@ -550,6 +598,51 @@ title_load)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     [[ $status == 0 ]] || fail "exit code $status"
+    ;;
+broken_save)
+    # A saved game whose script state is damaged (written by save_slot, the
+    # sixth argument): the load screen marks its row; choosing it shows one
+    # message in the player's language (Japanese) naming the slot, inside the
+    # main window, and the load screen stays; its back button returns to the
+    # title and the program ends with 0.
+    make_game_at brokensave titleload.mes
+    "$6" "$dir/Save/" 1 "港の夜明け" broken || fail "the saved game could not be written"
+    (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/run.log" 2>&1 &
+    pid=$!
+    wid=$(wait_window) || fail "the main window did not appear"
+    xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+    start_button=$(design_to_window 600 484 "$dir" "$wid")
+    wait_near "$wid" ${start_button% *} ${start_button#* } 1c2d4f 14 60 || fail "the title was never shown"
+    load=$(design_to_window 960 668 "$dir" "$wid")
+    header=$(design_to_window 1740 80 "$dir" "$wid")
+    back=$(design_to_window 1729 941 "$dir" "$wid")
+    row=$(design_to_window 729 170 "$dir" "$wid")
+    for try in 1 2 3; do
+        player_click "$wid" ${load% *} ${load#* }
+        wait_pixel "$wid" ${header% *} ${header#* } "==" 142440 10 && break
+    done
+    wait_pixel "$wid" ${header% *} ${header#* } "==" 142440 1 || fail "the load button did not open the load screen"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot broken_save_row
+    player_click "$wid" ${row% *} ${row#* }
+    # The box's title bar.
+    wait_pixel "$wid" 300 250 "==" 294a7a 20 || fail "no message box was drawn inside the main window"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot broken_save_message
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    xdotool key Return
+    wait_pixel "$wid" 300 250 "!=" 294a7a 10 || fail "Enter did not answer the message"
+    wait_pixel "$wid" ${header% *} ${header#* } "==" 142440 10 || fail "the load screen did not stay"
+    player_click "$wid" ${back% *} ${back#* }
+    wait_pixel "$wid" ${header% *} ${header#* } "!=" 142440 10 || fail "the back button did not leave the load screen"
+    xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+    wait_near "$wid" ${start_button% *} ${start_button#* } 1c2d4f 14 30 || fail "the title did not come back"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status"
+    grep -q "is not a save data file" "$work/run.log" && fail "the damaged file was reported by its path"
     ;;
 settings)
     # The settings page opened from the menu (speed.mes): over
@@ -1221,13 +1314,67 @@ broken_config)
     for run in 1 2; do
         start "$dir" "$work/run$run.log"
         wid=$(wait_window) || fail "the main window did not appear (run $run)"
-        grep -q "config.xml load error." "$work/run$run.log" || fail "no config.xml load error message"
+        grep -q "設定を初期値に戻しました" "$work/run$run.log" || fail "no message that the settings were reset"
         kill -TERM "$pid"
         wait_exit 20 || fail "SIGTERM did not end the program"
         cmp -s "$work/cut.xml" "$dir/Save/config.xml.bad" || fail "the broken file was not kept (run $run)"
         grep -q "<MesWnd>" "$dir/Save/config.xml" || fail "config.xml was not written from the defaults"
         echo "garbage" >"$dir/Save/config.xml"
     done
+    ;;
+broken_files)
+    # Broken files a game maker or a player meets, each told in one message.
+    # A config.xml that cannot be read: one box, drawn by the program, that
+    # says the settings were reset and where the broken file is kept.
+    dir=$(make_game brokenfiles)
+    echo "garbage <<" >"$dir/Save/config.xml"
+    (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/config.log" 2>&1 &
+    pid=$!
+    box=""
+    for _ in $(seq 100); do
+        for id in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
+            eval "$(xdotool getwindowgeometry --shell "$id")"
+            ((WIDTH < 900)) && box=$id
+        done
+        [[ -n "$box" ]] && break
+        sleep 0.2
+    done
+    [[ -n "$box" ]] || fail "no message box came for the broken config.xml"
+    wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the message box was not drawn"
+    keep_shot broken_config_box
+    shot "$box" "$work/box.rgb" || fail "no screenshot"
+    ink=$(od -An -v -tx1 -w3 -j $((40 * WIDTH * 3)) -N $((40 * WIDTH * 3)) "$work/box.rgb" |
+        sort | uniq | wc -l)
+    ((ink > 3)) || fail "the message box shows no text"
+    xdotool key Return
+    wid=$(wait_window) || fail "the main window did not appear after the box"
+    # No second box: the main window is the only window.
+    [[ $(count_windows) == 1 ]] || fail "another message box came for the broken config.xml"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ -e "$dir/Save/config.xml.bad" ]] || fail "the broken config.xml was not kept"
+    # A script archive too short for its header is named as such; the
+    # program ends with 1.
+    dir=$(make_game shortarchive)
+    head -c 3 "$dir/script.arc" >"$work/cut.arc"
+    cp "$work/cut.arc" "$dir/script.arc"
+    start "$dir" "$work/archive.log"
+    wait_exit 30 || fail "the program did not end by itself (archive)"
+    [[ $status == 1 ]] || fail "exit code $status after a broken script archive"
+    grep -q "アーカイブのヘッダー情報が読み込めません" "$work/archive.log" ||
+        fail "the message does not say the archive is broken"
+    told=$(grep -c "^\[message box\]" "$work/archive.log")
+    [[ $told == 1 ]] || fail "$told messages for the broken script archive"
+    # A start script whose code runs out: one message, then the program ends
+    # with 1.
+    make_game_at runsout runsout.mes
+    printf '\0\0\0\0\0\0\0\0\x32\0\0\0\x01' >"$dir/runsout.mes"
+    start "$dir" "$work/script.log"
+    wait_exit 30 || fail "the program did not end by itself (script)"
+    [[ $status == 1 ]] || fail "exit code $status after a script ran out of code"
+    grep -q "runsout.mes(0)" "$work/script.log" || fail "the message does not name the script"
+    told=$(grep -c "^\[message box\]" "$work/script.log")
+    [[ $told == 1 ]] || fail "$told messages for a script that ran out of code"
     ;;
 unwritable_config)
     # config.xml cannot be written at exit: the player is told once.
@@ -1417,6 +1564,94 @@ backlog)
     keep_shot backlog_resumed
     advance_story 2 3
     grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
+maker_paths)
+    # The paths of a game's own scripts that the story pages do not take
+    # (maker_paths.mes, the text revealed at 150 ms a character): the page
+    # written straight after a choice shows in the message window, a page
+    # resumed from the backlog by a script that does not refresh the window
+    # shows alone, and a voiced page in auto mode is revealed a character at
+    # a time while its voice plays and turns once the voice has ended.
+    make_game_at maker_paths maker_paths.mes \
+        "<MesWnd><Speed>0</Speed></MesWnd><Dialog><03><Enable>0</Enable></03></Dialog>"
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    # Cell $2 of line $1 of the window's text (40 x 52 design pixels from
+    # 220, 880), in window pixels: "x0 y0 x1 y1".
+    cell() { echo $((110 + 20 * $2 + 1)) $((STRIP + 440 + 26 * ($1 - 1) + 1)) $((110 + 20 * $2 + 19)) $((STRIP + 440 + 26 * $1 - 1)); }
+    # Ink in cell $2 of line $1 of the last shot; in none of cells $2 to $3
+    # (dark).
+    lit() { bright_in_box "$work/shot.rgb" "$WIDTH" $(cell "$1" "$2"); }
+    dark() {
+        local x0 y0 x1 y1
+        read -r x0 y0 _ _ < <(cell "$1" "$2")
+        read -r _ _ x1 y1 < <(cell "$1" "$3")
+        ! bright_in_box "$work/shot.rgb" "$WIDTH" "$x0" "$y0" "$x1" "$y1"
+    }
+    # Until line $1 shows a page whole: ink in cell $2 (its closing "。"),
+    # none in cells $3 to $4; up to $5 seconds.
+    wait_page() {
+        local deadline=$((SECONDS + $5))
+        while ((SECONDS < deadline)); do
+            kill -0 "$pid" 2>/dev/null || return 1
+            shot "$wid" "$work/shot.rgb" && lit "$1" "$2" && dark "$1" "$3" "$4" && return 0
+            sleep 0.2
+        done
+        return 1
+    }
+    wait_page 1 4 6 30 30 || fail "the first page was never shown"
+    # A click above the window turns the page; the choice's plates fade in
+    # there (its first plate from design y 265 to 380).
+    design_click 960 322
+    read -r px py < <(at 960 322)
+    wait_pixel "$wid" "$px" "$py" != "$(pixel "$work/shot.rgb" "$px" "$py" "$WIDTH")" 20 ||
+        fail "the choice was not shown"
+    last=""
+    for _ in $(seq 30); do
+        sleep 0.3
+        shot "$wid" "$work/poll.rgb" || continue
+        now=$(pixel "$work/poll.rgb" "$px" "$py" "$WIDTH")
+        [[ $now == "$last" ]] && break
+        last=$now
+    done
+    design_click 960 322
+    # "選んだ道の先。" at the start of the window's text, nothing after it.
+    wait_page 1 6 8 40 30 || { keep_shot maker_after_choice; fail "the page after the choice is not in the message window"; }
+    keep_shot maker_after_choice
+    design_click 960 200
+    # "三頁目。", then the long fourth page, over which the backlog opens.
+    wait_page 1 3 5 40 30 || { keep_shot maker_third; fail "the third page was not shown"; }
+    design_click 960 200
+    wait_page 1 18 20 40 30 || fail "the fourth page was not shown"
+    xdotool mousemove --window "$wid" 480 $((STRIP + 100)) click 4
+    read -r tx ty < <(at 1532 500)
+    wait_pixel "$wid" "$tx" "$ty" == b8c8f0 15 || fail "the wheel did not open the backlog"
+    # The third page's resume button (the middle block; no confirmation).
+    design_click 72 422
+    wait_pixel "$wid" "$tx" "$ty" != b8c8f0 15 || fail "the resume did not leave the backlog"
+    wait_page 1 3 5 40 30 || { keep_shot maker_resumed; fail "the resumed third page does not show alone"; }
+    keep_shot maker_resumed
+    design_click 960 200
+    wait_page 1 18 20 40 30 || fail "the fourth page did not follow the resumed one"
+    # Auto mode on (F1): the fourth page turns, and the voiced page comes on
+    # the window's second line, its 34 characters over 5 s while its voice
+    # lasts 8 s.
+    xdotool keydown --window "$wid" F1
+    sleep 0.3
+    xdotool keyup --window "$wid" F1
+    deadline=$((SECONDS + 30))
+    until shot "$wid" "$work/shot.rgb" && lit 2 0; do
+        ((SECONDS < deadline)) || fail "the voiced page was not shown in auto mode"
+        sleep 0.1
+    done
+    keep_shot maker_voiced
+    dark 2 27 32 || fail "the voiced page was shown whole at once in auto mode"
+    # Once the voice has ended the page turns by itself to "おわり。".
+    wait_page 1 3 5 40 30 || fail "the voiced page did not turn when its voice ended"
+    shot "$wid" "$work/shot.rgb" && dark 2 0 32 || fail "the voiced page stayed under the next"
+    ! grep -q "message box" "$work/run.log" || fail "a message box was shown"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;

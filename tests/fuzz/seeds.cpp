@@ -294,9 +294,25 @@ Seeds LanguageTables() {
 }
 
 // Animation lists: two records, none, and a count past the records held.
+// Animation lists as a game keeps them: a count and its 16-byte records
+// (sprite, step, time and flag words), an empty list, a count past the
+// records, and records beyond the count.
 Seeds AnimeLists() {
-    const std::string two = std::string("\x02\0\0\0", 4) + std::string(32, '\x11');
-    return {two, std::string(4, '\0'), std::string("\x05\0\0\0", 4) + std::string(20, '\x22')};
+    auto list = [](uint32_t count, uint32_t records) {
+        std::string s;
+        auto put = [&s](uint32_t v) {
+            for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>(v >> (8 * i)));
+        };
+        put(count);
+        for (uint32_t i = 0; i < records; ++i) {
+            put(10 + i);
+            put(i % 3);
+            put(500 * (i + 1));
+            put(i == records - 1 ? 1 : 0);
+        }
+        return s;
+    };
+    return {list(2, 2), list(0, 0), list(5, 1), list(3, 6), list(12, 12)};
 }
 
 Seeds ReadTextFiles() {
@@ -319,6 +335,12 @@ Seeds CGFlagFiles() {
  "c": {"img": [[1, 2], ["x"]]}, "d": 5})"};
 }
 
+// Save folder journals: a change half made and one about to be put back.
+Seeds Journals() {
+    return {"folder-change 1\nphase 2\nmove\tFLAG001\tFLAG002\nput\tFLAG000.new\tFLAG000\nend\n",
+            "folder-change 1\nphase 1\nmove\tFLAG001\tFLAG002\nmove\tthm001\tthm002\nend\n"};
+}
+
 const struct {
     const char* name;
     std::function<Seeds()> make;
@@ -329,6 +351,7 @@ const struct {
     {"savedata", SaveDataFiles},  {"readtext", ReadTextFiles}, {"ogg", OggStreams},
     {"language", LanguageTables}, {"movie", Movies},           {"wave", WaveSounds},
     {"animelist", AnimeLists},    {"saveslots", SaveSlots},    {"cgflag", CGFlagFiles},
+    {"journal", Journals},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // by hand; what comes out is compared with a plain libvorbis decode.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -133,7 +134,8 @@ TYPED_TEST(OggChannelThreadedTest, BrokenEntryFailsWithItsCodeAndPlaysNothing) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(this->Start(name));
         EXPECT_EQ(this->channel_->LastError(), kSoundErrorOggOpen);
-        EXPECT_EQ(plat::TakePostedMessageBoxes().size(), 1u);
+        EXPECT_FALSE(this->channel_->DecoderError().empty());
+        EXPECT_TRUE(plat::TakePostedMessageBoxes().empty());
         EXPECT_FALSE(this->channel_->PlayFromStart());
         EXPECT_FALSE(this->Playing());
         EXPECT_TRUE(AllZero(this->Pump(kRate), 0));
@@ -155,6 +157,29 @@ TYPED_TEST(OggChannelThreadedTest, PitchUnderASemitonePassesSamplesAndAboveShift
     EXPECT_FALSE(SameSamples(shifted, 0, expected, 0, kRate));
     // The shifter delays its output: the start is silent.
     EXPECT_TRUE(AllZero(std::vector<int16_t>(shifted.begin(), shifted.begin() + 512), 0));
+}
+
+// The pitch, speed and effect switches are changed from the main thread
+// while the refill pass reads them for every block it decodes.
+TYPED_TEST(OggChannelThreadedTest, PitchChangesWhileAVoicePlays) {
+    const std::string stream = Voice(1.0, {"SampleStart=0", "SampleEnd=44100"});
+    this->MakeArchive({{"A.OGG", stream}});
+    this->channel_->EnableEffects(true);
+    ASSERT_TRUE(this->Start("A.OGG"));
+    std::atomic<bool> done{false};
+    std::thread player([&] {
+        for (int i = 0; !done; ++i) {
+            this->channel_->SetPitch(i % 2 ? 0.25f : 0.0f);
+            this->channel_->SetSpeed(i % 3 ? 0.0f : 0.1f);
+            if (i % 5 == 0) this->channel_->EnableEffects(i % 10 == 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    const std::vector<int16_t> out = this->Pump(3 * kRate);
+    done = true;
+    player.join();
+    EXPECT_TRUE(this->Playing());
+    EXPECT_FALSE(AllZero(out, 0));
 }
 
 }  // namespace

@@ -133,7 +133,9 @@ TEST(OggDecodeTest, BrokenHeadersReportTheFailingCall) {
         SCOPED_TRACE(c.name);
         OggEntry entry(c.bytes, PcmFormat(1, 16));
         EXPECT_FALSE(entry.Open());
-        EXPECT_EQ(PostedTexts(), std::vector<std::string>{c.report});
+        // Kept for the one who opened it to tell, not shown here.
+        EXPECT_EQ(entry.decoder.LastError(), c.report);
+        EXPECT_TRUE(PostedTexts().empty());
         // A failed decoder gives nothing and never waits.
         int32_t state = 0;
         uint32_t bytes = 0;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -285,6 +286,76 @@ TEST(WaveEntryThreadedTest, BrokenEntriesAreRefusedOrKeptInsideTheirEntry) {
     EXPECT_TRUE(AllZero(out, data.size()));
     EXPECT_EQ(ch->GetStatus() & plat::kSoundStatusPlaying, 0u);
 
+    ch->Destroy();
+    delete ch;
+    ReleaseDirectSound();
+}
+
+// The first loop of a "smpl" chunk counts whatever size the chunk declares,
+// as long as its bytes lie inside the entry.
+TEST(WaveEntryThreadedTest, SamplerLoopIsReadWhateverSizeTheChunkDeclares) {
+    ASSERT_TRUE(CreateDirectSound(false));
+    ASSERT_TRUE(SOUND_WORK_MEMORY::Reserve());
+    TempDir dir;
+    struct Case {
+        const char* what;
+        std::optional<uint32_t> declared;
+        uint32_t loopCount;
+        size_t cut;  // bytes cut off the end of the entry
+        int64_t loopStart;
+    };
+    const Case cases[] = {
+        {"its true size", std::nullopt, 1, 0, 400},
+        {"the header alone", 36, 1, 0, 400},
+        {"nothing", 0, 1, 0, 400},
+        {"no loops", 36, 0, 0, CWaveSoundThread::kNoLoop},
+        {"the loop cut off by the entry's end", std::nullopt, 1, 4, CWaveSoundThread::kNoLoop},
+    };
+    auto* ch = new Probe<CWaveSoundThread>();
+    ASSERT_TRUE(ch->Create(MusicFormat(), kStaging));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaveSpec spec;
+        spec.samples = QuietPattern(kRate / 2, 4);
+        spec.sampler = true;
+        spec.samplerAfterData = true;
+        spec.samplerSize = c.declared;
+        spec.loopCount = c.loopCount;
+        spec.loopStart = 100;
+        spec.loopEnd = 200;
+        std::string bytes = WriteWave(spec);
+        bytes.resize(bytes.size() - c.cut);
+        const std::string path = dir.Write("loop.wav", bytes);
+        plat::FileHandle h = plat::OpenFile(path, plat::FileAccess::Read, plat::kOpenExisting);
+        EXPECT_TRUE(ch->OpenWave(h, static_cast<uint32_t>(bytes.size())));
+        plat::CloseFile(h);
+        EXPECT_EQ(ch->LoopStartBytes(), c.loopStart);
+    }
+    ch->Destroy();
+    delete ch;
+    ReleaseDirectSound();
+}
+
+// Speed 0 is the format's rate, 1 twice it, -1 the buffer's own rate
+// (here 22050 Hz); other rates stay inside 100..100000 Hz.
+TEST(WaveEntryThreadedTest, SpeedSetsTheRateAndMinusOneGivesTheBuffersOwn) {
+    ASSERT_TRUE(CreateDirectSound(false));
+    ASSERT_TRUE(SOUND_WORK_MEMORY::Reserve());
+    WAVEFORMATEX format = MusicFormat();
+    format.nSamplesPerSec = 22050;
+    format.nAvgBytesPerSec = 88200;
+    auto* ch = new Probe<CWaveSoundThread>();
+    ASSERT_TRUE(ch->Create(format, kStaging));
+    const std::pair<float, uint32_t> cases[] = {
+        {0.0f, 44100}, {1.0f, 88200}, {-1.0f, 22050}, {-0.999f, 100}, {-3.0f, 100}, {2.0f, 100000},
+    };
+    for (const auto& [speed, rate] : cases) {
+        SCOPED_TRACE(speed);
+        EXPECT_TRUE(ch->SetSpeed(speed));
+        uint32_t frequency = 0;
+        ASSERT_TRUE(ch->GetFrequency(&frequency));
+        EXPECT_EQ(frequency, rate);
+    }
     ch->Destroy();
     delete ch;
     ReleaseDirectSound();

@@ -5,6 +5,7 @@
 #include "media/wave_manager.h"
 #include "tests/media/ogg_fixture.h"
 #include "tests/tools/archive_writer.h"
+#include "tests/tools/message_boxes.h"
 #include "tests/tools/wave_writer.h"
 
 namespace {
@@ -21,6 +22,7 @@ protected:
         ASSERT_TRUE(music.Save(dir.File("effect.arc")));
         ArchiveWriter voices;
         voices.Add("A.OGG", WriteOggVorbis(SineSamples(330, 44100, 1, 44100, 0.05), {}));
+        voices.Add("BAD.OGG", std::string(3000, 'j'));
         ASSERT_TRUE(voices.Save(dir.File("voice.arc")));
         pcm.CreateWave(dir.File("effect.arc").c_str(), true);
         ASSERT_TRUE(pcm.CreateBuffer(PcmFormat(2, 16), 1 << 20));
@@ -85,6 +87,23 @@ TEST_F(WaveManagerThreadedTest, ReservationsAndMissingNames) {
     EXPECT_TRUE(pcm.HasEntry("SE.WAV"));
     pcm.Play("SE.WAV");
     EXPECT_TRUE(pcm.IsPlaying());
+}
+
+// A broken voice is told once, naming the file, however often it is asked
+// for; the channel plays the next voice as before.
+TEST_F(WaveManagerThreadedTest, ABrokenVoiceIsToldOnce) {
+    MessageBoxes boxes;
+    for (int i = 0; i < 3; ++i) {
+        ogg.Play("BAD.OGG");
+        EXPECT_FALSE(ogg.IsPlaying());
+    }
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0],
+              "音声ファイルが壊れているため再生できません\nBAD.OGG\n"
+              "return error [ ogg_sync_pageout() ]");
+    EXPECT_TRUE(plat::TakePostedMessageBoxes().empty());
+    ogg.Play("A.OGG");
+    EXPECT_TRUE(ogg.IsPlaying());
 }
 
 TEST(WaveManagerTest, AMissingArchiveIsLoggedNotThrown) {

@@ -216,6 +216,42 @@ TEST(FontTest, VerticalFaceTurnsFullWidthGlyphs) {
     EXPECT_EQ(Render(vertical.get(), 'A').bits, Render(flat.get(), 'A').bits);
 }
 
+// A horizontal and a vertical font of one size share the loaded glyph: each
+// still gets its own form of it, in whatever order they ask.
+TEST(FontTest, FlatAndVerticalFontsOfOneSizeKeepTheirOwnGlyphs) {
+    Font flat(kGothic, 16, 32);
+    Font vertical(u"@ＭＳ ゴシック", 16, 32);
+    ASSERT_NE(vertical.get(), plat::kNoFont);
+    const uint32_t index = plat::GetGlyphIndex(flat.get(), 0x3042);
+    ASSERT_NE(index, 0u);
+    const plat::FontHandle f = flat.get(), v = vertical.get();
+    const uint32_t byIndex = plat::kGgoGray8Bitmap | plat::kGgoGlyphIndex;
+    const Glyph up = Render(f, 0x3042);
+    const Glyph turned = Render(v, 0x3042);
+    ASSERT_NE(up.bits, turned.bits);
+    struct Case {
+        plat::FontHandle first;
+        uint32_t firstFormat;
+        plat::FontHandle second;
+        uint32_t secondFormat;
+        const Glyph& expected;
+    } cases[] = {
+        {v, plat::kGgoGray8Bitmap, f, plat::kGgoGray8Bitmap, up},
+        {v, plat::kGgoGray8Bitmap, f, byIndex, up},
+        {f, plat::kGgoGray8Bitmap, v, plat::kGgoGray8Bitmap, turned},
+        {f, plat::kGgoGray8Bitmap, v, byIndex, turned},
+    };
+    for (const Case& c : cases) {
+        const uint32_t firstCh = c.firstFormat == byIndex ? index : 0x3042;
+        const uint32_t secondCh = c.secondFormat == byIndex ? index : 0x3042;
+        Render(c.first, firstCh, c.firstFormat);
+        const Glyph got = Render(c.second, secondCh, c.secondFormat);
+        EXPECT_EQ(got.bits, c.expected.bits) << (&c - cases);
+        EXPECT_EQ(got.metrics.originX, c.expected.metrics.originX) << (&c - cases);
+        EXPECT_EQ(got.metrics.originY, c.expected.metrics.originY) << (&c - cases);
+    }
+}
+
 TEST(FontTest, FaceNamesAsTheSystemReportsThem) {
     std::u16string name = u"unchanged";
     EXPECT_TRUE(plat::FindFontFamily(kGothic, &name));

@@ -144,6 +144,34 @@ TEST(SpriteBatch, ComposesLikeReferenceCompositor) {
     }
 }
 
+// Every colour byte against every alpha, over destinations that vary
+// along both axes, with and without an opacity: the rounding of the
+// vectorised blends must match the equations for all of them.
+TEST(SpriteBatch, EveryColourAndAlphaBlendsLikeTheEquations) {
+    const int N = 256;
+    auto tex = MakeTexture(N, N);
+    for (int a = 0; a < N; ++a)
+        for (int s = 0; s < N; ++s) tex->Row(a)[s] = uint32_t(a) << 24 | uint32_t(s) * 0x010101u;
+    for (BlendMode blend : {BlendMode::Normal, BlendMode::Additive}) {
+        for (uint32_t tint : {0xFFFFFFFFu, 0x80FFFFFFu, 0xC8FF10A0u}) {
+            SCOPED_TRACE(::testing::Message() << "additive " << (blend == BlendMode::Additive)
+                                              << " tint " << std::hex << tint);
+            auto target = MakeTexture(N, N, TextureUsage::RenderTarget);
+            for (int y = 0; y < N; ++y)
+                for (int x = 0; x < N; ++x)
+                    target->Row(y)[x] = 0xFF000000u | uint32_t((x * 7 + y * 13) & 255) * 0x010101u;
+            std::vector<uint32_t> expected(target->Pixels(), target->Pixels() + N * N);
+            SpriteBatch batch;
+            batch.Begin(target.get(), SpriteSortMode::Deferred, blend, SamplerState{});
+            batch.Draw(tex.get(), {0.0f, 0.0f}, nullptr, tint, 0.0f, {}, {1.0f, 1.0f}, 0.0f);
+            batch.End();
+            RefCompose(expected, N, N, {{tex.get(), 0, 0, {0, 0, N, N}, tint, 0.0f}}, false,
+                       blend == BlendMode::Additive);
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), target->Pixels()));
+        }
+    }
+}
+
 TEST(SpriteBatch, OrderOfDrawing) {
     // Opaque 4×4 sprites over each other: the one drawn last shows.
     auto red = MakeTexture(4, 4), green = MakeTexture(4, 4), blue = MakeTexture(4, 4);

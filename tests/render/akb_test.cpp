@@ -393,10 +393,15 @@ TEST_F(AkbTest, MalformedPicturesAreRefusedCleanly) {
         EXPECT_EQ(boxes, std::vector<std::string>{
                              std::string("ファイルの読み込みに失敗しました\n") + name});
     }
+    // A picture that is its own base, or whose base is already being loaded,
+    // is refused and told like a file that cannot be read; the outer one of
+    // a loop applies over what it has.
+    boxes.clear();
     EXPECT_EQ(Load("self.akb"), nullptr);
-    // A loop of bases ends: the picture whose base is already being loaded
-    // is refused, and the outer one applies over what it has.
+    EXPECT_EQ(boxes, std::vector<std::string>{"ファイルの読み込みに失敗しました\nself.akb"});
+    boxes.clear();
     EXPECT_NE(Load("loopa.akb"), nullptr);
+    EXPECT_EQ(boxes, std::vector<std::string>{"ファイルの読み込みに失敗しました\nloopb.akb"});
     // Larger than any picture read: refused with the read-failure message
     // before a layer is sized from the header (16384 x 16384 would fit a
     // layer's sides and take 1 GB).

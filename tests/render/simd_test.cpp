@@ -47,6 +47,8 @@ std::vector<std::pair<const char*, BlendCall>> HotBlends() {
                         int) { d.BltCopy(dx, dy, w, h, &s, sx, sy, 0); }},
         {"BltAlpha", [](ILayer& d, ILayer& s, int dx, int dy, int w, int h, int sx, int sy,
                         int) { d.BltAlpha(dx, dy, w, h, &s, sx, sy); }},
+        {"BltComposite", [](ILayer& d, ILayer& s, int dx, int dy, int w, int h, int sx, int sy,
+                            int) { d.BltComposite(dx, dy, w, h, &s, sx, sy); }},
         {"BltAlphaOpacity", [](ILayer& d, ILayer& s, int dx, int dy, int w, int h, int sx, int sy,
                                int o) { d.BltAlphaOpacity(dx, dy, w, h, &s, sx, sy, o); }},
         {"BltOpacity0", [](ILayer& d, ILayer& s, int dx, int dy, int w, int h, int sx, int sy,
@@ -69,22 +71,31 @@ TEST(BlendSimd, FastPathsEqualThePlainPathOnRandomOddLayers) {
             CDIB src;
             src.Create(sw, sh);
             FillSource(src, rng);
-            CDIB start;
-            start.Create(w + 3, h + 1);
-            FillRandom(start, rng);
-            for (auto& [name, call] : HotBlends()) {
-                SCOPED_TRACE(std::string(name) + " w=" + std::to_string(w) +
-                             " o=" + std::to_string(o));
-                CDIB plain, fast;
-                plain.Create(w + 3, h + 1);
-                fast.Create(w + 3, h + 1);
-                plain.BltCopy(0, 0, w + 3, h + 1, &start, 0, 0, 1);
-                fast.BltCopy(0, 0, w + 3, h + 1, &start, 0, 0, 1);
-                blend::SetSimdLevel(blend::SimdLevel::kPlain);
-                call(plain, src, 1, 1, w, h, sx, sy, o);
-                blend::SetSimdLevel(level);
-                call(fast, src, 1, 1, w, h, sx, sy, o);
-                ASSERT_EQ(0, std::memcmp(plain.GetBits(), fast.GetBits(), (w + 3) * (h + 1) * 4));
+            // Destinations of random pixels, and with runs of transparent
+            // and opaque ones (where the composite has its short ways).
+            for (int runs = 0; runs < 2; ++runs) {
+                CDIB start;
+                start.Create(w + 3, h + 1);
+                if (runs) {
+                    FillSource(start, rng);
+                } else {
+                    FillRandom(start, rng);
+                }
+                for (auto& [name, call] : HotBlends()) {
+                    SCOPED_TRACE(std::string(name) + " w=" + std::to_string(w) +
+                                 " o=" + std::to_string(o) + " runs=" + std::to_string(runs));
+                    CDIB plain, fast;
+                    plain.Create(w + 3, h + 1);
+                    fast.Create(w + 3, h + 1);
+                    plain.BltCopy(0, 0, w + 3, h + 1, &start, 0, 0, 1);
+                    fast.BltCopy(0, 0, w + 3, h + 1, &start, 0, 0, 1);
+                    blend::SetSimdLevel(blend::SimdLevel::kPlain);
+                    call(plain, src, 1, 1, w, h, sx, sy, o);
+                    blend::SetSimdLevel(level);
+                    call(fast, src, 1, 1, w, h, sx, sy, o);
+                    ASSERT_EQ(0,
+                              std::memcmp(plain.GetBits(), fast.GetBits(), (w + 3) * (h + 1) * 4));
+                }
             }
         }
     }
@@ -107,17 +118,20 @@ TEST(BlendSimd, EveryBytePairAgrees) {
         }
     for (auto level : FastLevels()) {
         for (int o : {1, 2, 127, 128, 200, 254}) {
-            std::vector<uint8_t> a = dst, b = dst, c = dst, e = dst;
+            std::vector<uint8_t> a = dst, b = dst, c = dst, e = dst, f = dst, f2 = dst;
             blend::SetSimdLevel(blend::SimdLevel::kPlain);
             blend::AlphaRow(a.data(), src.data(), 65536);
+            blend::CompositeRow(f.data(), src.data(), 65536);
             blend::OpacityRow(c.data(), src.data(), 65536, o, true);
             blend::AlphaOpacityRow(e.data(), src.data(), 65536, o);
             std::vector<uint8_t> c2 = dst, e2 = dst;
             blend::SetSimdLevel(level);
             blend::AlphaRow(b.data(), src.data(), 65536);
+            blend::CompositeRow(f2.data(), src.data(), 65536);
             blend::OpacityRow(c2.data(), src.data(), 65536, o, true);
             blend::AlphaOpacityRow(e2.data(), src.data(), 65536, o);
             ASSERT_EQ(a, b);
+            ASSERT_EQ(f, f2);
             ASSERT_EQ(c, c2) << "o=" << o;
             ASSERT_EQ(e, e2) << "o=" << o;
         }
@@ -126,7 +140,7 @@ TEST(BlendSimd, EveryBytePairAgrees) {
     for (int a = 0; a < 256; ++a)
         for (int b = 0; b < 256; ++b) {
             int x = a * b;
-            ASSERT_EQ((x + 1 + (x >> 8)) >> 8, a * b / 255);
+            ASSERT_EQ(((x + 1) * 257) >> 16, a * b / 255);
         }
 }
 

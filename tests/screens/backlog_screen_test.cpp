@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/document.h"
@@ -181,7 +182,10 @@ TEST_F(Backlog, LeavingPutsBackTheTextStyleAndTheRecordingBit) {
         SetSystemInt(Vars(), kSysFlags,
                      static_cast<int32_t>(kSysFlagRecord | kSysFlagTitleAllowed));
         // The page's snapshot differs, so a resume shows which store won.
-        for (auto& e : h.doc->Manager().log.entries) e->snapshot = Vars();
+        for (auto& e : h.doc->Manager().log.entries) {
+            e->snapshot = Vars();
+            for (uint32_t i : styled) SetSystemInt(e->snapshot, i, static_cast<int32_t>(2000 + i));
+        }
         bool thrown = false;
         try {
             const SCRIPT_VALUE v = Run(0, [&](uint32_t t) { c.leave(h, t); });
@@ -191,8 +195,17 @@ TEST_F(Backlog, LeavingPutsBackTheTextStyleAndTheRecordingBit) {
             EXPECT_EQ(code, kDocRestore);
         }
         EXPECT_EQ(thrown, c.throws);
-        for (uint32_t i : styled)
-            EXPECT_EQ(SystemInt(Vars(), i), static_cast<int32_t>(1000 + i)) << i;
+        // The style of the page the backlog was opened on comes back; a
+        // resume then refreshes the message window: its text box, pen and
+        // layer.
+        const std::pair<uint32_t, int32_t> refreshed[] = {
+            {46, 220}, {47, 120}, {48, 1700}, {49, 248}, {50, 220}, {51, 120}, {53, 8}};
+        for (uint32_t i : styled) {
+            int32_t want = static_cast<int32_t>(1000 + i);
+            for (auto [index, value] : refreshed)
+                if (c.throws && index == i) want = value;
+            EXPECT_EQ(SystemInt(Vars(), i), want) << i;
+        }
         EXPECT_NE(Vars().SystemFlags() & kSysFlagRecord, 0u);
         EXPECT_EQ(Vars().SystemFlags() & kSysFlagBacklogMode, 0u);
         EXPECT_TRUE(h.doc->Manager().collectedVoices.empty());

@@ -120,6 +120,41 @@ TEST_F(SaveLoadScreen, ALoadedRowEndsTheScreenWithTheRestoreCode) {
     EXPECT_TRUE(restored);
 }
 
+std::vector<std::string> g_shown;
+
+TEST_F(SaveLoadScreen, ABrokenRowIsMarkedAndChoosingItKeepsTheScreen) {
+    CLoadDialog screen;
+    ASSERT_EQ(screen.AcquireSharedParts(), 1);
+    PutSlot(screen, 1, u"赤", 0x00FF0000);
+    SaveTable(screen);
+    h.dir.Write("SaveData001.dat", "cut");
+    h.doc->language = 0;
+    g_shown.clear();
+    SetMessageBoxRoute([](uint32_t, const CStringUTF8& text) {
+        // The harness has no sound effect channels; the screen's sounds say so.
+        if (text.Str().find("Sound effect channel") == std::string::npos)
+            g_shown.push_back(text.Str());
+        return 0;
+    });
+    std::vector<uint32_t> frame;
+    h.At(400, [&] { frame = h.Frame(); });
+    ClickDesign(kRowX, RowY(0), 500);
+    h.KeyDown(plat::VK_ESCAPE, 1500);
+    h.KeyUp(plat::VK_ESCAPE, 1550);
+    bool thrown = false;
+    try {
+        EXPECT_EQ(h.Run(screen).integer, -1);
+    } catch (tagDOCUMENT_CODE) {
+        thrown = true;
+    }
+    SetMessageBoxRoute(nullptr);
+    EXPECT_FALSE(thrown);
+    EXPECT_EQ(g_shown, std::vector<std::string>{"Save 1 cannot be loaded: its files are damaged."});
+    // Its picture is not offered.
+    ASSERT_FALSE(frame.empty());
+    EXPECT_NE(h.Pixel(frame, ThumbX(), ThumbY(0)) & 0xFFFFFF, 0xFF0000u);
+}
+
 TEST_F(SaveLoadScreen, ArrowKeysFollowTheNeighbourTable) {
     CLoadDialog load;
     struct Case {

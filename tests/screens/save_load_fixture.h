@@ -12,6 +12,7 @@
 #include "platform/file.h"
 #include "screens/save_load.h"
 #include "script/flag.h"
+#include "script/value_table.h"
 #include "tests/tools/dialog_sheet.h"
 #include "tests/tools/saveload_sheet.h"
 #include "tests/ui/screen_harness.h"
@@ -40,13 +41,15 @@ protected:
         h.limit = 15000;
     }
 
-    // Slot n holds a save with the note and a thumbnail of one colour
-    // (none: no file; short: one byte too few), written to the table of the
-    // system flag file through the screen's own table.
+    // Slot n holds a save (the live store's flag file, an empty script
+    // state) with the note and a thumbnail of one colour (none: no file;
+    // short: one byte too few), written to the table of the system flag file
+    // through the screen's own table.
     void PutSlot(ISaveLoad& s, uint32_t n, const std::u16string& note, uint32_t colour = 0,
                  bool shortThumbnail = false) {
-        for (const char* f : {"FLAG%03u", "SaveData%03u.dat"})
-            h.dir.Write(MakeFormattedString(f, n).Str(), "save");
+        ASSERT_TRUE(SaveFlagFile(MakeFormattedString("%sFLAG%03u", h.dir.Path().c_str(), n),
+                                 h.doc->variables));
+        h.dir.Write(MakeFormattedString("SaveData%03u.dat", n).Str(), VALUE_TABLE().Serialize());
         if (colour != 0 || shortThumbnail) {
             std::string pixels;
             for (int i = 0; i < 192 * 108; ++i)

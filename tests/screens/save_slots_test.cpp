@@ -79,8 +79,10 @@ protected:
     }
     // A name of a file kept aside or written beside a slot's file.
     static bool Staged(const std::string& name) {
-        for (const char* suffix : {".new", ".old", ".tmp"})
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, suffix) == 0) return true;
+        for (const std::string suffix : {".new", ".old", ".tmp", ".mv", ".gone"})
+            if (name.size() > suffix.size() &&
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                return true;
         return false;
     }
     // Every slot file name of the folder, with the suffixes of staged files.
@@ -88,7 +90,8 @@ protected:
         std::vector<std::string> out;
         for (uint32_t n = 0; n <= 300; ++n)
             for (const char* f : {"FLAG%03u", "SaveData%03u.dat", "thm%03u", "sel%03u"})
-                for (const char* suffix : {"", ".new", ".old", ".tmp", ".new.tmp"}) {
+                for (const char* suffix :
+                     {"", ".new", ".old", ".tmp", ".new.tmp", ".mv", ".gone"}) {
                     std::string name = MakeFormattedString(f, n).Str() + suffix;
                     if (plat::PathExists(h.dir.File(name))) out.push_back(name);
                 }
@@ -330,7 +333,7 @@ TEST_F(SaveSlots, AFailedSaveLeavesTheOlderSavesLoadable) {
         {"the script state cannot be written", 3, "SaveData201.dat.new.tmp", false},
         // The full series drops slot 300, whose thumbnail cannot be moved
         // aside once its flag file and script state have gone.
-        {"a slot cannot be moved", 100, "thm300.old", true},
+        {"a slot cannot be moved", 100, "thm300.gone", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -431,3 +434,69 @@ TEST_F(SaveSlots, ClearingAllSavesKeepsTheFilesAndTheContinueSlot) {
 }
 
 }  // namespace
+
+TEST_F(SaveSlots, ABrokenSlotIsNamedInThePlayersLanguageAndNotLoaded) {
+    struct Case {
+        const char* name;
+        int32_t language;
+        const char* broken;  // the file cut short; "-" before it: the file removed
+        std::function<void(ISaveLoad&)> load;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"quick load, script state cut short", 3, "SaveData201.dat",
+         [](ISaveLoad& s) { s.QuickLoad(); },
+         "クイックセーブ01番は壊れているため、ロードできません。"},
+        {"continue, flag file missing", 0, "-FLAG001", [](ISaveLoad& s) { s.LoadRecordedSlot(); },
+         "Save 1 cannot be loaded: its files are damaged."},
+        {"the second auto save, flag file cut short", 1, "FLAG102",
+         [](ISaveLoad& s) { EXPECT_FALSE(s.LoadSlot(102, false)); },
+         "自动存档 2 的文件已损坏，无法读取。"},
+        {"a quick save, traditional Chinese", 2, "SaveData201.dat",
+         [](ISaveLoad& s) { s.QuickLoad(); }, "快速存檔 1 的檔案已損壞，無法讀取。"},
+    };
+    FLAG_OBJECT& v = h.doc->variables;
+    ASSERT_TRUE(slots->AutoSave());
+    ASSERT_TRUE(slots->AutoSave());
+    ASSERT_TRUE(slots->QuickSave());
+    ASSERT_TRUE(slots->WriteSlot(1, CStringUTF8("one")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.broken[0] == '-' ? c.broken + 1 : c.broken;
+        const std::string whole = h.dir.Read(name);
+        if (c.broken[0] == '-')
+            plat::DeleteFile(h.dir.File(name));
+        else
+            h.dir.Write(name, h.dir.Read(name).substr(0, 9));
+        h.doc->language = c.language;
+        v.byteFlags[700] = 7;
+        const std::string systemBefore = h.dir.Read("FLAG000");
+        g_messages.clear();
+
+        bool thrown = false;
+        try {
+            c.load(*slots);
+        } catch (tagDOCUMENT_CODE) {
+            thrown = true;
+        }
+        EXPECT_FALSE(thrown);
+        EXPECT_EQ(g_messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(v.byteFlags[700], 7);
+        EXPECT_TRUE(h.dir.Read("FLAG000") == systemBefore);
+        EXPECT_FALSE(slots->SlotReadable(name.find("201") != std::string::npos   ? 201
+                                         : name.find("102") != std::string::npos ? 102
+                                                                                 : 1));
+        h.dir.Write(name, whole);
+    }
+}
+
+TEST_F(SaveSlots, ASaveOverABrokenSystemFlagFileChangesNothing) {
+    h.dir.Write("FLAG000", "not a flag file");
+    g_messages.clear();
+    EXPECT_FALSE(slots->WriteSlot(1, CStringUTF8("one")));
+    EXPECT_EQ(h.dir.Read("FLAG000"), "not a flag file");
+    EXPECT_FALSE(plat::PathExists(h.dir.File("FLAG001")));
+    EXPECT_EQ(RecordOf(1), -1);
+    EXPECT_FALSE(g_messages.empty());
+    for (const std::string& name : Listing()) EXPECT_FALSE(Staged(name)) << name;
+}

@@ -87,8 +87,10 @@ TEST_F(ExtendedLibrary, TheSystemFlagsHoldTheTextsAndTheRecordsBack) {
         uint32_t flags;
         bool laidOut, named, idSet;
     } cases[] = {
-        {0x80000000u, false, false, false},  // measured as a whole: nothing
-        {0x20000000u, false, false, true},   // measured by lines: the id still goes in
+        // Measured, the text is laid out (the layout counts it) and not
+        // recorded; measured by lines, the name's id still goes in.
+        {0x80000000u, true, false, false},
+        {0x20000000u, true, false, true},
         {0x400, true, false, false},         // backlog mode: shown, not recorded
     };
     for (const Case& c : cases) {

@@ -165,17 +165,26 @@ TEST(FlagLibrary, MergeKeepsTheLargerFlagButCarriesTheSpecialOnes) {
     EXPECT_EQ(doc.dir.Read("FLAG009"), before);
 }
 
-// A broken file is reported and never rewritten; a file that cannot be
-// created is reported with the system's reason and leaves nothing behind.
+// A broken file is reported once however often it is read, and never
+// rewritten; once it reads whole again a new break is reported again. A
+// file that cannot be created is reported with the system's reason and
+// leaves nothing behind.
 TEST(FlagLibrary, BrokenFilesAndFailedWritesAreReported) {
     LibraryDocument doc;
     Shape(doc.variables, 4, 0, 0, 0);
     doc.dir.Write("FLAG001", "short");
     doc.RunSource(Call(kFlag, 11, {1}) + Call(kFlag, 7, {1, 0, 1}) + Call(kFlag, 12, {1}) +
-                  "end\n");
-    EXPECT_EQ(doc.ErrorsWith("FLAG001 is not a flag file"), 3u);
+                  Call(kFlag, 3, {1, 0, 1}) + "end\n");
+    ASSERT_EQ(doc.errors.size(), 1u);
+    EXPECT_NE(doc.errors[0].find("フラグファイルが壊れています\n"), std::string::npos)
+        << doc.errors[0];
+    EXPECT_EQ(doc.ErrorsWith("FLAG001"), 1u);
     EXPECT_EQ(doc.dir.Read("FLAG001"), "short");
     EXPECT_EQ(doc.variables.byteFlags.size(), 4u);
+    doc.RunSource(Call(kFlag, 2, {1}) + Call(kFlag, 12, {1}) + "end\n", "c.mes");
+    doc.dir.Write("FLAG001", "short");
+    doc.RunSource(Call(kFlag, 12, {1}) + Call(kFlag, 12, {1}) + "end\n", "d.mes");
+    EXPECT_EQ(doc.ErrorsWith("FLAG001"), 2u);
 
     doc.errors.clear();
     doc.saveFolder = doc.dir.File("none/");

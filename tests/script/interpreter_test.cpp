@@ -305,6 +305,15 @@ TEST(Interpreter, TextRunsAreConvertedAndShown) {
     EXPECT_TRUE(doc.errors.empty());
 }
 
+// A lead byte right before the terminator ends the text there: the code
+// after it runs as code.
+TEST(Interpreter, ATextEndingInALeadByteStopsAtItsTerminator) {
+    TestDocument doc;
+    doc.RunSource("sjis \"あ\"\nbytes 0x82 0x00\nutext \"後\"\nend\n");
+    EXPECT_EQ(doc.drawn, (std::vector<std::string>{"あ", "後"}));
+    EXPECT_TRUE(doc.errors.empty());
+}
+
 TEST(Interpreter, ReplayBytesFollowTheSystemFlags) {
     struct Case {
         int32_t flags;
@@ -413,21 +422,25 @@ TEST(Interpreter, EndlesslyNestedRubyIsRefused) {
 
 // Scripts that are broken in every way the loader and the interpreter can
 // meet: each is reported and the run goes on or ends, never reads outside.
+// Code that runs out or a jump that leaves it ends the program as a fatal
+// error.
 TEST(Interpreter, MalformedScriptsAreReported) {
     struct Case {
         const char* source;
         const char* message;
         size_t errors;
+        bool fatal = false;
     } cases[] = {
-        {"jmp 1000\nend", "ジャンプ先 1000 が", 1},
-        {"push 0\njz 0x7FFFFFFF\nend", "ジャンプ先", 1},
-        {"push 1", "スクリプトがコードの終わりを越えました", 1},
-        {"bytes 0x32 0 0", "スクリプトがコードの終わりを越えました", 1},
-        {"bytes 0x15 0xFF 0xFF", "スクリプトがコードの終わりを越えました", 1},
-        {"sjis \"あい\"", "スクリプトがコードの終わりを越えました",
-         1},  // text run without terminator
-        {"bytes 0x0B 0x41", "スクリプトがコードの終わりを越えました",
-         1},  // UTF-8 text without terminator
+        {"jmp 1000\nend", "ジャンプ先 1000 が", 1, true},
+        {"push 0\njz 0x7FFFFFFF\nend", "ジャンプ先", 1, true},
+        {"push 1", "スクリプトがコードの終わりを越えました", 1, true},
+        {"bytes 0x32 0 0", "スクリプトがコードの終わりを越えました", 1, true},
+        {"bytes 0x15 0xFF 0xFF", "スクリプトがコードの終わりを越えました", 1, true},
+        {"sjis \"あい\"", "スクリプトがコードの終わりを越えました", 1,
+         true},  // text run without terminator
+        {"bytes 0x0B 0x41", "スクリプトがコードの終わりを越えました", 1,
+         true},  // UTF-8 text without terminator
+        {"function 1 0\njmp 1000\nendfunction\ncall 1\nend", "ジャンプ先 1000 が", 1, true},
         {"read byte 0\nend", "変数の番号 0 が", 1},
         {"read word 0\nend", "変数の番号 0 が", 1},
         {"read sys 56\nend", "変数の番号 56 が", 1},
@@ -454,7 +467,10 @@ TEST(Interpreter, MalformedScriptsAreReported) {
         doc.RunSource(c.source);
         ASSERT_EQ(doc.errors.size(), c.errors) << c.source;
         EXPECT_NE(doc.errors[0].find(c.message), std::string::npos) << c.source << doc.errors[0];
-        EXPECT_EQ(doc.currentScript, nullptr) << c.source;  // the run has ended
+        EXPECT_EQ(doc.FatalError(), c.fatal) << c.source;
+        if (!c.fatal) {
+            EXPECT_EQ(doc.currentScript, nullptr) << c.source;  // the run has ended
+        }
     }
 }
 
@@ -484,13 +500,15 @@ TEST(Interpreter, BrokenHeadersFailToLoadWithTheScriptErrorText) {
 }
 
 // A script found nowhere is named in the message, unless an archive of the
-// list is missing: then that archive is.
+// list is missing or too short for its header: then that archive is.
 TEST(Interpreter, AMissingScriptArchiveIsNamed) {
     TempDir dir;
     ArchiveWriter writer(false);
     writer.Add("OTHER.MES", "x");
     const std::string present = dir.Write("present.arc", writer.Build());
     const std::string missing = dir.File("missing.arc");
+    const std::string empty = dir.Write("empty.arc", "");
+    const std::string cut = dir.Write("cut.arc", std::string(3, '\0'));
     struct Case {
         std::string list;
         std::string message;
@@ -498,6 +516,8 @@ TEST(Interpreter, AMissingScriptArchiveIsNamed) {
         {present, "ファイルオープンエラー\nstart.mes"},
         {present + ";" + missing, "ファイルが見つかりません\n" + missing},
         {missing, "ファイルが見つかりません\n" + missing},
+        {empty, "アーカイブのヘッダー情報が読み込めません\n" + empty},
+        {present + ";" + cut, "アーカイブのヘッダー情報が読み込めません\n" + cut},
     };
     for (const Case& c : cases) {
         CScriptArchive archive(c.list.c_str(), false);

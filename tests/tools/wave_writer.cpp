@@ -32,8 +32,8 @@ std::string WriteWave(const WaveSpec& spec) {
     Put16(fmt, 16);
     PutChunk(body, "fmt ", fmt);
     for (const auto& [id, chunk] : spec.extraChunks) PutChunk(body, id, chunk);
+    std::string smpl;
     if (spec.sampler) {
-        std::string smpl;
         for (int i = 0; i < 7; ++i) Put32(smpl, 0);  // maker .. SMPTE offset
         Put32(smpl, spec.loopCount);
         Put32(smpl, 0);  // sampler data
@@ -45,13 +45,14 @@ std::string WriteWave(const WaveSpec& spec) {
             Put32(smpl, 0);  // fraction
             Put32(smpl, 0);  // play count
         }
-        PutChunk(body, "smpl", smpl);
     }
+    if (spec.sampler && !spec.samplerAfterData) PutChunk(body, "smpl", smpl, spec.samplerSize);
     if (spec.writeData) {
         std::string data;
         for (int16_t v : spec.samples) Put16(data, static_cast<uint16_t>(v));
         PutChunk(body, "data", data, spec.dataSize);
     }
+    if (spec.sampler && spec.samplerAfterData) PutChunk(body, "smpl", smpl, spec.samplerSize);
     std::string file = spec.riffTag.substr(0, 4);
     Put32(file, spec.riffSize.value_or(static_cast<uint32_t>(body.size())));
     return file + body;

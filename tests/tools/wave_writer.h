@@ -16,6 +16,10 @@ struct WaveSpec {
     bool sampler = false;
     uint32_t loopCount = 1;
     uint32_t loopStart = 0, loopEnd = 0;
+    // The size the "smpl" chunk declares (else its true size), and whether
+    // it comes after "data" instead of before it.
+    std::optional<uint32_t> samplerSize;
+    bool samplerAfterData = false;
     // Chunks written before "data": id and body.
     std::vector<std::pair<std::string, std::string>> extraChunks;
     // Broken files.

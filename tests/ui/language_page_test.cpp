@@ -4,10 +4,16 @@
 // frame where the glyph cells are.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "app/screen_manager.h"
 #include "script/lib/draw_text.h"
 #include "script/script_manager.h"
 #include "tests/tools/map_writer.h"
+#include "tests/tools/message_boxes.h"
+#include "tests/tools/picture_source.h"
+#include "tests/ui/choice_fixture.h"
 #include "tests/ui/screen_harness.h"
 
 namespace {
@@ -108,7 +114,14 @@ TEST(LanguagePage, AScriptShowsLanguageTextsThroughTheExtendedLibrary) {
 }
 
 TEST(LanguagePage, AMissingTableIsReportedAndShowsNothing) {
+    // A missing table and a broken one, each selected and then used for
+    // texts: one message each, naming the file; selecting the broken one
+    // again after another reports it again.
     ScreenHarness h;
+    h.AddData("PAGE_EN.MAP", Table(u"Dawn", u"A lighthouse"));
+    h.AddData("PAGE_CN.MAP", Table(u"黎明", u"灯塔"));
+    h.AddData("PAGE_TW.MAP", Table(u"黎明", u"燈塔"));
+    h.AddData("PAGE.MAP", "\x05");
     h.Start(R"(
 push "none"
 push 2
@@ -118,10 +131,132 @@ push 10
 push 0
 push 6
 lib 29
+push 11
+push 0
+push 6
+lib 29
+push "page"
+push 2
+push 6
+lib 29
+push 10
+push 0
+push 6
+lib 29
+push 10
+push 0
+push 6
+lib 29
+push "none"
+push 2
+push 6
+lib 29
+push "page"
+push 2
+push 6
+lib 29
 end
 )");
+    MessageBoxes boxes;
     h.RunScript();
     EXPECT_EQ(h.doc->LanguageText()->GetText(10), "");
+    ASSERT_EQ(boxes.texts.size(), 4u);
+    EXPECT_NE(boxes.texts[0].find("ファイルオープンエラー\nnone_en.map"), std::string::npos)
+        << boxes.texts[0];
+    EXPECT_NE(boxes.texts[1].find("言語テーブルが壊れています\npage.map"), std::string::npos)
+        << boxes.texts[1];
+    EXPECT_NE(boxes.texts[2].find("none_en.map"), std::string::npos) << boxes.texts[2];
+    EXPECT_NE(boxes.texts[3].find("page.map"), std::string::npos) << boxes.texts[3];
+}
+
+std::string ReadSource(const std::string& path) {
+    std::ifstream in(std::string(SAMPLE_GAME_SOURCE) + "/" + path, std::ios::binary);
+    EXPECT_TRUE(in) << path;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The system screens as the choice library reaches them: the choice window
+// runs; once its plates are in, the frame is kept and the first plate is
+// clicked.
+class ChoiceScreens : public ISystemScreens {
+public:
+    explicit ChoiceScreens(ScreenHarness& h) : h_(h) {}
+    int32_t RunScreen(int32_t) override { return -1; }
+    void RefreshMessageWindow() override {}
+    uint32_t HideWindows() override { return 0; }
+    void ShowWindows(uint32_t) override {}
+    int32_t RunConfirmation(uint32_t, int32_t, int32_t* answer) override {
+        *answer = 1;
+        return 1;
+    }
+    bool RunChoice(SCRIPT_VALUE& result) override {
+        CNormalSelect select;
+        if (select.LoadParts() != 1) return false;
+        h_.limit = h_.now + 20000;
+        WhenShown(select);
+        result = h_.Run(select);
+        return true;
+    }
+    std::vector<uint32_t> frame;
+
+private:
+    void WhenShown(CNormalSelect& select) {
+        h_.At(h_.now + 10, [this, &select] {
+            if (select.GetState() == 0) return WhenShown(select);
+            frame = h_.Frame();
+            // The first plate (design y 264 to 379), in window pixels.
+            h_.MouseMove(480, 160, h_.now + 50);
+            h_.Click(480, 160, h_.now + 100);
+        });
+    }
+    ScreenHarness& h_;
+};
+
+// The sample game's choice whose labels are language texts: the long label
+// is measured as two lines and drawn on both, the short one on one line in
+// the middle of its plate.
+TEST(LanguagePage, TheSampleChoiceLaysItsLanguageLabelsOut) {
+    ScreenHarness h;
+    for (const char* suffix : {"", "_en", "_cn", "_tw"}) {
+        const std::string name = std::string("choice") + suffix + ".map";
+        std::string upper = name;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        h.AddData(upper, BuildLanguageTable(
+                             ParseLanguageTableSource(ReadSource("language/" + name + ".txt"))));
+    }
+    const SourcePicture bg = ParsePictureSource(ReadSource("pictures/bg2.akb.txt"));
+    h.AddLayer("BG2.AKB", AkbPicture::Full(bg.width, bg.height, bg.pixels).Build());
+    h.AddLayer("MESSAGE_P.AKB", PlateSheet());
+    h.Start(ReadSource("scripts/choice_language.mes.txt"));
+    ChoiceScreens screens(h);
+    CScreenManager::GetInstance()->SetScreens(&screens);
+    h.RunScript();
+    EXPECT_EQ(h.doc->variables.systemValues[10].integer, 1);
+    ASSERT_FALSE(screens.frame.empty());
+
+    // White text pixels in a band of design rows across the labels' box.
+    auto ink = [&](int32_t top, int32_t bottom) {
+        int n = 0;
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = 580; x < 1310; ++x)
+                n += (h.Pixel(screens.frame, x, y) & 0xFFFFFF) == 0xFFFFFF;
+        return n;
+    };
+    // Two lines from 17 below the plate's top, 40 apart; one line from 37.
+    // A line's glyphs ink the rows from 4 to 28 below its top.
+    struct Band {
+        int32_t top, bottom;
+        bool inked;
+    } bands[] = {
+        {264 + 19, 264 + 34, true},    // the long label's first line
+        {264 + 71, 264 + 86, true},    // its second line
+        {379 + 21, 379 + 33, false},   // the short label: nothing above its line
+        {379 + 43, 379 + 63, true},    // its one line
+        {379 + 73, 379 + 115, false},  // nothing below it
+    };
+    for (const Band& b : bands) EXPECT_EQ(ink(b.top, b.bottom) > 20, b.inked) << b.top;
 }
 
 }  // namespace

@@ -103,7 +103,6 @@ TEST(LanguageTable, MalformedTablesAreRefusedWhole) {
         {"huge count", BuildLanguageTableRaw(0xFFFFFFFFu, {{1, base}}, ok)},
         {"offset past the end", BuildLanguageTableRaw(1, {{1, 4000}}, ok)},
         {"negative offset", BuildLanguageTableRaw(1, {{1, -8}}, ok)},
-        {"odd offset", BuildLanguageTableRaw(1, {{1, base + 1}}, ok)},
         {"text without its end", BuildLanguageTableRaw(1, {{1, base}}, u"open")},
         {"second entry broken", BuildLanguageTableRaw(2, {{1, base + 8}, {2, 9999}}, ok)},
     };
@@ -115,6 +114,24 @@ TEST(LanguageTable, MalformedTablesAreRefusedWhole) {
         EXPECT_EQ(table.GetTextPointer(3, 1), nullptr);
         EXPECT_EQ(table.Count(3), 0u);
     }
+}
+
+TEST(LanguageTable, ATextMayStartAtAnOddByte) {
+    // The index ends at byte 20; one pad byte, then the text at byte 21,
+    // named by two ids.
+    std::string file = BuildLanguageTableRaw(2, {{1, 21}, {2, 21}}, u"");
+    file += 'A';
+    for (char16_t c : std::u16string(u"灯台") + u'\0') {
+        file += static_cast<char>(c & 0xFF);
+        file += static_cast<char>(c >> 8);
+    }
+    CLanguageTable table;
+    ASSERT_TRUE(table.SetLanguage(3, Bytes(file)));
+    EXPECT_EQ(table.GetText(3, 1), "灯台");
+    EXPECT_EQ(table.GetText(3, 2), "灯台");
+    // Without its last byte the text has no end inside the file.
+    file.pop_back();
+    EXPECT_FALSE(table.SetLanguage(3, Bytes(file)));
 }
 
 TEST(LanguageTable, ABrokenOrMissingFileLeavesTheHolderEmptyWithAClearMessage) {

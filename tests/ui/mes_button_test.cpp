@@ -19,6 +19,8 @@
 #include "script/flag.h"
 #include "tests/tools/message_parts.h"
 #include "tests/ui/recording_channel.h"
+#include "tests/tools/akb_writer.h"
+#include "tests/tools/message_boxes.h"
 #include "tests/ui/screen_harness.h"
 #include "ui/mes_button.h"
 
@@ -542,6 +544,24 @@ TEST_F(ButtonBar, PageVoiceHelpers) {
             EXPECT_EQ(channels[1]->volumes.front(), -10000);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A parts sheet that names itself as its base is told with the
+// read-failure message that any unreadable picture gets; the window cannot
+// be made without it.
+TEST(ButtonBarParts, ASheetThatIsItsOwnBaseIsToldAsUnreadable) {
+    ScreenHarness h;
+    AkbPicture self = AkbPicture::Full(4, 4, std::vector<uint32_t>(16, 0xFF204080));
+    self.baseName = "message_p.akb";
+    h.AddLayer("MESSAGE_P.AKB", self.Build());
+    MessageBoxes boxes;
+    EXPECT_THROW(h.Start(), CExecException);
+    EXPECT_EQ(boxes.texts,
+              std::vector<std::string>{"ファイルの読み込みに失敗しました\nmessage_p.akb"});
 }
 
 }  // namespace

@@ -68,6 +68,9 @@ protected:
 };
 
 TEST_F(MessageWindowBase, TheSkipPathEndsReadPagesAtTheirTime) {
+    // The loops' idle waits stand for the window system's: the clock runs
+    // on while they wait.
+    h.blockingWaits = true;
     struct Case {
         const char* name;
         bool skipMode, read, forced, advance;
@@ -91,6 +94,7 @@ TEST_F(MessageWindowBase, TheSkipPathEndsReadPagesAtTheirTime) {
         IMesWnd::skipMode = c.skipMode ? 1 : 0;
         h.doc->Manager().readText[0] = c.read ? 0x80 : 0;
         const uint32_t start = h.now;
+        const uint32_t passes = h.passes;
         w.nextSkipTime = start + 500;
         h.KeyDown(plat::VK_ESCAPE, start + 900);
         h.KeyUp(plat::VK_ESCAPE, start + 950);
@@ -101,9 +105,15 @@ TEST_F(MessageWindowBase, TheSkipPathEndsReadPagesAtTheirTime) {
             EXPECT_EQ(w.advanceCode, IMesWnd::kAdvanceSkipped);
             EXPECT_GE(h.now, start + 500);
             EXPECT_LT(h.now, start + 530);
+            // It waited for the time instead of passing every 10 ms.
+            EXPECT_LT(h.passes - passes, 40u);
         }
-        h.now = std::max(h.now, start + 1000);  // the Esc steps not reached
+        // The Esc steps not reached are fed and taken here, so that the next
+        // case does not see them.
+        h.now = std::max(h.now, start + 1000);
         h.Feed();
+        while (PumpMessagePass(h.window, {}) != 0) {
+        }
     }
 }
 

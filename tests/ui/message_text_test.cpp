@@ -12,8 +12,12 @@
 
 #include "render/dib.h"
 #include "render/glyph_sheets.h"
+#include "script/lib/library_registry.h"
+#include "script/lib/library_services.h"
 #include "script/lib/script_document.h"
+#include "script/script_manager.h"
 #include "tests/tools/map_writer.h"
+#include "tests/tools/script_assembler.h"
 #include "ui/glyph_draw.h"
 #include "ui/language_table.h"
 
@@ -72,6 +76,29 @@ std::unique_ptr<LANGUAGE_TABLE_HOLDER> Holder(const std::vector<MapText>& texts)
     return holder;
 }
 
+// The document's language texts as the extended library reaches them: the
+// holder's table in Japanese.
+class TableText : public IScriptLanguageText {
+public:
+    TableText(TextDoc& doc, const LANGUAGE_TABLE_HOLDER* holder) : doc_(doc), holder_(holder) {}
+    void SelectTable(const CStringUTF8&) override {}
+    void LayoutMessage(int32_t id) override { CMessageText(doc_, holder_, 3).LayoutMessage(id); }
+    CStringUTF8 GetText(int32_t id) override { return holder_->GetText(3, id); }
+
+private:
+    TextDoc& doc_;
+    const LANGUAGE_TABLE_HOLDER* holder_;
+};
+
+class ScriptTextDoc : public TextDoc {
+public:
+    explicit ScriptTextDoc(const LANGUAGE_TABLE_HOLDER* holder) : text(*this, holder) {
+        RegisterScriptLibraries(*this);
+    }
+    IScriptLanguageText* LanguageText() override { return &text; }
+    TableText text;
+};
+
 TEST(MessageText, MeasuringCountsWhatDrawingAdvances) {
     struct Case {
         std::u16string text;
@@ -83,19 +110,32 @@ TEST(MessageText, MeasuringCountsWhatDrawingAdvances) {
         {u"x\\rruby\\ry", 2},                                    // nor does ruby
         {u"\\z", 2},                                             // a lone backslash is a character
     };
+    // A screen measures a label by running its code in a measuring mode: the
+    // language text of id 1, then a script text of two columns.
+    const std::vector<uint8_t> label =
+        AssembleCode("push 1\npush 0\npush 6\nlib 29\nutext \"AB\"\nend\n");
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "case " << (&c - cases));
         auto holder = Holder({{1, c.text}});
         EXPECT_EQ(CMessageText::CountColumns(c.text), c.columns);
 
-        TextDoc measured;
-        measured.variables.SetSystemFlagBits(kSysFlagMeasureTotal);
-        CMessageText(measured, holder.get(), 3).LayoutMessage(1);
-        EXPECT_EQ(measured.measure.total, c.columns);
-        ASSERT_EQ(measured.measure.lines.size(), 1u);
-        EXPECT_EQ(measured.measure.lines[0], c.columns);
-        EXPECT_EQ(measured.Sys(kSysPenX), kBoxLeft);  // measuring leaves the pen
-        EXPECT_EQ(measured.Ink(), 0);
+        for (uint32_t mode : {kSysFlagMeasureTotal, kSysFlagMeasureLines}) {
+            ScriptTextDoc measured(holder.get());
+            measured.variables.SetSystemFlagBits(kSysFlagRecord | kSysFlagEntryOpen | mode);
+            measured.Manager().log.Append(1);
+            measured.Manager().log.Current()->replay = {1, 0};
+            measured.AttachScript(label);
+            if (mode == kSysFlagMeasureTotal) {
+                EXPECT_EQ(measured.measure.total, c.columns + 2);
+            }
+            ASSERT_EQ(measured.measure.lines.size(), 1u);
+            EXPECT_EQ(measured.measure.lines[0], c.columns + 2);
+            EXPECT_EQ(measured.Sys(kSysPenX), kBoxLeft);  // measuring leaves the pen
+            EXPECT_EQ(measured.Ink(), 0);
+            // and the open backlog entry
+            EXPECT_EQ(measured.Manager().log.Current()->messageId, -1);
+            EXPECT_EQ(measured.Manager().log.Current()->languageTable, "");
+        }
 
         // Drawn on one line (no new line in these texts but the escape in
         // one, which the measure does not count either): each column is half

@@ -203,6 +203,20 @@ TEST_F(MessageWindow, AClickPressedAndReleasedInOnePassIsTaken) {
     EXPECT_LT(end, 1600u);  // ended by the second
 }
 
+// Return pressed twice between two passes of the window's loop (a busy main
+// thread): each press is taken, the first completing the page and the
+// second ending it.
+TEST_F(MessageWindow, TwoKeyPressesBetweenTwoPassesCompleteThePageThenEndIt) {
+    StartWithPage("あいうえおかきくけこ");
+    for (int i = 0; i < 2; ++i) {
+        h.KeyDown(plat::VK_RETURN, 100);
+        h.KeyUp(plat::VK_RETURN, 100);
+    }
+    const uint32_t end = RunPage();
+    EXPECT_EQ(w.running, 0);
+    EXPECT_LT(end, 300u);
+}
+
 // A click on a bar button followed by a move away, all taken late in one
 // pass: the button under the click acts (auto mode goes on), not the page
 // under the pointer's later place.
@@ -329,13 +343,21 @@ TEST_F(MessageWindow, ThePageVoiceWaitsLoopsAndStopsOnTheClick) {
         uint32_t silentAt;  // the voice ends then (0: never)
         size_t plays;
         bool stopped;
-        uint32_t endsAfter;  // the page ends at or after this, from the start
+        uint32_t endsAfter;    // the page ends at or after this, from the start
+        uint32_t mutedAt = 0;  // the player mutes its speaker then (0: never)
+        bool voiceWait = false;
     };
     const Case cases[] = {
+        // Without the voice wait the page turns when its voice ends; with
+        // it, after the voice and the auto wait (625 ms for three
+        // characters). Either way the page is revealed a character at a
+        // time.
         {"auto mode waits for the voice", 1, 0, 0, 1500, 1, false, 1500},
+        {"auto mode with the voice wait", 1, 0, 0, 300, 1, false, 625, 0, true},
         {"the voice loop plays it again", 0, 1, 0, 300, 2, false, 2000},
         {"a click stops it", 0, 0, 1, 0, 1, true, 2000},
         {"a click leaves it playing", 0, 0, 0, 0, 1, false, 2000},
+        {"muting its speaker stops it", 0, 0, 0, 0, 1, true, 2000, 500},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,15 +370,42 @@ TEST_F(MessageWindow, ThePageVoiceWaitsLoopsAndStopsOnTheClick) {
         h.settings.Set("/Config/Voice/Loop", c.loop);
         h.settings.Set("/Config/Voice/CickEnd", c.clickEnd);
         const uint32_t base = h.now;
+        h.settings.Set("/Config/CharVoice/00/Enable", 1);
+        h.settings.Set("/Config/AutoVoiceWait", c.voiceWait ? 1 : 0);
+        w.reveals.clear();
+        // The page drawn afresh: the last page's end cleared the text layer.
+        SetSystemInt(h.doc->variables, kSysPenX, kCellLeft);
+        SetSystemInt(h.doc->variables, kSysPenY, 120);
+        h.doc->DrawTextAtPen("あいう", false);
+        // The screen when the first character has come.
+        std::vector<uint32_t> first;
+        w.onUpdate = [&] {
+            if (first.empty() && !w.reveals.empty()) first = h.Frame();
+        };
         if (c.silentAt != 0) h.At(base + c.silentAt, [ch] { ch->playing = false; });
+        if (c.mutedAt != 0)
+            h.At(base + c.mutedAt, [this] { h.settings.Set("/Config/CharVoice/00/Enable", 0); });
         if (c.autoRead == 0) h.Click(kAboveX, kAboveY, base + 2000);
         RunPage();
         EXPECT_EQ(ch->played.size(), c.plays);
         EXPECT_EQ(ch->stopped, c.stopped);
+        w.onUpdate = nullptr;
+        if (c.autoRead != 0) {
+            EXPECT_EQ(w.Gaps(), std::vector<uint32_t>{29});
+            ASSERT_FALSE(first.empty());
+            EXPECT_GT(CellInk(first, 0), 0);
+            EXPECT_EQ(CellInk(first, 2), 0);
+        }
+        // Stopped while the page still shows.
+        if (c.stopped && c.mutedAt != 0) {
+            EXPECT_LT(ch->stoppedAt, base + c.mutedAt + 100);
+        }
         EXPECT_GE(h.now, base + c.endsAfter);
         EXPECT_LT(h.now, base + c.endsAfter + 200);
     }
     h.settings.Set("/Config/AutoRead", 0);
+    h.settings.Set("/Config/AutoVoiceWait", 0);
+    h.settings.Set("/Config/CharVoice/00/Enable", 1);
 }
 
 TEST_F(MessageWindow, DraggingKeepsTheWindowTopWithinItsRangeAndStoresIt) {

@@ -48,28 +48,36 @@ public:
         ++autoSaves;
         return true;
     }
+    // The script's choice instruction runs the test's window.
+    bool RunChoice(SCRIPT_VALUE& result) override {
+        if (!choice) return false;
+        result = choice();
+        return true;
+    }
 
     std::vector<int32_t> pages;
     std::vector<uint32_t> confirmations;
     int32_t throwOnPage = -100;
     int autoSaves = 0;
+    std::function<SCRIPT_VALUE()> choice;
 };
 
 class NormalSelect : public ::testing::Test {
 protected:
     // Starts the document with one choice group per list (ChoiceScript) and
-    // makes the window.
-    void Offer(const std::vector<std::vector<int32_t>>& lists) {
-        const std::string s = ChoiceScript(lists) + "end\n";
+    // the script lines of `more` after them, and makes the window.
+    void Offer(const std::vector<std::vector<int32_t>>& lists, const std::string& more = "") {
+        const std::string s = ChoiceScript(lists) + more + "end\n";
         h.AddLayer("MESSAGE_P.AKB", PlateSheet());
         h.Start(s);
         h.limit = 1000000;
         CScreenManager::GetInstance()->SetScreens(&screens);
+        // Made first: the script may run it.
+        select = std::make_unique<CNormalSelect>();
+        ASSERT_EQ(select->LoadParts(), 1);
         h.RunScript();
         for (size_t g = 0; g < lists.size(); ++g)
             ASSERT_EQ(h.doc->Manager().choices[static_cast<int32_t>(g)].size(), lists[g].size());
-        select = std::make_unique<CNormalSelect>();
-        ASSERT_EQ(select->LoadParts(), 1);
     }
     void Offer(const std::vector<int32_t>& values) {
         Offer(std::vector<std::vector<int32_t>>{values});
@@ -410,17 +418,21 @@ TEST_F(NormalSelect, BacklogKeyAndWheelOpenTheBacklog) {
         bool entry;
         std::function<void(uint32_t)> input;
         std::vector<int32_t> pages;
+        size_t freeSlots = 0;  // unused entries of the ring before the page
     };
     const Case cases[] = {
         {"backspace", true, [&](uint32_t t) { Key(plat::VK_BACK, t); }, {4}},
         {"wheel up", true, [&](uint32_t t) { Wheel(1, t); }, {4}},
         {"wheel down", true, [&](uint32_t t) { Wheel(-1, t); }, {}},
         {"empty backlog", false, [&](uint32_t t) { Wheel(1, t); }, {}},
+        {"a ring holding no page", false, [&](uint32_t t) { Key(plat::VK_BACK, t); }, {}, 8},
+        {"a ring holding one page", true, [&](uint32_t t) { Wheel(1, t); }, {4}, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::unique_ptr<LOG_ENTRY>>& entries = h.doc->Manager().log.entries;
         entries.clear();
+        for (size_t i = 0; i < c.freeSlots; ++i) entries.push_back(std::make_unique<LOG_ENTRY>());
         if (c.entry) {
             entries.push_back(std::make_unique<LOG_ENTRY>());
             entries.back()->replay = {0x81, 0x9C, 0};
@@ -453,6 +465,84 @@ TEST_F(NormalSelect, ALoadFromInsideTheChoiceLeavesNoPlates) {
               0u);
     const std::vector<uint32_t> frame = h.Frame();
     for (uint32_t c : kPlateColour) EXPECT_NE(Colour(frame, 445, 269), c);
+}
+
+// A story that writes its next page straight after the choice, without a
+// refresh of its own: the page lands in the message window's text box, on
+// its text layer, and shows there.
+TEST_F(NormalSelect, TextRightAfterAChoiceShowsInTheMessageWindow) {
+    const std::string story =
+        "read sys 55\npush 128\nbor\nstore sys 55\n"                      // record the backlog
+        "push 8\npush 0\nlib 22\n"                                        // eight entries
+        "push 0\npush -1\npush 280\npush 1920\npush 8\npush 0\nlib 19\n"  // the text layer
+        "push 1\npush 2\nlib 2\n"                                         // the window shown
+        "push 2\nlib 1\nstore sys 10\n"                                   // the choice
+        "utext \"あいう\"\npush 3\nlib 22\n"                              // the next page
+        "push 0\npush 0\npush 3\nlib 2\nstore sys 10\n";                  // shown
+    screens.choice = [this] { return Run(); };
+    std::vector<uint32_t> page;
+    ClickAt(kPlateX, 160, 100);
+    SnapAt(1500, page);
+    ClickAt(kAwayX, kAwayY, 1600);
+    Offer({{1, 2}}, story);
+    ASSERT_FALSE(page.empty());
+    FLAG_OBJECT& v = h.doc->variables;
+    const int32_t refreshed[][2] = {{46, 220}, {47, 120}, {48, 1700}, {49, 248}, {53, 8}};
+    for (auto [index, value] : refreshed) EXPECT_EQ(SystemInt(v, index), value) << index;
+    // The labels went into no page of the backlog: the page holds its own
+    // text, and recording is on again.
+    ASSERT_NE(h.doc->Manager().log.NewestRecorded(), nullptr);
+    EXPECT_EQ(h.doc->Manager().log.NewestRecorded()->text.Str(), "あいう");
+    EXPECT_EQ(h.doc->Manager().log.CountUsed(), 1);
+    EXPECT_NE(v.SystemFlags() & kSysFlagRecord, 0u);
+    // The three characters in the window's first three 36-pixel cells (the
+    // window's top is 760, its text starts at 220, 120), nothing after them.
+    auto ink = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 880; y < 920; ++y)
+            for (int x = x0; x < x1; ++x) n += Colour(page, x, y) == 0xFFFFFF;
+        return n;
+    };
+    for (int cell = 0; cell < 3; ++cell)
+        EXPECT_GT(ink(220 + 36 * cell, 256 + 36 * cell), 0) << cell;
+    EXPECT_EQ(ink(340, 1700), 0);
+}
+
+TEST_F(NormalSelect, ALabelThatBringsItsOwnMarkerGetsNoSecond) {
+    // One choice per group: the label plain, with the marker in a text run,
+    // with the marker as bare text.
+    std::string groups;
+    const char* const labels[] = {"text \"選択肢\"", "textrun \"●選択肢\"", "text \"●選択肢\""};
+    for (int g = 0; g < 3; ++g)
+        groups += "push " + std::to_string(g) + "\npush 0\nlib 1\npush 5\nchoice after" +
+                  std::to_string(g) + "\n" + labels[g] + "\nend\nafter" + std::to_string(g) + ":\n";
+    Offer({}, groups);
+    // One plate: it lies at design y 322 to 437.
+    std::vector<uint32_t> rows[3];
+    for (int g = 0; g < 3; ++g) {
+        SCOPED_TRACE(g);
+        // Each choice draws its labels through sprite 7 again (the last one
+        // gave the message window its own layer back).
+        SetSystemInt(h.doc->variables, kSysTextLayer, 7);
+        Move(kAwayX, kAwayY, 0);
+        SnapAt(300, rows[g]);
+        ClickAt(kPlateX, 190, 400);
+        EXPECT_EQ(Run(g).integer, 6);
+        ASSERT_FALSE(rows[g].empty());
+    }
+    for (int g = 1; g < 3; ++g)
+        for (int y = 322; y < 437; ++y)
+            for (int x = 440; x < 1480; ++x)
+                ASSERT_EQ(Colour(rows[g], x, y), Colour(rows[0], x, y))
+                    << g << " " << x << "," << y;
+}
+
+TEST_F(NormalSelect, AGroupWithoutChoicesIsReportedAndGivesNothing) {
+    Offer(std::vector<std::vector<int32_t>>{{}});
+    const uint32_t before = h.now;
+    EXPECT_EQ(Run().integer, 0);
+    EXPECT_LT(h.now, before + 1000);
+    EXPECT_TRUE(CScreenManager::GetInstance()->GetActiveScreens().empty());
 }
 
 }  // namespace

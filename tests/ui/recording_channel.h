@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "media/wave_manager.h"
+#include "platform/sync.h"
 
 class RecordingChannel : public IWaveManager {
 public:
@@ -14,6 +15,7 @@ public:
     }
     bool IsPlaying() override { return playing; }
     void Stop(bool clearPending) override {
+        if (!stopped) stoppedAt = plat::TimeGetTime();
         playing = false;
         stopped = true;
         if (clearPending) ClearPending();
@@ -24,4 +26,5 @@ public:
     std::vector<int32_t> volumes;
     bool playing = false;
     bool stopped = false;
+    uint32_t stoppedAt = 0;  // engine clock of the first stop
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,97 @@ TEST(ScreenBase, AClickReleasedBeforeThePassIsSeenLatchedOrNot) {
         EXPECT_EQ(screen.calls[0], "click");
         EXPECT_EQ(screen.latchedInput, 0);  // a latched flag is cleared after its one pass
     }
+}
+
+// Handlers that act as a real screen's do: a key or click waits for its
+// release, an arrow for its repeat; the wheel is noted by its direction.
+class Actor : public Recorder {
+public:
+    Actor() {
+        endOnHandler = false;
+        passes = 40;
+    }
+    void OnDecideKey() override {
+        Note("decide");
+        OnDecide();
+    }
+    void OnCancelKey() override {
+        Note("cancel");
+        OnCancel();
+    }
+    void OnSpaceKey() override {
+        Note("space");
+        WaitInputRelease(kKeySpace);
+    }
+    void OnDownKey() override {
+        Note("down");
+        ISelect::OnDownKey();
+    }
+    void OnClick() override {
+        Note("click");
+        OnDecide();
+    }
+    void OnRightClick() override {
+        Note("rightclick");
+        OnCancel();
+    }
+    void OnMiddleClick() override {
+        Note("middle");
+        WaitInputRelease(INPUT_MBUTTON);
+    }
+    void OnWheel(int32_t wheel) override {
+        Note(wheel > 0 ? "wheel+" : "wheel-");
+        ISelect::OnWheel(wheel);
+    }
+};
+
+// Every press and release the window system delivers reaches the screen in
+// order, however many come between two of its passes: each input pressed
+// and released once, twice, and a mix of all of them, fed together before
+// one pass.
+TEST(ScreenBase, EachPressBetweenTwoPassesIsActedOnInOrder) {
+    using Feed = std::function<void(ScreenHarness&)>;
+    auto key = [](uint8_t vk) -> Feed {
+        return [vk](ScreenHarness& h) {
+            h.KeyDown(vk, 0);
+            h.KeyUp(vk, 0);
+        };
+    };
+    auto click = [](int button) -> Feed {
+        return [button](ScreenHarness& h) { h.Click(100, 100, 0, button, 0); };
+    };
+    auto wheel = [](int32_t steps) -> Feed {
+        return [steps](ScreenHarness& h) { h.Wheel(steps, 0); };
+    };
+    struct Input {
+        const char* handler;
+        Feed feed;
+    };
+    const Input inputs[] = {
+        {"decide", key(VK_RETURN)}, {"cancel", key(VK_ESCAPE)}, {"space", key(VK_SPACE)},
+        {"down", key(VK_DOWN)},     {"click", click(1)},        {"rightclick", click(3)},
+        {"middle", click(2)},       {"wheel+", wheel(1)},       {"wheel-", wheel(-1)},
+    };
+    auto run = [](const std::vector<const Input*>& fed) {
+        ScreenHarness h;
+        h.Start();
+        for (const Input* in : fed) in->feed(h);
+        Actor screen;
+        h.Run(screen);
+        std::vector<std::string> expected;
+        for (const Input* in : fed) expected.push_back(in->handler);
+        EXPECT_EQ(screen.calls, expected);
+    };
+    std::vector<const Input*> all;
+    for (const Input& in : inputs) {
+        SCOPED_TRACE(in.handler);
+        run({&in});
+        run({&in, &in});
+        all.push_back(&in);
+    }
+    // Wheel turns that cancel each other are two turns.
+    all.push_back(&inputs[7]);
+    run(all);
 }
 
 // Counts the arrow handler; the base's repeat wait runs in it.

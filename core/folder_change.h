@@ -1,0 +1,61 @@
+// A change of several files of one folder made as one unit, as whoever
+// starts next sees it: new files put in place of old ones and files moved
+// to other names, all or none, even when the process dies half way.
+//
+// The change is written down in the folder's journal ("change.jnl") before
+// any file is touched, and made in two steps:
+//  1. every file that moves is parked under "<target>.mv", then every file
+//     still at a target name (one being dropped) is parked under
+//     "<target>.gone";
+//  2. the journal says so, the files dropped are deleted and every parked
+//     and new file goes to its target.
+// A start (RecoverFolder) finds a journal left behind by a process that
+// died and puts step 1 back (the files as before the change) or finishes
+// step 2 (the change made whole), then deletes what such a process left
+// (the suffixes above, and ".new", ".tmp", ".old"). No journal: nothing is
+// pending. Names are plain file names inside the folder.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/string.h"
+
+class CFolderChange {
+public:
+    // The folder ends in a separator.
+    explicit CFolderChange(CStringUTF8 folder) : folder_(std::move(folder)) {}
+
+    // The complete file `staged` (already written and flushed) replaces
+    // `name`.
+    void Put(const std::string& staged, const std::string& name);
+    // `from` moves to `to`; a file already at `to` is dropped. When `from`
+    // does not exist, `to` is dropped all the same (a slot whose file was
+    // missing must not show another save's file).
+    void Move(const std::string& from, const std::string& to);
+    bool Empty() const { return entries_.empty(); }
+
+    // Makes the change. False when a step failed before the change was
+    // committed: every file is then as before and FailedFrom/FailedTo name
+    // the rename that failed (empty when it was the journal). Once
+    // committed it is made whole, here or by the next start.
+    bool Commit();
+    const CStringUTF8& FailedFrom() const { return failedFrom_; }
+    const CStringUTF8& FailedTo() const { return failedTo_; }
+
+    // The journal's file name.
+    static const char kJournal[];
+
+private:
+    struct ENTRY {
+        bool put;
+        std::string from, to;
+    };
+    std::vector<ENTRY> entries_;
+    CStringUTF8 folder_;
+    CStringUTF8 failedFrom_, failedTo_;
+};
+
+// Completes or puts back a change a process left half made in the folder
+// (ending in a separator) and deletes its leftovers. False when a pending
+// change could not be settled (its journal is kept for the next start).
+bool RecoverFolder(const CStringUTF8& folder);

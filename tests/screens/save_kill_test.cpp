@@ -1,0 +1,476 @@
+// Saves killed at random moments: a child process (this test binary run
+// again with a filter) saves in a loop through the save-slot code, every
+// kind of save with its series full and not, and is killed with SIGKILL at
+// a random point. Then, as the next start does, the folder is recovered,
+// and every slot listed must load exactly the save it shows: its note, its
+// flag file, its script state and its thumbnail, with the series as they
+// were either before the save in flight or after it.
+//
+// TAV_SAVE_KILLS sets the number of kills (a few dozen by default).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <deque>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/file.h"
+#include "core/folder_change.h"
+#include "core/xml.h"
+#include "platform/file.h"
+#include "platform/process.h"
+#include "platform/system.h"
+#include "screens/save_load.h"
+#include "script/flag.h"
+#include "script/value_table.h"
+#include "tests/tools/temp_dir.h"
+#include "tests/ui/screen_harness.h"
+
+namespace {
+
+constexpr uint32_t kMarkValue = 20;  // the general value a save's flag file carries its mark in
+constexpr uint32_t kMarkKey = MakeValueKey(1, 7);  // the script-state entry with the mark
+const char kChildFolder[] = "TAV_SAVE_KILL_FOLDER";
+const char kChildSeed[] = "TAV_SAVE_KILL_SEED";
+const char kChildFirstMark[] = "TAV_SAVE_KILL_MARK";
+
+uint32_t ColourOf(int mark) {
+    return 0xFF000000u | (static_cast<uint32_t>(mark) * 2654435761u & 0xFFFFFFu);
+}
+
+std::u16string NoteOf(int mark) {
+    return CStringUTF8(MakeFormattedString("save %d", mark)).ToWideString();
+}
+
+// ---- what the folder should hold -----------------------------------------------------------
+
+// The marks of each series' saves, newest first.
+struct Series {
+    std::deque<int> saves[3];
+    bool operator==(const Series& o) const {
+        for (int s = 0; s < 3; ++s)
+            if (saves[s] != o.saves[s]) return false;
+        return true;
+    }
+};
+
+// One save operation as the child announces it: "<mark> <kind> <arg>".
+struct Operation {
+    int mark = 0;
+    std::string kind;  // new, over, delete, auto, quick, clear
+    int series = 0;    // delete: the series
+    int index = 0;     // over, delete: the position in the series (0 = first slot)
+};
+
+Series Apply(Series s, const Operation& op) {
+    auto push = [&](int series) {
+        s.saves[series].push_front(op.mark);
+        if (s.saves[series].size() > 100) s.saves[series].pop_back();
+    };
+    if (op.kind == "new") push(0);
+    if (op.kind == "over") {
+        s.saves[0].erase(s.saves[0].begin() + op.index);
+        push(0);
+    }
+    if (op.kind == "delete") s.saves[op.series].erase(s.saves[op.series].begin() + op.index);
+    if (op.kind == "auto") push(1);
+    if (op.kind == "quick") push(2);
+    if (op.kind == "clear")
+        for (auto& series : s.saves) series.clear();
+    return s;
+}
+
+std::string Describe(const Series& s) {
+    std::string out;
+    for (int i = 0; i < 3; ++i) {
+        out += i == 0 ? "normal" : i == 1 ? " auto" : " quick";
+        out += "(" + std::to_string(s.saves[i].size()) + "):";
+        for (size_t k = 0; k < s.saves[i].size() && k < 4; ++k)
+            out += " " + std::to_string(s.saves[i][k]);
+        if (s.saves[i].size() > 4) out += " ... " + std::to_string(s.saves[i].back());
+    }
+    return out;
+}
+
+// What a start sees in the folder: the listed slots of each series, each
+// checked against its files. A slot whose files do not all carry one mark
+// (or whose note is not that mark's) is reported in `faults`.
+Series Listed(const std::string& folder, std::string& faults) {
+    Series out;
+    FLAG_OBJECT system;
+    if (!plat::PathExists(folder + "FLAG000")) return out;
+    if (!LoadFlagFile(CStringUTF8(folder + "FLAG000"), system) ||
+        system.flagBuffer.size() < kSaveSlotTableSize) {
+        faults += "the system flag file does not read; ";
+        return out;
+    }
+    const uint32_t firsts[3] = {1, 101, 201};
+    for (int s = 0; s < 3; ++s) {
+        for (uint32_t n = firsts[s]; n < firsts[s] + 100; ++n) {
+            const SAVE_SLOT_INFO info = ReadSlotRecord(system.flagBuffer.data() + n * 67);
+            if (!info.used) break;
+            auto fault = [&](const std::string& what) {
+                faults += MakeFormattedString("slot %u: ", n).Str() + what + "; ";
+            };
+            FLAG_OBJECT flags;
+            int mark = -1;
+            if (!LoadFlagFile(CStringUTF8(MakeFormattedString("%sFLAG%03u", folder.c_str(), n)),
+                              flags) ||
+                flags.values.size() <= kMarkValue) {
+                fault("no flag file");
+            } else {
+                mark = flags.values[kMarkValue].integer;
+            }
+            out.saves[s].push_back(mark);
+            if (s == 0 && info.note != NoteOf(mark)) fault("its note is another save's");
+            VALUE_TABLE state;
+            const VALUE_TABLE_ENTRY* e = nullptr;
+            if (!state.LoadFile(MakeFormattedString("%sSaveData%03u.dat", folder.c_str(), n)) ||
+                (e = state.Find(kMarkKey)) == nullptr || e->values.empty() ||
+                e->values[0].integer != mark)
+                fault("its script state is another save's");
+            std::string bytes;
+            std::vector<uint32_t> pixels;
+            if (!ReadWholeFile(MakeFormattedString("%sthm%03u", folder.c_str(), n), bytes) ||
+                !ThumbnailPixels(bytes, pixels) || pixels[0] != ColourOf(mark) ||
+                pixels.back() != ColourOf(mark))
+                fault("its thumbnail is another save's");
+        }
+    }
+    return out;
+}
+
+// ---- the child -------------------------------------------------------------------------------
+
+// The saving loop the parent kills. Runs only when started by the parent.
+TEST(SaveKillChild, DISABLED_SavesInALoop) {
+    const char* folder = std::getenv(kChildFolder);
+    if (folder == nullptr) GTEST_SKIP();
+    // As the program's start does.
+    ASSERT_TRUE(RecoverFolder(CStringUTF8(folder)));
+    ScreenHarness h;
+    h.Start();
+    FLAG_OBJECT& v = h.doc->variables;
+    v.byteFlags.assign(5000, 0);
+    v.wordFlags.assign(16, 0);
+    v.flagBuffer.assign(21000, 0);
+    v.values.assign(100, SCRIPT_VALUE());
+    h.doc->saveFolder = folder;
+    ISaveLoad slots;
+    std::mt19937 rng(static_cast<uint32_t>(std::atoi(std::getenv(kChildSeed))));
+    ILayer* stack = h.doc->stackLayer.get();
+    ASSERT_NE(stack, nullptr);
+    for (int mark = std::atoi(std::getenv(kChildFirstMark));; ++mark) {
+        ASSERT_TRUE(slots.LoadTable());
+        slots.CountSlots();
+        // The save's marks: its flag file, its script state, its picture.
+        v.values[kMarkValue] = SCRIPT_VALUE(mark);
+        h.doc->checkpointTable.Set({kMarkKey, {SCRIPT_VALUE(mark)}});
+        const uint32_t colour = ColourOf(mark);
+        for (int32_t y = 0; y < 1080; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(stack->GetPixelPtr(0, y));
+            std::fill(row, row + 1920, colour);
+        }
+        Operation op;
+        op.mark = mark;
+        const int pick = static_cast<int>(rng() % 100);
+        const int32_t normal = slots.slotCounts[0];
+        if (pick < 25) {
+            op.kind = "new";
+        } else if (pick < 40 && normal > 0) {
+            op.kind = "over";
+            op.index = static_cast<int>(rng() % normal);
+        } else if (pick < 52) {
+            op.series = static_cast<int>(rng() % 3);
+            if (slots.slotCounts[op.series] == 0) op.series = 1;
+            op.kind = "delete";
+            op.index = static_cast<int>(rng() % std::max(1, slots.slotCounts[op.series]));
+        } else if (pick < 75) {
+            op.kind = "auto";
+        } else if (pick < 99) {
+            op.kind = "quick";
+        } else {
+            op.kind = "clear";
+        }
+        if (op.kind == "delete" && slots.slotCounts[op.series] == 0) op.kind = "auto";
+        std::printf("begin %d %s %d %d\n", mark, op.kind.c_str(), op.series, op.index);
+        std::fflush(stdout);
+        bool ok = true;
+        const CStringUTF8 note(NoteOf(mark));
+        const uint32_t firsts[3] = {1, 101, 201};
+        if (op.kind == "new") ok = slots.SaveInto(1, note, ISaveLoad::kRoomShift, 1);
+        if (op.kind == "over")
+            ok = slots.SaveInto(1, note, ISaveLoad::kRoomTop, static_cast<uint32_t>(op.index) + 1);
+        if (op.kind == "delete") {
+            slots.shownSeries = op.series;
+            ok = slots.DeleteSlot(firsts[op.series] + static_cast<uint32_t>(op.index));
+        }
+        if (op.kind == "auto") ok = slots.AutoSave();
+        if (op.kind == "quick") ok = slots.QuickSave();
+        if (op.kind == "clear") slots.InitialiseSaveData();
+        std::printf("%s %d\n", ok ? "end" : "failed", mark);
+        std::fflush(stdout);
+    }
+}
+
+// The files the game writes at its end and on its way: the system flag
+// file and the read-text file (through the document, as at the end of a
+// run) and the settings file, each holding version v. Runs only when started
+// by the parent.
+TEST(SaveKillChild, DISABLED_WritesTheSystemFilesInALoop) {
+    const char* folder = std::getenv(kChildFolder);
+    if (folder == nullptr) GTEST_SKIP();
+    ASSERT_TRUE(RecoverFolder(CStringUTF8(folder)));
+    ScreenHarness h;
+    h.Start();
+    FLAG_OBJECT& v = h.doc->variables;
+    v.byteFlags.assign(5000, 0);
+    v.wordFlags.assign(16, 0);
+    v.flagBuffer.assign(21000, 0);
+    v.values.assign(100, SCRIPT_VALUE());
+    h.doc->saveFolder = folder;
+    std::vector<uint8_t>& readText = h.doc->Manager().readText;
+    readText.assign(5000, 0);
+    CXMLDocument settings(CStringUTF8(std::string(folder) + "config.xml"));
+    for (int version = std::atoi(std::getenv(kChildFirstMark));; ++version) {
+        v.wordFlags[0] = static_cast<uint16_t>(version);
+        std::fill(readText.begin(), readText.end(), static_cast<uint8_t>(version));
+        settings.SetString("/Config/Version", CStringUTF8(std::to_string(version)));
+        h.doc->SavePersistentState();
+        ASSERT_TRUE(settings.Save());
+        std::printf("end %d\n", version);
+        std::fflush(stdout);
+    }
+}
+
+// The version each system file holds, -1 when it is missing or not whole.
+std::vector<int> SystemFileVersions(const std::string& folder) {
+    std::vector<int> out;
+    FLAG_OBJECT system;
+    out.push_back(LoadFlagFile(CStringUTF8(folder + "FLAG000"), system) && !system.wordFlags.empty()
+                      ? system.wordFlags[0]
+                      : -1);
+    std::string bytes;
+    out.push_back(ReadWholeFile(CStringUTF8(folder + "onemes.dat"), bytes) &&
+                          bytes.size() == 5000 &&
+                          bytes.find_first_not_of(bytes[0]) == std::string::npos
+                      ? static_cast<uint8_t>(bytes[0])
+                      : -1);
+    CXMLDocument settings(CStringUTF8(folder + "config.xml"));
+    out.push_back(
+        settings.Load() != 0 ? std::atoi(settings.GetString("/Config/Version", "-1").c_str()) : -1);
+    return out;
+}
+
+// ---- the parent ------------------------------------------------------------------------------
+
+// Slots written straight into the folder, so that the series start full or
+// nearly so: marks first, first - 1, ... newest first.
+void PutSeries(const std::string& folder, FLAG_OBJECT& system, uint32_t firstSlot, int count,
+               int firstMark, Series& model, int series) {
+    FLAG_OBJECT flags;
+    flags.values.assign(100, SCRIPT_VALUE());
+    std::string thumbnail(ISaveLoad::kThumbnailBytes, '\0');
+    for (int i = 0; i < count; ++i) {
+        const int mark = firstMark - i;
+        const uint32_t n = firstSlot + static_cast<uint32_t>(i);
+        flags.values[kMarkValue] = SCRIPT_VALUE(mark);
+        ASSERT_TRUE(SaveFlagFile(MakeFormattedString("%sFLAG%03u", folder.c_str(), n), flags));
+        VALUE_TABLE state;
+        state.Set({kMarkKey, {SCRIPT_VALUE(mark)}});
+        ASSERT_TRUE(state.SaveFile(MakeFormattedString("%sSaveData%03u.dat", folder.c_str(), n)));
+        const uint32_t colour = ColourOf(mark);
+        for (size_t p = 0; p < thumbnail.size(); p += 4)
+            for (int b = 0; b < 4; ++b) thumbnail[p + b] = static_cast<char>(colour >> (8 * b));
+        ASSERT_TRUE(WriteFileAtomically(MakeFormattedString("%sthm%03u", folder.c_str(), n),
+                                        thumbnail.data(), static_cast<uint32_t>(thumbnail.size())));
+        SAVE_SLOT_INFO info;
+        info.used = 1;
+        info.year = 2026;
+        info.note = series == 0 ? NoteOf(mark) : std::u16string();
+        WriteSlotRecord(system.flagBuffer.data() + n * 67, info);
+        model.saves[series].push_back(mark);
+    }
+}
+
+bool ParseBegin(const std::string& line, Operation& op) {
+    char kind[16] = {};
+    if (std::sscanf(line.c_str(), "begin %d %15s %d %d", &op.mark, kind, &op.series, &op.index) !=
+        4)
+        return false;
+    op.kind = kind;
+    return true;
+}
+
+TEST(SaveKill, EverySlotListedLoadsTheSaveItShowsAfterAKill) {
+    const char* asked = std::getenv("TAV_SAVE_KILLS");
+    const int kills = asked != nullptr ? std::max(1, std::atoi(asked)) : 24;
+    TempDir dir;
+    const std::string folder = dir.Path();
+    // The children's own temporary folders, which a killed child cannot
+    // remove, go with this one.
+    TempDir scratch;
+
+    // The auto series full, the normal one a save short of full, a few
+    // quick saves.
+    Series model;
+    FLAG_OBJECT system;
+    system.byteFlags.assign(5000, 0);
+    system.wordFlags.assign(16, 0);
+    system.flagBuffer.assign(21000, 0);
+    system.values.assign(100, SCRIPT_VALUE());
+    PutSeries(folder, system, 1, 99, 1099, model, 0);
+    PutSeries(folder, system, 101, 100, 2099, model, 1);
+    PutSeries(folder, system, 201, 3, 3002, model, 2);
+    ASSERT_TRUE(SaveFlagFile(CStringUTF8(folder + "FLAG000"), system));
+
+    std::mt19937 rng(12345);
+    int mark = 4000;
+    int landedWhole = 0, landedBefore = 0;
+    for (int round = 0; round < kills; ++round) {
+        SCOPED_TRACE("kill " + std::to_string(round));
+        plat::ChildProcess child;
+        ASSERT_TRUE(child.Start({plat::ExecutablePath(), "--gtest_also_run_disabled_tests",
+                                 "--gtest_filter=SaveKillChild.DISABLED_SavesInALoop"},
+                                {{kChildFolder, folder},
+                                 {kChildSeed, std::to_string(rng())},
+                                 {kChildFirstMark, std::to_string(mark)},
+                                 {"TMPDIR", scratch.Path()}}));
+        // Killed at a random point of one of its first saves: a random part
+        // of the time the save before it took.
+        const int begins = 2 + static_cast<int>(rng() % 3);
+        std::string line;
+        std::vector<std::string> lines;
+        int seen = 0;
+        auto began = std::chrono::steady_clock::now();
+        std::chrono::microseconds lastTook(10000);
+        while (seen < begins && child.ReadLine(line, 120000)) {
+            lines.push_back(line);
+            const auto now = std::chrono::steady_clock::now();
+            if (line.rfind("begin ", 0) == 0) {
+                ++seen;
+                began = now;
+            } else if (line.rfind("end ", 0) == 0) {
+                lastTook = std::chrono::duration_cast<std::chrono::microseconds>(now - began);
+            }
+        }
+        ASSERT_EQ(seen, begins) << "the child stopped saving";
+        // Every other kill aims at the save's last part, where its files are
+        // renamed into place.
+        const uint64_t took = static_cast<uint64_t>(std::max<int64_t>(1, lastTook.count()));
+        const uint64_t from = round % 2 == 0 ? 0 : took * 6 / 10;
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(from + rng() % std::max<uint64_t>(1, took - from)));
+        child.Kill();
+        child.Wait();
+        while (child.ReadLine(line, 1000)) lines.push_back(line);
+
+        // The operations the child finished and the one it was in.
+        Operation inFlight;
+        bool open = false;
+        for (const std::string& l : lines) {
+            Operation op;
+            if (ParseBegin(l, op)) {
+                inFlight = op;
+                open = true;
+            } else if (l.rfind("end ", 0) == 0) {
+                model = Apply(model, inFlight);
+                open = false;
+            } else if (l.rfind("failed ", 0) == 0) {
+                FAIL() << "a save failed: " << l;
+            }
+            mark = std::max(mark, op.mark + 1);
+        }
+
+        // The next start.
+        ASSERT_TRUE(RecoverFolder(CStringUTF8(folder)));
+        std::string faults;
+        const Series seen_ = Listed(folder, faults);
+        EXPECT_EQ(faults, "");
+        const Series after = open ? Apply(model, inFlight) : model;
+        if (open && !(after == model))
+            ++(seen_ == after ? landedWhole : seen_ == model ? landedBefore : landedWhole);
+        if (seen_ == after)
+            model = after;
+        else
+            EXPECT_TRUE(seen_ == model)
+                << "listed: " << Describe(seen_) << "\nbefore: " << Describe(model)
+                << "\nafter:  " << Describe(after);
+        if (!(seen_ == model)) model = seen_;  // go on from what is there
+        for (const std::string& name : plat::ListFolder(folder)) {
+            for (const char* suffix : {".tmp", ".new", ".mv", ".gone", ".old"})
+                EXPECT_FALSE(
+                    name.size() > std::strlen(suffix) &&
+                    name.compare(name.size() - std::strlen(suffix), std::string::npos, suffix) == 0)
+                    << "left behind: " << name;
+            EXPECT_NE(name, CFolderChange::kJournal);
+        }
+        if (HasFailure()) break;
+    }
+    std::printf("%d kills: %d inside a save that then showed whole, %d inside one undone\n", kills,
+                landedWhole, landedBefore);
+}
+
+TEST(SaveKill, TheSystemFlagFileReadTextAndSettingsStayWholeAfterAKill) {
+    const char* asked = std::getenv("TAV_SAVE_KILLS");
+    const int kills = asked != nullptr ? std::max(1, std::atoi(asked)) : 12;
+    TempDir dir;
+    const std::string folder = dir.Path();
+    // The children's own temporary folders, which a killed child cannot
+    // remove, go with this one.
+    TempDir scratch;
+    std::mt19937 rng(777);
+    int version = 1;  // versions stay below 256: the read-text file holds one byte of it
+    for (int round = 0; round < kills; ++round) {
+        SCOPED_TRACE("kill " + std::to_string(round));
+        plat::ChildProcess child;
+        ASSERT_TRUE(
+            child.Start({plat::ExecutablePath(), "--gtest_also_run_disabled_tests",
+                         "--gtest_filter=SaveKillChild.DISABLED_WritesTheSystemFilesInALoop"},
+                        {{kChildFolder, folder},
+                         {kChildFirstMark, std::to_string(version)},
+                         {"TMPDIR", scratch.Path()}}));
+        const int rounds = 1 + static_cast<int>(rng() % 3);
+        std::string line;
+        std::vector<std::string> lines;
+        int ended = 0;
+        auto began = std::chrono::steady_clock::now();
+        std::chrono::microseconds took(5000);
+        while (ended < rounds && child.ReadLine(line, 120000)) {
+            lines.push_back(line);
+            if (line.rfind("end ", 0) == 0) {
+                const auto now = std::chrono::steady_clock::now();
+                took = std::chrono::duration_cast<std::chrono::microseconds>(now - began);
+                began = now;
+                ++ended;
+            }
+        }
+        ASSERT_EQ(ended, rounds) << "the child stopped writing";
+        std::this_thread::sleep_for(std::chrono::microseconds(
+            rng() % static_cast<uint64_t>(std::max<int64_t>(1, took.count()))));
+        child.Kill();
+        child.Wait();
+        while (child.ReadLine(line, 1000)) lines.push_back(line);
+        int last = version - 1;
+        for (const std::string& l : lines)
+            if (l.rfind("end ", 0) == 0) last = std::atoi(l.c_str() + 4);
+
+        ASSERT_TRUE(RecoverFolder(CStringUTF8(folder)));
+        // Each file holds the last version written whole or the one in
+        // flight, never a part of either.
+        for (int held : SystemFileVersions(folder))
+            EXPECT_TRUE(held == last || held == last + 1) << "held " << held << ", last " << last;
+        for (const std::string& name : plat::ListFolder(folder))
+            EXPECT_EQ(name.find(".tmp"), std::string::npos) << "left behind: " << name;
+        if (HasFailure()) break;
+        version = last + 2;
+        if (version > 200) version = 1;
+    }
+}
+
+}  // namespace
