@@ -182,7 +182,7 @@ private:
     // Composes the display list into the back buffer and the screen layer
     // inside area (under lock_), band by band.
     void Compose(const plat::PixelRect& area);
-    void ComposeBand(const plat::PixelRect& area);
+    void ComposeBand(const plat::PixelRect& area, bool direct);
     // Pixels of one band: a half-megabyte band of the screen layer and one of
     // the back buffer stay in the cache while the sprites cross them.
     static constexpr int32_t kComposeBandPixels = 128 * 1024;
