@@ -351,52 +351,36 @@ bool CDirect3DClass::ComposesIntoBackBuffer() {
 }
 
 void CDirect3DClass::Compose(const plat::PixelRect& area) {
-    // Straight into the back buffer when the screen sprite would only copy
-    // the software layers' composition over it. Through the screen layer
-    // otherwise, which outside the area keeps the last frame's composition,
-    // which nothing changed, once it has composed one whole.
-    const bool direct = ComposesIntoBackBuffer();
-    plat::PixelRect part = area;
-    if (!direct && !screenLayerCurrent_)
-        part = plat::PixelRect{0, 0, originalWidth_, originalHeight_};
-    screenLayerCurrent_ = !direct;
-    if (direct) {
-        if (!backLayer_) backLayer_ = std::make_unique<CTextureLayer>();
-        backLayer_->DrawInto(&swapChain_->BackBuffer());
-    }
-    // The part is composed in bands of rows: every sprite drawn into a band
-    // finds the band's pixels of the screen layer and of the back buffer
-    // still in the processor's cache, where whole frames would go through
-    // main memory once for each sprite. Each pixel gets the same steps in
-    // the same order as in one pass over the part.
-    const int32_t bandRows = std::max<int32_t>(1, kComposeBandPixels / std::max(part.Width(), 1));
-    for (int32_t top = part.top; top < part.bottom; top += bandRows) {
-        ComposeBand(
-            plat::PixelRect{part.left, top, part.right, std::min(top + bandRows, part.bottom)},
-            direct);
-    }
-}
-
-void CDirect3DClass::ComposeBand(const plat::PixelRect& area, bool direct) {
     // The software sprites are composed anew in the area each frame: where
     // none covers the screen (a picture that failed to load, a sprite that
     // moved) the screen shows its fill colour, not what an earlier frame
     // left there.
-    if (direct) {
-        // Outside the area the back buffer holds a frame that nothing
-        // changed since (the area takes in what it missed).
+    if (ComposesIntoBackBuffer()) {
+        // Straight into the back buffer: the screen sprite would only copy
+        // the software layers' composition over it. Outside the area the
+        // back buffer holds a frame that nothing changed since (the area
+        // takes in what it missed).
+        if (!backLayer_) backLayer_ = std::make_unique<CTextureLayer>();
+        backLayer_->DrawInto(&swapChain_->BackBuffer());
         backLayer_->FillRect(area.left, area.top, area.Width(), area.Height(), fillColor_, 1);
         spriteManager_->DrawSoftwareSprites(backLayer_.get(),
                                             RECT{area.left, area.top, area.right, area.bottom});
+        screenLayerCurrent_ = false;
         return;
     }
+    // Through the screen layer, which outside the area keeps the last
+    // frame's composition, which nothing changed, once it has composed one
+    // whole.
+    plat::PixelRect part = area;
+    if (!screenLayerCurrent_) part = plat::PixelRect{0, 0, originalWidth_, originalHeight_};
+    screenLayerCurrent_ = true;
     plat::Texture& back = swapChain_->BackBuffer();
     // Where the screen sprite covers the back buffer opaquely the clear would
     // be drawn over whole.
-    if (!ScreenSpriteIsOpaque()) back.Clear(0xFF000000u, area);
+    if (!ScreenSpriteIsOpaque()) back.Clear(0xFF000000u, part);
     if (screenLayer_)
-        screenLayer_->FillRect(area.left, area.top, area.Width(), area.Height(), fillColor_, 1);
-    DrawDisplayList(*spriteManager_, screenLayer_.get(), batch_, &back, sampler_, area);
+        screenLayer_->FillRect(part.left, part.top, part.Width(), part.Height(), fillColor_, 1);
+    DrawDisplayList(*spriteManager_, screenLayer_.get(), batch_, &back, sampler_, part);
 }
 
 void CDirect3DClass::PrepareFrameMemory() {

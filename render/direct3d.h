@@ -180,12 +180,8 @@ private:
     void SetViewport();
     void StoreWindowRects();
     // Composes the display list into the back buffer and the screen layer
-    // inside area (under lock_), band by band.
+    // inside area (under lock_).
     void Compose(const plat::PixelRect& area);
-    void ComposeBand(const plat::PixelRect& area, bool direct);
-    // Pixels of one band: a half-megabyte band of the screen layer and one of
-    // the back buffer stay in the cache while the sprites cross them.
-    static constexpr int32_t kComposeBandPixels = 128 * 1024;
     // Whether the screen sprite replaces every pixel of the back buffer.
     bool ScreenSpriteIsOpaque();
     // Whether the software layers can be composed straight into the back

@@ -1,8 +1,11 @@
-// The frame's draw pass over the display list: the software sprites are
-// composed into the screen layer, then every texture sprite (the screen
-// sprite among them) is drawn through the sprite batch sorted by layer depth
-// with normal blending, then the additive ones in a second batch, and last
-// every texture layer is told that the frame is over.
+// The frame's draw pass over the display list: every sprite in list order
+// (by priority), whatever holds its pixels. The screen sprite draws first,
+// showing the screen layer: the fill colour and the software sprites below
+// the first texture sprite. Then each texture sprite draws through the
+// sprite batch with normal blending and each later run of software sprites
+// is composed straight into the frame; the additive texture sprites follow
+// in a batch of their own, and last every texture layer is told that the
+// frame is over.
 #pragma once
 
 #include "platform/gpu.h"

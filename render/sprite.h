@@ -132,8 +132,9 @@ public:
     // (flag 0) the dirty rectangle.
     virtual void Invalidate(int32_t flag, const RECT& rect);
     virtual int32_t IsLayerModified();
-    // Composes the part of the sprite inside clip into dst (the screen layer
-    // of the software pass); pixels outside clip are left as they are.
+    // Composes the part of the sprite inside clip into dst (the screen layer,
+    // or the frame itself above a texture sprite); pixels outside clip are
+    // left as they are.
     virtual void DrawToLayer(ILayer* dst, const RECT& clip) = 0;
     // The part of the screen the sprite draws on when shown; false when it
     // cannot tell (a turned or scaled picture).

@@ -74,15 +74,8 @@ void CSpriteManager::DrawSoftwareSprites(ILayer* screenLayer) {
 void CSpriteManager::DrawSoftwareSprites(ILayer* screenLayer, const RECT& clip) {
     if (screenLayer == nullptr) return;
     CLockGuard guard(lock_);
-    for (CSprite* sprite : list_) {
-        if (sprite->IsVisible() == 0) continue;
-        // A sprite whose pixels live in a texture draws in the batches.
-        if (auto* layer = dynamic_cast<ILayer*>(sprite); layer && layer->GetKind() == kLayerTexture)
-            continue;
-        CLockGuard spriteGuard(sprite->GetSpriteLock());
-        sprite->DrawToLayer(screenLayer, clip);
-        sprite->Invalidate(1, sprite->GetRect());
-    }
+    for (CSprite* sprite : list_)
+        if (IsSoftwareSprite(sprite)) ComposeSoftwareSprite(sprite, screenLayer, clip);
 }
 
 std::vector<CSprite*> CSpriteManager::GetDisplayList() {
@@ -103,6 +96,19 @@ CSpriteManager* GetSpriteManager() {
 
 IFrameTarget* GetDisplayDevice() {
     return g_device.load();
+}
+
+bool IsSoftwareSprite(CSprite* sprite) {
+    // A sprite whose pixels live in a texture draws in the batches.
+    auto* layer = dynamic_cast<ILayer*>(sprite);
+    return layer == nullptr || layer->GetKind() != kLayerTexture;
+}
+
+void ComposeSoftwareSprite(CSprite* sprite, ILayer* target, const RECT& clip) {
+    if (sprite->IsVisible() == 0) return;
+    CLockGuard spriteGuard(sprite->GetSpriteLock());
+    sprite->DrawToLayer(target, clip);
+    sprite->Invalidate(1, sprite->GetRect());
 }
 
 void UpdateDisplayList(int32_t op, CSprite* sprite) {

@@ -30,12 +30,15 @@ public:
     // which they were added.
     void SortDisplayList();
 
-    // The draw pass. The device's frame routine calls it with the screen
-    // layer; the texture sprites' batches follow the software pass there.
+    // The software sprites of the list composed into the layer, under the
+    // manager's lock: a frame of a list without texture sprites. The device's
+    // frame routine runs the whole pass instead (DrawDisplayList), which
+    // draws each run of software sprites at its place among the texture
+    // sprites.
     void DrawAll(ILayer* screenLayer);
-    // The software pass: every visible sprite whose pixels live in main
-    // memory (layer kind other than 2) composes itself into the screen layer
-    // in list order; with clip only the screen layer's pixels inside it.
+    // Every visible sprite whose pixels live in main memory (layer kind
+    // other than 2) composes itself into the layer in list order; with clip
+    // only the layer's pixels inside it.
     void DrawSoftwareSprites(ILayer* screenLayer);
     void DrawSoftwareSprites(ILayer* screenLayer, const RECT& clip);
 
@@ -60,6 +63,13 @@ void SetDisplayDevice(CSpriteManager* manager, IFrameTarget* device,
                       ITextureLayerFactory* textures = nullptr);
 CSpriteManager* GetSpriteManager();
 IFrameTarget* GetDisplayDevice();
+
+// Whether the sprite's pixels live in main memory: it composes itself into a
+// layer (DrawToLayer) instead of drawing through the sprite batch.
+bool IsSoftwareSprite(CSprite* sprite);
+// Composes one such sprite into the layer inside clip when it is visible,
+// under its own lock, and marks it drawn.
+void ComposeSoftwareSprite(CSprite* sprite, ILayer* target, const RECT& clip);
 
 // UpdateDisplayList on the installed manager; nothing without one.
 void UpdateDisplayList(int32_t op, CSprite* sprite);

@@ -143,9 +143,10 @@ int32_t CMesButton::LoadParts() {
     for (int32_t id = 0; id < kButtonCount; ++id) {
         const BUTTON_PLACE& b = kButtons[id];
         const int32_t y = id == kButtonHide ? top + b.y : b.y;
-        g_parts.buttons[id] = CreatePart(b.x, y, b.width, b.height, kButtonDepth, 0, 0);
+        g_parts.buttons[id] = CreatePart(b.x, y, b.width, b.height, kButtonDepth, kPartKind, 0);
         if (id == kButtonLock)
-            g_parts.balloon = CreatePart(0, 0, kBalloonWidth, kBalloonHeight, kBalloonDepth, 0, 0);
+            g_parts.balloon =
+                CreatePart(0, 0, kBalloonWidth, kBalloonHeight, kBalloonDepth, kPartKind, 0);
         g_parts.hotSpots.push_back(
             {static_cast<uint32_t>(id), {b.x, b.y, b.x + b.width, b.y + b.height}});
     }

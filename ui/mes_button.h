@@ -59,6 +59,8 @@ public:
     static constexpr int32_t kButtonRowY = 1016, kLockRowY = 1011;
     // Depth of the button parts and of the balloon.
     static constexpr int32_t kButtonDepth = 42, kBalloonDepth = 44;
+    // The kind of every part of the window family: texture sprites.
+    static constexpr int32_t kPartKind = 2;
     // The slot the scene skip saves into and reads back: outside the save
     // slots (0 to 300), so no save of the player is touched; its files go
     // once they are read.

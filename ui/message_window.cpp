@@ -35,7 +35,6 @@ constexpr int32_t kPromptSheetX = 1664, kPromptVoiceY = 320, kPromptWaitY = 494;
 constexpr int32_t kPromptCells = 3, kPromptFrames = 39, kPromptInterval = 150;
 constexpr int32_t kHideButtonX = 1843;
 constexpr int32_t kFadeFrames = 12;
-constexpr int32_t kPartKind = 0;
 constexpr int32_t kTaskInterval = 15;
 // The name plate: the text box and pen, the cell and the glyph size.
 constexpr int32_t kPlateLeft = 220, kPlateTop = 80, kPlateRight = 1700, kPlateBottom = 208;
@@ -90,7 +89,9 @@ void CMesWnd::FreeWindowParts() {
 int32_t CMesWnd::LoadParts() {
     if (CMesButton::LoadParts() == 0) return 0;
     if (frame_ != nullptr) return 1;
-    // Software layers, composed by the draw pass like the dialogs' parts.
+    // Texture sprites, like the button parts: the draw pass puts every
+    // sprite in the order of priorities, so the script's sprites below the
+    // window stay under it whatever their kind.
     prompt_ = AsLayer(
         CreatePart(kPromptX, kPromptY, kPromptSide, kPromptSide, kPromptDepth, kPartKind, 0));
     frame_ = AsLayer(CreatePart(0, 0, kWidth, kFrameHeight, kFrameDepth, kPartKind, 0));

@@ -1771,6 +1771,40 @@ texture_part)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
+texture_under_window)
+    # A texture sprite under the message window (texture_window.mes): a red
+    # texture sprite at priority 10 over the lower screen, a page in the
+    # window above it. The sprite shows above the window; the window's frame
+    # tints it; every character of the page shows white on it. Window
+    # pixels: design pixels halved; the page's cells are 40 design pixels
+    # wide from 220, 880.
+    make_game_at texture_window texture_window.mes
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    shown="" deadline=$((SECONDS + 40))
+    while ((SECONDS < deadline)); do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended"
+        if shot "$wid" "$work/page.rgb" && bright_in_box "$work/page.rgb" "$WIDTH" 530 \
+            $((STRIP + 440)) 550 $((STRIP + 466)); then
+            shown=1
+            break
+        fi
+        sleep 0.2
+    done
+    [[ -n $shown ]] || fail "the page's last characters never showed over the sprite"
+    keep_shot texture_under_window
+    p() { pixel "$work/page.rgb" "$1" "$2" "$WIDTH"; }
+    [[ $(p 480 $((STRIP + 340))) == c03020 ]] ||
+        fail "the sprite above the window is $(p 480 $((STRIP + 340))), not c03020"
+    [[ $(p 700 $((STRIP + 490))) != c03020 ]] || fail "the window's frame lies under the sprite"
+    for cell in 0 1 2 3 4 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21; do
+        x=$((110 + 20 * cell))
+        bright_in_box "$work/page.rgb" "$WIDTH" "$x" $((STRIP + 440)) $((x + 20)) $((STRIP + 466)) ||
+            fail "character $cell of the page does not show over the sprite"
+    done
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
 extra_modes)
     # The extra modes from the sample game's way into them (extras.mes, a start
     # script that marks two gallery pictures seen and two tracks heard): the

@@ -1,7 +1,8 @@
 // Whole frames through the draw pass, compared with a compositor written
-// here from the blend rules: software sprites into the screen layer, the
-// texture sprites by layer depth, the additive ones after them, the fade
-// sprite on top; and turned and scaled sprites against their geometry.
+// here from the blend rules: every sprite in the order of priorities, the
+// software ones by the layers' blend, the texture ones by the batch's, the
+// additive ones after them all; and turned and scaled sprites against their
+// geometry.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -208,6 +209,74 @@ TEST(DrawPass, ComposedFrameEqualsTheReferenceCompositor) {
                                  << got[i] << " != " << expected[i];
     // Every dynamic texture was uploaded in the frame and is due again.
     EXPECT_EQ(high.sprite->GetTextureLayer()->IsUploaded(), 0);
+}
+
+// Every sprite draws at its place in the order of priorities, whatever holds
+// its pixels (equal priorities in the order of listing); additive texture
+// sprites come last.
+TEST(DrawPass, SpritesDrawInPriorityOrderWhateverHoldsTheirPixels) {
+    struct Spec {
+        bool texture;
+        int x, y, w, h, priority, opacity;
+        bool additive = false;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Spec> sprites;  // made in this order
+        std::vector<int> order;     // the order they must be drawn in
+    };
+    const Case cases[] = {
+        {"a software sprite between two texture sprites",
+         {{true, 10, 10, 80, 60, 20, 255},
+          {false, 30, 20, 80, 60, 30, 200},
+          {true, 50, 30, 80, 50, 40, 255},
+          {false, 0, 0, kW, kH, 1, 255}},
+         {3, 0, 1, 2}},
+        {"a software sprite above a texture sprite of lower priority",
+         {{false, 20, 10, 90, 70, 50, 255}, {true, 40, 20, 90, 60, 10, 220}},
+         {1, 0}},
+        {"equal priorities in the order of listing",
+         {{true, 10, 10, 70, 60, 5, 255},
+          {false, 30, 20, 70, 60, 5, 180},
+          {true, 50, 30, 70, 50, 5, 255},
+          {false, 70, 20, 70, 60, 5, 255}},
+         {0, 1, 2, 3}},
+        {"below the screen sprite's priority, still in order",
+         {{false, 0, 0, 100, 80, -5, 255},
+          {true, 20, 10, 90, 60, -3, 255},
+          {false, 40, 30, 90, 60, 1, 255}},
+         {0, 1, 2}},
+        {"an additive sprite after a software sprite above it",
+         {{true, 20, 10, 90, 60, 2, 255, true}, {false, 30, 20, 90, 60, 30, 255}},
+         {1, 0}},
+    };
+    ScreenSettings settings(kW, kH, kW, kH);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceScope scope;
+        std::vector<SoftwareSprite> software(c.sprites.size());
+        std::vector<TextureSprite> textures(c.sprites.size());
+        for (size_t i = 0; i < c.sprites.size(); ++i) {
+            const Spec& s = c.sprites[i];
+            const uint32_t seed = 90 + static_cast<uint32_t>(i);
+            if (s.texture) {
+                textures[i] = MakeTexture(s.x, s.y, s.w, s.h, s.priority, s.opacity, seed);
+                textures[i].sprite->SetAdditive(s.additive ? 1 : 0);
+            } else {
+                software[i] = MakeSoftware(s.x, s.y, s.w, s.h, s.priority, s.opacity, seed);
+            }
+        }
+        scope.d3d->RenderFrame();
+        std::vector<uint32_t> expected(kW * kH, 0xFF000000u);
+        for (int i : c.order) {
+            const Spec& s = c.sprites[static_cast<size_t>(i)];
+            if (s.texture)
+                RefTexture(expected, textures[i].pic, s.w, s.h, s.x, s.y, s.opacity, s.additive);
+            else
+                RefSoftware(expected, software[i].pic, s.w, s.h, s.x, s.y, s.opacity);
+        }
+        ExpectPresented(scope.d3d, expected);
+    }
 }
 
 // A software sprite that moves (or is hidden) leaves nothing behind where no

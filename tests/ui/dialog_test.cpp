@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/config.h"
@@ -231,6 +232,57 @@ TEST_F(Dialog, TheButtonUnderThePointerIsHighlighted) {
     EXPECT_EQ(Colour(after, 552 + 10, 369 + 10), 0xFFFFFFu);
     EXPECT_EQ(Colour(after, 100, 100), 0xFFFFFFu);
     under->Release();
+}
+
+// The dialog and its dim part cover every picture below its depth, texture
+// sprites as much as software ones: the window's parts, the system screens'
+// pictures, a script's sprite.
+TEST_F(Dialog, TheDialogCoversThePicturesBelowItsDepth) {
+    struct Picture {
+        int32_t priority, kind;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Picture> pictures;
+        int32_t depth;
+    };
+    const Case cases[] = {
+        {"the message window's frame, text and balloon under a confirmation",
+         {{36, 2}, {38, 2}, {44, 2}},
+         200},
+        {"the window's buttons under the quick-load confirmation", {{42, 2}}, 42},
+        {"a system screen's pictures under the save and load confirmations",
+         {{111, 2}, {112, 2}},
+         128},
+        {"a system screen's pictures under the backlog's confirmation", {{111, 2}, {112, 2}}, 112},
+        {"a script's software sprite above the window", {{50, 0}}, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // White pictures over the whole screen, made before the dialog.
+        std::vector<std::unique_ptr<CSprite>> pictures;
+        for (const Picture& p : c.pictures) {
+            pictures.emplace_back(CreatePart(0, 0, 1920, 1080, p.priority, p.kind, 0));
+            auto* layer = dynamic_cast<CSpriteLayer*>(pictures.back().get());
+            ASSERT_NE(layer, nullptr);
+            ASSERT_EQ(layer->GetKind() == kLayerTexture, p.kind == 2);
+            layer->FillRect(0, 0, 1920, 1080, 0xFFFFFFFFu, 1);
+            layer->SetVisibleFlag(1);
+        }
+        CDialog dialog;
+        ASSERT_EQ(dialog.Create(1, c.depth), 1);
+        std::vector<uint32_t> frame;
+        const uint32_t t = h.now;
+        h.At(t + 400, [&] { frame = h.Frame(); });
+        h.KeyDown(plat::VK_ESCAPE, t + 500);
+        h.KeyUp(plat::VK_ESCAPE, t + 550);
+        h.limit = t + 3000;
+        h.Run(dialog);
+        ASSERT_FALSE(frame.empty());
+        EXPECT_EQ(Colour(frame, 552 + 10, 369 + 10), DialogSheetColours::kFrame & 0xFFFFFF);
+        EXPECT_NEAR(static_cast<int>(Colour(frame, 100, 100) & 0xFF), 0x80, 2);
+        for (auto& picture : pictures) picture->Release();
+    }
 }
 
 }  // namespace

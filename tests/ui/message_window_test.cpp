@@ -71,8 +71,10 @@ protected:
     // Draws one page the way a game script does: the text layer (object 8),
     // the style, the window's text box, the text, the speaker, the end of
     // the message.
-    void StartWithPage(const std::string& text, const std::string& speaker = "") {
+    void StartWithPage(const std::string& text, const std::string& speaker = "",
+                       const std::string& before = "") {
         std::string script =
+            before +
             "read sys 55\npush 128\nbor\nstore sys 55\n"  // record the backlog
             "push 8\npush 0\nlib 22\n"                    // eight entries
             "push 0\npush -1\npush 280\npush 1920\npush 8\npush 0\nlib 19\n"
@@ -302,6 +304,43 @@ TEST_F(MessageWindow, TheIdleWaitKeepsTheTimesWhileThePageRests) {
         EXPECT_LT(blocking.passes, polling.passes / 8);
     }
     h.settings.Set("/Config/AutoRead", 0);
+}
+
+// A texture sprite of the script's (library 19, kind 1) lies under the
+// window when its priority is below the window's parts and over it when it
+// is above them: the draw pass follows the priorities whatever the kinds.
+TEST_F(MessageWindow, AScriptsTextureSpriteStaysAtItsPlaceAmongTheWindowsParts) {
+    // Sprite 20: a red texture sprite over the whole screen, shown.
+    StartWithPage("あいうえお", "",
+                  "push 1\npush 10\npush 1080\npush 1920\npush 20\npush 0\nlib 19\n"
+                  "push 1\npush -65536\npush 20\npush 1080\npush 1920\npush 0\npush 0\n"
+                  "push 6\nlib 19\npush 20\npush 10\nlib 19\n");
+    CSpriteLayer* red = h.doc->SpriteLayers().Find(20);
+    ASSERT_NE(red, nullptr);
+    ASSERT_EQ(red->GetKind(), kLayerTexture);
+    struct Case {
+        int32_t priority;
+        bool textShows;
+    };
+    for (const Case& c : {Case{10, true}, Case{39, false}, Case{50, false}}) {
+        SCOPED_TRACE(c.priority);
+        {
+            CLockGuard render(RenderLock);
+            red->SetPriority(c.priority);
+        }
+        std::vector<uint32_t> frame;
+        h.At(h.now + 600, [&] { frame = h.Frame(); });
+        h.Click(kAboveX, kAboveY, h.now + 800);
+        h.settings.Set("/Config/MesWnd/Speed", 100);
+        RunPage();
+        ASSERT_FALSE(frame.empty());
+        for (int column = 0; column < 5; ++column)
+            EXPECT_EQ(CellInk(frame, column) > 20, c.textShows) << column;
+        // The window's frame tints the red under it; over it the red is whole.
+        const uint32_t below = h.Pixel(frame, 1500, 760 + 150) & 0xFFFFFF;
+        EXPECT_EQ(below == 0xFF0000u, !c.textShows) << std::hex << below;
+        h.now += 100;
+    }
 }
 
 TEST_F(MessageWindow, SkipReadPassesReadPagesAndSkipAllEveryPage) {
