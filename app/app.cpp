@@ -70,9 +70,7 @@ CStringUTF8 KeepUnreadableFile(const CStringUTF8& path) {
 // ---- CWinApp ----------------------------------------------------------------------
 
 int CWinApp::RunOnce() {
-    if (PumpMessages() == 0) return 0;
-    plat::Sleep(0);
-    return 1;
+    return PumpMessages() == 0 ? 0 : 1;
 }
 
 int CWinApp::ShowMessage(const CStringUTF8& text, uint32_t type) {

@@ -25,7 +25,11 @@ public:
     CWinApp(const CWinApp&) = delete;
     CWinApp& operator=(const CWinApp&) = delete;
 
-    // One pass of the pump, then a yield; 0 once the window is gone.
+    // One pass of the pump; 0 once the window is gone. No yield follows:
+    // the main loop runs one script instruction a pass and every script
+    // wait blocks or yields inside its own instruction, so a yield here
+    // would only hand a busy core's whole time slice to another program
+    // between two instructions (hundreds of them before the first frame).
     virtual int RunOnce();
     // The application's message box; returns the answer.
     virtual int ShowMessage(const CStringUTF8& text, uint32_t type);

@@ -208,6 +208,7 @@ CDirect3DClass::~CDirect3DClass() {
         if (::GetDisplayDevice() == this) SetDisplayDevice(nullptr, nullptr, nullptr);
         screenSprite_.reset();
         screenLayer_.reset();
+        backLayer_.reset();
         drawControl_.reset();
         spriteManager_.reset();
         struct_.reset();
@@ -288,7 +289,8 @@ int32_t CDirect3DClass::Create() {
     screenSprite_ = std::make_unique<CSpriteTexture>();
     screenSprite_->Create(screenLayer_.get(), 0.0f, 0.0f,
                           RECT{0, 0, originalWidth_, originalHeight_}, 0, 1);
-    screenLayer_->FillRect(0, 0, originalWidth_, originalHeight_, fillColor_, 1);
+    // Filled with the fill colour by the first frame composed through it.
+    screenLayerCurrent_ = false;
     screenSprite_->SetVisibleFlag(1);
     created_ = true;
 
@@ -337,19 +339,48 @@ bool CDirect3DClass::ScreenSpriteIsOpaque() {
            sprite->GetSourceRect() == RECT{0, 0, originalWidth_, originalHeight_};
 }
 
+bool CDirect3DClass::ComposesIntoBackBuffer() {
+    if (!ScreenSpriteIsOpaque()) return false;
+    for (CSprite* sprite : spriteManager_->GetDisplayList()) {
+        if (sprite == screenSprite_.get() || sprite->IsVisible() == 0) continue;
+        if (auto* texture = dynamic_cast<CSpriteTexture*>(sprite);
+            texture != nullptr && texture->GetKind() == kLayerTexture)
+            return false;
+    }
+    return true;
+}
+
 void CDirect3DClass::Compose(const plat::PixelRect& area) {
-    plat::Texture& back = swapChain_->BackBuffer();
-    // Where the screen sprite covers the back buffer opaquely the clear would
-    // be drawn over whole.
-    if (!ScreenSpriteIsOpaque()) back.Clear(0xFF000000u, area);
     // The software sprites are composed anew in the area each frame: where
     // none covers the screen (a picture that failed to load, a sprite that
     // moved) the screen shows its fill colour, not what an earlier frame
-    // left there. Outside the area the screen layer keeps the last frame's
-    // composition, which nothing changed.
+    // left there.
+    if (ComposesIntoBackBuffer()) {
+        // Straight into the back buffer: the screen sprite would only copy
+        // the software layers' composition over it. Outside the area the
+        // back buffer holds a frame that nothing changed since (the area
+        // takes in what it missed).
+        if (!backLayer_) backLayer_ = std::make_unique<CTextureLayer>();
+        backLayer_->DrawInto(&swapChain_->BackBuffer());
+        backLayer_->FillRect(area.left, area.top, area.Width(), area.Height(), fillColor_, 1);
+        spriteManager_->DrawSoftwareSprites(backLayer_.get(),
+                                            RECT{area.left, area.top, area.right, area.bottom});
+        screenLayerCurrent_ = false;
+        return;
+    }
+    // Through the screen layer, which outside the area keeps the last
+    // frame's composition, which nothing changed, once it has composed one
+    // whole.
+    plat::PixelRect part = area;
+    if (!screenLayerCurrent_) part = plat::PixelRect{0, 0, originalWidth_, originalHeight_};
+    screenLayerCurrent_ = true;
+    plat::Texture& back = swapChain_->BackBuffer();
+    // Where the screen sprite covers the back buffer opaquely the clear would
+    // be drawn over whole.
+    if (!ScreenSpriteIsOpaque()) back.Clear(0xFF000000u, part);
     if (screenLayer_)
-        screenLayer_->FillRect(area.left, area.top, area.Width(), area.Height(), fillColor_, 1);
-    DrawDisplayList(*spriteManager_, screenLayer_.get(), batch_, &back, sampler_, area);
+        screenLayer_->FillRect(part.left, part.top, part.Width(), part.Height(), fillColor_, 1);
+    DrawDisplayList(*spriteManager_, screenLayer_.get(), batch_, &back, sampler_, part);
 }
 
 void CDirect3DClass::PrepareFrameMemory() {
@@ -358,8 +389,10 @@ void CDirect3DClass::PrepareFrameMemory() {
     if (original.first < 1 || original.second < 1 || original.first > plat::kMaxTextureSize ||
         original.second > plat::kMaxTextureSize)
         return;
-    // The swap chain's back buffer and two frame slots, and the screen layer.
-    constexpr int kScreenSizedStores = 4;
+    // The swap chain's back buffer and two frame slots. The screen layer's
+    // store is written only when a frame cannot be composed straight into
+    // the back buffer (a screen shake, a texture sprite shown).
+    constexpr int kScreenSizedStores = 3;
     plat::PixelBuffer::Prepare(size_t(original.first) * size_t(original.second),
                                kScreenSizedStores);
 }

@@ -184,6 +184,10 @@ private:
     void Compose(const plat::PixelRect& area);
     // Whether the screen sprite replaces every pixel of the back buffer.
     bool ScreenSpriteIsOpaque();
+    // Whether the software layers can be composed straight into the back
+    // buffer: the screen sprite would copy their composition over it
+    // unchanged, and no other texture sprite is shown.
+    bool ComposesIntoBackBuffer();
     // With the damage check asked for: composes the whole frame again and
     // stops the program when it differs from the one composed in area.
     void CheckAgainstWholeFrame(const plat::PixelRect& area);
@@ -193,6 +197,11 @@ private:
     std::unique_ptr<CSpriteManager> spriteManager_;
     std::unique_ptr<CSpriteTexture> screenSprite_;
     std::unique_ptr<CTextureLayer> screenLayer_;
+    // The screen layer's pixels hold the composition of the frames composed
+    // through it; while frames go straight into the back buffer they are
+    // left untouched (a store never written costs no memory) and fall behind.
+    bool screenLayerCurrent_ = false;
+    std::unique_ptr<CTextureLayer> backLayer_;  // the back buffer as a layer
     std::unique_ptr<plat::Device> device_;
     std::unique_ptr<plat::SwapChain> swapChain_;
     plat::SpriteBatch batch_;

@@ -70,11 +70,27 @@ plat::HResult CTextureLayer::CreateTexture(int32_t width, int32_t height, int32_
         initial, pitch, &texture);
     if (plat::Failed(hr)) return hr;
     texture_ = std::move(texture);
+    borrowed_ = nullptr;
     textureWidth_ = tw;
     textureHeight_ = th;
     uploaded_ = 0;
     RecordSize(tw, th);
     return hr;
+}
+
+void CTextureLayer::DrawInto(plat::Texture* texture) {
+    texture_.reset();
+    borrowed_ = texture;
+    renderTarget_ = 1;
+    uploaded_ = 0;
+    textureWidth_ = texture != nullptr ? texture->Width() : 0;
+    textureHeight_ = texture != nullptr ? texture->Height() : 0;
+    header_ = BITMAPINFOHEADER{};
+    header_.biWidth = textureWidth_;
+    header_.biHeight = textureHeight_;
+    header_.biSizeImage =
+        static_cast<uint32_t>(textureWidth_) * static_cast<uint32_t>(textureHeight_) * 4u;
+    RecordSize(textureWidth_, textureHeight_);
 }
 
 void CTextureLayer::Upload() {
@@ -99,6 +115,7 @@ void CTextureLayer::Create(int32_t width, int32_t height) {
 
 void CTextureLayer::Destroy() {
     texture_.reset();
+    borrowed_ = nullptr;
     textureWidth_ = textureHeight_ = 0;
 }
 
@@ -107,7 +124,8 @@ ptrdiff_t CTextureLayer::GetPixelOffset(int32_t x, int32_t y) {
 }
 
 uint8_t* CTextureLayer::GetBits() {
-    return texture_ ? reinterpret_cast<uint8_t*>(texture_->Pixels()) : nullptr;
+    plat::Texture* texture = Target();
+    return texture != nullptr ? reinterpret_cast<uint8_t*>(texture->Pixels()) : nullptr;
 }
 
 int32_t CTextureLayer::Unlock() {

@@ -35,6 +35,10 @@ public:
     // on failure (no device, a side below 1, no memory).
     virtual plat::HResult CreateTexture(int32_t width, int32_t height, int32_t renderTarget,
                                         const void* pixels);
+    // Draws into a texture it does not own (the swap chain's back buffer,
+    // which the device composes the software layers straight into) instead
+    // of one of its own; the texture must outlive the layer or the next call.
+    void DrawInto(plat::Texture* texture);
     // A 2-D drawing target over the texture's surface: nothing uses one, so
     // none is made.
     virtual void CreateSurfaceTarget() {}
@@ -68,7 +72,10 @@ public:
     int32_t IsModified() override { return ILayer::IsModified(); }
 
 private:
+    plat::Texture* Target() { return borrowed_ != nullptr ? borrowed_ : texture_.get(); }
+
     std::unique_ptr<plat::Texture> texture_;
+    plat::Texture* borrowed_ = nullptr;  // DrawInto's texture
     BITMAPINFOHEADER header_;
     int32_t textureWidth_ = 0;
     int32_t textureHeight_ = 0;

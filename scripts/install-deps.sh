@@ -16,6 +16,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xdotool x11-apps x11-xserver-utils fonts-ipafont-gothic ffmpeg vorbis-tools openbox
+  # the start-up and rest benchmark (bench/startup_rest.py)
+  python3
 )
 
 missing=()

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <new>
-#include <thread>
 
 #include "script/document_code.h"
 #include "script/lib/func_string.h"
@@ -106,8 +105,9 @@ void CScriptDocument::RunScriptToEnd(CScript& script) {
         int& depth;
         ~Leave() { --depth; }
     } leave{nestedRuns_};
+    // No yield between instructions (see CWinApp::RunOnce): the waits
+    // inside them give the processor up.
     while (PumpMessages()) {
-        std::this_thread::yield();
         try {
             DispatchSystemRequests();
             manager_->ExecuteStep(script);

@@ -296,6 +296,56 @@ TEST(DrawPass, AMovedSoftwareSpriteLeavesNoTrail) {
     ExpectPresented(scope.d3d, std::vector<uint32_t>(kW * kH, 0xFF000000u));
 }
 
+// With no texture sprite shown the software sprites are composed straight
+// into the back buffer: the screen layer, which would hold the same picture
+// again, is never written (its store stays untouched memory). A texture
+// sprite shown and hidden again switches between the two ways, partial frames
+// included, and every frame is the reference composition.
+TEST(DrawPass, SoftwareSpritesAloneAreComposedOnceStraightIntoTheBackBuffer) {
+    ScreenSettings settings(kW, kH, kW, kH);
+    DeviceScope scope;
+    CDirect3DClass* d3d = scope.d3d;
+    SoftwareSprite back = MakeSoftware(0, 0, kW, kH, 1, 255, 91);
+    SoftwareSprite soft = MakeSoftware(20, 10, 50, 40, 2, 200, 92);
+    TextureSprite over = MakeTexture(80, 30, 40, 30, 5, 255, 93);
+    over.sprite->SetVisibleFlag(0);
+    auto screenLayerUntouched = [&] {
+        CTextureLayer* layer = d3d->GetScreenLayer();
+        const auto* px = reinterpret_cast<const uint32_t*>(layer->GetBits());
+        return std::all_of(px, px + size_t(layer->GetWidth()) * layer->GetHeight(),
+                           [](uint32_t v) { return v == 0; });
+    };
+    auto expect = [&](int softX, int softY, bool overShown) {
+        std::vector<uint32_t> expected(kW * kH, 0xFF000000u);
+        RefSoftware(expected, back.pic, kW, kH, 0, 0, 255);
+        RefSoftware(expected, soft.pic, 50, 40, softX, softY, 200);
+        if (overShown) RefTexture(expected, over.pic, 40, 30, 80, 30, 255, false);
+        ExpectPresented(d3d, expected);
+    };
+    const plat::PixelRect moved{20, 10, 140, 100};
+
+    d3d->RenderFrame();
+    expect(20, 10, false);
+    soft.sprite->SetPosition(90, 60);
+    d3d->RenderFrame(moved);
+    expect(90, 60, false);
+    EXPECT_TRUE(screenLayerUntouched());
+
+    over.sprite->SetVisibleFlag(1);
+    d3d->RenderFrame(plat::PixelRect{80, 30, 120, 60});
+    expect(90, 60, true);
+    soft.sprite->SetPosition(20, 10);
+    d3d->RenderFrame(moved);
+    expect(20, 10, true);
+
+    over.sprite->SetVisibleFlag(0);
+    d3d->RenderFrame(plat::PixelRect{80, 30, 120, 60});
+    expect(20, 10, false);
+    soft.sprite->SetPosition(90, 60);
+    d3d->RenderFrame(moved);
+    expect(90, 60, false);
+}
+
 TEST(DrawPass, PriorityMinusOneAndHiddenSpritesAreNotDrawnAndListingIsIdempotent) {
     ScreenSettings settings(kW, kH, kW, kH);
     DeviceScope scope;
