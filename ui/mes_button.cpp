@@ -50,7 +50,7 @@ constexpr int32_t kUnlockedSourceY = 491;
 // Byte flags the bar reads.
 constexpr uint32_t kFlagSkipForced = 4007, kFlagSaveExists = 4008, kFlagQuickSaveExists = 4009;
 
-// The help texts' strip in the text layer and their metrics.
+// The help text's strip, its first line's row in it and the text's metrics.
 constexpr int32_t kHelpStripY = 996, kHelpStripWidth = 1280, kHelpStripHeight = 84;
 constexpr int32_t kHelpTextY = 1020, kHelpNarrow = 13, kHelpWide = 26, kHelpLine = 26;
 constexpr int32_t kHelpFontSize = 24;
@@ -88,6 +88,10 @@ struct SHARED_PARTS {
     CSprite* picture = nullptr;
     CSprite* buttons[CMesButton::kButtonCount] = {};  // 13 is the lock button
     CSprite* balloon = nullptr;
+    // The help text is set here, off screen, then copied into the balloon:
+    // the script's text layer may be too small to hold it (a choice's label
+    // rows).
+    std::unique_ptr<CSpriteLayer> helpText;
     std::unique_ptr<CFontDIB> font;
     HotSpotList hotSpots;
 };
@@ -152,6 +156,8 @@ int32_t CMesButton::LoadParts() {
     }
     g_parts.hotSpots.push_back({static_cast<uint32_t>(kWindowArea), {0, 0, 1920, kWindowHeight}});
 
+    g_parts.helpText = std::make_unique<CSpriteLayer>();
+    g_parts.helpText->Create(0, 0, kHelpStripWidth, kHelpStripHeight, -1);
     g_parts.font = std::make_unique<CFontDIB>();
     bool made = false;
     try {
@@ -178,6 +184,7 @@ void CMesButton::UnloadParts() {
     if (--g_parts.uses > 0) return;
     g_parts.uses = 0;
     g_parts.font.reset();
+    g_parts.helpText.reset();
     FreePart(g_parts.picture);
     FreePart(g_parts.balloon);
     for (CSprite*& part : g_parts.buttons) FreePart(part);
@@ -576,12 +583,11 @@ void CMesButton::DoButton(int32_t& id, int32_t ignore) {
 }
 
 void CMesButton::DrawHelpText(const CStringUTF8& text, int32_t& width, int32_t& height) {
-    CSpriteLayer* object = FindObject(SystemInt(*variables_, 53));
-    ILayer* layer = object != nullptr ? object->GetLayer() : nullptr;
+    ILayer* layer = g_parts.helpText ? g_parts.helpText->GetLayer() : nullptr;
     const uint32_t style = static_cast<uint32_t>(SystemInt(*variables_, 29));
     CStringUTF8 copy = text;
     const int count = copy.GetCharCount();
-    int32_t x = 0, y = kHelpTextY, lines = 1;
+    int32_t x = 0, y = kHelpTextY - kHelpStripY, lines = 1;
     width = 0;
     for (int i = 0; i < count; ++i) {
         const std::string one = copy.GetCharAt(i);
@@ -603,8 +609,7 @@ void CMesButton::BuildBalloon(int32_t id, int32_t width, int32_t height) {
     ILayer* balloon = LayerOf(g_parts.balloon);
     ILayer* sheet = LayerOf(g_parts.picture);
     if (balloon == nullptr || sheet == nullptr) return;
-    CSpriteLayer* object = FindObject(SystemInt(*variables_, 53));
-    ILayer* textLayer = object != nullptr ? object->GetLayer() : nullptr;
+    ILayer* textLayer = g_parts.helpText ? g_parts.helpText->GetLayer() : nullptr;
 
     // One row of pieces: the left corner, tiles over the text's width and
     // the right corner after the last tile.
@@ -620,7 +625,8 @@ void CMesButton::BuildBalloon(int32_t id, int32_t width, int32_t height) {
     for (int32_t k = 0; kTile * k < height; ++k) row(kCorner + kTile * k, kMiddleY, kTile);
     row(height + kCorner, kBottomY, kCorner);
     if (textLayer != nullptr)
-        balloon->BltAlphaOver(kCorner, kCorner, width, height, textLayer, 0, kHelpTextY, 255);
+        balloon->BltAlphaOver(kCorner, kCorner, width, height, textLayer, 0,
+                              kHelpTextY - kHelpStripY, 255);
 
     const int32_t half = (width + 60) / 2;
     int32_t tailX, x, y;
@@ -646,12 +652,11 @@ void CMesButton::BuildBalloon(int32_t id, int32_t width, int32_t height) {
 void CMesButton::ShowButtonHelp(int32_t id, int32_t mode) {
     CSprite* balloon = g_parts.balloon;
     if (balloon == nullptr) return;
-    CSpriteLayer* object = FindObject(SystemInt(*variables_, 53));
-    ILayer* textLayer = object != nullptr ? object->GetLayer() : nullptr;
+    ILayer* textLayer = g_parts.helpText ? g_parts.helpText->GetLayer() : nullptr;
     {
         CLockGuard render(RenderLock);
         if (textLayer != nullptr)
-            textLayer->SetAlphaRect(0, kHelpStripY, kHelpStripWidth, kHelpStripHeight, 0);
+            textLayer->SetAlphaRect(0, 0, kHelpStripWidth, kHelpStripHeight, 0);
         if (ILayer* layer = LayerOf(balloon))
             layer->FillRect(0, 0, kBalloonWidth, kBalloonHeight, 0, 1);
     }

@@ -336,7 +336,7 @@ TEST_F(ButtonBar, TheHelpBalloonStandsOverItsButton) {
     // The text shows inside the balloon over the save button: white ink in
     // its 156 x 26 text box, none in the balloon's margin above it.
     bar->ShowButtonHelp(CMesButton::kButtonSave, 1);
-    const std::vector<uint32_t> frame = h.Frame();
+    std::vector<uint32_t> frame = h.Frame();
     auto ink = [&](int32_t x0, int32_t y0, int32_t w, int32_t hh) {
         int n = 0;
         for (int32_t y = y0; y < y0 + hh; ++y)
@@ -347,6 +347,15 @@ TEST_F(ButtonBar, TheHelpBalloonStandsOverItsButton) {
     const POINT at = balloon->GetPosition();
     EXPECT_GT(ink(at.x + 30, at.y + 30, 156, 26), 100);
     EXPECT_EQ(ink(at.x + 30, at.y + 8, 156, 20), 0);
+    // A choice sets its labels in rows of a short layer of its own: the help
+    // text still shows.
+    auto rows = std::make_shared<CSpriteLayer>();
+    rows->Create(0, 0, 1920, 345, -1);
+    h.doc->SpriteLayers().Register(10, rows);
+    SetSystemInt(h.doc->variables, 53, 10);
+    bar->ShowButtonHelp(CMesButton::kButtonSave, 1);
+    frame = h.Frame();
+    EXPECT_GT(ink(at.x + 30, at.y + 30, 156, 26), 100);
 
     struct Hidden {
         const char* name;
