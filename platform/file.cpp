@@ -295,9 +295,9 @@ bool MoveFileReplace(const std::string& from, const std::string& to) {
 }
 
 bool FlushFolder(const std::string& utf8Path) {
-    std::string p = NativePath(utf8Path);
-    while (p.size() > 1 && p.back() == '/') p.pop_back();
-    if (p.empty()) p = ".";
+    std::string native = NativePath(utf8Path);
+    while (native.size() > 1 && native.back() == '/') native.pop_back();
+    const std::string p = native.empty() ? std::string(1, '.') : native;
     int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         SetLastError(FromErrno(errno));
@@ -312,8 +312,8 @@ bool FlushFolder(const std::string& utf8Path) {
 
 std::vector<std::string> ListFolder(const std::string& utf8Path) {
     std::vector<std::string> names;
-    std::string p = NativePath(utf8Path);
-    if (p.empty()) p = ".";
+    const std::string native = NativePath(utf8Path);
+    const std::string p = native.empty() ? std::string(1, '.') : native;
     DIR* dir = ::opendir(p.c_str());
     if (dir == nullptr) {
         SetLastError(FromErrno(errno));
