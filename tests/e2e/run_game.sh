@@ -198,6 +198,21 @@ wait_pixel() {
 
 # Takes screenshots of window $1 until the picture below the menu strip
 # equals the reference frame of scene $2, for up to $3 seconds.
+# Waits (at most $2 seconds) until two screenshots taken a moment apart are the
+# same: a screen that fades or slides in takes no input until it is in place.
+wait_still() {
+    local wid=$1 deadline=$((SECONDS + $2))
+    shot "$wid" "$work/still_a.rgb" || return 1
+    while ((SECONDS < deadline)); do
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.3
+        shot "$wid" "$work/still_b.rgb" || continue
+        cmp -s "$work/still_a.rgb" "$work/still_b.rgb" && return 0
+        mv "$work/still_b.rgb" "$work/still_a.rgb"
+    done
+    return 1
+}
+
 wait_scene() {
     local wid=$1 scene=$2 deadline=$((SECONDS + $3)) result=""
     while ((SECONDS < deadline)); do
@@ -2112,20 +2127,21 @@ settings_chain)
     }
     press_at $settings_x $settings_y
     wait_pixel "$wid" $tab_x $tab_y != "$story_pixel" 20 || fail "the settings button opened nothing"
-    sleep 1
+    wait_still "$wid" 30 || fail "the settings never came to rest"
     shot "$wid" "$work/shot.rgb" || fail "no screenshot"
     keep_shot chain_settings
     [[ $(pixel "$work/shot.rgb" $tab_x $tab_y "$WIDTH") != "$current" ]] ||
         fail "the settings opened at the sound page"
     press_at $tab_x $((STRIP + 304))
     wait_pixel "$wid" $tab_x $tab_y == $current 20 || fail "the sound tab did not open the sound settings"
-    sleep 1
+    wait_still "$wid" 30 || fail "the sound settings never came to rest"
     shot "$wid" "$work/shot.rgb" || fail "no screenshot"
     keep_shot chain_sound
     press_at $leave_x $leave_y
     wait_scene "$wid" story_full 20 >/dev/null || fail "leaving did not bring the story page back"
     press_at $settings_x $settings_y
     wait_pixel "$wid" $tab_x $tab_y == $current 20 || fail "the button bar did not open the sound settings"
+    wait_still "$wid" 30 || fail "the sound settings never came to rest"
     # Escape held as a player holds it (a busy page reads keys once a pass);
     # then the pointer off the bar, which shows the button under it lit and
     # its help, to the picture above the window (where nothing on the page
