@@ -91,7 +91,7 @@ TEST_F(ExtendedLibrary, TheSystemFlagsHoldTheTextsAndTheRecordsBack) {
         // recorded; measured by lines, the name's id still goes in.
         {0x80000000u, true, false, false},
         {0x20000000u, true, false, true},
-        {0x400, true, false, false},         // backlog mode: shown, not recorded
+        {0x400, true, false, false},  // backlog mode: shown, not recorded
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
