@@ -12,6 +12,7 @@
 #include "app/message_pump.h"
 #include "app/view.h"
 #include "app/view_object.h"
+#include "core/broken_file_text.h"
 #include "core/config.h"
 #include "core/folder_change.h"
 #include "core/startup_clock.h"
@@ -57,11 +58,10 @@ CStringUTF8 KeepUnreadableFile(const CStringUTF8& path) {
     const std::string from = path.Str();
     const std::string to = from + ".bad";
     const bool kept = !plat::PathExists(to) && plat::MoveFileReplace(from, to);
+    // The settings are now the defaults, and so is the language they name.
     return MakeFormattedString(
-        kept ? "設定ファイルを読み込めなかったため、設定を初期値に戻しました。\n"
-               "読み込めなかったファイルは次の名前で残してあります。\n%s"
-             : "設定ファイルを読み込めなかったため、設定を初期値に戻しました。\n"
-               "以前に読み込めなかったファイルが次の名前で残っています。\n%s",
+        BrokenFileFormat(kept ? BrokenFile::kSettingsReset : BrokenFile::kSettingsResetKeptEarlier,
+                         GetConfigLanguage()),
         to.c_str());
 }
 

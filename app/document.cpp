@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "core/broken_file_text.h"
 #include "core/config.h"
 #include "app/view_object.h"
 #include "media/direct_sound.h"
@@ -162,6 +163,7 @@ CVelmorDoc::~CVelmorDoc() {
 void CVelmorDoc::Create() {
     // The language of the texts and fonts.
     language = GetConfigLanguage();
+    SetPlayerLanguage(language);
 
     // The sound device (the machine's, else a null output) and the sound
     // work memory, before any channel is made.

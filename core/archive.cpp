@@ -1,14 +1,13 @@
 #include "core/archive.h"
 
+#include "core/broken_file_text.h"
 #include "core/lzss.h"
 #include "platform/file.h"
 
 namespace {
 
-const char kHeaderError[] = "アーカイブのヘッダー情報が読み込めません\n%s";
 const char kMissingError[] = "ファイルが見つかりません\n%s";
 const char kTableError[] = "ファイル情報の読み込みに失敗しました\n%s";
-const char kReadError[] = "ファイルの読み込みに失敗しました\n%s";
 const char kSizeError[] = "ファイルサイズの取得に失敗しました\n%s";
 const char kTellError[] = "ファイルポインタの取得に失敗しました\n%s";
 const char kHandleError[] = "ファイルハンドルの取得に失敗しました\n%s";
@@ -48,7 +47,7 @@ void CArchiveFile::OpenArchive(CStringUTF8 name, bool compressed, bool reportErr
     uint8_t header[4];
     if (!ReadExact(header, sizeof header)) {
         CFile::Close();
-        if (reportErrors) throw CString(MakeFormattedString(kHeaderError, name.c_str()));
+        if (reportErrors) throw CString(HeaderErrorMessage(name));
         flags_ |= kBroken;
         return;
     }
@@ -231,8 +230,7 @@ CArchiveFile* CArchiveManager::SearchedUpdateArchive() const {
 CStringUTF8 CArchiveManager::UnopenedArchiveMessage() const {
     for (size_t i = 0; i < archives_.size(); ++i) {
         if (archives_[i]->IsOpened()) continue;
-        if (archives_[i]->Flags() & CArchiveFile::kBroken)
-            return MakeFormattedString(kHeaderError, names_[i].c_str());
+        if (archives_[i]->Flags() & CArchiveFile::kBroken) return HeaderErrorMessage(names_[i]);
         return MissingArchiveMessage(names_[i]);
     }
     return CStringUTF8();
@@ -243,7 +241,13 @@ CStringUTF8 MissingArchiveMessage(const CStringUTF8& archive) {
 }
 
 CStringUTF8 ReadErrorMessage(const CStringUTF8& name) {
-    return MakeFormattedString(kReadError, name.c_str());
+    return MakeFormattedString(BrokenFileFormat(BrokenFile::kReadFailure, PlayerLanguage()),
+                               name.c_str());
+}
+
+CStringUTF8 HeaderErrorMessage(const CStringUTF8& archive) {
+    return MakeFormattedString(BrokenFileFormat(BrokenFile::kArchiveHeader, PlayerLanguage()),
+                               archive.c_str());
 }
 
 void CArchiveManager::CloseAll() {

@@ -147,6 +147,8 @@ private:
 CStringUTF8 MissingArchiveMessage(const CStringUTF8& archive);
 // The message of a file whose contents cannot be read, naming it.
 CStringUTF8 ReadErrorMessage(const CStringUTF8& name);
+// The message of an archive too short or damaged for its header, naming it.
+CStringUTF8 HeaderErrorMessage(const CStringUTF8& archive);
 
 // Splits an archive list at each ";": "a;b" gives two names, ";;" three
 // empty ones, "" one empty name.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "core/broken_file_text.h"
 #include "core/config.h"
 #include "media/ogg_sound.h"
 #include "media/wave_sound_notify.h"
@@ -212,8 +213,9 @@ void CWaveOggManager::PlayFromArchive(const CStringUTF8& name) {
     } else if (const std::string why = ogg_->DecoderError();
                !why.empty() && brokenFiles_.insert(name.Str()).second) {
         // A broken file is told once, naming it; it is then left unplayed.
-        ShowMessageBox(0, MakeFormattedString("音声ファイルが壊れているため再生できません\n%s\n%s",
-                                              name.c_str(), why.c_str()));
+        ShowMessageBox(0,
+                       MakeFormattedString(BrokenFileFormat(BrokenFile::kVoice, PlayerLanguage()),
+                                           name.c_str(), why.c_str()));
     }
     plat::CloseFile(handle);
 }

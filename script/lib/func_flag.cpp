@@ -4,6 +4,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "core/broken_file_text.h"
 #include "script/document_code.h"
 #include "script/lib/save_path.h"
 #include "script/lib/script_document.h"
@@ -47,7 +48,8 @@ void WithArrays(IFuncFlag::RANGE_ARRAY array, FLAG_OBJECT& a, FLAG_OBJECT& b, F 
 
 void IFuncFlag::ReportBroken(const CStringUTF8& path) {
     if (doc_.brokenFiles.insert(path.Str()).second)
-        ReportError(MakeFormattedString("フラグファイルが壊れています\n%s", path.c_str()));
+        ReportError(MakeFormattedString(BrokenFileFormat(BrokenFile::kFlagFile, PlayerLanguage()),
+                                        path.c_str()));
 }
 
 CStringUTF8 IFuncFlag::PathOf(uint32_t slot) const {

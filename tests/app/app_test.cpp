@@ -38,6 +38,13 @@ private:
     std::filesystem::path old_;
 };
 
+// Sets the locale the system language is read from, for one test.
+class InLocale {
+public:
+    explicit InLocale(const char* locale) { setenv("LC_ALL", locale, 1); }
+    ~InLocale() { unsetenv("LC_ALL"); }
+};
+
 TEST(StartupData, MissingFilesAreReportedAndTheDefaultsUsed) {
     InFolder folder;
     RecordingApp app;
@@ -63,6 +70,7 @@ TEST(StartupData, MissingFilesAreReportedAndTheDefaultsUsed) {
 // replaced by a later failure); the document then holds every key with its
 // default, and is written as UTF-8 declared as UTF-8.
 TEST(StartupData, AnUnreadableConfigIsKeptAndEveryKeyGetsItsDefault) {
+    InLocale locale("ja_JP.UTF-8");
     const std::string cases[] = {
         "<?xml version=\"1.0\"?>\n<Config><AutoRead>1</Au",  // cut
         "\x01\x02 not a settings file <<",                   // garbage
@@ -77,16 +85,17 @@ TEST(StartupData, AnUnreadableConfigIsKeptAndEveryKeyGetsItsDefault) {
             SetSettingsHost(&app);
             app.LoadStartupData();
             // One message: the settings were reset, and where the broken
-            // file is kept.
+            // file is kept (in English: the defaults' language on a system
+            // that is not Chinese).
             const std::string bad =
                 std::filesystem::current_path().string() + "/Save/config.xml.bad";
             ASSERT_EQ(app.messages.size(), 3u);
-            EXPECT_EQ(
-                app.messages[1],
-                std::string("設定ファイルを読み込めなかったため、設定を初期値に戻しました。\n") +
-                    (run == 0 ? "読み込めなかったファイルは次の名前で残してあります。\n"
-                              : "以前に読み込めなかったファイルが次の名前で残っています。\n") +
-                    bad);
+            EXPECT_EQ(app.messages[1],
+                      std::string("The settings file could not be read, so the settings were "
+                                  "reset to their defaults.\n") +
+                          (run == 0 ? "The file that could not be read is kept as:\n"
+                                    : "A file that could not be read before is kept as:\n") +
+                          bad);
             EXPECT_EQ(folder.dir.Read("Save/config.xml.bad"), bytes);
 
             CXMLDocument* config = app.GetSettingsDocument(0);
@@ -117,6 +126,30 @@ TEST(StartupData, AnUnreadableConfigIsKeptAndEveryKeyGetsItsDefault) {
             folder.dir.Write("Save/config.xml", "broken again");
             SetSettingsHost(nullptr);
         }
+    }
+}
+
+// The settings are then the defaults, and so is their language: the message
+// is in the system's language as the game reads it (a Japanese or other
+// system reads English, as the game's texts then are).
+TEST(StartupData, TheResetMessageIsInTheDefaultsLanguage) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ja_JP.UTF-8", "The settings file could not be read"},
+        {"zh_CN.UTF-8", "无法读取设置文件，已将设置恢复为初始值。"},
+        {"zh_TW.UTF-8", "無法讀取設定檔，已將設定還原為初始值。"},
+    };
+    for (const auto& [name, start] : cases) {
+        SCOPED_TRACE(name);
+        InLocale locale(name);
+        InFolder folder;
+        folder.dir.Write("Save/config.xml", "garbage <<");
+        RecordingApp app;
+        SetSettingsHost(&app);
+        app.LoadStartupData();
+        ASSERT_EQ(app.messages.size(), 3u);
+        EXPECT_EQ(app.messages[1].rfind(start, 0), 0u) << app.messages[1];
+        EXPECT_NE(app.messages[1].find("/Save/config.xml.bad"), std::string::npos);
+        SetSettingsHost(nullptr);
     }
 }
 

@@ -1351,14 +1351,17 @@ missing_config)
     ;;
 broken_config)
     # A config.xml cut short is kept as config.xml.bad before the defaults
-    # replace it; a second failure does not replace the kept copy.
+    # replace it; a second failure does not replace the kept copy. The
+    # message is in the defaults' language: the system's, read as the game
+    # reads it (English on a system that is not Chinese).
     dir=$(make_game brokenconfig)
     head -c 60 "$dir/Save/config.xml" >"$work/cut.xml"
     cp "$work/cut.xml" "$dir/Save/config.xml"
     for run in 1 2; do
-        start "$dir" "$work/run$run.log"
+        LC_ALL=C.UTF-8 start "$dir" "$work/run$run.log"
         wid=$(wait_window) || fail "the main window did not appear (run $run)"
-        grep -q "設定を初期値に戻しました" "$work/run$run.log" || fail "no message that the settings were reset"
+        grep -q "so the settings were reset to their defaults" "$work/run$run.log" ||
+            fail "no message that the settings were reset"
         kill -TERM "$pid"
         wait_exit 20 || fail "SIGTERM did not end the program"
         cmp -s "$work/cut.xml" "$dir/Save/config.xml.bad" || fail "the broken file was not kept (run $run)"
@@ -1397,6 +1400,41 @@ broken_files)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     [[ -e "$dir/Save/config.xml.bad" ]] || fail "the broken config.xml was not kept"
+    # Voices whose files are broken (every Ogg page's mark spoilt), in a game
+    # whose player reads English: the first voiced page shows one box inside
+    # the main window (its words, English and naming the voice, are in the
+    # kept screenshot); once answered the page shows whole with no second box
+    # over it.
+    make_game_at brokenvoice story.mes
+    sed -i 's:<Language>3</Language>:<Language>0</Language>:' "$dir/Save/config.xml"
+    grep -q "<Language>0</Language>" "$dir/Save/config.xml" || fail "the language was not set"
+    perl -pi -e 's/OggS/XggS/g' "$dir/voice.arc"
+    (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/voice.log" 2>&1 &
+    pid=$!
+    wid=$(wait_window) || fail "the main window did not appear (voice)"
+    wait_scene "$wid" story_full 30 || fail "the first page was never shown whole"
+    xdotool mousemove --window "$wid" 480 $((STRIP + 100)) click 1
+    # The box is centred in the window, its height that of its text: its
+    # title bar is found down the column x 300.
+    deadline=$((SECONDS + 20)) bar=""
+    while [[ -z "$bar" ]] && ((SECONDS < deadline)); do
+        sleep 0.2
+        shot "$wid" "$work/shot.rgb" || continue
+        for ((y = 120; y < 360; y += 3)); do
+            [[ $(pixel "$work/shot.rgb" 300 $y "$WIDTH") == 294a7a ]] && { bar=$y; break; }
+        done
+    done
+    [[ -n "$bar" ]] || fail "no message box was drawn for the broken voice"
+    wait_still "$wid" 10
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot broken_voice_box
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    xdotool key Return
+    wait_pixel "$wid" 300 "$bar" "!=" 294a7a 10 || fail "Enter did not answer the message"
+    wait_scene "$wid" story_next 20 || fail "the voiced page did not show after the message"
+    keep_shot broken_voice_page
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
     # A script archive too short for its header is named as such; the
     # program ends with 1.
     dir=$(make_game shortarchive)

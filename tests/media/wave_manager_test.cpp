@@ -1,6 +1,7 @@
 // The channel managers over real channels and archives.
 #include <gtest/gtest.h>
 
+#include "core/broken_file_text.h"
 #include "media/direct_sound.h"
 #include "media/wave_manager.h"
 #include "tests/media/ogg_fixture.h"
@@ -104,6 +105,18 @@ TEST_F(WaveManagerThreadedTest, ABrokenVoiceIsToldOnce) {
     EXPECT_TRUE(plat::TakePostedMessageBoxes().empty());
     ogg.Play("A.OGG");
     EXPECT_TRUE(ogg.IsPlaying());
+}
+
+// In the player's language.
+TEST_F(WaveManagerThreadedTest, ABrokenVoiceIsToldInThePlayersLanguage) {
+    MessageBoxes boxes;
+    SetPlayerLanguage(1);
+    ogg.Play("BAD.OGG");
+    SetPlayerLanguage(3);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0],
+              "语音文件已损坏，无法播放\nBAD.OGG\n"
+              "return error [ ogg_sync_pageout() ]");
 }
 
 TEST(WaveManagerTest, AMissingArchiveIsLoggedNotThrown) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/broken_file_text.h"
 #include "platform/system.h"
 #include "render/akb.h"
 #include "render/dib.h"
@@ -399,6 +400,11 @@ TEST_F(AkbTest, MalformedPicturesAreRefusedCleanly) {
     boxes.clear();
     EXPECT_EQ(Load("self.akb"), nullptr);
     EXPECT_EQ(boxes, std::vector<std::string>{"ファイルの読み込みに失敗しました\nself.akb"});
+    boxes.clear();
+    SetPlayerLanguage(0);
+    EXPECT_EQ(Load("self.akb"), nullptr);
+    SetPlayerLanguage(3);
+    EXPECT_EQ(boxes, std::vector<std::string>{"The file could not be read.\nself.akb"});
     boxes.clear();
     EXPECT_NE(Load("loopa.akb"), nullptr);
     EXPECT_EQ(boxes, std::vector<std::string>{"ファイルの読み込みに失敗しました\nloopb.akb"});

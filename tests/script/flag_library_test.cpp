@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/broken_file_text.h"
 #include "library_fixture.h"
 #include "platform/file.h"
 #include "script/lib/func_flag.h"
@@ -185,6 +186,13 @@ TEST(FlagLibrary, BrokenFilesAndFailedWritesAreReported) {
     doc.dir.Write("FLAG001", "short");
     doc.RunSource(Call(kFlag, 12, {1}) + Call(kFlag, 12, {1}) + "end\n", "d.mes");
     EXPECT_EQ(doc.ErrorsWith("FLAG001"), 2u);
+    // Told in the player's language.
+    SetPlayerLanguage(0);
+    doc.dir.Write("FLAG002", "short");
+    doc.RunSource(Call(kFlag, 12, {2}) + "end\n", "e.mes");
+    EXPECT_EQ(doc.ErrorsWith("The flag file is damaged.\n"), 1u);
+    EXPECT_EQ(doc.ErrorsWith("FLAG002"), 1u);
+    SetPlayerLanguage(3);
 
     doc.errors.clear();
     doc.saveFolder = doc.dir.File("none/");

@@ -3,6 +3,7 @@
 #include <climits>
 #include <set>
 
+#include "core/broken_file_text.h"
 #include "script/script_archive.h"
 #include "script_fixture.h"
 #include "tests/tools/archive_writer.h"
@@ -512,14 +513,18 @@ TEST(Interpreter, AMissingScriptArchiveIsNamed) {
     struct Case {
         std::string list;
         std::string message;
+        int32_t language = 3;  // the player's
     } cases[] = {
         {present, "ファイルオープンエラー\nstart.mes"},
         {present + ";" + missing, "ファイルが見つかりません\n" + missing},
         {missing, "ファイルが見つかりません\n" + missing},
         {empty, "アーカイブのヘッダー情報が読み込めません\n" + empty},
         {present + ";" + cut, "アーカイブのヘッダー情報が読み込めません\n" + cut},
+        {empty, "The archive's header cannot be read.\n" + empty, 0},
+        {cut, "無法讀取封存檔的標頭資訊\n" + cut, 2},
     };
     for (const Case& c : cases) {
+        SetPlayerLanguage(c.language);
         CScriptArchive archive(c.list.c_str(), false);
         try {
             archive.ReadEntry("start.mes");
@@ -528,6 +533,7 @@ TEST(Interpreter, AMissingScriptArchiveIsNamed) {
             EXPECT_EQ(e.Str(), c.message) << c.list;
         }
     }
+    SetPlayerLanguage(3);
 }
 
 TEST(Interpreter, TableEntriesOutsideTheCodeAreRefused) {

@@ -1,0 +1,65 @@
+#include "core/broken_file_text.h"
+
+#include <atomic>
+
+namespace {
+
+// Indexed by language, then by BrokenFile.
+const char* const kFormats[4][6] = {
+    {
+        "The flag file is damaged.\n%s",
+        "The archive's header cannot be read.\n%s",
+        "The file could not be read.\n%s",
+        "The settings file could not be read, so the settings were reset to their defaults.\n"
+        "The file that could not be read is kept as:\n%s",
+        "The settings file could not be read, so the settings were reset to their defaults.\n"
+        "A file that could not be read before is kept as:\n%s",
+        "The voice file is damaged and cannot be played.\n%s\n%s",
+    },
+    {
+        "标志文件已损坏\n%s",
+        "无法读取档案的文件头信息\n%s",
+        "文件读取失败\n%s",
+        "无法读取设置文件，已将设置恢复为初始值。\n无法读取的文件已保存为以下名称。\n%s",
+        "无法读取设置文件，已将设置恢复为初始值。\n以前无法读取的文件已保存为以下名称。\n%s",
+        "语音文件已损坏，无法播放\n%s\n%s",
+    },
+    {
+        "旗標檔案已損壞\n%s",
+        "無法讀取封存檔的標頭資訊\n%s",
+        "檔案讀取失敗\n%s",
+        "無法讀取設定檔，已將設定還原為初始值。\n無法讀取的檔案已保存為以下名稱。\n%s",
+        "無法讀取設定檔，已將設定還原為初始值。\n以前無法讀取的檔案已保存為以下名稱。\n%s",
+        "語音檔案已損壞，無法播放\n%s\n%s",
+    },
+    {
+        "フラグファイルが壊れています\n%s",
+        "アーカイブのヘッダー情報が読み込めません\n%s",
+        "ファイルの読み込みに失敗しました\n%s",
+        "設定ファイルを読み込めなかったため、設定を初期値に戻しました。\n"
+        "読み込めなかったファイルは次の名前で残してあります。\n%s",
+        "設定ファイルを読み込めなかったため、設定を初期値に戻しました。\n"
+        "以前に読み込めなかったファイルが次の名前で残っています。\n%s",
+        "音声ファイルが壊れているため再生できません\n%s\n%s",
+    },
+};
+
+// Read by any thread that reports a failed read (the archive is read on
+// helper threads too).
+std::atomic<int32_t> gLanguage{3};
+
+}  // namespace
+
+const char* BrokenFileFormat(BrokenFile what, int32_t language) {
+    // An unknown language reads English, as the game's own texts do.
+    const int32_t row = language >= 0 && language < 4 ? language : 0;
+    return kFormats[row][static_cast<int>(what)];
+}
+
+void SetPlayerLanguage(int32_t language) {
+    gLanguage.store(language, std::memory_order_relaxed);
+}
+
+int32_t PlayerLanguage() {
+    return gLanguage.load(std::memory_order_relaxed);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+// What the engine itself tells the player about a file it cannot use, in the
+// player's language (0 English, 1 Simplified Chinese, 2 Traditional Chinese,
+// 3 Japanese). Each text is a printf format; its arguments are given below.
+enum class BrokenFile : uint8_t {
+    kFlagFile,                  // the flag file's path
+    kArchiveHeader,             // the archive's name
+    kReadFailure,               // the entry's or file's name
+    kSettingsReset,             // the path the unreadable settings file was kept at
+    kSettingsResetKeptEarlier,  // the path an earlier unreadable file is kept at
+    kVoice,                     // the voice's name, the decoder's own words
+};
+
+const char* BrokenFileFormat(BrokenFile what, int32_t language);
+
+// The language the player reads, set once the game's settings are known;
+// Japanese until then.
+void SetPlayerLanguage(int32_t language);
+int32_t PlayerLanguage();

@@ -1,0 +1,53 @@
+// The engine's own texts about files it cannot use, in every language.
+#include "core/broken_file_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The conversions of a printf format, in their order.
+std::vector<std::string> Conversions(const std::string& format) {
+    std::vector<std::string> out;
+    for (size_t i = format.find('%'); i != std::string::npos; i = format.find('%', i + 2))
+        out.push_back(format.substr(i, 2));
+    return out;
+}
+
+}  // namespace
+
+// Every language's text takes the same arguments as the Japanese one, so a
+// caller's arguments fit whichever language the player reads.
+TEST(BrokenFileText, EveryLanguageTakesTheSameArguments) {
+    const BrokenFile kinds[] = {BrokenFile::kFlagFile,
+                                BrokenFile::kArchiveHeader,
+                                BrokenFile::kReadFailure,
+                                BrokenFile::kSettingsReset,
+                                BrokenFile::kSettingsResetKeptEarlier,
+                                BrokenFile::kVoice};
+    for (BrokenFile kind : kinds) {
+        const std::string japanese = BrokenFileFormat(kind, 3);
+        ASSERT_FALSE(Conversions(japanese).empty()) << japanese;
+        for (int32_t language = 0; language < 3; ++language) {
+            const std::string text = BrokenFileFormat(kind, language);
+            EXPECT_EQ(Conversions(text), Conversions(japanese)) << text;
+            EXPECT_NE(text, japanese);
+        }
+    }
+}
+
+// The player's language is Japanese until the game's settings name one; a
+// language the engine does not know reads English.
+TEST(BrokenFileText, ThePlayersLanguage) {
+    EXPECT_EQ(PlayerLanguage(), 3);
+    EXPECT_STREQ(BrokenFileFormat(BrokenFile::kFlagFile, PlayerLanguage()),
+                 "フラグファイルが壊れています\n%s");
+    SetPlayerLanguage(1);
+    EXPECT_EQ(PlayerLanguage(), 1);
+    for (int32_t unknown : {-1, 4, 99})
+        EXPECT_STREQ(BrokenFileFormat(BrokenFile::kFlagFile, unknown),
+                     BrokenFileFormat(BrokenFile::kFlagFile, 0));
+    SetPlayerLanguage(3);
+}
