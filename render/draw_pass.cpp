@@ -1,6 +1,5 @@
 #include "render/draw_pass.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "render/sprite_manager.h"
@@ -68,17 +67,9 @@ void DrawDisplayList(CSpriteManager& manager, ILayer* screenLayer, ILayer* botto
     size_t first = 0;
     if (bottom != nullptr) {
         while (first < list.size() && roles[first] != Role::Texture) ++first;
-        // Band by band, so that each band of the fill is still in the cache
-        // when the sprites are composed over it (a sprite's pixels depend
-        // only on the pixels under them, so bands give the same frame).
-        constexpr int32_t kBandRows = 32;
-        for (int32_t top = area.top; top < area.bottom; top += kBandRows) {
-            const RECT band{area.left, top, area.right, std::min(top + kBandRows, area.bottom)};
-            bottom->FillRect(band.left, band.top, band.right - band.left, band.bottom - band.top,
-                             fillColour, 1);
-            for (size_t i = 0; i < first; ++i)
-                if (roles[i] == Role::Software) ComposeSoftwareSprite(list[i], bottom, band);
-        }
+        bottom->FillRect(area.left, area.top, area.Width(), area.Height(), fillColour, 1);
+        for (size_t i = 0; i < first; ++i)
+            if (roles[i] == Role::Software) ComposeSoftwareSprite(list[i], bottom, clip);
     }
 
     const auto begin = [&](plat::BlendMode blend) {
