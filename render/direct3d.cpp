@@ -339,32 +339,21 @@ bool CDirect3DClass::ScreenSpriteIsOpaque() {
            sprite->GetSourceRect() == RECT{0, 0, originalWidth_, originalHeight_};
 }
 
-bool CDirect3DClass::ComposesIntoBackBuffer() {
-    if (!ScreenSpriteIsOpaque()) return false;
-    for (CSprite* sprite : spriteManager_->GetDisplayList()) {
-        if (sprite == screenSprite_.get() || sprite->IsVisible() == 0) continue;
-        if (auto* texture = dynamic_cast<CSpriteTexture*>(sprite);
-            texture != nullptr && texture->GetKind() == kLayerTexture)
-            return false;
-    }
-    return true;
-}
-
 void CDirect3DClass::Compose(const plat::PixelRect& area) {
     // The software sprites are composed anew in the area each frame: where
     // none covers the screen (a picture that failed to load, a sprite that
     // moved) the screen shows its fill colour, not what an earlier frame
     // left there.
-    if (ComposesIntoBackBuffer()) {
+    plat::Texture& back = swapChain_->BackBuffer();
+    if (ScreenSpriteIsOpaque()) {
         // Straight into the back buffer: the screen sprite would only copy
-        // the software layers' composition over it. Outside the area the
-        // back buffer holds a frame that nothing changed since (the area
+        // the bottom software layers' composition over it. Outside the area
+        // the back buffer holds a frame that nothing changed since (the area
         // takes in what it missed).
         if (!backLayer_) backLayer_ = std::make_unique<CTextureLayer>();
-        backLayer_->DrawInto(&swapChain_->BackBuffer());
-        backLayer_->FillRect(area.left, area.top, area.Width(), area.Height(), fillColor_, 1);
-        spriteManager_->DrawSoftwareSprites(backLayer_.get(),
-                                            RECT{area.left, area.top, area.right, area.bottom});
+        backLayer_->DrawInto(&back);
+        DrawDisplayList(*spriteManager_, screenLayer_.get(), backLayer_.get(), fillColor_, batch_,
+                        &back, sampler_, area);
         screenLayerCurrent_ = false;
         return;
     }
@@ -374,13 +363,9 @@ void CDirect3DClass::Compose(const plat::PixelRect& area) {
     plat::PixelRect part = area;
     if (!screenLayerCurrent_) part = plat::PixelRect{0, 0, originalWidth_, originalHeight_};
     screenLayerCurrent_ = true;
-    plat::Texture& back = swapChain_->BackBuffer();
-    // Where the screen sprite covers the back buffer opaquely the clear would
-    // be drawn over whole.
-    if (!ScreenSpriteIsOpaque()) back.Clear(0xFF000000u, part);
-    if (screenLayer_)
-        screenLayer_->FillRect(part.left, part.top, part.Width(), part.Height(), fillColor_, 1);
-    DrawDisplayList(*spriteManager_, screenLayer_.get(), batch_, &back, sampler_, part);
+    back.Clear(0xFF000000u, part);
+    DrawDisplayList(*spriteManager_, screenLayer_.get(), screenLayer_.get(), fillColor_, batch_,
+                    &back, sampler_, part);
 }
 
 void CDirect3DClass::PrepareFrameMemory() {

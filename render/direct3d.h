@@ -182,12 +182,10 @@ private:
     // Composes the display list into the back buffer and the screen layer
     // inside area (under lock_).
     void Compose(const plat::PixelRect& area);
-    // Whether the screen sprite replaces every pixel of the back buffer.
+    // Whether the screen sprite replaces every pixel of the back buffer with
+    // the screen layer's unchanged: then the bottom software layers are
+    // composed straight into the back buffer instead.
     bool ScreenSpriteIsOpaque();
-    // Whether the software layers can be composed straight into the back
-    // buffer: the screen sprite would copy their composition over it
-    // unchanged, and no other texture sprite is shown.
-    bool ComposesIntoBackBuffer();
     // With the damage check asked for: composes the whole frame again and
     // stops the program when it differs from the one composed in area.
     void CheckAgainstWholeFrame(const plat::PixelRect& area);

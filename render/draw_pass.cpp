@@ -1,5 +1,6 @@
 #include "render/draw_pass.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "render/sprite_manager.h"
@@ -47,9 +48,9 @@ Role RoleOf(CSprite* sprite, ILayer* screenLayer) {
 
 }  // namespace
 
-void DrawDisplayList(CSpriteManager& manager, ILayer* screenLayer, plat::SpriteBatch& batch,
-                     plat::Texture* target, const plat::SamplerState& sampler,
-                     const plat::PixelRect& area) {
+void DrawDisplayList(CSpriteManager& manager, ILayer* screenLayer, ILayer* bottom,
+                     uint32_t fillColour, plat::SpriteBatch& batch, plat::Texture* target,
+                     const plat::SamplerState& sampler, const plat::PixelRect& area) {
     CLockGuard guard(manager.GetLock());
     const RECT clip{area.left, area.top, area.right, area.bottom};
     const std::vector<CSprite*> list = manager.GetDisplayList();
@@ -60,14 +61,24 @@ void DrawDisplayList(CSpriteManager& manager, ILayer* screenLayer, plat::SpriteB
     // Every sprite is drawn in list order (by priority, equal priorities in
     // the order they were listed), whatever holds its pixels. The screen
     // sprite is the bottom of the frame: the fill colour and the software
-    // sprites below the first texture sprite, composed into the screen layer.
-    // Each later run of software sprites is composed straight into the frame
-    // between the texture sprites around it.
+    // sprites below the first texture sprite, composed into the screen layer
+    // (or, when it would replace the frame's pixels unchanged, straight into
+    // the frame). Each later run of software sprites is composed straight
+    // into the frame between the texture sprites around it.
     size_t first = 0;
-    if (screenLayer != nullptr) {
+    if (bottom != nullptr) {
         while (first < list.size() && roles[first] != Role::Texture) ++first;
-        for (size_t i = 0; i < first; ++i)
-            if (roles[i] == Role::Software) ComposeSoftwareSprite(list[i], screenLayer, clip);
+        // Band by band, so that each band of the fill is still in the cache
+        // when the sprites are composed over it (a sprite's pixels depend
+        // only on the pixels under them, so bands give the same frame).
+        constexpr int32_t kBandRows = 32;
+        for (int32_t top = area.top; top < area.bottom; top += kBandRows) {
+            const RECT band{area.left, top, area.right, std::min(top + kBandRows, area.bottom)};
+            bottom->FillRect(band.left, band.top, band.right - band.left, band.bottom - band.top,
+                             fillColour, 1);
+            for (size_t i = 0; i < first; ++i)
+                if (roles[i] == Role::Software) ComposeSoftwareSprite(list[i], bottom, band);
+        }
     }
 
     const auto begin = [&](plat::BlendMode blend) {
@@ -80,8 +91,9 @@ void DrawDisplayList(CSpriteManager& manager, ILayer* screenLayer, plat::SpriteB
     };
     begin(plat::BlendMode::Normal);
     bool open = true;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (roles[i] == Role::Screen) draw(list[i]);
+    if (bottom == screenLayer)
+        for (size_t i = 0; i < list.size(); ++i)
+            if (roles[i] == Role::Screen) draw(list[i]);
     CFrameLayer frame(*target);
     for (size_t i = first; i < list.size(); ++i) {
         if (roles[i] == Role::Texture) {

@@ -16,7 +16,11 @@ class ILayer;
 
 // The pass, under the manager's lock, drawing into `target` and the screen
 // layer only inside `area` (pixels elsewhere are left as they are; inside it
-// they come out exactly as in a pass over the whole screen).
-void DrawDisplayList(CSpriteManager& manager, ILayer* screenLayer, plat::SpriteBatch& batch,
-                     plat::Texture* target, const plat::SamplerState& sampler,
-                     const plat::PixelRect& area);
+// they come out exactly as in a pass over the whole screen). The area of
+// `bottom` is filled with `fillColour` and the bottom software sprites are
+// composed over it: `bottom` is the screen layer, or `target` itself as a
+// layer when the screen sprite would copy them over it unchanged (the screen
+// sprite is then not drawn).
+void DrawDisplayList(CSpriteManager& manager, ILayer* screenLayer, ILayer* bottom,
+                     uint32_t fillColour, plat::SpriteBatch& batch, plat::Texture* target,
+                     const plat::SamplerState& sampler, const plat::PixelRect& area);

@@ -296,12 +296,13 @@ TEST(DrawPass, AMovedSoftwareSpriteLeavesNoTrail) {
     ExpectPresented(scope.d3d, std::vector<uint32_t>(kW * kH, 0xFF000000u));
 }
 
-// With no texture sprite shown the software sprites are composed straight
-// into the back buffer: the screen layer, which would hold the same picture
-// again, is never written (its store stays untouched memory). A texture
-// sprite shown and hidden again switches between the two ways, partial frames
-// included, and every frame is the reference composition.
-TEST(DrawPass, SoftwareSpritesAloneAreComposedOnceStraightIntoTheBackBuffer) {
+// While the screen sprite shows the screen layer unchanged the bottom
+// software sprites are composed straight into the back buffer, with texture
+// sprites over them or not: the screen layer, which would hold the same
+// picture again, is never written (its store stays untouched memory). A
+// texture sprite shown and hidden again, partial frames included: every
+// frame is the reference composition.
+TEST(DrawPass, BottomSoftwareSpritesAreComposedStraightIntoTheBackBuffer) {
     ScreenSettings settings(kW, kH, kW, kH);
     DeviceScope scope;
     CDirect3DClass* d3d = scope.d3d;
@@ -321,6 +322,7 @@ TEST(DrawPass, SoftwareSpritesAloneAreComposedOnceStraightIntoTheBackBuffer) {
         RefSoftware(expected, soft.pic, 50, 40, softX, softY, 200);
         if (overShown) RefTexture(expected, over.pic, 40, 30, 80, 30, 255, false);
         ExpectPresented(d3d, expected);
+        EXPECT_TRUE(screenLayerUntouched());
     };
     const plat::PixelRect moved{20, 10, 140, 100};
 
@@ -329,7 +331,6 @@ TEST(DrawPass, SoftwareSpritesAloneAreComposedOnceStraightIntoTheBackBuffer) {
     soft.sprite->SetPosition(90, 60);
     d3d->RenderFrame(moved);
     expect(90, 60, false);
-    EXPECT_TRUE(screenLayerUntouched());
 
     over.sprite->SetVisibleFlag(1);
     d3d->RenderFrame(plat::PixelRect{80, 30, 120, 60});
