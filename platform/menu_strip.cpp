@@ -9,12 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -31,10 +33,16 @@ namespace {
 
 constexpr float kFontPixels = 16.0f;
 
-// A Japanese-capable sans-serif face from fontconfig; empty when none.
-std::string FindMenuFont() {
-    static const std::string path = [] {
-        std::string found;
+// A Japanese-capable sans-serif face from fontconfig, with the characters of
+// the first plane it has; an empty file when none.
+struct MenuFace {
+    std::string file;
+    std::vector<bool> has;  // by character; empty when fontconfig did not tell
+};
+
+const MenuFace& FindMenuFont() {
+    static const MenuFace face = [] {
+        MenuFace found;
         if (!InitialiseFontconfig()) return found;
         FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=ja"));
         if (pattern == nullptr) return found;
@@ -43,43 +51,132 @@ std::string FindMenuFont() {
         FcResult result = FcResultNoMatch;
         FcPattern* match = FcFontMatch(nullptr, pattern, &result);
         FcChar8* file = nullptr;
-        if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
-            found = reinterpret_cast<const char*>(file);
+        if (match != nullptr && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+            found.file = reinterpret_cast<const char*>(file);
+            FcCharSet* charset = nullptr;
+            if (FcPatternGetCharSet(match, FC_CHARSET, 0, &charset) == FcResultMatch) {
+                found.has.assign(0x10000, false);
+                FcChar32 map[FC_CHARSET_MAP_SIZE];
+                FcChar32 next = 0;
+                for (FcChar32 base = FcCharSetFirstPage(charset, map, &next);
+                     base != FC_CHARSET_DONE && base < 0x10000;
+                     base = FcCharSetNextPage(charset, map, &next)) {
+                    for (FcChar32 i = 0; i < 256; ++i)
+                        found.has[base + i] = (map[i / 32] >> (i % 32)) & 1;
+                }
+            }
+        }
         if (match != nullptr) FcPatternDestroy(match);
         FcPatternDestroy(pattern);
         return found;
     }();
-    return path;
+    return face;
 }
 
-// The menu face's file, mapped once for the rest of the run: the font atlas
-// reads the tables and glyphs it needs in place, from the system's file cache,
-// instead of a copy of the whole face (megabytes for a Japanese one) read
-// into fresh memory. The atlas frees the font data it owns through ImGui's
-// free function, which therefore leaves the mapped face alone.
+// An installed face that draws characters the menu face lacks.
+struct FallbackFace {
+    std::string file;
+    int index = 0;               // the face's number in a font collection
+    std::vector<ImWchar> chars;  // those of the characters asked for it draws
+};
+
+// Outline faces the atlas can read (TrueType or CFF outlines, no colour
+// bitmaps) for characters the menu face lacks, best first, each taking those
+// of the characters still left that it has. Characters no installed face has
+// are in none.
+std::vector<FallbackFace> FindFallbackFaces(const std::vector<ImWchar>& missing) {
+    std::vector<FallbackFace> faces;
+    if (missing.empty() || !InitialiseFontconfig()) return faces;
+    FcCharSet* wanted = FcCharSetCreate();
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+    if (wanted == nullptr || pattern == nullptr) {
+        if (wanted != nullptr) FcCharSetDestroy(wanted);
+        if (pattern != nullptr) FcPatternDestroy(pattern);
+        return faces;
+    }
+    for (ImWchar c : missing) FcCharSetAddChar(wanted, c);
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcCharSetDestroy(wanted);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    // Every face, those with the most of the characters first. Untrimmed:
+    // a face the atlas cannot read may come before one with the same
+    // characters.
+    FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    if (sorted == nullptr) return faces;
+    std::vector<ImWchar> left = missing;
+    for (int i = 0; i < sorted->nfont && !left.empty(); ++i) {
+        FcPattern* font = sorted->fonts[i];
+        FcChar8* file = nullptr;
+        FcChar8* format = nullptr;
+        FcCharSet* charset = nullptr;
+        FcBool scalable = FcFalse, colour = FcFalse;
+        int index = 0;
+        if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
+            FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch ||
+            FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable ||
+            FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch)
+            continue;
+        const std::string kind = reinterpret_cast<const char*>(format);
+        if ((kind != "TrueType" && kind != "CFF") ||
+            (FcPatternGetBool(font, FC_COLOR, 0, &colour) == FcResultMatch && colour))
+            continue;
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        FallbackFace face;
+        std::vector<ImWchar> rest;
+        for (ImWchar c : left) (FcCharSetHasChar(charset, c) ? face.chars : rest).push_back(c);
+        if (face.chars.empty()) continue;
+        face.file = reinterpret_cast<const char*>(file);
+        face.index = index & 0xFFFF;  // the upper bits name an instance of a variable face
+        faces.push_back(std::move(face));
+        left = std::move(rest);
+    }
+    FcFontSetDestroy(sorted);
+    return faces;
+}
+
+// The faces' files, mapped once each for the rest of the run: the font atlas
+// reads the tables and glyphs it needs in place, from the system's file
+// cache, instead of a copy of the whole face (megabytes for a Japanese one)
+// read into fresh memory. The atlas frees the font data it owns through
+// ImGui's free function, which therefore leaves the mapped faces alone.
 struct MappedFace {
     void* data = nullptr;
     size_t size = 0;
 };
-std::atomic<void*> g_mappedFace{nullptr};
+// The menu face and the faces for what it lacks, up to a bound.
+constexpr size_t kMappedFaces = 16;
+std::array<std::atomic<void*>, kMappedFaces> g_mappedFaces{};
 
-const MappedFace* MapMenuFace(const std::string& file) {
-    static const MappedFace face = [&file] {
-        MappedFace mapped;
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return mapped;
-        struct stat st {};
-        // The atlas takes the size as an int.
-        if (::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= INT32_MAX) {
-            void* data =
-                ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (data != MAP_FAILED) mapped = MappedFace{data, static_cast<size_t>(st.st_size)};
+const MappedFace* MapFace(const std::string& file) {
+    static std::mutex lock;
+    static std::map<std::string, MappedFace> mapped;  // by file; null data when it failed
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = mapped.find(file);
+    if (it == mapped.end()) {
+        MappedFace face;
+        size_t slot = 0;
+        while (slot < kMappedFaces && g_mappedFaces[slot].load() != nullptr) ++slot;
+        const int fd = slot < kMappedFaces ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        if (fd >= 0) {
+            struct stat st {};
+            // The atlas takes the size as an int.
+            if (::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= INT32_MAX) {
+                void* data =
+                    ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+                if (data != MAP_FAILED) {
+                    face = MappedFace{data, static_cast<size_t>(st.st_size)};
+                    g_mappedFaces[slot].store(data);
+                }
+            }
+            ::close(fd);
         }
-        ::close(fd);
-        g_mappedFace.store(mapped.data);
-        return mapped;
-    }();
-    return face.data != nullptr ? &face : nullptr;
+        it = mapped.emplace(file, face).first;
+    }
+    return it->second.data != nullptr ? &it->second : nullptr;
 }
 
 void* ImGuiAlloc(size_t size, void*) {
@@ -87,7 +184,9 @@ void* ImGuiAlloc(size_t size, void*) {
 }
 
 void ImGuiFree(void* block, void*) {
-    if (block != nullptr && block == g_mappedFace.load()) return;
+    if (block == nullptr) return;
+    for (const std::atomic<void*>& face : g_mappedFaces)
+        if (face.load() == block) return;
     std::free(block);
 }
 
@@ -138,6 +237,10 @@ struct MenuStrip::State {
     SDL_Renderer* renderer = nullptr;
     std::set<char32_t> glyphs;  // characters the font atlas holds
     bool fontBuilt = false;
+    ImVector<ImWchar> ranges;                          // the atlas's characters (read by its build)
+    std::vector<ImWchar> fallbackFor;                  // the characters the menu face lacks
+    std::vector<FallbackFace> fallbacks;               // the faces found for them
+    std::vector<std::vector<ImWchar>> fallbackRanges;  // each one's characters
     std::vector<Strip> strips;                         // as last drawn
     std::vector<WindowId> shownDialogs;                // the dialogs the last frame drew
     bool frameWanted = false;                          // another frame is needed (TakeFrameRequest)
@@ -282,38 +385,78 @@ struct MenuStrip::State {
         }
         if (fontBuilt && wanted == glyphs) return;
         glyphs = wanted;
+        const MenuFace& face = FindMenuFont();
+        // The characters the menu face lacks come from other installed
+        // faces, merged into the same font for those characters only: the
+        // menu face's own glyphs and metrics stay as they are. fontconfig is
+        // asked again only when the characters it lacks change.
+        std::vector<ImWchar> missing;
+        if (!face.has.empty()) {
+            for (char32_t c : glyphs) {
+                const bool printable = c >= 0x20 && (c < 0x7F || c >= 0xA0) &&
+                                       (c < 0xD800 || c >= 0xE000) && c <= 0xFFFF;
+                if (printable && !face.has[c]) missing.push_back(static_cast<ImWchar>(c));
+            }
+        }
+        if (missing != fallbackFor) {
+            fallbackFor = missing;
+            fallbacks = FindFallbackFaces(missing);
+        }
         ImGuiIO& io = ImGui::GetIO();
-        io.Fonts->Clear();
-        std::string file = FindMenuFont();
-        ImFont* font = nullptr;
-        if (!file.empty()) {
+        bool built = false;
+        if (!face.file.empty()) {
             ImFontGlyphRangesBuilder builder;
             builder.AddRanges(io.Fonts->GetGlyphRangesDefault());
             for (char32_t c : glyphs) {
                 if (c <= 0xFFFF) builder.AddChar(static_cast<ImWchar>(c));
             }
-            static ImVector<ImWchar> ranges;  // must outlive the atlas build
             ranges.clear();
             builder.BuildRanges(&ranges);
-            // FindMenuFont's one file: mapped once, read in place.
-            if (const MappedFace* face = MapMenuFace(file)) {
-                ImFontConfig config;
-                config.FontDataOwnedByAtlas = true;  // not copied; ImGuiFree keeps it
-                font = io.Fonts->AddFontFromMemoryTTF(face->data, static_cast<int>(face->size),
-                                                      kFontPixels, &config, ranges.Data);
-            } else {
-                font =
-                    io.Fonts->AddFontFromFileTTF(file.c_str(), kFontPixels, nullptr, ranges.Data);
+            fallbackRanges.resize(fallbacks.size());
+            for (size_t i = 0; i < fallbacks.size(); ++i) {
+                ImFontGlyphRangesBuilder only;
+                for (ImWchar c : fallbacks[i].chars) only.AddChar(c);
+                ImVector<ImWchar> list;
+                only.BuildRanges(&list);
+                fallbackRanges[i].assign(list.begin(), list.end());
+            }
+            // A face the atlas cannot read after all leaves the menu face alone.
+            for (const bool merged : {true, false}) {
+                io.Fonts->Clear();
+                if (!AddFace(face.file, 0, false, ranges.Data)) break;
+                for (size_t i = 0; merged && i < fallbacks.size(); ++i)
+                    AddFace(fallbacks[i].file, fallbacks[i].index, true, fallbackRanges[i].data());
+                built = io.Fonts->Build();
+                if (built || fallbacks.empty()) break;
             }
         }
-        if (font == nullptr) {
+        if (!built) {
+            io.Fonts->Clear();
             ImFontConfig config;
             config.SizePixels = kFontPixels;
             io.Fonts->AddFontDefault(&config);
+            io.Fonts->Build();
         }
-        io.Fonts->Build();
         ImGui_ImplSDLRenderer_DestroyFontsTexture();
         fontBuilt = true;
+    }
+
+    // Adds a face to the atlas for the characters of `chars` (which must
+    // outlive the atlas build), read in place when it can be mapped. The
+    // menu face is read into memory the atlas owns when it cannot; a face
+    // merged into it for what it lacks is left out then.
+    static bool AddFace(const std::string& file, int index, bool merge, const ImWchar* chars) {
+        ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+        ImFontConfig config;
+        config.FontNo = index;
+        config.MergeMode = merge;
+        if (const MappedFace* mapped = MapFace(file)) {
+            config.FontDataOwnedByAtlas = true;  // not copied; ImGuiFree keeps it
+            return atlas->AddFontFromMemoryTTF(mapped->data, static_cast<int>(mapped->size),
+                                               kFontPixels, &config, chars) != nullptr;
+        }
+        return !merge &&
+               atlas->AddFontFromFileTTF(file.c_str(), kFontPixels, &config, chars) != nullptr;
     }
 
     void DrawItems(WindowId window, const std::vector<MenuItem>& items, bool& anyOpen) {
@@ -633,6 +776,17 @@ bool MenuStrip::ItemRect(uint32_t commandId, Rect& rect) const {
     if (it == state_->itemRects.end()) return false;
     rect = it->second;
     return true;
+}
+
+bool MenuStrip::HasGlyph(char32_t c) const {
+    if (c > 0xFFFF) return false;  // the atlas holds the first plane only
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(state_->context);
+    const ImVector<ImFont*>& fonts = ImGui::GetIO().Fonts->Fonts;
+    const bool has = state_->fontBuilt && !fonts.empty() &&
+                     fonts[0]->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr;
+    ImGui::SetCurrentContext(previous);
+    return has;
 }
 
 }  // namespace plat

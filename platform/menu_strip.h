@@ -50,6 +50,10 @@ public:
     // window's own coordinates. For scripted input.
     bool PopupTitleRect(WindowId window, size_t index, Rect& rect) const;
     bool ItemRect(uint32_t commandId, Rect& rect) const;
+    // The strip's font has a glyph of its own for the character (not the "?"
+    // drawn for a character no installed face has), as built for the text
+    // last drawn. For tests.
+    bool HasGlyph(char32_t c) const;
 
 private:
     struct State;

@@ -16,6 +16,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xdotool x11-apps x11-xserver-utils fonts-ipafont-gothic ffmpeg vorbis-tools openbox
+  # a second face for characters the Japanese one lacks (the menu strip test)
+  fonts-dejavu-core
   # the start-up and rest benchmark (bench/startup_rest.py)
   python3
 )

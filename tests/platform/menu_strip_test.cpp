@@ -368,3 +368,52 @@ TEST_F(Strip, DialogTextIsLaidOutToItsControlsWidth) {
     EXPECT_GT(ink(12, 160, 8, 26), 0) << "first line";
     EXPECT_GT(ink(12, 160, 30, 60), 0) << "the rest goes on below";
 }
+
+// A character the menu face (a Japanese one) has no glyph for is drawn from
+// another installed face that has it (here Hebrew, from DejaVu Sans), without
+// changing how the menu face's own characters look; a character no
+// installed face has keeps the "?" mark.
+TEST_F(Strip, CharactersTheMenuFaceLacksComeFromAnotherFace) {
+    // The same Japanese label alone, then beside a label the menu face lacks.
+    const std::vector<DialogControl> cases[] = {
+        {Control(10, DialogControlKind::Text, "ファイル", {12, 8, 228, 28})},
+        {Control(10, DialogControlKind::Text, "ファイル", {12, 8, 228, 28}),
+         Control(11, DialogControlKind::Text, "\u05D0\u05D1 \u0378", {12, 40, 228, 60})},
+    };
+    std::vector<uint32_t> pixels[2];
+    Rect r;
+    for (int i = 0; i < 2; ++i) {
+        DialogTemplate tpl;
+        tpl.title = "確認";
+        tpl.width = 240;
+        tpl.height = 100;
+        tpl.controls = cases[i];
+        SetDialogPassHook([&](WindowId dialog) {
+            GetWindowRect(dialog, r);
+            presenter->Present(*chain, true);
+            int w = 0, h = 0;
+            presenter->ReadPixels(&pixels[i], &w, &h);
+            EndDialog(dialog, 0);
+        });
+        DialogBoxParam(tpl, window, CommandProc, 0);
+        SetDialogPassHook(nullptr);
+        ASSERT_FALSE(pixels[i].empty());
+    }
+    EXPECT_TRUE(strip->HasGlyph(U'フ'));
+    EXPECT_TRUE(strip->HasGlyph(U'\u05D0'));
+    EXPECT_TRUE(strip->HasGlyph(U'\u05D1'));
+    EXPECT_FALSE(strip->HasGlyph(U'\u0378'));  // no face has it
+
+    // The Japanese label's pixels are the same with the other face merged in.
+    const int top = r.top + GetSystemMetrics(SM_CYMENU) + 20;
+    int differ = 0, ink = 0;
+    for (int y = top + 8; y < top + 28; ++y) {
+        for (int x = r.left + 12; x < r.left + 228; ++x) {
+            const size_t at = static_cast<size_t>(y) * 640 + x;
+            differ += pixels[0][at] != pixels[1][at];
+            ink += pixels[0][at] != pixels[0][static_cast<size_t>(top + 90) * 640 + r.left + 230];
+        }
+    }
+    EXPECT_GT(ink, 0) << "the label was drawn";
+    EXPECT_EQ(differ, 0) << "the menu face's own characters changed";
+}
