@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
+
 namespace plat {
 
 namespace {
@@ -67,8 +69,20 @@ PixelBuffer::PixelBuffer(size_t count) {
 void PixelBuffer::Allocate(size_t count) {
     constexpr uintptr_t kAlignment = 64;
     if (count > (SIZE_MAX - kAlignment) / sizeof(uint32_t)) throw std::bad_alloc();
-    block_ = std::calloc(count * sizeof(uint32_t) + kAlignment, 1);
+    const size_t bytes = count * sizeof(uint32_t) + kAlignment;
+    block_ = std::calloc(bytes, 1);
     if (block_ == nullptr) throw std::bad_alloc();
+    // A picture of screen size is swept whole each frame; in 4 KiB pages
+    // every other row costs a page walk. Asked for large pages, the system
+    // backs the block's whole 2 MiB stretches with them as they are first
+    // written (untouched memory still costs nothing).
+    constexpr size_t kLargePage = size_t{2} << 20;
+    if (bytes >= 2 * kLargePage) {
+        const uintptr_t begin = reinterpret_cast<uintptr_t>(block_);
+        const uintptr_t from = (begin + kLargePage - 1) & ~(kLargePage - 1);
+        const uintptr_t to = (begin + bytes) & ~(kLargePage - 1);
+        if (from < to) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
     const uintptr_t at = (reinterpret_cast<uintptr_t>(block_) + kAlignment - 1) & ~(kAlignment - 1);
     data_ = reinterpret_cast<uint32_t*>(at);
     size_ = count;
