@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/codepage.h"
+#include "platform/file.h"
 #include "platform/font.h"
 #include "platform/input_map.h"
 #include "platform/sync.h"
@@ -216,10 +217,27 @@ MenuId BuildSystemMenu() {
 
 using namespace windowing;
 
+void NameNoSessionBusToStart() {
+    // SDL asks the session's message bus for the input method and the
+    // screen saver. With none named, the bus library would start one for
+    // the display ("autolaunch"): it forks this process, threads and all,
+    // and waits for the child's answer without a bound, so a child stuck
+    // before its exec (on a lock another thread held at the fork) hangs the
+    // start-up for good. A bus the session names, or the user's own bus
+    // socket, is used as ever; otherwise the program goes without one.
+    const char* named = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (named != nullptr && *named != '\0') return;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && *runtime == '/' && PathExists(std::string(runtime) + "/bus")) return;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
 // --- Start-up ----------------------------------------------------------------
 
 bool WindowingStartup() {
     if (g.started) return true;
+    // Before any thread of ours reads the environment.
+    NameNoSessionBusToStart();
     // fontconfig's set-up needs no window: it goes on while SDL connects to
     // the display and reads the keyboard's tables.
     PrepareFontsInBackground();

@@ -24,6 +24,10 @@ using WndProc = LResult (*)(WindowId window, uint32_t message, WParam wParam, LP
 // SIGTERM into a close of the main window. Safe to call again. False when no
 // video driver can be started (SDL_VIDEODRIVER picks one, e.g. "offscreen").
 bool WindowingStartup();
+// With no session message bus named ($DBUS_SESSION_BUS_ADDRESS empty and no
+// bus socket in $XDG_RUNTIME_DIR), names none ("disabled:") so that nothing
+// tries to start one; WindowingStartup does it first.
+void NameNoSessionBusToStart();
 // Destroys every window and menu and stops SDL's video.
 void WindowingShutdown();
 bool IsWindowingStarted();

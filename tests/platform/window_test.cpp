@@ -15,6 +15,7 @@
 #include "platform/input_inject.h"
 #include "platform/system.h"
 #include "resources/menus.h"
+#include "tests/tools/temp_dir.h"
 
 using namespace plat;
 
@@ -515,3 +516,42 @@ TEST_F(Windowing, ThreadedIdleWaitEndsOnInputOrAWake) {
 }
 
 }  // namespace
+
+// A session bus named by the session, or the user's own bus socket, is kept;
+// with neither, none is named, so that the bus library does not fork the
+// program to start one (a fork with threads running that could hang the
+// start-up for good).
+TEST(SessionBus, NoneIsNamedToStartWhenTheSessionHasNone) {
+    TempDir withBus, withoutBus;
+    withBus.Write("bus", "");
+    const struct {
+        const char* name;
+        const char* address;  // nullptr: unset
+        const TempDir* runtime;
+        const char* expected;  // nullptr: unset
+    } cases[] = {
+        {"named", "unix:path=/run/user/1000/bus", &withoutBus, "unix:path=/run/user/1000/bus"},
+        {"socket in the runtime folder", nullptr, &withBus, nullptr},
+        {"empty and no socket", "", &withoutBus, "disabled:"},
+        {"none and no runtime folder", nullptr, nullptr, "disabled:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.address != nullptr)
+            setenv("DBUS_SESSION_BUS_ADDRESS", c.address, 1);
+        else
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (c.runtime != nullptr)
+            setenv("XDG_RUNTIME_DIR", c.runtime->Path().c_str(), 1);
+        else
+            unsetenv("XDG_RUNTIME_DIR");
+        NameNoSessionBusToStart();
+        const char* now = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        if (c.expected == nullptr)
+            EXPECT_EQ(now, nullptr);
+        else
+            EXPECT_STREQ(now, c.expected);
+    }
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    unsetenv("XDG_RUNTIME_DIR");
+}
