@@ -118,6 +118,20 @@ wait_window() {
     echo "$id"
 }
 
+# Waits up to 20 s for a message box in a window of its own: captioned with
+# the game's title, as the main window is, but small. Prints its id.
+wait_small_box() {
+    local id
+    for _ in $(seq 100); do
+        for id in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
+            eval "$(xdotool getwindowgeometry --shell "$id")"
+            ((WIDTH < 900)) && { echo "$id"; return 0; }
+        done
+        sleep 0.2
+    done
+    return 1
+}
+
 # Waits up to $2 seconds for the process to end; its exit code in $status.
 wait_exit() {
     local deadline=$((SECONDS + $1))
@@ -952,17 +966,7 @@ message_boxes)
     (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/run.log" 2>&1 &
     pid=$!
     for answer in Return Escape; do
-        # A box is captioned with the game's title, as the main window is, but small.
-        box=""
-        for _ in $(seq 100); do
-            for id in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
-                eval "$(xdotool getwindowgeometry --shell "$id")"
-                ((WIDTH < 900)) && box=$id
-            done
-            [[ -n "$box" ]] && break
-            sleep 0.2
-        done
-        [[ -n "$box" ]] || fail "no message box came before the main window ($answer)"
+        box=$(wait_small_box) || fail "no message box came before the main window ($answer)"
         # Its title bar is drawn inside it, the text below.
         wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the message box was not drawn ($answer)"
         keep_shot "message_box_$answer"
@@ -1377,16 +1381,7 @@ broken_files)
     echo "garbage <<" >"$dir/Save/config.xml"
     (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/config.log" 2>&1 &
     pid=$!
-    box=""
-    for _ in $(seq 100); do
-        for id in $(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null); do
-            eval "$(xdotool getwindowgeometry --shell "$id")"
-            ((WIDTH < 900)) && box=$id
-        done
-        [[ -n "$box" ]] && break
-        sleep 0.2
-    done
-    [[ -n "$box" ]] || fail "no message box came for the broken config.xml"
+    box=$(wait_small_box) || fail "no message box came for the broken config.xml"
     wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the message box was not drawn"
     keep_shot broken_config_box
     shot "$box" "$work/box.rgb" || fail "no screenshot"
