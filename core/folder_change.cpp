@@ -13,11 +13,6 @@ const char kDropped[] = ".gone";
 // What a process that died while writing leaves in the folder.
 const char* const kLeftovers[] = {".tmp", ".new", ".mv", ".gone", ".old"};
 
-struct JOURNAL_ENTRY {
-    bool put;
-    std::string from, to;
-};
-
 std::string At(const CStringUTF8& folder, const std::string& name) {
     return folder.Str() + name;
 }
@@ -38,9 +33,10 @@ bool PlainName(const std::string& name) {
     return true;
 }
 
-bool WriteJournal(const CStringUTF8& folder, int phase, const std::vector<JOURNAL_ENTRY>& entries) {
+bool WriteJournal(const CStringUTF8& folder, int phase,
+                  const std::vector<FOLDER_CHANGE_ENTRY>& entries) {
     std::string text = std::string(kHeader) + "\nphase " + std::to_string(phase) + "\n";
-    for (const JOURNAL_ENTRY& e : entries)
+    for (const FOLDER_CHANGE_ENTRY& e : entries)
         text += (e.put ? "put\t" : "move\t") + e.from + "\t" + e.to + "\n";
     text += "end\n";
     return WriteFileAtomically(CStringUTF8(At(folder, CFolderChange::kJournal)), text.data(),
@@ -48,7 +44,7 @@ bool WriteJournal(const CStringUTF8& folder, int phase, const std::vector<JOURNA
 }
 
 // The journal's phase and entries; false when it is not a whole journal.
-bool ParseJournal(const std::string& text, int& phase, std::vector<JOURNAL_ENTRY>& entries) {
+bool ParseJournal(const std::string& text, int& phase, std::vector<FOLDER_CHANGE_ENTRY>& entries) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
@@ -70,7 +66,7 @@ bool ParseJournal(const std::string& text, int& phase, std::vector<JOURNAL_ENTRY
         const size_t a = line.find('\t');
         const size_t b = a == std::string::npos ? a : line.find('\t', a + 1);
         if (b == std::string::npos) return false;
-        JOURNAL_ENTRY e;
+        FOLDER_CHANGE_ENTRY e;
         const std::string kind = line.substr(0, a);
         if (kind != "put" && kind != "move") return false;
         e.put = kind == "put";
@@ -83,7 +79,7 @@ bool ParseJournal(const std::string& text, int& phase, std::vector<JOURNAL_ENTRY
 }
 
 // Puts step 1 back: dropped files to their names, parked files to theirs.
-bool RollBack(const CStringUTF8& folder, const std::vector<JOURNAL_ENTRY>& entries) {
+bool RollBack(const CStringUTF8& folder, const std::vector<FOLDER_CHANGE_ENTRY>& entries) {
     bool ok = true;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
         if (!it->put && Exists(folder, it->to + kDropped))
@@ -96,12 +92,12 @@ bool RollBack(const CStringUTF8& folder, const std::vector<JOURNAL_ENTRY>& entri
 
 // Step 2, also when it was cut off half way: each rename only when its
 // source is still there.
-bool Finish(const CStringUTF8& folder, const std::vector<JOURNAL_ENTRY>& entries) {
+bool Finish(const CStringUTF8& folder, const std::vector<FOLDER_CHANGE_ENTRY>& entries) {
     bool ok = true;
-    for (const JOURNAL_ENTRY& e : entries)
+    for (const FOLDER_CHANGE_ENTRY& e : entries)
         if (!e.put && Exists(folder, e.to + kDropped))
             ok &= plat::DeleteFile(At(folder, e.to + kDropped));
-    for (const JOURNAL_ENTRY& e : entries) {
+    for (const FOLDER_CHANGE_ENTRY& e : entries) {
         const std::string source = e.put ? e.from : e.to + kParked;
         if (Exists(folder, source)) ok &= Rename(folder, source, e.to);
     }
@@ -120,7 +116,7 @@ bool SettleJournal(const CStringUTF8& folder) {
     if (!Exists(folder, CFolderChange::kJournal)) return true;
     std::string text;
     int phase = 0;
-    std::vector<JOURNAL_ENTRY> entries;
+    std::vector<FOLDER_CHANGE_ENTRY> entries;
     if (!ReadWholeFile(CStringUTF8(At(folder, CFolderChange::kJournal)), text)) return false;
     // A journal is written whole or not at all; one that does not read is
     // not ours to act on.
@@ -147,37 +143,33 @@ void CFolderChange::Move(const std::string& from, const std::string& to) {
 bool CFolderChange::Commit() {
     failedFrom_ = failedTo_ = CStringUTF8();
     if (entries_.empty()) return true;
-    std::vector<JOURNAL_ENTRY> entries;
-    for (const ENTRY& e : entries_) {
+    for (const FOLDER_CHANGE_ENTRY& e : entries_)
         if (!PlainName(e.from) || !PlainName(e.to)) return false;
-        entries.push_back({e.put, e.from, e.to});
-    }
-    if (!SettleJournal(folder_) || !WriteJournal(folder_, 1, entries)) return false;
+    if (!SettleJournal(folder_) || !WriteJournal(folder_, 1, entries_)) return false;
 
     // Step 1, put back on any failure.
-    auto fail = [&](const std::string& from, const std::string& to) {
-        failedFrom_ = CStringUTF8(At(folder_, from));
-        failedTo_ = CStringUTF8(At(folder_, to));
-        RollBack(folder_, entries);
+    auto undo = [&] {
+        RollBack(folder_, entries_);
         RemoveJournal(folder_);
         return false;
     };
-    for (const JOURNAL_ENTRY& e : entries)
+    auto fail = [&](const std::string& from, const std::string& to) {
+        failedFrom_ = CStringUTF8(At(folder_, from));
+        failedTo_ = CStringUTF8(At(folder_, to));
+        return undo();
+    };
+    for (const FOLDER_CHANGE_ENTRY& e : entries_)
         if (!e.put && Exists(folder_, e.from) && !Rename(folder_, e.from, e.to + kParked))
             return fail(e.from, e.to + kParked);
-    for (const JOURNAL_ENTRY& e : entries)
+    for (const FOLDER_CHANGE_ENTRY& e : entries_)
         if (!e.put && Exists(folder_, e.to) && !Rename(folder_, e.to, e.to + kDropped))
             return fail(e.to, e.to + kDropped);
     plat::FlushFolder(folder_.Str());
-    if (!WriteJournal(folder_, 2, entries)) {
-        RollBack(folder_, entries);
-        RemoveJournal(folder_);
-        return false;
-    }
+    if (!WriteJournal(folder_, 2, entries_)) return undo();
 
     // Committed: from here the change is made whole, now or at the next
     // start when a rename fails.
-    if (Finish(folder_, entries) || Finish(folder_, entries)) RemoveJournal(folder_);
+    if (Finish(folder_, entries_) || Finish(folder_, entries_)) RemoveJournal(folder_);
     return true;
 }
 

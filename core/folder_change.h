@@ -20,6 +20,12 @@
 
 #include "core/string.h"
 
+// One file of a change: a new file put in place (put) or a file moved.
+struct FOLDER_CHANGE_ENTRY {
+    bool put;
+    std::string from, to;
+};
+
 class CFolderChange {
 public:
     // The folder ends in a separator.
@@ -46,11 +52,7 @@ public:
     static const char kJournal[];
 
 private:
-    struct ENTRY {
-        bool put;
-        std::string from, to;
-    };
-    std::vector<ENTRY> entries_;
+    std::vector<FOLDER_CHANGE_ENTRY> entries_;
     CStringUTF8 folder_;
     CStringUTF8 failedFrom_, failedTo_;
 };

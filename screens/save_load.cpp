@@ -154,21 +154,30 @@ bool ISaveLoad::CommitChange(CFolderChange& change) {
     return false;
 }
 
-bool ISaveLoad::StageSystemFile(CFuncFlag& flags, const CStringUTF8& staged) {
+bool ISaveLoad::CommitWithSystemFile(CFolderChange& change, CFuncFlag& flags,
+                                     const std::function<bool()>& write) {
     const CStringUTF8 system = FlagFilePath(0);
+    const CStringUTF8 staged = system + kStagedSuffix;
     RemoveFile(staged);
+    bool ok = true;
     if (plat::PathExists(system.Str())) {
         // A broken system file is reported and left alone: what it holds
         // cannot be carried over.
         FLAG_OBJECT check;
-        if (!flags.LoadFlagFile(0, &check)) return false;
         std::string bytes;
-        if (!ReadWholeFile(system, bytes) ||
-            !WriteFileAtomically(staged, bytes.data(), static_cast<uint32_t>(bytes.size())))
-            return false;
+        ok = flags.LoadFlagFile(0, &check) && ReadWholeFile(system, bytes) &&
+             WriteFileAtomically(staged, bytes.data(), static_cast<uint32_t>(bytes.size()));
     }
-    flags.RedirectSlot(0, staged);
-    return true;
+    if (ok) {
+        flags.RedirectSlot(0, staged);
+        ok = write();
+    }
+    if (ok) {
+        change.Put(FileName(staged), FileName(system));
+        ok = CommitChange(change);
+    }
+    if (!ok) RemoveFile(staged);
+    return ok;
 }
 
 std::vector<uint32_t> ISaveLoad::RoomMoves(ROOM room, uint32_t arg) const {
@@ -219,15 +228,9 @@ bool ISaveLoad::DeleteSlot(uint32_t n) {
     SetRecord(last, SAVE_SLOT_INFO{});
     // The files and the table change together.
     CFuncFlag flags(*document_);
-    const CStringUTF8 staged = FlagFilePath(0) + kStagedSuffix;
-    bool ok = StageSystemFile(flags, staged) &&
-              flags.SaveRange(IFuncFlag::kFlagBuffer, 0, 0, kSaveSlotTableSize);
-    if (ok) {
-        change.Put(FileName(staged), FileName(FlagFilePath(0)));
-        ok = CommitChange(change);
-    }
-    if (!ok) {
-        RemoveFile(staged);
+    if (!CommitWithSystemFile(change, flags, [&flags] {
+            return flags.SaveRange(IFuncFlag::kFlagBuffer, 0, 0, kSaveSlotTableSize);
+        })) {
         std::memcpy(Table(), before.data(), before.size());
         return false;
     }
@@ -256,10 +259,9 @@ bool ISaveLoad::SaveInto(uint32_t n, const CStringUTF8& note, ROOM roomKind, uin
     if (n != kAutoFirst) SetFlagByte(kFlagContinue, 1);
 
     // The new files, each complete, beside the old ones.
-    const CStringUTF8 finals[4] = {FlagFilePath(n), SaveDataPath(n), ThumbnailPath(n),
-                                   FlagFilePath(0)};
-    CStringUTF8 staged[4];
-    for (int i = 0; i < 4; ++i) staged[i] = finals[i] + kStagedSuffix;
+    const CStringUTF8 finals[3] = {FlagFilePath(n), SaveDataPath(n), ThumbnailPath(n)};
+    CStringUTF8 staged[3];
+    for (int i = 0; i < 3; ++i) staged[i] = finals[i] + kStagedSuffix;
     CFuncFlag flags(*document_);
     CFuncSave save(*document_);
     SetSystemFlag(kSysFlagSavingState);
@@ -289,20 +291,19 @@ bool ISaveLoad::SaveInto(uint32_t n, const CStringUTF8& note, ROOM roomKind, uin
     if (n < kQuickFirst) WriteSlotTableU16(tail, static_cast<uint16_t>(n));
     if (n != kAutoFirst) WriteSlotTableU16(tail + 2, static_cast<uint16_t>(n));
 
-    // The system flag file's new copy: the table, the save flags, the byte
-    // flags reached and word flag 8.
-    ok = ok && StageSystemFile(flags, staged[3]) &&
-         flags.SaveRange(IFuncFlag::kFlagBuffer, 0, 0, kSaveSlotTableSize) &&
-         flags.SaveRange(IFuncFlag::kByteFlags, 0, kFlagSaveExists, 3) &&
-         flags.ApplyLoaded(0, nullptr) != 0 &&
-         flags.SaveRange(IFuncFlag::kWordFlags, 0, kWordFlagCopied, 1);
-
-    // Room for the save and the new files in, as one change.
+    // Room for the save and the new files in, as one change with the system
+    // flag file's new copy: the table, the save flags, the byte flags reached
+    // and word flag 8.
     if (ok) {
         CFolderChange change(document_->saveFolder);
         for (uint32_t m : room) AddSlotMove(change, m, m + 1);
-        for (int i = 0; i < 4; ++i) change.Put(FileName(staged[i]), FileName(finals[i]));
-        ok = CommitChange(change);
+        for (int i = 0; i < 3; ++i) change.Put(FileName(staged[i]), FileName(finals[i]));
+        ok = CommitWithSystemFile(change, flags, [&flags] {
+            return flags.SaveRange(IFuncFlag::kFlagBuffer, 0, 0, kSaveSlotTableSize) &&
+                   flags.SaveRange(IFuncFlag::kByteFlags, 0, kFlagSaveExists, 3) &&
+                   flags.ApplyLoaded(0, nullptr) != 0 &&
+                   flags.SaveRange(IFuncFlag::kWordFlags, 0, kWordFlagCopied, 1);
+        });
     }
     if (!ok) {
         for (const CStringUTF8& path : staged) RemoveFile(path);
@@ -358,16 +359,11 @@ void ISaveLoad::InitialiseSaveData() {
     for (uint32_t flag = kFlagSaveExists; flag <= kFlagContinue; ++flag) SetFlagByte(flag, 0);
     // The flags and the table reach the system flag file together.
     CFuncFlag flags(*document_);
-    const CStringUTF8 staged = FlagFilePath(0) + kStagedSuffix;
-    bool ok = StageSystemFile(flags, staged) &&
-              flags.SaveRange(IFuncFlag::kByteFlags, 0, kFlagSaveExists, 3) &&
-              flags.SaveRange(IFuncFlag::kFlagBuffer, 0, 0, kSaveSlotTableSize);
-    if (ok) {
-        CFolderChange change(document_->saveFolder);
-        change.Put(FileName(staged), FileName(FlagFilePath(0)));
-        ok = CommitChange(change);
-    }
-    if (!ok) RemoveFile(staged);
+    CFolderChange change(document_->saveFolder);
+    CommitWithSystemFile(change, flags, [&flags] {
+        return flags.SaveRange(IFuncFlag::kByteFlags, 0, kFlagSaveExists, 3) &&
+               flags.SaveRange(IFuncFlag::kFlagBuffer, 0, 0, kSaveSlotTableSize);
+    });
 }
 
 // ---- the saves and loads of other screens --------------------------------------------------

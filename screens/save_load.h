@@ -27,6 +27,7 @@
 // with "Failed to rename the file.".
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -248,10 +249,13 @@ private:
     // Makes a change; a failure is shown ("Failed to rename the file." with
     // the rename) and nothing changed.
     bool CommitChange(CFolderChange& change);
-    // Copies the system flag file to `staged` and points the flag library
-    // object's slot 0 at the copy; false (reported) when the file is broken
-    // or cannot be copied.
-    bool StageSystemFile(CFuncFlag& flags, const CStringUTF8& staged);
+    // Makes the change together with a new system flag file: the file is
+    // copied beside itself, the flag library object's slot 0 is pointed at
+    // the copy, `write` stores into it what the change touches, and the copy
+    // is put in place with the change. False (reported; nothing changed, the
+    // copy removed) when the file is broken or a step fails.
+    bool CommitWithSystemFile(CFolderChange& change, CFuncFlag& flags,
+                              const std::function<bool()>& write);
     // The slots that move one up to make room, in the order they move.
     std::vector<uint32_t> RoomMoves(ROOM room, uint32_t arg) const;
     // The room's files and records; false (nothing moved) on a failure.

@@ -247,6 +247,26 @@ no_exit_confirmation() {
     grep -q "<01><Enable>0</Enable></01>" "$1/Save/config.xml" || fail "the setting was not made"
 }
 
+# At the title of the game in $dir (main window $wid, mouse kept off the
+# buttons), once it shows (kept as screenshot $1 when given), opens the load
+# screen, known by its header's colour. Sets start_button, header and back
+# (window pixels).
+open_load_screen() {
+    local load try
+    xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+    start_button=$(design_to_window 600 484 "$dir" "$wid")
+    wait_near "$wid" ${start_button% *} ${start_button#* } 1c2d4f 14 60 || fail "the title was never shown"
+    [[ -n "${1:-}" ]] && keep_shot "$1"
+    load=$(design_to_window 960 668 "$dir" "$wid")
+    header=$(design_to_window 1740 80 "$dir" "$wid")
+    back=$(design_to_window 1729 941 "$dir" "$wid")
+    for try in 1 2 3; do
+        player_click "$wid" ${load% *} ${load#* }
+        wait_pixel "$wid" ${header% *} ${header#* } "==" 142440 10 && break
+    done
+    wait_pixel "$wid" ${header% *} ${header#* } "==" 142440 1 || fail "the load button did not open the load screen"
+}
+
 # Saves the last screenshot as $E2E_SHOTS/$1.png when that folder is given,
 # for a person to look at.
 keep_shot() {
@@ -635,18 +655,7 @@ title_load)
     make_game_at titleload titleload.mes
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
-    xdotool mousemove --window "$wid" 5 $((STRIP + 5))
-    start_button=$(design_to_window 600 484 "$dir" "$wid")
-    wait_near "$wid" ${start_button% *} ${start_button#* } 1c2d4f 14 60 || fail "the title was never shown"
-    keep_shot title_with_a_save
-    load=$(design_to_window 960 668 "$dir" "$wid")
-    header=$(design_to_window 1740 80 "$dir" "$wid")
-    back=$(design_to_window 1729 941 "$dir" "$wid")
-    for try in 1 2 3; do
-        player_click "$wid" ${load% *} ${load#* }
-        wait_pixel "$wid" ${header% *} ${header#* } "==" 142440 10 && break
-    done
-    wait_pixel "$wid" ${header% *} ${header#* } "==" 142440 1 || fail "the load button did not open the load screen"
+    open_load_screen title_with_a_save
     keep_shot title_load_screen
     player_click "$wid" ${back% *} ${back#* }
     wait_pixel "$wid" ${header% *} ${header#* } "!=" 142440 10 || fail "the back button did not leave the load screen"
@@ -668,18 +677,8 @@ broken_save)
     (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/run.log" 2>&1 &
     pid=$!
     wid=$(wait_window) || fail "the main window did not appear"
-    xdotool mousemove --window "$wid" 5 $((STRIP + 5))
-    start_button=$(design_to_window 600 484 "$dir" "$wid")
-    wait_near "$wid" ${start_button% *} ${start_button#* } 1c2d4f 14 60 || fail "the title was never shown"
-    load=$(design_to_window 960 668 "$dir" "$wid")
-    header=$(design_to_window 1740 80 "$dir" "$wid")
-    back=$(design_to_window 1729 941 "$dir" "$wid")
+    open_load_screen
     row=$(design_to_window 729 170 "$dir" "$wid")
-    for try in 1 2 3; do
-        player_click "$wid" ${load% *} ${load#* }
-        wait_pixel "$wid" ${header% *} ${header#* } "==" 142440 10 && break
-    done
-    wait_pixel "$wid" ${header% *} ${header#* } "==" 142440 1 || fail "the load button did not open the load screen"
     sleep 1
     shot "$wid" "$work/shot.rgb" || fail "no screenshot"
     keep_shot broken_save_row

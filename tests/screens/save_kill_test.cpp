@@ -155,12 +155,8 @@ TEST(SaveKillChild, DISABLED_SavesInALoop) {
     ASSERT_TRUE(RecoverFolder(CStringUTF8(folder)));
     ScreenHarness h;
     h.Start();
+    h.ShapeSaveStore(folder);
     FLAG_OBJECT& v = h.doc->variables;
-    v.byteFlags.assign(5000, 0);
-    v.wordFlags.assign(16, 0);
-    v.flagBuffer.assign(21000, 0);
-    v.values.assign(100, SCRIPT_VALUE());
-    h.doc->saveFolder = folder;
     ISaveLoad slots;
     std::mt19937 rng(static_cast<uint32_t>(std::atoi(std::getenv(kChildSeed))));
     ILayer* stack = h.doc->stackLayer.get();
@@ -228,12 +224,8 @@ TEST(SaveKillChild, DISABLED_WritesTheSystemFilesInALoop) {
     ASSERT_TRUE(RecoverFolder(CStringUTF8(folder)));
     ScreenHarness h;
     h.Start();
+    h.ShapeSaveStore(folder);
     FLAG_OBJECT& v = h.doc->variables;
-    v.byteFlags.assign(5000, 0);
-    v.wordFlags.assign(16, 0);
-    v.flagBuffer.assign(21000, 0);
-    v.values.assign(100, SCRIPT_VALUE());
-    h.doc->saveFolder = folder;
     std::vector<uint8_t>& readText = h.doc->Manager().readText;
     readText.assign(5000, 0);
     CXMLDocument settings(CStringUTF8(std::string(folder) + "config.xml"));

@@ -30,14 +30,9 @@ protected:
         h.AddLayer("SAVELOAD_BG.AKB", BuildSaveLoadBackground());
         h.Start();
         h.doc->mainWindow = CVelmorView::GetInstance();
-        FLAG_OBJECT& v = h.doc->variables;
-        v.byteFlags.assign(5000, 0);
-        v.wordFlags.assign(16, 0);
-        v.flagBuffer.assign(21000, 0);
-        v.values.assign(100, SCRIPT_VALUE());
+        h.ShapeSaveStore(h.dir.Path());
         // Saving is allowed in the running game.
-        v.SetSystemFlagBits(kSysFlagTitleAllowed);
-        h.doc->saveFolder = h.dir.Path();
+        h.doc->variables.SetSystemFlagBits(kSysFlagTitleAllowed);
         h.limit = 15000;
     }
 

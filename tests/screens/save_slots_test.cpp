@@ -27,12 +27,7 @@ class SaveSlots : public ::testing::Test {
 protected:
     void SetUp() override {
         h.Start();
-        FLAG_OBJECT& v = h.doc->variables;
-        v.byteFlags.assign(5000, 0);
-        v.wordFlags.assign(16, 0);
-        v.flagBuffer.assign(21000, 0);
-        v.values.assign(100, SCRIPT_VALUE());
-        h.doc->saveFolder = h.dir.Path();
+        h.ShapeSaveStore(h.dir.Path());
         g_messages.clear();
         SetMessageBoxRoute(&CaptureMessage);
         slots = std::make_unique<ISaveLoad>();

@@ -113,6 +113,18 @@ public:
     // Makes the window, the device and the document; the start script runs
     // nothing until the test steps it. The document's message window needs
     // its parts picture: the sample one unless the test added its own.
+    // After Start: the document's flag store shaped as a game's that saves
+    // (5000 byte flags, 16 word flags, the 21000-byte flag buffer that holds
+    // the slot table, 100 values), saving into `folder`.
+    void ShapeSaveStore(const std::string& folder) {
+        FLAG_OBJECT& v = doc->variables;
+        v.byteFlags.assign(5000, 0);
+        v.wordFlags.assign(16, 0);
+        v.flagBuffer.assign(21000, 0);
+        v.values.assign(100, SCRIPT_VALUE());
+        doc->saveFolder = folder;
+    }
+
     void Start(const std::string& startScript = "end\n") {
         bool hasParts = false;
         for (const ArchiveWriter::Entry& e : layers.Entries())
