@@ -325,13 +325,15 @@ int32_t CDirect3DClass::RenderFrame() {
 
 bool CDirect3DClass::ScreenSpriteIsOpaque() {
     // The screen layer is filled opaque and the software pass keeps its
-    // alpha, so the screen sprite drawn whole at full opacity, unturned and
-    // unscaled, replaces every pixel of the back buffer in the batch.
+    // alpha, so the screen sprite, listed and drawn whole at full opacity,
+    // unturned and unscaled, replaces every pixel of the back buffer in the
+    // batch.
     CSpriteTexture* sprite = screenSprite_.get();
-    if (sprite == nullptr || sprite->GetTextureLayer() != screenLayer_.get() ||
-        (fillColor_ >> 24) != 0xFF || sprite->IsVisible() == 0 || sprite->GetAlpha() != 255 ||
-        sprite->GetAdditive() != 0 || sprite->GetRotation() != 0.0f ||
-        sprite->GetScale().x != 1.0f || sprite->GetScale().y != 1.0f)
+    if (sprite == nullptr || sprite->GetPriority() == -1 ||
+        sprite->GetTextureLayer() != screenLayer_.get() || (fillColor_ >> 24) != 0xFF ||
+        sprite->IsVisible() == 0 || sprite->GetAlpha() != 255 || sprite->GetAdditive() != 0 ||
+        sprite->GetRotation() != 0.0f || sprite->GetScale().x != 1.0f ||
+        sprite->GetScale().y != 1.0f)
         return false;
     const plat::Vec2 position = sprite->GetPositionFloat();
     const plat::Vec2 origin = sprite->GetRotationCenter();
@@ -376,7 +378,7 @@ void CDirect3DClass::PrepareFrameMemory() {
         return;
     // The swap chain's back buffer and two frame slots. The screen layer's
     // store is written only when a frame cannot be composed straight into
-    // the back buffer (a screen shake, a texture sprite shown).
+    // the back buffer (a screen shake, a screen fade).
     constexpr int kScreenSizedStores = 3;
     plat::PixelBuffer::Prepare(size_t(original.first) * size_t(original.second),
                                kScreenSizedStores);

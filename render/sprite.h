@@ -133,8 +133,8 @@ public:
     virtual void Invalidate(int32_t flag, const RECT& rect);
     virtual int32_t IsLayerModified();
     // Composes the part of the sprite inside clip into dst (the screen layer,
-    // or the frame itself above a texture sprite); pixels outside clip are
-    // left as they are.
+    // or the frame itself while the screen sprite would copy that there
+    // unchanged); pixels outside clip are left as they are.
     virtual void DrawToLayer(ILayer* dst, const RECT& clip) = 0;
     // The part of the screen the sprite draws on when shown; false when it
     // cannot tell (a turned or scaled picture).

@@ -30,11 +30,9 @@ public:
     // which they were added.
     void SortDisplayList();
 
-    // The software sprites of the list composed into the layer, under the
-    // manager's lock: a frame of a list without texture sprites. The device's
-    // frame routine runs the whole pass instead (DrawDisplayList), which
-    // draws each run of software sprites at its place among the texture
-    // sprites.
+    // The software pass alone, under the manager's lock: the software
+    // sprites of the list composed into the layer. The device's frame
+    // routine runs the whole pass (DrawDisplayList), which begins with it.
     void DrawAll(ILayer* screenLayer);
     // Every visible sprite whose pixels live in main memory (layer kind
     // other than 2) composes itself into the layer in list order; with clip

@@ -89,9 +89,9 @@ void CMesWnd::FreeWindowParts() {
 int32_t CMesWnd::LoadParts() {
     if (CMesButton::LoadParts() == 0) return 0;
     if (frame_ != nullptr) return 1;
-    // Texture sprites, like the button parts: the draw pass puts every
-    // sprite in the order of priorities, so the script's sprites below the
-    // window stay under it whatever their kind.
+    // Texture sprites, like the button parts: they draw over every software
+    // sprite, and a script's texture sprite of a lower priority stays under
+    // them.
     prompt_ = AsLayer(
         CreatePart(kPromptX, kPromptY, kPromptSide, kPromptSide, kPromptDepth, kPartKind, 0));
     frame_ = AsLayer(CreatePart(0, 0, kWidth, kFrameHeight, kFrameDepth, kPartKind, 0));

@@ -545,6 +545,14 @@ int main(int argc, char** argv) {
                 layers.push_back({plate, kPlateX, kListTop + kPlateHeight * k, 255});
             bands = ChoiceLabelBands();
             bands.push_back(kMessageWindowBand);
+        } else if (scene == "black") {
+            // The screen closed by the fade sprite: black all over, the
+            // characters above its priority too.
+        } else if (scene == "swapped") {
+            // The harbour with the characters' places exchanged.
+            layers.push_back({ReadPicture(folder + "/bg2.akb.txt"), 0, 0, 255});
+            layers.push_back({ReadPicture(folder + "/chara_a.akb.txt"), 1110, 450, 255});
+            layers.push_back({ReadPicture(folder + "/chara_b.akb.txt"), 450, 450, 255});
         } else if (scene == "harbour") {
             // The second branch of the choice over everything before it,
             // below the message window's button bar.

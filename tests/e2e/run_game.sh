@@ -2317,6 +2317,32 @@ extras_after_movie)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
+fade_black)
+    # The fade sprite (priority 15) closes the screen over characters above
+    # its priority (fade_black.mes): the sea with both characters; a click
+    # closes it to black with the band wipe, and the characters stay under the
+    # black while the scene changes behind it; a click opens it on the
+    # harbour with the characters' places exchanged; a click closes it again
+    # and the first scene comes back behind the black; a click opens it with
+    # the screen library's fade of the fade sprite. Each rest waits for a
+    # click and its release, so one quick click goes on by one step.
+    make_game_at fade_black fade_black.mes
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    seen=$(wait_scene "$wid" first 30) || fail "the first scene never showed ($seen)"
+    keep_shot fade_first
+    for step in black:closed swapped:opened black:closed_again first:faded; do
+        scene=${step%%:*}
+        xdotool mousemove --window "$wid" 480 $((STRIP + 100)) click 1
+        seen=$(wait_scene "$wid" "$scene" 30)
+        found=$?
+        keep_shot "fade_${step#*:}"
+        ((found == 0)) || fail "after a click the screen is not $scene ($seen)"
+    done
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
 *)
     echo "unknown case $case_name"
     exit 2

@@ -1,8 +1,8 @@
 // Whole frames through the draw pass, compared with a compositor written
-// here from the blend rules: every sprite in the order of priorities, the
-// software ones by the layers' blend, the texture ones by the batch's, the
-// additive ones after them all; and turned and scaled sprites against their
-// geometry.
+// here from the blend rules: the software sprites into the screen layer by
+// priority, the texture sprites over it by priority, the additive ones after
+// them all; stacks that games make, pixel by pixel; and turned and scaled
+// sprites against their geometry.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +10,10 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "core/task.h"
+#include "render/create_part.h"
 #include "render/dib.h"
 #include "render/pronpt_anm.h"
 #include "render/sprite_anime.h"
@@ -169,7 +171,8 @@ TEST(DrawPass, ComposedFrameEqualsTheReferenceCompositor) {
     SoftwareSprite soft = MakeSoftware(20, 10, 70, 50, 2, 200, 12);
     SoftwareSprite hidden = MakeSoftware(0, 0, 40, 40, 3, 255, 13);
     hidden.sprite->SetVisibleFlag(0);
-    SoftwareSprite edge = MakeSoftware(130, 70, 60, 40, 4, 255, 14);
+    // Above every texture sprite's priority, still under them all.
+    SoftwareSprite edge = MakeSoftware(130, 70, 60, 40, 60, 255, 14);
     // Texture sprites at several priorities, made out of order; one additive
     // of low priority; one at opacity 0.
     TextureSprite high = MakeTexture(60, 30, 50, 40, 40, 255, 21);
@@ -211,71 +214,103 @@ TEST(DrawPass, ComposedFrameEqualsTheReferenceCompositor) {
     EXPECT_EQ(high.sprite->GetTextureLayer()->IsUploaded(), 0);
 }
 
-// Every sprite draws at its place in the order of priorities, whatever holds
-// its pixels (equal priorities in the order of listing); additive texture
-// sprites come last.
-TEST(DrawPass, SpritesDrawInPriorityOrderWhateverHoldsTheirPixels) {
-    struct Spec {
-        bool texture;
-        int x, y, w, h, priority, opacity;
-        bool additive = false;
+// Stacks that games make, each with the colour one pixel of the presented
+// frame must show. The software sprites (kinds 0 and 1) are composed by
+// priority into the bottom picture; every texture sprite draws over it in
+// list order (by priority), the screen sprite among them; additive ones
+// last. Each stack is drawn with the screen sprite in place (the bottom
+// picture composed straight into the back buffer) and moved by a pixel
+// (through the screen layer).
+TEST(DrawPass, StacksShowTheColourThePassGivesThem) {
+    enum class Kind { Dib, DibDc, Texture, Additive, Fade };
+    struct Sprite {
+        Kind kind;
+        int priority;  // the fade sprite's own is 15
+        uint32_t colour;
     };
-    struct Case {
+    struct Stack {
         const char* name;
-        std::vector<Spec> sprites;  // made in this order
-        std::vector<int> order;     // the order they must be drawn in
+        std::vector<Sprite> sprites;  // made in this order, each over the whole screen
+        uint32_t shown;
     };
-    const Case cases[] = {
-        {"a software sprite between two texture sprites",
-         {{true, 10, 10, 80, 60, 20, 255},
-          {false, 30, 20, 80, 60, 30, 200},
-          {true, 50, 30, 80, 50, 40, 255},
-          {false, 0, 0, kW, kH, 1, 255}},
-         {3, 0, 1, 2}},
-        {"a software sprite above a texture sprite of lower priority",
-         {{false, 20, 10, 90, 70, 50, 255}, {true, 40, 20, 90, 60, 10, 220}},
-         {1, 0}},
-        {"equal priorities in the order of listing",
-         {{true, 10, 10, 70, 60, 5, 255},
-          {false, 30, 20, 70, 60, 5, 180},
-          {true, 50, 30, 70, 50, 5, 255},
-          {false, 70, 20, 70, 60, 5, 255}},
-         {0, 1, 2, 3}},
-        {"below the screen sprite's priority, still in order",
-         {{false, 0, 0, 100, 80, -5, 255},
-          {true, 20, 10, 90, 60, -3, 255},
-          {false, 40, 30, 90, 60, 1, 255}},
-         {0, 1, 2}},
-        {"an additive sprite after a software sprite above it",
-         {{true, 20, 10, 90, 60, 2, 255, true}, {false, 30, 20, 90, 60, 30, 255}},
-         {1, 0}},
+    constexpr uint32_t kBack = 0xFF204060u, kChara = 0xFFD0A080u, kPart = 0xFF3050C0u;
+    const Stack stacks[] = {
+        {"the fade sprite shown black over a background and a character at 20",
+         {{Kind::Dib, 0, kBack}, {Kind::Dib, 20, kChara}, {Kind::Fade, 15, 0xFF000000u}},
+         0xFF000000u},
+        {"a system screen's View Layer at 111 over a script's software sprite at 150",
+         {{Kind::Dib, 150, kChara}, {Kind::Texture, 111, kPart}},
+         kPart},
+        {"the message window's frame at 36 over a script's software sprite at 50",
+         {{Kind::Texture, 36, kPart}, {Kind::Dib, 50, kChara}},
+         kPart},
+        {"a script's texture sprite at 5 over characters at 10",
+         {{Kind::Dib, 0, kBack}, {Kind::Texture, 5, kPart}, {Kind::DibDc, 10, kChara}},
+         kPart},
+        {"the movie layer (a texture at 0, made first) over the scripts' layer 0",
+         {{Kind::Texture, 0, kPart}, {Kind::Dib, 0, kBack}},
+         kPart},
+        {"a texture at 0 listed after a software layer 0",
+         {{Kind::Dib, 0, kBack}, {Kind::Texture, 0, kPart}},
+         kPart},
+        {"a texture at a negative priority under the screen sprite",
+         {{Kind::Dib, -5, kBack}, {Kind::Texture, -3, kPart}},
+         kBack},
+        {"a texture at a negative priority over nothing: the fill colour",
+         {{Kind::Texture, -3, kPart}},
+         0xFF000000u},
+        {"a texture at -1 is never drawn",
+         {{Kind::Dib, 0, kBack}, {Kind::Texture, -1, kPart}},
+         kBack},
+        {"an additive texture at 2 after a texture at 50 and a software sprite at 30",
+         {{Kind::Additive, 2, 0xFF402010u}, {Kind::Dib, 30, kChara}, {Kind::Texture, 50, kPart}},
+         kPart + 0x00402010u},
+        {"software sprites by priority, not by the order they were made",
+         {{Kind::Dib, 30, kChara}, {Kind::DibDc, 20, kBack}},
+         kChara},
+        {"software sprites of equal priority in the order they were made",
+         {{Kind::Dib, 7, kChara}, {Kind::DibDc, 7, kBack}},
+         kBack},
+        {"texture sprites by priority, equal priorities in the order they were made",
+         {{Kind::Texture, 40, kChara}, {Kind::Texture, 20, kBack}, {Kind::Texture, 40, kPart}},
+         kPart},
     };
     ScreenSettings settings(kW, kH, kW, kH);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        DeviceScope scope;
-        std::vector<SoftwareSprite> software(c.sprites.size());
-        std::vector<TextureSprite> textures(c.sprites.size());
-        for (size_t i = 0; i < c.sprites.size(); ++i) {
-            const Spec& s = c.sprites[i];
-            const uint32_t seed = 90 + static_cast<uint32_t>(i);
-            if (s.texture) {
-                textures[i] = MakeTexture(s.x, s.y, s.w, s.h, s.priority, s.opacity, seed);
-                textures[i].sprite->SetAdditive(s.additive ? 1 : 0);
-            } else {
-                software[i] = MakeSoftware(s.x, s.y, s.w, s.h, s.priority, s.opacity, seed);
+    for (const Stack& stack : stacks) {
+        for (const bool moved : {false, true}) {
+            SCOPED_TRACE(std::string(stack.name) + (moved ? ", through the screen layer" : ""));
+            DeviceScope scope;
+            std::vector<std::unique_ptr<CSprite, void (*)(CSprite*)>> parts;
+            std::unique_ptr<CFadeSprite> fade;
+            for (const Sprite& s : stack.sprites) {
+                ILayer* layer = nullptr;
+                CSprite* sprite = nullptr;
+                if (s.kind == Kind::Fade) {
+                    fade = std::make_unique<CFadeSprite>();
+                    fade->Init();
+                    layer = fade->GetLayer();
+                    sprite = fade.get();
+                } else {
+                    const int32_t kind = s.kind == Kind::Dib     ? kLayerDIB
+                                         : s.kind == Kind::DibDc ? kLayerDIBDC
+                                                                 : kLayerTexture;
+                    sprite = CreatePart(0, 0, kW, kH, s.priority, kind, 0);
+                    ASSERT_NE(sprite, nullptr);
+                    parts.emplace_back(sprite, [](CSprite* p) { FreePart(p); });
+                    layer = dynamic_cast<ILayer*>(sprite);
+                    if (s.kind == Kind::Additive)
+                        static_cast<CSpriteTexture*>(sprite)->SetAdditive(1);
+                }
+                ASSERT_NE(layer, nullptr);
+                layer->FillRect(0, 0, kW, kH, s.colour, 1);
+                sprite->SetAlpha(255);
+                sprite->SetVisibleFlag(1);
             }
+            if (moved) scope.d3d->GetScreenSprite()->SetPosition(1, 0);
+            scope.d3d->RenderFrame();
+            const uint32_t shown = PresentedFrame(scope.d3d)[kH / 2 * kW + kW / 2];
+            EXPECT_EQ(shown, stack.shown) << std::hex << shown << " instead of " << stack.shown;
         }
-        scope.d3d->RenderFrame();
-        std::vector<uint32_t> expected(kW * kH, 0xFF000000u);
-        for (int i : c.order) {
-            const Spec& s = c.sprites[static_cast<size_t>(i)];
-            if (s.texture)
-                RefTexture(expected, textures[i].pic, s.w, s.h, s.x, s.y, s.opacity, s.additive);
-            else
-                RefSoftware(expected, software[i].pic, s.w, s.h, s.x, s.y, s.opacity);
-        }
-        ExpectPresented(scope.d3d, expected);
     }
 }
 

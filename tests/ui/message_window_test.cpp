@@ -308,7 +308,8 @@ TEST_F(MessageWindow, TheIdleWaitKeepsTheTimesWhileThePageRests) {
 
 // A texture sprite of the script's (library 19, kind 1) lies under the
 // window when its priority is below the window's parts and over it when it
-// is above them: the draw pass follows the priorities whatever the kinds.
+// is above them: the window's parts are texture sprites too, drawn by
+// priority among the script's.
 TEST_F(MessageWindow, AScriptsTextureSpriteStaysAtItsPlaceAmongTheWindowsParts) {
     // Sprite 20: a red texture sprite over the whole screen, shown.
     StartWithPage("あいうえお", "",
