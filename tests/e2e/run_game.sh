@@ -2329,7 +2329,9 @@ close_box_keeps_sound_settings | term_keeps_sound_settings)
     # frame (openbox) answered はい (the BGM volume), or by SIGTERM (the voice
     # volume). config.xml keeps what the page showed, as leaving it does.
     if [[ $case_name == close_box_* ]]; then
-        command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 77; }
+        for tool in openbox xwininfo; do
+            command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+        done
         openbox >"$work/openbox.log" 2>&1 &
         wm=$!
         trap 'kill -9 ${pid:-} $wm 2>/dev/null; rm -rf "$work"' EXIT
