@@ -236,7 +236,17 @@ int CVelmorApp::InitInstance() {
     try {
         CStringUTF8 mutexName =
             xml[4] ? xml[4]->GetString("/MUTEX_NAME", "__X_M_P_P_E_Y_T__") : "__X_M_P_P_E_Y_T__";
-        if (CheckSingleInstance(mutexName) == 0) return 0;
+        if (CheckSingleInstance(mutexName) == 0) {
+            // No window and no box: a line on the terminal says why nothing
+            // opened.
+            if (instanceLock_.HeldElsewhere())
+                std::fprintf(stderr, "start-up: \"%s\" is already running; this copy ends\n",
+                             title.c_str());
+            else
+                std::fprintf(stderr, "start-up: the single-instance lock %s cannot be made (%s)\n",
+                             instanceLock_.Path().c_str(), instanceLock_.Error().c_str());
+            return 0;
+        }
         heldInstance_ = true;
         // A save cut off by a crash or a power cut is made whole or undone
         // before anything reads the save folders.
@@ -449,7 +459,7 @@ int VelmorMain(void* instance, const CStringUTF8& commandLine, int32_t showComma
     int exitCode = 0;
     if (app.InitInstance() == 1) {
         if (app.Run() == 0) exitCode = 1;
-    } else if (app.HoldsInstance()) {
+    } else if (!app.IsSecondInstance()) {
         exitCode = 1;
     }
     app.ExitInstance();

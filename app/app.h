@@ -108,8 +108,9 @@ public:
     // cannot be written is told in a message box. False when nothing was
     // written.
     bool SaveConfig();
-    // This run holds the single-instance lock (it is not a second start).
-    bool HoldsInstance() const { return heldInstance_; }
+    // This run found another one holding the single-instance lock (a
+    // second start, which quits at once).
+    bool IsSecondInstance() const { return !heldInstance_ && instanceLock_.HeldElsewhere(); }
 
     // The main window and its display-mode handler while they exist.
     CVelmorView* View() { return view_; }

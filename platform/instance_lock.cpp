@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace plat {
 
@@ -54,14 +56,21 @@ std::string InstanceLock::SanitizeName(const std::string& name) {
 
 bool InstanceLock::Acquire(const std::string& name) {
     Release();
+    heldElsewhere_ = false;
+    error_.clear();
     std::string folder = RuntimeFolder();
     // /tmp is shared by every user: the user id keeps their locks apart.
     std::string prefix = folder == "/tmp/" ? "tavrosel_re-" + std::to_string(::getuid()) + "-"
                                            : std::string("tavrosel_re-");
     path_ = folder + prefix + SanitizeName(name) + ".lock";
     int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        error_ = std::strerror(errno);
+        return false;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        heldElsewhere_ = errno == EWOULDBLOCK;
+        error_ = std::strerror(errno);
         ::close(fd);
         return false;
     }

@@ -18,6 +18,10 @@ public:
     bool Acquire(const std::string& name);
     void Release();
     bool Held() const { return fd_ >= 0; }
+    // After an Acquire that failed: true when another holder has the lock,
+    // false when the lock file could not be made or locked (Error says why).
+    bool HeldElsewhere() const { return heldElsewhere_; }
+    const std::string& Error() const { return error_; }
     // The lock file's path (after Acquire).
     const std::string& Path() const { return path_; }
 
@@ -31,7 +35,9 @@ public:
 
 private:
     int fd_ = -1;
+    bool heldElsewhere_ = false;
     std::string path_;
+    std::string error_;
 };
 
 }  // namespace plat

@@ -381,6 +381,9 @@ void CSoundConfig::Hide() {
 }
 
 void CSoundConfig::Close() {
+    // A visit ended from outside the page (the program's end, the window
+    // gone, back to the title) keeps what the page shows, as leaving it does.
+    if (running != 0) WriteAllConfig(*this);
     Hide();
     LoadExtraConfig(*this);
     ApplyGroupVolume(soundEnable, kGroupAll, masterVolume);

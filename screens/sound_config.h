@@ -98,7 +98,8 @@ public:
     void Show() override;
     void Hide() override;
     // Fades out, loads the record from config.xml again and applies it to
-    // the music and effect channels.
+    // the music and effect channels. A visit that the page did not end
+    // itself writes the record first.
     void Close() override;
     void Open() override;
     void Update() override;

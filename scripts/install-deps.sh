@@ -15,7 +15,7 @@ packages=(
   unicode-data
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xdotool x11-apps x11-xserver-utils fonts-ipafont-gothic ffmpeg vorbis-tools openbox
+  xvfb xdotool x11-apps x11-utils x11-xserver-utils fonts-ipafont-gothic ffmpeg vorbis-tools openbox
   # a second face for characters the Japanese one lacks (the menu strip test)
   fonts-dejavu-core
   # the start-up and rest benchmark (bench/startup_rest.py)

@@ -1294,11 +1294,16 @@ startup_single_instance)
     [[ "$WIDTH" == 960 && "$HEIGHT" == 560 ]] || fail "window is ${WIDTH}x${HEIGHT}, not 960x560"
     xwd -silent -id "$wid" >"$work/shot.xwd" || fail "no screenshot"
     [[ -s "$work/shot.xwd" ]] || fail "empty screenshot"
-    # A second start in the same game ends at once, silently, with no window.
-    (cd "$dir" && timeout 20 ./tavrosel_re) >"$work/second.log" 2>&1
+    # A second start in the same game ends at once with no window and no
+    # box: one line on the terminal says that the game already runs, and
+    # the exit code is 0 (no failure). Its standard output stays empty.
+    (cd "$dir" && timeout 20 ./tavrosel_re) >"$work/second.out" 2>"$work/second.log"
     second=$?
     [[ $second == 0 ]] || fail "the second instance ended with $second"
     grep -q "message box" "$work/second.log" && fail "the second instance showed a message"
+    [[ $(cat "$work/second.log") == 'start-up: "tavrosel_re sample" is already running; this copy ends' ]] ||
+        fail "the second instance did not say that the game already runs: $(cat "$work/second.log")"
+    [[ -s "$work/second.out" ]] && fail "the second instance wrote to its standard output"
     [[ $(count_windows) == 1 ]] || fail "more than one main window"
     kill -0 "$pid" 2>/dev/null || fail "the first instance ended"
     # The window can be up before its first frame is shown.
@@ -2342,6 +2347,78 @@ fade_black)
     grep -q "message box" "$work/run.log" && fail "a message was shown"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
+close_box_keeps_sound_settings | term_keeps_sound_settings)
+    # The sound settings from the menu ("環境設定" -> "サウンド設定") and a
+    # volume dragged past its slider's left end; then the program is ended
+    # with the page still open: by the close box of the window manager's
+    # frame (openbox) answered はい (the BGM volume), or by SIGTERM (the voice
+    # volume). config.xml keeps what the page showed, as leaving it does.
+    if [[ $case_name == close_box_* ]]; then
+        for tool in openbox xwininfo; do
+            command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+        done
+        openbox >"$work/openbox.log" 2>&1 &
+        wm=$!
+        trap 'kill -9 ${pid:-} $wm 2>/dev/null; rm -rf "$work"' EXIT
+        group=Music knob=558 row=91  # BGM at 65 %: design 1117, 183
+    else
+        group=Voice knob=647 row=151  # voice at 100 %: design 1294, 302
+    fi
+    make_game_at "$case_name" sound_settings.mes
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    nested_value() {  # file parent key: the text of <key> inside <parent>
+        sed -n "/<$2>/,/<\/$2>/p" "$1" | sed -n "s:.*<$3>\(.*\)</$3>.*:\1:p" | head -1
+    }
+    before=$(nested_value "$dir/Save/config.xml" "$group" Volume)
+    [[ -z $before ]] || fail "config.xml already holds a $group volume ($before)"
+    sleep 1
+    shot "$wid" "$work/game.rgb" || fail "no screenshot"
+    # The leave button's face (design 1729, 941) tells the page is open; the
+    # left end of the slider (design 790) where the knob lands.
+    leave_x=864 leave_y=$((STRIP + 470)) end_x=395
+    choose_menu_item "$wid" 190 210 $((STRIP + 36))
+    wait_pixel "$wid" $leave_x $leave_y != "$(pixel "$work/game.rgb" $leave_x $leave_y "$WIDTH")" 20 ||
+        fail "サウンド設定 did not open the sound settings"
+    wait_still "$wid" 10 || fail "the sound settings did not settle"
+    shot "$wid" "$work/page.rgb" || fail "no screenshot"
+    xdotool mousemove --window "$wid" $knob $((STRIP + row)) mousedown 1
+    sleep 0.3
+    xdotool mousemove --window "$wid" $(((knob + 350) / 2)) $((STRIP + row))
+    sleep 0.3
+    xdotool mousemove --window "$wid" 350 $((STRIP + row))
+    sleep 0.3
+    xdotool mouseup 1
+    xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+    wait_pixel "$wid" $end_x $((STRIP + row)) != "$(pixel "$work/page.rgb" $end_x $((STRIP + row)) "$WIDTH")" 10 ||
+        fail "the $group knob did not move to the slider's left end"
+    keep_shot "${case_name}_dragged"
+    if [[ $case_name == close_box_* ]]; then
+        # The frame's close box: the rightmost button of its title bar.
+        frame=$(xwininfo -id "$wid" -tree | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+        read -r bx by < <(xwininfo -id "$frame" -tree |
+            awk '/ 12x12\+/ { split($NF, p, "+"); if (p[2] > x) { x = p[2]; y = p[3] } } END { print x, y }')
+        [[ -n $bx ]] || fail "the window manager's frame has no close box"
+        xdotool mousemove $((bx + 6)) $((by + 6)) click 1
+        wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "==" "$DIALOG_COLOUR" 15 ||
+            fail "the close box did not show the exit confirmation"
+        keep_shot "${case_name}_confirmation"
+        player_click "$wid" "$YES_X" "$BUTTON_Y" dialog_gone "$wid"
+        wait_exit 20 || fail "はい did not end the program"
+    else
+        kill -TERM "$pid"
+        wait_exit 20 || fail "SIGTERM did not end the program"
+    fi
+    [[ $status == 0 ]] || fail "exit code $status"
+    volume=$(nested_value "$dir/Save/config.xml" "$group" Volume)
+    [[ $volume == 0 ]] || fail "the $group volume kept is '$volume', not 0"
+    # Not left by the page's own buttons: the next top page stays as it was.
+    [[ -z $(xml_value "$dir/Save/config.xml" TopPage) ]] || fail "the program's end set the top page"
+    # The start script makes no read-text record, which a confirmed quit
+    # says as it writes the record; nothing else is told.
+    [[ $(grep -c "message box" "$work/run.log") == $(grep -c "既読バッファが作成されていません" "$work/run.log") ]] ||
+        fail "a message was shown"
     ;;
 *)
     echo "unknown case $case_name"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "tests/tools/temp_dir.h"
@@ -67,14 +68,28 @@ TEST(InstanceLock, SecondAcquireFailsUntilReleased) {
     EXPECT_TRUE(first.Held());
     EXPECT_FALSE(second.Acquire("game"));
     EXPECT_FALSE(second.Held());
+    EXPECT_TRUE(second.HeldElsewhere());
     InstanceLock other;
     EXPECT_TRUE(other.Acquire("another game"));
     first.Release();
     EXPECT_TRUE(second.Acquire("game"));
+    EXPECT_FALSE(second.HeldElsewhere());
     {
         InstanceLock scoped;
         EXPECT_FALSE(scoped.Acquire("another game"));
     }
+}
+
+// A lock file that cannot be made is no other holder: the failure says why.
+TEST(InstanceLock, ALockFileThatCannotBeMadeIsNotHeldElsewhere) {
+    TempDir dir;
+    RuntimeDir env(dir.Path().c_str());
+    ASSERT_TRUE(std::filesystem::create_directory(dir.Path() + "tavrosel_re-game.lock"));
+    InstanceLock lock;
+    EXPECT_FALSE(lock.Acquire("game"));
+    EXPECT_FALSE(lock.Held());
+    EXPECT_FALSE(lock.HeldElsewhere());
+    EXPECT_FALSE(lock.Error().empty());
 }
 
 TEST(InstanceLock, HostileNamesStayInTheRuntimeFolder) {

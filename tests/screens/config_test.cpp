@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/screen_manager.h"
 #include "core/config.h"
 #include "core/xml.h"
 #include "screens/config.h"
@@ -315,6 +316,35 @@ TEST_F(ConfigScreen, LeaveAndCancelWriteTheWholeRecord) {
         EXPECT_EQ(Stored("/Config/MesWnd/Speed"), 50);
         EXPECT_EQ(Stored("/Config/TopPage"), 0);
         EXPECT_EQ(screen.keepView, 0);
+    }
+}
+
+// The program ending with the page open (the window gone, or a confirmed
+// quit from the menu thrown through the page) keeps what the page shows,
+// as leaving it does; the next top page stays as it was.
+TEST_F(ConfigScreen, TheProgramsEndKeepsWhatThePageShows) {
+    for (bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit confirmed" : "window gone");
+        h.settings.Set("/Config/TopPage", 1);
+        h.settings.Set("/Config/MesWnd/KutoutenWait", 1);
+        SetConfigDialogEnable(1, 0);  // the quit asks nothing
+        const uint32_t t = h.now + 800;
+        ClickAt(672, 249, t);  // punctuation wait off
+        if (quit) {
+            h.At(t + 400, [&] { *h.doc->RequestWord() |= CScreenManager::kRequestQuit; });
+            h.limit = h.now + 10000;
+        } else {
+            h.limit = t + 400;
+        }
+        int64_t code = -1;
+        try {
+            h.Run(screen);
+        } catch (tagDOCUMENT_CODE thrown) {
+            code = thrown;
+        }
+        EXPECT_EQ(code, quit ? int64_t{kDocEndProgram} : -1);
+        EXPECT_EQ(Stored("/Config/MesWnd/KutoutenWait"), 0);
+        EXPECT_EQ(Stored("/Config/TopPage"), 1);
     }
 }
 

@@ -365,6 +365,38 @@ TEST_F(SoundConfigThreadedTest, EveryWayOutWritesTheSettingsAndOnlyTheTabKeepsTh
     }
 }
 
+// The program ending with the page open (the window gone, or a confirmed
+// quit from the menu thrown through the page) keeps what the page shows,
+// as leaving it does, and the music plays on at it; the next top page
+// stays as it was.
+TEST_F(SoundConfigThreadedTest, TheProgramsEndKeepsWhatThePageShows) {
+    CFuncMusic(*h.doc).Play("TRACK.WAV", 0, 1);
+    for (bool quit : {false, true}) {
+        SCOPED_TRACE(quit ? "quit confirmed" : "window gone");
+        h.settings.Set("/Config/TopPage", 0);
+        h.settings.Set("/Config/Music/Volume", 100);
+        SetConfigDialogEnable(1, 0);  // the quit asks nothing
+        const uint32_t t = h.now + 800;
+        Drag(KnobX(kGroupBgm, 1.0f), 183, 700, t, t + 400);
+        if (quit) {
+            h.At(t + 600, [&] { *h.doc->RequestWord() |= CScreenManager::kRequestQuit; });
+            h.limit = h.now + 10000;
+        } else {
+            h.limit = t + 600;
+        }
+        int64_t code = -1;
+        try {
+            h.Run(*screen);
+        } catch (tagDOCUMENT_CODE thrown) {
+            code = thrown;
+        }
+        EXPECT_EQ(code, quit ? int64_t{kDocEndProgram} : -1);
+        EXPECT_EQ(Stored("/Config/Music/Volume"), 0);
+        EXPECT_EQ(MusicLevel(), -5000);
+        EXPECT_EQ(Stored("/Config/TopPage"), 0);
+    }
+}
+
 TEST_F(SoundConfigThreadedTest, RestoreStaysOpenWithTheFactorySettings) {
     h.settings.Set("/Config/Music/Enable", 0);
     h.settings.Set("/Config/Master/Volume", 20);
