@@ -68,6 +68,10 @@ public:
     virtual bool QuickSave() { return false; }
     virtual void QuickLoad() {}
     virtual void LoadRecordedSlot() {}
+    // At start, before the start script reads them: a system flag file of
+    // either save set that is there but cannot be read is put aside and
+    // made anew with the saves that load listed again (told once).
+    virtual void RepairSystemFlagFiles() {}
     // The choice window run modally over the current choice group; false
     // (nothing run) when there is none. Its result is the picked value + 1.
     virtual bool RunChoice(SCRIPT_VALUE& result) {

@@ -5,7 +5,7 @@
 namespace {
 
 // Indexed by language, then by BrokenFile.
-const char* const kFormats[4][6] = {
+const char* const kFormats[4][10] = {
     {
         "The flag file is damaged.\n%s",
         "The archive's header cannot be read.\n%s",
@@ -15,6 +15,16 @@ const char* const kFormats[4][6] = {
         "The settings file could not be read, so the settings were reset to their defaults.\n"
         "A file that could not be read before is kept as:\n%s",
         "The voice file is damaged and cannot be played.\n%s\n%s",
+        "The flag file %s could not be read, so it was made anew.\n"
+        "Every save whose files are whole is listed again.\n"
+        "What the file recorded, such as the gallery and the endings, starts afresh.\n"
+        "The file that could not be read is kept as:\n%s",
+        "The flag file %s could not be read, so it was made anew.\n"
+        "Every save whose files are whole is listed again.\n"
+        "What the file recorded, such as the gallery and the endings, starts afresh.\n"
+        "A file that could not be read before is kept as:\n%s",
+        "The game could not be saved.\n%s",
+        "%s could not be written.\n%s",
     },
     {
         "标志文件已损坏\n%s",
@@ -23,6 +33,16 @@ const char* const kFormats[4][6] = {
         "无法读取设置文件，已将设置恢复为初始值。\n无法读取的文件已保存为以下名称。\n%s",
         "无法读取设置文件，已将设置恢复为初始值。\n以前无法读取的文件已保存为以下名称。\n%s",
         "语音文件已损坏，无法播放\n%s\n%s",
+        "无法读取标志文件 %s，已重新创建。\n"
+        "文件完好的存档已全部重新列出。\n"
+        "画廊、结局等该文件中的记录已恢复为初始状态。\n"
+        "无法读取的文件已保存为以下名称。\n%s",
+        "无法读取标志文件 %s，已重新创建。\n"
+        "文件完好的存档已全部重新列出。\n"
+        "画廊、结局等该文件中的记录已恢复为初始状态。\n"
+        "以前无法读取的文件已保存为以下名称。\n%s",
+        "无法保存。\n%s",
+        "无法写入 %s。\n%s",
     },
     {
         "旗標檔案已損壞\n%s",
@@ -31,6 +51,16 @@ const char* const kFormats[4][6] = {
         "無法讀取設定檔，已將設定還原為初始值。\n無法讀取的檔案已保存為以下名稱。\n%s",
         "無法讀取設定檔，已將設定還原為初始值。\n以前無法讀取的檔案已保存為以下名稱。\n%s",
         "語音檔案已損壞，無法播放\n%s\n%s",
+        "無法讀取旗標檔案 %s，已重新建立。\n"
+        "檔案完好的存檔已全部重新列出。\n"
+        "圖庫、結局等該檔案中的記錄已還原為初始狀態。\n"
+        "無法讀取的檔案已保存為以下名稱。\n%s",
+        "無法讀取旗標檔案 %s，已重新建立。\n"
+        "檔案完好的存檔已全部重新列出。\n"
+        "圖庫、結局等該檔案中的記錄已還原為初始狀態。\n"
+        "以前無法讀取的檔案已保存為以下名稱。\n%s",
+        "無法存檔。\n%s",
+        "無法寫入 %s。\n%s",
     },
     {
         "フラグファイルが壊れています\n%s",
@@ -41,6 +71,16 @@ const char* const kFormats[4][6] = {
         "設定ファイルを読み込めなかったため、設定を初期値に戻しました。\n"
         "以前に読み込めなかったファイルが次の名前で残っています。\n%s",
         "音声ファイルが壊れているため再生できません\n%s\n%s",
+        "フラグファイル %s を読み込めなかったため、作り直しました。\n"
+        "壊れていないセーブデータはすべて一覧に戻してあります。\n"
+        "ギャラリーやエンディングなどの記録は初期状態に戻りました。\n"
+        "読み込めなかったファイルは次の名前で残してあります。\n%s",
+        "フラグファイル %s を読み込めなかったため、作り直しました。\n"
+        "壊れていないセーブデータはすべて一覧に戻してあります。\n"
+        "ギャラリーやエンディングなどの記録は初期状態に戻りました。\n"
+        "以前に読み込めなかったファイルが次の名前で残っています。\n%s",
+        "セーブできませんでした。\n%s",
+        "%s に書き込めませんでした。\n%s",
     },
 };
 

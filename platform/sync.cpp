@@ -1,11 +1,14 @@
 #include "platform/sync.h"
 
+#include "platform/file.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include <sys/stat.h>
 #include <time.h>
 
 namespace plat {
@@ -106,13 +109,27 @@ void SetClockForTesting(std::function<uint32_t()> clock) {
     g_hasTestClock.store(static_cast<bool>(g_testClock), std::memory_order_release);
 }
 
-LocalTime GetLocalTime() {
-    const time_t now = time(nullptr);
+namespace {
+
+LocalTime LocalTimeOf(time_t when) {
     struct tm t {};
-    localtime_r(&now, &t);
+    localtime_r(&when, &t);
     return {static_cast<uint16_t>(t.tm_year + 1900), static_cast<uint16_t>(t.tm_mon + 1),
             static_cast<uint16_t>(t.tm_mday),        static_cast<uint16_t>(t.tm_hour),
             static_cast<uint16_t>(t.tm_min),         static_cast<uint16_t>(t.tm_sec)};
+}
+
+}  // namespace
+
+LocalTime GetLocalTime() {
+    return LocalTimeOf(time(nullptr));
+}
+
+bool GetFileLocalTime(const std::string& utf8Path, LocalTime& out) {
+    struct stat st {};
+    if (::stat(NativePath(utf8Path).c_str(), &st) != 0) return false;
+    out = LocalTimeOf(st.st_mtime);
+    return true;
 }
 
 }  // namespace plat

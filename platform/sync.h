@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace plat {
 
@@ -46,5 +47,7 @@ struct LocalTime {
     uint16_t year, month, day, hour, minute, second;
 };
 LocalTime GetLocalTime();
+// The local time a file was last written; false when it cannot be asked.
+bool GetFileLocalTime(const std::string& utf8Path, LocalTime& out);
 
 }  // namespace plat

@@ -1,9 +1,11 @@
 #include "screens/save_load.h"
 
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 #include "app/document.h"
+#include "core/broken_file_text.h"
 #include "core/config.h"
 #include "core/file.h"
 #include "core/folder_change.h"
@@ -22,6 +24,8 @@ namespace {
 
 // The suffix of a new file while it is written beside the one it replaces.
 const char kStagedSuffix[] = ".new";
+// The suffix a system flag file that cannot be read is kept under.
+const char kKeptSuffix[] = ".bad";
 
 // The file name of a path in the save folder.
 std::string FileName(const CStringUTF8& path) {
@@ -46,6 +50,27 @@ void RemoveFile(const CStringUTF8& path) {
     if (plat::PathExists(path.Str())) plat::DeleteFile(path.Str());
 }
 
+// A used record stamped with the time, without a note.
+SAVE_SLOT_INFO UsedRecord(const plat::LocalTime& t) {
+    SAVE_SLOT_INFO info;
+    info.used = 1;
+    info.year = t.year;
+    info.month = t.month;
+    info.day = t.day;
+    info.hour = t.hour;
+    info.minute = t.minute;
+    info.second = t.second;
+    return info;
+}
+
+// Whether record a was saved after record b.
+bool SavedLater(const SAVE_SLOT_INFO& a, const SAVE_SLOT_INFO& b) {
+    auto key = [](const SAVE_SLOT_INFO& r) {
+        return std::make_tuple(r.year, r.month, r.day, r.hour, r.minute, r.second);
+    };
+    return key(a) > key(b);
+}
+
 }  // namespace
 
 CStringUTF8 ISaveLoad::FlagFilePath(uint32_t slot) const {
@@ -62,6 +87,21 @@ CStringUTF8 ISaveLoad::ThumbnailPath(uint32_t slot) const {
 
 CStringUTF8 ISaveLoad::SelectFilePath(uint32_t slot) const {
     return MakeFormattedString("%ssel%03u", document_->saveFolder.c_str(), slot);
+}
+
+CStringUTF8 ISaveLoad::Shown(const CStringUTF8& path) const {
+    return ShownSavePath(*document_, path);
+}
+
+CStringUTF8 ISaveLoad::NotWritten(const CStringUTF8& path) const {
+    return MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotWritten, document_->language),
+                               Shown(path).c_str(), LastFileErrorText().c_str());
+}
+
+void ISaveLoad::TellSaveFailed(const CStringUTF8& why) {
+    ShowMessageBox(
+        0, MakeFormattedString(BrokenFileFormat(BrokenFile::kSaveFailed, document_->language),
+                               why.c_str()));
 }
 
 // ---- the table ----------------------------------------------------------------------------
@@ -97,12 +137,16 @@ uint16_t ISaveLoad::GetContinueSlot() const {
     return table ? ReadSlotTableU16(table + kTailOffset + 2) : 0;
 }
 
-bool ISaveLoad::LoadTable() {
+bool ISaveLoad::LoadTable(CStringUTF8* why) {
     uint8_t* table = Table();
     if (table == nullptr) {
-        ShowMessageBox(0, MakeFormattedString("The flag buffer (%zu bytes) cannot hold the "
-                                              "save-slot table (%zu bytes)",
-                                              variables_->flagBuffer.size(), kSaveSlotTableSize));
+        const CStringUTF8 text = MakeFormattedString(
+            "The flag buffer (%zu bytes) cannot hold the save-slot table (%zu bytes)",
+            variables_->flagBuffer.size(), kSaveSlotTableSize);
+        if (why != nullptr)
+            *why = text;
+        else
+            ShowMessageBox(0, text);
         return false;
     }
     // A fresh install has no system flag file and so no saves yet.
@@ -111,8 +155,15 @@ bool ISaveLoad::LoadTable() {
         return true;
     }
     CFuncFlag flags(*document_);
+    CStringUTF8 held;
+    if (why != nullptr) flags.HoldReports(&held);
     FLAG_OBJECT system;
-    if (!flags.LoadFlagFile(0, &system)) return false;
+    if (!flags.LoadFlagFile(0, &system)) {
+        if (why != nullptr)
+            *why = MakeFormattedString(BrokenFileFormat(BrokenFile::kFlagFile, document_->language),
+                                       Shown(FlagFilePath(0)).c_str());
+        return false;
+    }
     if (system.flagBuffer.size() < kSaveSlotTableSize) {
         std::memset(table, 0, kSaveSlotTableSize);
         if (!system.flagBuffer.empty())
@@ -143,39 +194,53 @@ void ISaveLoad::AddSlotMove(CFolderChange& change, uint32_t from, uint32_t to) c
 
 bool ISaveLoad::CommitChange(CFolderChange& change) {
     if (change.Commit()) return true;
-    if (!change.FailedFrom().IsEmpty())
-        ShowMessageBox(0,
-                       MakeFormattedString("%s\nold:%s\nnew:%s", "Failed to rename the file.",
-                                           change.FailedFrom().c_str(), change.FailedTo().c_str()));
-    else
-        ShowMessageBox(0,
-                       MakeFormattedString("%s%s が作成出来ません。", document_->saveFolder.c_str(),
-                                           CFolderChange::kJournal));
+    ShowMessageBox(0, ChangeFailure(change));
     return false;
 }
 
+CStringUTF8 ISaveLoad::ChangeFailure(const CFolderChange& change) const {
+    if (!change.FailedFrom().IsEmpty())
+        return MakeFormattedString("%s\nold:%s\nnew:%s", "Failed to rename the file.",
+                                   change.FailedFrom().c_str(), change.FailedTo().c_str());
+    return MakeFormattedString("%s%s が作成出来ません。", document_->saveFolder.c_str(),
+                               CFolderChange::kJournal);
+}
+
 bool ISaveLoad::CommitWithSystemFile(CFolderChange& change, CFuncFlag& flags,
-                                     const std::function<bool()>& write) {
+                                     const std::function<bool()>& write, CStringUTF8& why) {
     const CStringUTF8 system = FlagFilePath(0);
     const CStringUTF8 staged = system + kStagedSuffix;
+    CStringUTF8 held;
+    flags.HoldReports(&held);
     RemoveFile(staged);
     bool ok = true;
     if (plat::PathExists(system.Str())) {
-        // A broken system file is reported and left alone: what it holds
-        // cannot be carried over.
+        // A broken system file is left alone: what it holds cannot be
+        // carried over.
         FLAG_OBJECT check;
         std::string bytes;
-        ok = flags.LoadFlagFile(0, &check) && ReadWholeFile(system, bytes) &&
-             WriteFileAtomically(staged, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        if (!flags.LoadFlagFile(0, &check)) {
+            why = MakeFormattedString(BrokenFileFormat(BrokenFile::kFlagFile, document_->language),
+                                      Shown(system).c_str());
+            ok = false;
+        } else if (!ReadWholeFile(system, bytes) ||
+                   !WriteFileAtomically(staged, bytes.data(),
+                                        static_cast<uint32_t>(bytes.size()))) {
+            why = NotWritten(staged);
+            ok = false;
+        }
     }
     if (ok) {
         flags.RedirectSlot(0, staged);
         ok = write();
+        if (!ok) why = held.IsEmpty() ? NotWritten(staged) : held;
     }
     if (ok) {
         change.Put(FileName(staged), FileName(system));
-        ok = CommitChange(change);
+        ok = change.Commit();
+        if (!ok) why = ChangeFailure(change);
     }
+    flags.HoldReports(nullptr);
     if (!ok) RemoveFile(staged);
     return ok;
 }
@@ -228,10 +293,13 @@ bool ISaveLoad::DeleteSlot(uint32_t n) {
     SetRecord(last, SAVE_SLOT_INFO{});
     // The files and the table change together.
     CFuncFlag flags(*document_);
-    if (!CommitWithSystemFile(change, flags, [&flags] {
-            return flags.SaveRange(IFuncFlag::kFlagBuffer, 0, 0, kSaveSlotTableSize);
-        })) {
+    CStringUTF8 why;
+    if (!CommitWithSystemFile(
+            change, flags,
+            [&flags] { return flags.SaveRange(IFuncFlag::kFlagBuffer, 0, 0, kSaveSlotTableSize); },
+            why)) {
         std::memcpy(Table(), before.data(), before.size());
+        ShowMessageBox(0, why);
         return false;
     }
     CountSlots();
@@ -246,7 +314,12 @@ bool ISaveLoad::WriteSlot(uint32_t n, const CStringUTF8& note) {
 
 bool ISaveLoad::SaveInto(uint32_t n, const CStringUTF8& note, ROOM roomKind, uint32_t roomArg) {
     if (n < 1 || n >= kSlotCount) return false;
-    if (!HasTable()) return false;
+    CStringUTF8 why;
+    if (!HasTable()) {
+        LoadTable(&why);
+        TellSaveFailed(why);
+        return false;
+    }
 
     // What a failed save puts back.
     const uint8_t savedExists = GetFlagByte(kFlagSaveExists);
@@ -262,29 +335,30 @@ bool ISaveLoad::SaveInto(uint32_t n, const CStringUTF8& note, ROOM roomKind, uin
     const CStringUTF8 finals[3] = {FlagFilePath(n), SaveDataPath(n), ThumbnailPath(n)};
     CStringUTF8 staged[3];
     for (int i = 0; i < 3; ++i) staged[i] = finals[i] + kStagedSuffix;
+    // Each step's failure is named once, below, as the player finds the file.
+    CStringUTF8 held;
     CFuncFlag flags(*document_);
     CFuncSave save(*document_);
+    flags.HoldReports(&held);
+    save.HoldReports(&held);
     SetSystemFlag(kSysFlagSavingState);
     bool ok = flags.SaveFlagFileTo(staged[0], nullptr) != 0;
+    if (!ok) why = NotWritten(finals[0]);
     if (ok) {
         save.RecordScriptPosition();
         ok = save.WriteSaveDataTo(staged[1]);
+        if (!ok) why = NotWritten(finals[1]);
     }
     ClearSystemFlag(kSysFlagSavingState);
-    if (ok) ok = WriteThumbnailTo(staged[2]);
+    if (ok) {
+        ok = WriteThumbnailTo(staged[2]);
+        if (!ok) why = NotWritten(finals[2]);
+    }
 
     // The table after the save: room made, the record and the tail.
     const std::vector<uint32_t> room = RoomMoves(roomKind, roomArg);
     for (uint32_t m : room) SetRecord(m + 1, GetRecord(m));
-    const plat::LocalTime now = plat::GetLocalTime();
-    SAVE_SLOT_INFO info;
-    info.used = 1;
-    info.year = now.year;
-    info.month = now.month;
-    info.day = now.day;
-    info.hour = now.hour;
-    info.minute = now.minute;
-    info.second = now.second;
+    SAVE_SLOT_INFO info = UsedRecord(plat::GetLocalTime());
     info.note = note.ToWideString();
     SetRecord(n, info);
     uint8_t* tail = Table() + kTailOffset;
@@ -298,12 +372,15 @@ bool ISaveLoad::SaveInto(uint32_t n, const CStringUTF8& note, ROOM roomKind, uin
         CFolderChange change(document_->saveFolder);
         for (uint32_t m : room) AddSlotMove(change, m, m + 1);
         for (int i = 0; i < 3; ++i) change.Put(FileName(staged[i]), FileName(finals[i]));
-        ok = CommitWithSystemFile(change, flags, [&flags] {
-            return flags.SaveRange(IFuncFlag::kFlagBuffer, 0, 0, kSaveSlotTableSize) &&
-                   flags.SaveRange(IFuncFlag::kByteFlags, 0, kFlagSaveExists, 3) &&
-                   flags.ApplyLoaded(0, nullptr) != 0 &&
-                   flags.SaveRange(IFuncFlag::kWordFlags, 0, kWordFlagCopied, 1);
-        });
+        ok = CommitWithSystemFile(
+            change, flags,
+            [&flags] {
+                return flags.SaveRange(IFuncFlag::kFlagBuffer, 0, 0, kSaveSlotTableSize) &&
+                       flags.SaveRange(IFuncFlag::kByteFlags, 0, kFlagSaveExists, 3) &&
+                       flags.ApplyLoaded(0, nullptr) != 0 &&
+                       flags.SaveRange(IFuncFlag::kWordFlags, 0, kWordFlagCopied, 1);
+            },
+            why);
     }
     if (!ok) {
         for (const CStringUTF8& path : staged) RemoveFile(path);
@@ -311,6 +388,7 @@ bool ISaveLoad::SaveInto(uint32_t n, const CStringUTF8& note, ROOM roomKind, uin
         SetFlagByte(kFlagSaveExists, savedExists);
         SetFlagByte(kFlagContinue, savedContinue);
         if (entryOpen) variables_->SetSystemFlagBits(kSysFlagEntryOpen);
+        TellSaveFailed(why);
         return false;
     }
     if (entryOpen) variables_->SetSystemFlagBits(kSysFlagEntryOpen);
@@ -360,22 +438,134 @@ void ISaveLoad::InitialiseSaveData() {
     // The flags and the table reach the system flag file together.
     CFuncFlag flags(*document_);
     CFolderChange change(document_->saveFolder);
-    CommitWithSystemFile(change, flags, [&flags] {
-        return flags.SaveRange(IFuncFlag::kByteFlags, 0, kFlagSaveExists, 3) &&
-               flags.SaveRange(IFuncFlag::kFlagBuffer, 0, 0, kSaveSlotTableSize);
-    });
+    CStringUTF8 why;
+    if (!CommitWithSystemFile(
+            change, flags,
+            [&flags] {
+                return flags.SaveRange(IFuncFlag::kByteFlags, 0, kFlagSaveExists, 3) &&
+                       flags.SaveRange(IFuncFlag::kFlagBuffer, 0, 0, kSaveSlotTableSize);
+            },
+            why))
+        ShowMessageBox(0, why);
+}
+
+// ---- a system flag file that cannot be read ------------------------------------------------
+
+void ISaveLoad::RepairSystemFlagFiles() {
+    for (bool special : {false, true}) RepairSystemFlagFile(special);
+}
+
+bool ISaveLoad::RepairSystemFlagFile(bool special) {
+    const CStringUTF8 path = BuildFlagFilePath(*document_, 0, special);
+    if (!plat::PathExists(path.Str()) || plat::IsDirectory(path.Str())) return false;
+    std::string bytes;
+    FLAG_OBJECT unread;
+    if (ReadWholeFile(path, bytes) && ParseFlagObject(bytes, unread)) return false;
+
+    // Each series is listed up to its last slot whose flag file and script
+    // state read whole. A slot before it that does not read stays listed
+    // (its row says it is broken), so that no later save is out of reach.
+    std::vector<uint8_t> table(kSaveSlotTableSize, 0);
+    FLAG_OBJECT shape;
+    bool shaped = false;
+    for (uint32_t first : {1u, kAutoFirst, kQuickFirst}) {
+        uint32_t run = 0;
+        for (uint32_t i = 0; i < kSeriesLength; ++i) {
+            FLAG_OBJECT flags;
+            VALUE_TABLE state;
+            if (!ReadWholeFile(BuildFlagFilePath(*document_, first + i, special), bytes) ||
+                !ParseFlagObject(bytes, flags) ||
+                !ReadWholeFile(BuildSaveDataPath(*document_, first + i, special), bytes) ||
+                !state.Parse(bytes))
+                continue;
+            run = i + 1;
+            // The new file takes the arrays of a save of this game.
+            if (!shaped) shape = std::move(flags);
+            shaped = true;
+        }
+        for (uint32_t n = first; n < first + run; ++n) {
+            plat::LocalTime t{};
+            if (!plat::GetFileLocalTime(BuildFlagFilePath(*document_, n, special).Str(), t))
+                plat::GetFileLocalTime(BuildSaveDataPath(*document_, n, special).Str(), t);
+            WriteSlotRecord(table.data() + n * kRecordSize, UsedRecord(t));
+        }
+    }
+    // The tail: the newer of the first normal and auto saves is the last
+    // save, the newer of the first normal and quick saves the one to continue.
+    const SAVE_SLOT_INFO normal = ReadSlotRecord(table.data() + 1 * kRecordSize);
+    const SAVE_SLOT_INFO autoSave = ReadSlotRecord(table.data() + kAutoFirst * kRecordSize);
+    const SAVE_SLOT_INFO quick = ReadSlotRecord(table.data() + kQuickFirst * kRecordSize);
+    auto newest = [&](const SAVE_SLOT_INFO& other, uint32_t otherSlot) -> uint16_t {
+        if (other.used && (!normal.used || SavedLater(other, normal)))
+            return static_cast<uint16_t>(otherSlot);
+        return normal.used ? 1 : 0;
+    };
+    const uint16_t continueSlot = newest(quick, kQuickFirst);
+    WriteSlotTableU16(table.data() + kTailOffset, newest(autoSave, kAutoFirst));
+    WriteSlotTableU16(table.data() + kTailOffset + 2, continueSlot);
+
+    FLAG_OBJECT fresh = ZeroedLike(shape);
+    auto atLeast = [](auto& array, size_t length) {
+        if (array.size() < length) array.resize(length);
+    };
+    atLeast(fresh.byteFlags, kFlagContinue + 1);
+    atLeast(fresh.wordFlags, kWordFlagCopied + 1);
+    atLeast(fresh.flagBuffer, kSaveSlotTableSize);
+    atLeast(fresh.values, kValueRestoredOnLoad + 1);
+    std::memcpy(fresh.flagBuffer.data(), table.data(), table.size());
+    fresh.byteFlags[kFlagSaveExists] = normal.used || autoSave.used || quick.used ? 1 : 0;
+    fresh.byteFlags[kFlagQuickSaveExists] = quick.used ? 1 : 0;
+    fresh.byteFlags[kFlagContinue] = continueSlot != 0 ? 1 : 0;
+
+    // The unread file goes aside and the new one in as one change.
+    const CStringUTF8 staged = path + kStagedSuffix;
+    const CStringUTF8 kept = path + kKeptSuffix;
+    const bool keep = !plat::PathExists(kept.Str());
+    RemoveFile(staged);
+    bool ok = ::SaveFlagFile(staged, fresh);
+    if (ok) {
+        CFolderChange change(document_->saveFolder);
+        if (keep) change.Move(FileName(path), FileName(kept));
+        change.Put(FileName(staged), FileName(path));
+        ok = change.Commit();
+    }
+    if (!ok) {
+        RemoveFile(staged);
+        ShowMessageBox(
+            0, MakeFormattedString(BrokenFileFormat(BrokenFile::kFlagFile, document_->language),
+                                   Shown(path).c_str()));
+        return false;
+    }
+    ShowMessageBox(0, MakeFormattedString(
+                          BrokenFileFormat(keep ? BrokenFile::kSystemFlagFileRebuilt
+                                                : BrokenFile::kSystemFlagFileRebuiltKeptEarlier,
+                                           document_->language),
+                          Shown(path).c_str(), Shown(kept).c_str()));
+    return true;
 }
 
 // ---- the saves and loads of other screens --------------------------------------------------
 
 bool ISaveLoad::QuickSave() {
+    // A quick save that fails leaves no quick save behind it.
+    const uint8_t hadQuickSave = GetFlagByte(kFlagQuickSaveExists);
     SetFlagByte(kFlagQuickSaveExists, 1);
-    if (!LoadTable()) return false;
-    return SaveInto(kQuickFirst, CStringUTF8(), kRoomShift, kQuickFirst);
+    CStringUTF8 why;
+    bool saved = LoadTable(&why);
+    if (!saved)
+        TellSaveFailed(why);
+    else
+        saved = SaveInto(kQuickFirst, CStringUTF8(), kRoomShift, kQuickFirst);
+    if (!saved) SetFlagByte(kFlagQuickSaveExists, hadQuickSave);
+    return saved;
 }
 
 bool ISaveLoad::AutoSave() {
-    if (!LoadTable()) return false;
+    CStringUTF8 why;
+    if (!LoadTable(&why)) {
+        TellSaveFailed(why);
+        return false;
+    }
     return SaveInto(kAutoFirst, CStringUTF8(), kRoomShift, kAutoFirst);
 }
 

@@ -152,8 +152,17 @@ public:
     uint16_t GetLastSaveSlot() const;
     uint16_t GetContinueSlot() const;
     // Copies the table from the system flag file into the live store; false
-    // when the file cannot be read (reported) or the store has no table.
-    bool LoadTable();
+    // when the file cannot be read or the store has no table: shown, or
+    // told in `why` when it is given.
+    bool LoadTable(CStringUTF8* why = nullptr);
+    // At start: the system flag file of each save set ("FLAG000" and
+    // "SP_FLAG000") that is there but cannot be read is kept aside as
+    // "<name>.bad" (an earlier one is never replaced) and made anew as one
+    // folder change: its table lists each series up to its last slot whose
+    // flag file and script state read whole (time from the slot's files, no
+    // note), with the save flags and tail to match; everything else it kept
+    // starts afresh. One message in the player's language tells it.
+    void RepairSystemFlagFiles();
 
     // Moves the four files of slot `from` (flag file, script state,
     // thumbnail, selection file) to slot `to` as one change; a file the slot
@@ -173,7 +182,8 @@ public:
     bool DeleteSlot(uint32_t n);
     // Writes a save into slot n with the note (cut to 26 units): the
     // record, the tail, the slot's three files and the system flag file.
-    // False when it could not be written (reported; the slot as it was).
+    // False when it could not be written: one message tells the player
+    // why, and the slots are as they were.
     bool WriteSlot(uint32_t n, const CStringUTF8& note);
     // The Stack Layer's 1920 x 1080 picture box-filtered to 192 x 108 into
     // slot n's thumbnail file. False when it could not be written.
@@ -187,7 +197,8 @@ public:
     // become 0, here and in the system flag file. No file is deleted.
     void InitialiseSaveData();
 
-    // The saves and loads of the story screen and the title.
+    // The saves and loads of the story screen and the title. A save that
+    // fails is told in one message (as WriteSlot) and returns false.
     bool QuickSave();
     bool AutoSave();
     // Both end by throwing document code 3, unless the slot is broken.
@@ -249,13 +260,23 @@ private:
     // Makes a change; a failure is shown ("Failed to rename the file." with
     // the rename) and nothing changed.
     bool CommitChange(CFolderChange& change);
+    // What a change that failed says.
+    CStringUTF8 ChangeFailure(const CFolderChange& change) const;
     // Makes the change together with a new system flag file: the file is
     // copied beside itself, the flag library object's slot 0 is pointed at
     // the copy, `write` stores into it what the change touches, and the copy
-    // is put in place with the change. False (reported; nothing changed, the
-    // copy removed) when the file is broken or a step fails.
+    // is put in place with the change. False when the file is broken or a
+    // step fails: nothing changed, the copy removed, and `why` says what
+    // went wrong (the flag library's own reports are held meanwhile).
     bool CommitWithSystemFile(CFolderChange& change, CFuncFlag& flags,
-                              const std::function<bool()>& write);
+                              const std::function<bool()>& write, CStringUTF8& why);
+    // The one message of a save that wrote nothing.
+    void TellSaveFailed(const CStringUTF8& why);
+    // Slot files named as the player finds them ("Save/FLAG001").
+    CStringUTF8 Shown(const CStringUTF8& path) const;
+    // A file that could not be written, with the system's words.
+    CStringUTF8 NotWritten(const CStringUTF8& path) const;
+    bool RepairSystemFlagFile(bool special);
     // The slots that move one up to make room, in the order they move.
     std::vector<uint32_t> RoomMoves(ROOM room, uint32_t arg) const;
     // The room's files and records; false (nothing moved) on a failure.

@@ -106,6 +106,10 @@ void CSystemScreens::LoadRecordedSlot() {
     if (load_ != nullptr) load_->LoadRecordedSlot();
 }
 
+void CSystemScreens::RepairSystemFlagFiles() {
+    if (save_ != nullptr) save_->RepairSystemFlagFiles();
+}
+
 bool CSystemScreens::RunChoice(SCRIPT_VALUE& result) {
     if (!choice_) return false;
     choice_->Run(result);

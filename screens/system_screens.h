@@ -57,6 +57,7 @@ public:
     bool QuickSave() override;
     void QuickLoad() override;
     void LoadRecordedSlot() override;
+    void RepairSystemFlagFiles() override;
     // The choice window; false before CreateScreens.
     bool RunChoice(SCRIPT_VALUE& result) override;
     IScriptExtraModes* ExtraModes() override { return &extraModes_; }

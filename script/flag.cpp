@@ -48,6 +48,15 @@ bool ReadValues(CByteReader& in, std::vector<SCRIPT_VALUE>& values) {
 
 }  // namespace
 
+FLAG_OBJECT ZeroedLike(const FLAG_OBJECT& shape) {
+    FLAG_OBJECT s;
+    s.byteFlags.assign(shape.byteFlags.size(), 0);
+    s.wordFlags.assign(shape.wordFlags.size(), 0);
+    s.flagBuffer.assign(shape.flagBuffer.size(), 0);
+    s.values.assign(shape.values.size(), SCRIPT_VALUE());
+    return s;
+}
+
 std::string SerializeFlagObject(const FLAG_OBJECT& store) {
     std::string out(kFlagNameSize, '\0');
     // A longer name is cut to the field (which then has no zero byte).

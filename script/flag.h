@@ -34,6 +34,10 @@ struct FLAG_OBJECT {
     }
 };
 
+// A store with every array of the shape's lengths, all zero (values:
+// integer 0, empty text), no name and the default system values.
+FLAG_OBJECT ZeroedLike(const FLAG_OBJECT& shape);
+
 // The integer of a system value, 0 when the store has none at the index.
 int32_t SystemInt(const FLAG_OBJECT& store, uint32_t index);
 // Sets a system value to an integer (type integer), when it exists.

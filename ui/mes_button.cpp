@@ -355,7 +355,7 @@ void CMesButton::DrawButton(int32_t id, int32_t state, int32_t redraw) {
         target->BltCopy(0, 0, b.width, b.height, sheet, b.sourceX, sourceY + state * b.height, 1);
     }
     if (part->IsVisible() && redraw != 0) {
-        if (state == kStateHover) ShowButtonHelp(id, 0);
+        if (state == kStateHover && id != helpWithheld_) ShowButtonHelp(id, 0);
         DrawFrame();
     }
 }
@@ -377,6 +377,7 @@ int32_t CMesButton::TrackHover(int32_t previous, int32_t ignore) {
         const HOTSPOT* hit = FindHotSpotAt(g_parts.hotSpots, x, y);
         if (hit != nullptr) id = static_cast<int32_t>(hit->id);
     }
+    if (id != helpWithheld_) helpWithheld_ = -1;
     if (id == previous) return id;
     if (previous != -1) DrawButton(previous, GetButtonState(previous, ignore), 1);
     if (id != -1) {
@@ -428,7 +429,9 @@ void CMesButton::DoButton(int32_t& id, int32_t ignore) {
                 hideHelp();
                 screenManager_->ClearCaptured();
                 screenManager_->CaptureScreenOnce();
-                screenManager_->QuickSave();
+                // A save that wrote nothing has said so; its help would
+                // read as done.
+                if (!screenManager_->QuickSave()) helpWithheld_ = id;
                 RefreshButtons(ignore);
                 DrawFrame();
                 break;

@@ -169,4 +169,7 @@ private:
     int32_t StepFocus(int32_t id, int32_t step);
 
     bool loaded_ = false;
+    // A button whose action failed shows no help while the pointer stays on
+    // it: its help reads as the action done (-1 none).
+    int32_t helpWithheld_ = -1;
 };

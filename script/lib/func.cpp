@@ -18,6 +18,10 @@ void IFunc::PushText(const CStringUTF8& text) {
 }
 
 void IFunc::ReportError(const CStringUTF8& message) {
+    if (held_ != nullptr) {
+        if (held_->IsEmpty()) *held_ = message;
+        return;
+    }
     doc_.ReportScriptError(message);
 }
 

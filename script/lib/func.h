@@ -22,14 +22,21 @@ public:
 
     virtual void Execute(CScript& script) = 0;
 
+    // While held, the library's reports are kept (the first one, in
+    // `held`) instead of shown: for a caller that tells the player once,
+    // in its own words. Null shows them again.
+    void HoldReports(CStringUTF8* held) { held_ = held; }
+
 protected:
     SCRIPT_VALUE Pop();
     int32_t PopInt() { return Pop().integer; }
     CStringUTF8 PopText() { return Pop().text; }
     void PushInt(int32_t i);
     void PushText(const CStringUTF8& text);
-    // Shows the message in the script-error form; the script goes on.
+    // Shows the message in the script-error form (or holds it, above); the
+    // script goes on.
     void ReportError(const CStringUTF8& message);
+    bool ReportsHeld() const { return held_ != nullptr; }
     // The integer of a system value, 0 when the store has none at the index.
     int32_t SystemInt(uint32_t index) const;
     // The skip input of the waits: Escape, Delete, the right button or a
@@ -39,4 +46,7 @@ protected:
     CScriptDocument& doc_;
     CScriptManager& manager_;
     FLAG_OBJECT& store_;
+
+private:
+    CStringUTF8* held_ = nullptr;
 };

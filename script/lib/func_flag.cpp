@@ -14,16 +14,6 @@ namespace {
 const char kReadPast[] = "フラグバッファを超えて読み込もうとしています";
 const char kWritePast[] = "フラグバッファを超えて書き込みを行おうとしています";
 
-// A zeroed store with the arrays of the shape's lengths.
-FLAG_OBJECT ShapedLike(const FLAG_OBJECT& shape) {
-    FLAG_OBJECT s;
-    s.byteFlags.assign(shape.byteFlags.size(), 0);
-    s.wordFlags.assign(shape.wordFlags.size(), 0);
-    s.flagBuffer.assign(shape.flagBuffer.size(), 0);
-    s.values.assign(shape.values.size(), SCRIPT_VALUE());
-    return s;
-}
-
 template <class T>
 size_t Length(const std::vector<T>& v) {
     return v.size();
@@ -47,7 +37,9 @@ void WithArrays(IFuncFlag::RANGE_ARRAY array, FLAG_OBJECT& a, FLAG_OBJECT& b, F 
 }  // namespace
 
 void IFuncFlag::ReportBroken(const CStringUTF8& path) {
-    if (doc_.brokenFiles.insert(path.Str()).second)
+    // A caller that holds the reports names the file to the player itself;
+    // a script's later read still tells it.
+    if (ReportsHeld() || doc_.brokenFiles.insert(path.Str()).second)
         ReportError(MakeFormattedString(BrokenFileFormat(BrokenFile::kFlagFile, PlayerLanguage()),
                                         path.c_str()));
 }
@@ -91,7 +83,7 @@ IFuncFlag::READ_RESULT IFuncFlag::ReadForUpdate(uint32_t slot, const FLAG_OBJECT
     const CStringUTF8 path = PathOf(slot);
     std::string bytes;
     if (!ReadWholeFile(path, bytes)) {
-        out = ShapedLike(shape);
+        out = ZeroedLike(shape);
         return kMissing;
     }
     if (!ParseFlagObject(bytes, out)) {

@@ -12,9 +12,21 @@ bool UsesSpecialSet(const CScriptDocument& doc) {
 }
 
 CStringUTF8 SlotPath(const CScriptDocument& doc, const char* name, uint32_t slot,
+                     const char* suffix, bool special) {
+    return MakeFormattedString("%s%s%s%03u%s", doc.saveFolder.c_str(), special ? "SP_" : "", name,
+                               slot, suffix);
+}
+
+CStringUTF8 SlotPath(const CScriptDocument& doc, const char* name, uint32_t slot,
                      const char* suffix) {
-    return MakeFormattedString("%s%s%s%03u%s", doc.saveFolder.c_str(),
-                               UsesSpecialSet(doc) ? "SP_" : "", name, slot, suffix);
+    return SlotPath(doc, name, slot, suffix, UsesSpecialSet(doc));
+}
+
+// The last name of a path, without the separator it may end in.
+std::string LastName(std::string path) {
+    while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -29,6 +41,20 @@ CStringUTF8 BuildSaveDataPath(const CScriptDocument& doc, uint32_t slot) {
 
 CStringUTF8 BuildThumbnailPath(const CScriptDocument& doc, uint32_t slot) {
     return SlotPath(doc, "thm", slot, "");
+}
+
+CStringUTF8 BuildFlagFilePath(const CScriptDocument& doc, uint32_t slot, bool special) {
+    return SlotPath(doc, "FLAG", slot, "", special);
+}
+
+CStringUTF8 BuildSaveDataPath(const CScriptDocument& doc, uint32_t slot, bool special) {
+    return SlotPath(doc, "SaveData", slot, ".dat", special);
+}
+
+CStringUTF8 ShownSavePath(const CScriptDocument& doc, const CStringUTF8& path) {
+    const std::string folder = LastName(doc.saveFolder.Str());
+    const std::string name = LastName(path.Str());
+    return CStringUTF8(folder.empty() ? name : folder + "/" + name);
 }
 
 CStringUTF8 BuildReadTextPath(const CScriptDocument& doc) {

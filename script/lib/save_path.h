@@ -10,6 +10,12 @@ class CScriptDocument;
 CStringUTF8 BuildFlagFilePath(const CScriptDocument& doc, uint32_t slot);
 CStringUTF8 BuildSaveDataPath(const CScriptDocument& doc, uint32_t slot);
 CStringUTF8 BuildThumbnailPath(const CScriptDocument& doc, uint32_t slot);
+// The same of a chosen set ("SP_" when `special`), whatever value 80 holds.
+CStringUTF8 BuildFlagFilePath(const CScriptDocument& doc, uint32_t slot, bool special);
+CStringUTF8 BuildSaveDataPath(const CScriptDocument& doc, uint32_t slot, bool special);
+// A file of the save folder as the player finds it beside the game: the
+// folder's own name and the file's ("Save/FLAG000").
+CStringUTF8 ShownSavePath(const CScriptDocument& doc, const CStringUTF8& path);
 // The read-text record, "onemes.dat" in the save folder.
 CStringUTF8 BuildReadTextPath(const CScriptDocument& doc);
 // The text of the platform's last file error, for "cannot be created" reports.

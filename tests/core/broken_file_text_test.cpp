@@ -26,7 +26,11 @@ TEST(BrokenFileText, EveryLanguageTakesTheSameArguments) {
                                 BrokenFile::kReadFailure,
                                 BrokenFile::kSettingsReset,
                                 BrokenFile::kSettingsResetKeptEarlier,
-                                BrokenFile::kVoice};
+                                BrokenFile::kVoice,
+                                BrokenFile::kSystemFlagFileRebuilt,
+                                BrokenFile::kSystemFlagFileRebuiltKeptEarlier,
+                                BrokenFile::kSaveFailed,
+                                BrokenFile::kFileNotWritten};
     for (BrokenFile kind : kinds) {
         const std::string japanese = BrokenFileFormat(kind, 3);
         ASSERT_FALSE(Conversions(japanese).empty()) << japanese;

@@ -2420,6 +2420,58 @@ close_box_keeps_sound_settings | term_keeps_sound_settings)
     [[ $(grep -c "message box" "$work/run.log") == $(grep -c "既読バッファが作成されていません" "$work/run.log") ]] ||
         fail "a message was shown"
     ;;
+broken_flag_file)
+    # Saves of each series (normal, auto, quick; written by save_slot, the
+    # sixth argument) beside a system flag file cut short: the start shows
+    # one box in Japanese that names it as Save/FLAG000 and where it is
+    # kept (its words read from a run that answers boxes by itself, its look
+    # from a screenshot); the title follows, the load screen lists the saves
+    # again and no other box comes; the file is kept as Save/FLAG000.bad and
+    # a new one reads.
+    slot_tool=$6
+    flag_game() {
+        make_game_at "$1" titleload.mes
+        for slot in 1 101 201; do
+            "$slot_tool" "$dir/Save/" $slot "港の夜明け" || fail "the saved game $slot could not be written"
+        done
+        truncate -s 1000 "$dir/Save/FLAG000"
+    }
+    flag_game brokenflagtext
+    (cd "$dir" && exec ./tavrosel_re) >"$work/text.log" 2>&1 &
+    pid=$!
+    deadline=$((SECONDS + 30))
+    until grep -q "(answered" "$work/text.log" || ((SECONDS > deadline)); do sleep 0.2; done
+    grep -q "フラグファイル Save/FLAG000 を読み込めなかったため、作り直しました。" "$work/text.log" ||
+        fail "the message does not name Save/FLAG000"
+    grep -q "^Save/FLAG000.bad (answered" "$work/text.log" ||
+        fail "the message does not say where the file is kept"
+    wait_file "$dir/Save/FLAG000.bad" 20 || fail "the broken file was not kept"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $(grep -c "\[message box\]" "$work/text.log") == 1 ]] || fail "more than one message was shown"
+    flag_game brokenflag
+    (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/run.log" 2>&1 &
+    pid=$!
+    box=$(wait_small_box) || fail "no message box came for the broken flag file"
+    wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the message box was not drawn"
+    shot "$box" "$work/box.rgb" || fail "no screenshot"
+    keep_shot broken_flag_file_box
+    ink=$(od -An -v -tx1 -w3 -j $((40 * WIDTH * 3)) -N $((40 * WIDTH * 3)) "$work/box.rgb" |
+        sort | uniq | wc -l)
+    ((ink > 3)) || fail "the message box shows no text"
+    xdotool key Return
+    wid=$(wait_window) || fail "the main window did not appear after the box"
+    open_load_screen
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot broken_flag_file_load
+    [[ $(count_windows) == 1 ]] || fail "another message box came"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status"
+    [[ $(stat -c %s "$dir/Save/FLAG000.bad") == 1000 ]] || fail "the broken file was not kept"
+    (($(stat -c %s "$dir/Save/FLAG000") > 20000)) || fail "no new system flag file was written"
+    ;;
 *)
     echo "unknown case $case_name"
     exit 2

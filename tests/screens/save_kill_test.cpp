@@ -28,6 +28,7 @@
 #include "screens/save_load.h"
 #include "script/flag.h"
 #include "script/value_table.h"
+#include "tests/tools/message_boxes.h"
 #include "tests/tools/temp_dir.h"
 #include "tests/ui/screen_harness.h"
 
@@ -236,6 +237,31 @@ TEST(SaveKillChild, DISABLED_WritesTheSystemFilesInALoop) {
         h.doc->SavePersistentState();
         ASSERT_TRUE(settings.Save());
         std::printf("end %d\n", version);
+        std::fflush(stdout);
+    }
+}
+
+// A system flag file that cannot be read, made anew in a loop as a start
+// does: each round spoils the file ("broken <round>") and has it made anew.
+// Runs only when started by the parent.
+TEST(SaveKillChild, DISABLED_MakesTheSystemFlagFileAnewInALoop) {
+    const char* folder = std::getenv(kChildFolder);
+    if (folder == nullptr) GTEST_SKIP();
+    ASSERT_TRUE(RecoverFolder(CStringUTF8(folder)));
+    MessageBoxes boxes;
+    ScreenHarness h;
+    h.Start();
+    h.ShapeSaveStore(folder);
+    ISaveLoad slots;
+    for (int round = std::atoi(std::getenv(kChildFirstMark));; ++round) {
+        const std::string broken = "broken " + std::to_string(round);
+        ASSERT_TRUE(WriteFileAtomically(CStringUTF8(std::string(folder) + "FLAG000"), broken.data(),
+                                        static_cast<uint32_t>(broken.size())));
+        std::printf("begin %d\n", round);
+        std::fflush(stdout);
+        slots.RepairSystemFlagFiles();
+        boxes.texts.clear();
+        std::printf("end %d\n", round);
         std::fflush(stdout);
     }
 }
@@ -462,6 +488,118 @@ TEST(SaveKill, TheSystemFlagFileReadTextAndSettingsStayWholeAfterAKill) {
         if (HasFailure()) break;
         version = last + 2;
         if (version > 200) version = 1;
+    }
+}
+
+// The new system flag file, killed at random points: the slots' files are
+// never touched, the file that could not be read is kept (in place, or as
+// FLAG000.bad, which an earlier one is never replaced in), and a system flag
+// file that reads lists every save.
+TEST(SaveKill, ASystemFlagFileMadeAnewLosesNothingAfterAKill) {
+    const char* asked = std::getenv("TAV_SAVE_KILLS");
+    const int kills = asked != nullptr ? std::max(1, std::atoi(asked)) : 12;
+    TempDir dir;
+    const std::string folder = dir.Path();
+    TempDir scratch;
+    Series model;
+    FLAG_OBJECT system;
+    system.flagBuffer.assign(21000, 0);
+    PutSeries(folder, system, 1, 5, 105, model, 0);
+    PutSeries(folder, system, 101, 3, 203, model, 1);
+    PutSeries(folder, system, 201, 2, 302, model, 2);
+    // Every file of the slots as it must stay.
+    std::vector<std::pair<std::string, std::string>> slotFiles;
+    for (const std::string& name : plat::ListFolder(folder)) {
+        std::string bytes;
+        ASSERT_TRUE(ReadWholeFile(CStringUTF8(folder + name), bytes));
+        slotFiles.emplace_back(name, bytes);
+    }
+    auto isBroken = [](const std::string& bytes) { return bytes.rfind("broken ", 0) == 0; };
+
+    std::mt19937 rng(4242);
+    int round = 1;
+    std::string kept;  // what FLAG000.bad holds once it is there
+    for (int k = 0; k < kills; ++k) {
+        SCOPED_TRACE("kill " + std::to_string(k));
+        // Every other child finds a kept file from before; the others keep
+        // their first one.
+        if (k % 2 == 0) {
+            plat::DeleteFile(folder + "FLAG000.bad");
+            kept.clear();
+        }
+        plat::ChildProcess child;
+        ASSERT_TRUE(
+            child.Start({plat::ExecutablePath(), "--gtest_also_run_disabled_tests",
+                         "--gtest_filter=SaveKillChild.DISABLED_MakesTheSystemFlagFileAnewInALoop"},
+                        {{kChildFolder, folder},
+                         {kChildFirstMark, std::to_string(round)},
+                         {"TMPDIR", scratch.Path()}}));
+        // Killed inside one of its first rounds, at a random part of the
+        // time the round before took.
+        const int rounds = 1 + static_cast<int>(rng() % 3);
+        std::string line;
+        int begun = 0;
+        auto began = std::chrono::steady_clock::now();
+        std::chrono::microseconds took(20000);
+        while (begun < rounds && child.ReadLine(line, 120000)) {
+            const auto now = std::chrono::steady_clock::now();
+            if (line.rfind("begin ", 0) == 0) {
+                ++begun;
+                began = now;
+                round = std::max(round, std::atoi(line.c_str() + 6) + 1);
+            } else if (line.rfind("end ", 0) == 0) {
+                took = std::chrono::duration_cast<std::chrono::microseconds>(now - began);
+            }
+        }
+        ASSERT_EQ(begun, rounds) << "the child stopped";
+        std::this_thread::sleep_for(std::chrono::microseconds(
+            rng() % static_cast<uint64_t>(std::max<int64_t>(1, took.count()))));
+        child.Kill();
+        child.Wait();
+        while (child.ReadLine(line, 1000))
+            if (line.rfind("begin ", 0) == 0)
+                round = std::max(round, std::atoi(line.c_str() + 6) + 1);
+
+        ASSERT_TRUE(RecoverFolder(CStringUTF8(folder)));
+        for (const auto& [name, bytes] : slotFiles) {
+            std::string now;
+            EXPECT_TRUE(ReadWholeFile(CStringUTF8(folder + name), now) && now == bytes)
+                << name << " changed";
+        }
+        std::string current, bad;
+        ASSERT_TRUE(ReadWholeFile(CStringUTF8(folder + "FLAG000"), current));
+        const bool hasBad = ReadWholeFile(CStringUTF8(folder + "FLAG000.bad"), bad);
+        if (hasBad) {
+            EXPECT_TRUE(isBroken(bad)) << bad;
+            // Once kept, a file is never replaced by a later one.
+            if (!kept.empty()) {
+                EXPECT_EQ(bad, kept);
+            }
+            kept = bad;
+        }
+        FLAG_OBJECT made;
+        if (!isBroken(current)) {
+            // Made anew: the broken file is kept, every save listed.
+            EXPECT_TRUE(hasBad);
+            ASSERT_TRUE(ParseFlagObject(current, made)) << "the system flag file does not read";
+            const uint32_t firsts[3] = {1, 101, 201};
+            for (int series = 0; series < 3; ++series) {
+                size_t listed = 0;
+                while (listed < 100 &&
+                       ReadSlotRecord(made.flagBuffer.data() + (firsts[series] + listed) * 67).used)
+                    ++listed;
+                EXPECT_EQ(listed, model.saves[series].size()) << "series " << series;
+            }
+        }
+        for (const std::string& name : plat::ListFolder(folder)) {
+            for (const char* suffix : {".tmp", ".new", ".mv", ".gone", ".old"})
+                EXPECT_FALSE(
+                    name.size() > std::strlen(suffix) &&
+                    name.compare(name.size() - std::strlen(suffix), std::string::npos, suffix) == 0)
+                    << "left behind: " << name;
+            EXPECT_NE(name, CFolderChange::kJournal);
+        }
+        if (HasFailure()) break;
     }
 }
 

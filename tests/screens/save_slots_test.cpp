@@ -3,15 +3,21 @@
 // temporary save folder.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <tuple>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/broken_file_text.h"
 #include "core/config.h"
 #include "screens/save_load.h"
 #include "script/document_code.h"
+#include "platform/sync.h"
 #include "script/flag.h"
+#include "script/value_table.h"
+#include "tests/tools/message_boxes.h"
 #include "tests/ui/screen_harness.h"
 
 namespace {
@@ -314,7 +320,7 @@ TEST_F(SaveSlots, TheThumbnailIsTheCapturedPictureBoxFilteredTo192By108) {
     EXPECT_FALSE(slots->ReadThumbnail(6, pixels));
 }
 
-TEST_F(SaveSlots, AFailedSaveLeavesTheOlderSavesLoadable) {
+TEST_F(SaveSlots, AFailedSaveLeavesTheOlderSavesLoadableAndSaysSoOnce) {
     namespace fs = std::filesystem;
     struct Case {
         const char* name;
@@ -322,14 +328,24 @@ TEST_F(SaveSlots, AFailedSaveLeavesTheOlderSavesLoadable) {
         // What stops the save half way: a folder (not empty) where a file
         // must go.
         const char* blocker;
-        bool renameMessage;
+        // The message's second line: why, naming the file as the player
+        // finds it ("<folder>/" put in front of a name).
+        std::string why;
     };
     const Case cases[] = {
-        {"the script state cannot be written", 3, "SaveData201.dat.new.tmp", false},
+        {"the slot's flag file cannot be written", 2, "FLAG201.new.tmp",
+         "/FLAG201 に書き込めませんでした。\n"},
+        {"the script state cannot be written", 3, "SaveData201.dat.new.tmp",
+         "/SaveData201.dat に書き込めませんでした。\n"},
+        {"the thumbnail cannot be written", 1, "thm201.new.tmp",
+         "/thm201 に書き込めませんでした。\n"},
+        {"the system flag file's new copy cannot be written", 1, "FLAG000.new.tmp",
+         "/FLAG000.new に書き込めませんでした。\n"},
         // The full series drops slot 300, whose thumbnail cannot be moved
         // aside once its flag file and script state have gone.
-        {"a slot cannot be moved", 100, "thm300.gone", true},
+        {"a slot cannot be moved", 100, "thm300.gone", "Failed to rename the file.\nold:"},
     };
+    const std::string folderName = fs::path(h.dir.Path()).parent_path().filename().string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const std::string& name : Listing()) plat::DeleteFile(h.dir.File(name));
@@ -352,10 +368,10 @@ TEST_F(SaveSlots, AFailedSaveLeavesTheOlderSavesLoadable) {
         for (const std::string& name : Listing())
             EXPECT_TRUE(name == c.blocker || !Staged(name)) << name;
         EXPECT_EQ(h.doc->variables.byteFlags[ISaveLoad::kFlagSaveExists], 0);
-        bool renamed = false;
-        for (const std::string& m : g_messages)
-            renamed |= m.rfind("Failed to rename the file.\nold:", 0) == 0;
-        EXPECT_EQ(renamed, c.renameMessage);
+        EXPECT_EQ(h.doc->variables.byteFlags[ISaveLoad::kFlagQuickSaveExists], 0);
+        ASSERT_EQ(g_messages.size(), 1u);
+        const std::string why = c.why[0] == '/' ? folderName + c.why : c.why;
+        EXPECT_EQ(g_messages[0].rfind("セーブできませんでした。\n" + why, 0), 0u) << g_messages[0];
 
         fs::remove_all(h.dir.File(c.blocker));
     }
@@ -428,6 +444,50 @@ TEST_F(SaveSlots, ClearingAllSavesKeepsTheFilesAndTheContinueSlot) {
     EXPECT_TRUE(plat::PathExists(h.dir.File("SaveData201.dat")));
 }
 
+// The system screens of a start, as far as the document's start reaches
+// them: the save slots' repair.
+class StartScreens : public ISystemScreens {
+public:
+    int32_t RunScreen(int32_t) override { return -1; }
+    void RefreshMessageWindow() override {}
+    uint32_t HideWindows() override { return 0; }
+    void ShowWindows(uint32_t) override {}
+    int32_t RunConfirmation(uint32_t, int32_t, int32_t*) override { return -1; }
+    void RepairSystemFlagFiles() override { ISaveLoad().RepairSystemFlagFiles(); }
+};
+
+// The start makes the file anew before the start script reads it.
+TEST(SaveSlotsAtStart, ASystemFlagFileThatCannotBeReadIsMadeAnewBeforeTheStartScript) {
+    StartScreens screens;
+    CScreenManager::GetInstance()->SetScreens(&screens);
+    struct Unset {
+        ~Unset() { CScreenManager::GetInstance()->SetScreens(nullptr); }
+    } unset;
+    ScreenHarness h;
+    FLAG_OBJECT store;
+    store.byteFlags.assign(5000, 0);
+    store.wordFlags.assign(16, 0);
+    store.flagBuffer.assign(21000, 0);
+    store.values.assign(100, SCRIPT_VALUE());
+    ASSERT_TRUE(SaveFlagFile(CStringUTF8(h.dir.File("FLAG001")), store));
+    h.dir.Write("SaveData001.dat", VALUE_TABLE().Serialize());
+    const std::string damaged = SerializeFlagObject(store).substr(0, 1000);
+    h.dir.Write("FLAG000", damaged);
+    MessageBoxes boxes;
+    h.Start();
+    const std::string shown =
+        std::filesystem::path(h.dir.Path()).parent_path().filename().string() + "/FLAG000";
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0].rfind("フラグファイル " + shown + " を読み込めなかったため", 0), 0u)
+        << boxes.texts[0];
+    EXPECT_NE(boxes.texts[0].find(shown + ".bad"), std::string::npos);
+    EXPECT_TRUE(h.dir.Read("FLAG000.bad") == damaged);
+    FLAG_OBJECT made;
+    ASSERT_TRUE(LoadFlagFile(CStringUTF8(h.dir.File("FLAG000")), made));
+    EXPECT_EQ(ReadSlotRecord(made.flagBuffer.data() + 1 * ISaveLoad::kRecordSize).used, 1);
+    EXPECT_EQ(made.byteFlags[ISaveLoad::kFlagSaveExists], 1);
+}
+
 }  // namespace
 
 TEST_F(SaveSlots, ABrokenSlotIsNamedInThePlayersLanguageAndNotLoaded) {
@@ -485,13 +545,154 @@ TEST_F(SaveSlots, ABrokenSlotIsNamedInThePlayersLanguageAndNotLoaded) {
     }
 }
 
-TEST_F(SaveSlots, ASaveOverABrokenSystemFlagFileChangesNothing) {
+TEST_F(SaveSlots, ASaveOverABrokenSystemFlagFileChangesNothingAndSaysSoEachTime) {
     h.dir.Write("FLAG000", "not a flag file");
-    g_messages.clear();
-    EXPECT_FALSE(slots->WriteSlot(1, CStringUTF8("one")));
+    const std::string message =
+        "セーブできませんでした。\nフラグファイルが壊れています\n" +
+        std::filesystem::path(h.dir.Path()).parent_path().filename().string() + "/FLAG000";
+    const std::function<bool()> saves[] = {
+        [this] { return slots->WriteSlot(1, CStringUTF8("one")); },
+        [this] { return slots->QuickSave(); },
+        [this] { return slots->AutoSave(); },
+        [this] { return slots->WriteSlot(1, CStringUTF8("one")); },
+    };
+    for (const auto& save : saves) {
+        g_messages.clear();
+        EXPECT_FALSE(save());
+        EXPECT_EQ(g_messages, std::vector<std::string>{message});
+    }
     EXPECT_EQ(h.dir.Read("FLAG000"), "not a flag file");
     EXPECT_FALSE(plat::PathExists(h.dir.File("FLAG001")));
     EXPECT_EQ(RecordOf(1), -1);
-    EXPECT_FALSE(g_messages.empty());
+    EXPECT_EQ(h.doc->variables.byteFlags[ISaveLoad::kFlagQuickSaveExists], 0);
     for (const std::string& name : Listing()) EXPECT_FALSE(Staged(name)) << name;
+}
+
+// A system flag file of either set that cannot be read, with saves of
+// every series on disk: made anew as the start does, one message, every save
+// listed again and loadable, and new saves land.
+TEST_F(SaveSlots, ASystemFlagFileThatCannotBeReadIsMadeAnewWithEverySaveThatLoads) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        bool special;  // the second set ("SP_")
+        std::function<std::string(const std::string&)> damage;
+        bool earlierKept;    // a file kept by an earlier start is there
+        const char* broken;  // a slot file cut short as well (listed, not loadable)
+    };
+    const auto cut = [](const std::string& s) { return s.substr(0, 1000); };
+    const auto noise = [](const std::string& s) {
+        std::string out(s.size(), '\0');
+        uint32_t x = 12345;
+        for (char& c : out) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+        return out;
+    };
+    const auto empty = [](const std::string&) { return std::string(); };
+    const Case cases[] = {
+        {"cut short", false, cut, false, nullptr},
+        {"random bytes, the first auto save broken", false, noise, false, "SaveData101.dat"},
+        {"empty", false, empty, false, nullptr},
+        {"cut short, a file kept by an earlier start", false, cut, true, nullptr},
+        {"the second set's, cut short", true, cut, false, nullptr},
+    };
+    FLAG_OBJECT& v = h.doc->variables;
+    const std::string folderName = fs::path(h.dir.Path()).parent_path().filename().string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : plat::ListFolder(h.dir.Path()))
+            for (const char* kind : {"FLAG", "SP_", "SaveData", "thm", "sel"})
+                if (name.rfind(kind, 0) == 0) plat::DeleteFile(h.dir.File(name));
+        std::fill(v.flagBuffer.begin(), v.flagBuffer.end(), 0);
+        std::fill(v.byteFlags.begin(), v.byteFlags.end(), 0);
+        v.values[kValueSpecialSet] = SCRIPT_VALUE(c.special ? 1 : 0);
+        const std::string prefix = c.special ? "SP_" : "";
+        v.byteFlags[2020] = 1;  // an ending reached, kept in the system flag file
+        // Two saves of each series, the normal ones an hour older.
+        ASSERT_TRUE(slots->SaveInto(1, CStringUTF8("one"), ISaveLoad::kRoomShift, 1));
+        ASSERT_TRUE(slots->SaveInto(1, CStringUTF8("two"), ISaveLoad::kRoomShift, 1));
+        for (const char* f : {"FLAG001", "FLAG002", "SaveData001.dat", "SaveData002.dat"})
+            fs::last_write_time(h.dir.File(prefix + f),
+                                fs::file_time_type::clock::now() - std::chrono::hours(1));
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(slots->AutoSave());
+            ASSERT_TRUE(slots->QuickSave());
+        }
+        const std::string system = prefix + "FLAG000";
+        const std::string damaged = c.damage(h.dir.Read(system));
+        h.dir.Write(system, damaged);
+        if (c.earlierKept) h.dir.Write(system + ".bad", "earlier");
+        if (c.broken != nullptr) h.dir.Write(prefix + c.broken, "cut");
+        g_messages.clear();
+
+        slots->RepairSystemFlagFiles();
+        const std::string shown = folderName + "/" + system;
+        const std::string message =
+            MakeFormattedString(
+                BrokenFileFormat(c.earlierKept ? BrokenFile::kSystemFlagFileRebuiltKeptEarlier
+                                               : BrokenFile::kSystemFlagFileRebuilt,
+                                 3),
+                shown.c_str(), (shown + ".bad").c_str())
+                .Str();
+        ASSERT_EQ(g_messages.size(), 1u);
+        EXPECT_EQ(g_messages[0], message);
+        EXPECT_EQ(g_messages[0].rfind("フラグファイル " + shown + " を読み込めなかったため", 0),
+                  0u);
+        EXPECT_TRUE(h.dir.Read(system + ".bad") == (c.earlierKept ? "earlier" : damaged));
+        // The other set's file is not touched.
+        EXPECT_FALSE(
+            plat::PathExists(h.dir.File((c.special ? "" : "SP_") + std::string("FLAG000"))));
+
+        // The new file: every save listed, its time from its files and no
+        // note; the save flags and the tail as the saves say; the rest afresh.
+        FLAG_OBJECT made;
+        ASSERT_TRUE(LoadFlagFile(CStringUTF8(h.dir.File(system)), made));
+        EXPECT_EQ(made.byteFlags[2020], 0);
+        EXPECT_EQ(made.byteFlags[ISaveLoad::kFlagSaveExists], 1);
+        EXPECT_EQ(made.byteFlags[ISaveLoad::kFlagQuickSaveExists], 1);
+        EXPECT_EQ(made.byteFlags[ISaveLoad::kFlagContinue], 1);
+        EXPECT_EQ(TableWord(made, ISaveLoad::kTailOffset), 101);
+        EXPECT_EQ(TableWord(made, ISaveLoad::kTailOffset + 2), 201);
+        std::fill(v.flagBuffer.begin(), v.flagBuffer.end(), 0);
+        ASSERT_TRUE(slots->LoadTable());
+        slots->CountSlots();
+        EXPECT_EQ(slots->slotCounts[0], 2);
+        EXPECT_EQ(slots->slotCounts[1], 2);
+        EXPECT_EQ(slots->slotCounts[2], 2);
+        for (uint32_t n : {1u, 2u, 101u, 102u, 201u, 202u}) {
+            const SAVE_SLOT_INFO r = slots->GetRecord(n);
+            EXPECT_TRUE(r.note.empty()) << n;
+            plat::LocalTime t{};
+            ASSERT_TRUE(plat::GetFileLocalTime(slots->FlagFilePath(n).Str(), t));
+            EXPECT_EQ(std::make_tuple(r.year, r.month, r.day, r.hour, r.minute, r.second),
+                      std::make_tuple(t.year, t.month, t.day, t.hour, t.minute, t.second))
+                << n;
+            EXPECT_EQ(slots->SlotReadable(n), c.broken == nullptr || n != 101) << n;
+        }
+
+        // From then on saves land, without a word.
+        ASSERT_TRUE(slots->SaveInto(1, CStringUTF8("three"), ISaveLoad::kRoomShift, 1));
+        ASSERT_TRUE(slots->QuickSave());
+        ASSERT_TRUE(slots->AutoSave());
+        EXPECT_EQ(g_messages.size(), 1u);
+        slots->CountSlots();
+        EXPECT_EQ(slots->slotCounts[0], 3);
+        EXPECT_EQ(slots->slotCounts[1], 3);
+        EXPECT_EQ(slots->slotCounts[2], 3);
+        EXPECT_EQ(slots->GetRecord(1).note, u"three");
+        bool restarted = false;
+        try {
+            slots->LoadRecordedSlot();
+        } catch (tagDOCUMENT_CODE code) {
+            restarted = code == kDocRestore;
+        }
+        EXPECT_TRUE(restarted);
+        EXPECT_EQ(g_messages.size(), 1u);
+        EXPECT_TRUE(h.dir.Read(system + ".bad") == (c.earlierKept ? "earlier" : damaged));
+        for (const std::string& name : Listing()) EXPECT_FALSE(Staged(name)) << name;
+        // A whole system flag file is left as it is.
+        const std::string whole = h.dir.Read(system);
+        slots->RepairSystemFlagFiles();
+        EXPECT_TRUE(h.dir.Read(system) == whole);
+        EXPECT_EQ(g_messages.size(), 1u);
+    }
 }

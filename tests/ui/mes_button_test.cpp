@@ -58,9 +58,11 @@ public:
     }
     bool QuickSave() override {
         ++saves;
+        if (!saveWorks) return false;
         CVelmorDoc::GetInstance()->variables.byteFlags[4009] = 1;
         return true;
     }
+    bool saveWorks = true;
     void QuickLoad() override {
         ++loads;
         throw kDocRestore;
@@ -272,6 +274,52 @@ TEST_F(ButtonBar, QuickSaveEnablesQuickLoadWhichRestarts) {
     id = CMesButton::kButtonQuickLoad;
     EXPECT_THROW(bar->DoButton(id, 0), tagDOCUMENT_CODE);
     EXPECT_EQ(screens.loads, 1);
+}
+
+// The quick save's help ("クイックセーブします") reads as the save done: after a
+// save that wrote nothing (and said so) it stays away while the pointer
+// stays on the button; after one that worked it comes back as ever.
+TEST_F(ButtonBar, AFailedQuickSaveShowsNoHelpWhileThePointerStaysOnIt) {
+    FakeScreens screens;
+    CScreenManager::GetInstance()->SetScreens(&screens);
+    // The help text is set in the text layer (object 8 here).
+    auto text = std::make_shared<CSpriteLayer>();
+    text->Create(0, 0, 1920, 1080, -1);
+    h.doc->SpriteLayers().Register(8, text);
+    SetSystemInt(h.doc->variables, 53, 8);
+    bar->ShowButtons(nullptr, 0);
+    CSprite* balloon = CMesButton::GetBalloonPart();
+    ASSERT_NE(balloon, nullptr);
+    // The quick-save button's centre (368, 1040) in the half-size window.
+    auto pointAt = [this](int32_t x, int32_t y) {
+        h.MouseMove(x, y, h.now);
+        h.PumpOnce();
+    };
+    for (bool works : {true, false}) {
+        SCOPED_TRACE(works ? "saved" : "failed");
+        screens.saveWorks = works;
+        pointAt(184, 520);
+        int32_t hovered = bar->TrackHover(-1, 0);
+        ASSERT_EQ(hovered, CMesButton::kButtonQuickSave);
+        EXPECT_TRUE(balloon->IsVisible());
+        int32_t id = hovered;
+        bar->DoButton(id, 0);
+        EXPECT_FALSE(balloon->IsVisible());
+        // The window's next pass, as after every button.
+        hovered = bar->TrackHover(-1, 0);
+        EXPECT_EQ(hovered, CMesButton::kButtonQuickSave);
+        EXPECT_EQ(balloon->IsVisible(), works);
+        hovered = bar->TrackHover(hovered, 0);
+        EXPECT_EQ(balloon->IsVisible(), works);
+        // Off the button and back: its help as ever.
+        pointAt(20, 20);
+        hovered = bar->TrackHover(hovered, 0);
+        pointAt(184, 520);
+        hovered = bar->TrackHover(hovered, 0);
+        EXPECT_TRUE(balloon->IsVisible());
+        bar->ShowButtonHelp(-1, 1);
+    }
+    EXPECT_EQ(screens.saves, 2);
 }
 
 TEST_F(ButtonBar, BackToTitleEndsTheWindowExitPassesThrough) {
