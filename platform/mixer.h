@@ -14,6 +14,7 @@
 
 #include "platform/sound_effects.h"
 #include "platform/sync.h"
+#include "platform/zeroed_array.h"
 
 namespace plat {
 
@@ -179,7 +180,7 @@ private:
 
     Mixer& mixer_;
     uint32_t rate_, channels_;
-    std::vector<int16_t> ring_;
+    ZeroedArray<int16_t> ring_;      // two seconds, its pages touched as samples come
     uint32_t head_ = 0, count_ = 0;  // in frames
     uint32_t fraction_ = 0;
     uint64_t played_ = 0;

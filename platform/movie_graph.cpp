@@ -32,6 +32,12 @@ namespace {
 constexpr int kIoBufferSize = 64 * 1024;
 // Video packets read ahead while sound is wanted; beyond this the sound waits.
 constexpr size_t kMaxQueuedPackets = 512;
+// The sound queued ahead of what plays, in frames of the mixer: as the other
+// sound channels keep two seconds ahead, the graph reads ahead while less is
+// queued, and a start or a seek holds the sound until this much is queued
+// (or nothing more can be read), so that a thread starved for a moment
+// (the first frame's drawing, a busy machine) does not run it dry.
+constexpr uint32_t kSoundAhead = 2 * Mixer::kRate;
 constexpr AVRational kUnits100ns = {1, 10000000};
 constexpr int64_t kUnitsPerMs = 10000;
 // The longest the thread sleeps before it looks at the clock again.
@@ -133,6 +139,9 @@ struct MovieGraph::Impl {
     bool audioClock = false;
     int64_t audioBase = 0;
     bool audioQueued = false;  // everything decoded is in the mixer's queue
+    // The sound has been given its margin since the start or the last seek;
+    // until then its stream stays paused.
+    bool soundStarted = false;
 
     std::mutex eventLock;
     std::deque<GraphEvent> events;
@@ -192,7 +201,8 @@ struct MovieGraph::Impl {
     bool ResampleFrom(const AVChannelLayout& layout, int sampleFormat, int rate);
     // The thread's side: decodes the packet's sound (null drains).
     void DecodeAudio(const AVPacket* packet);
-    // Under m: queues what is pending as far as the mixer takes it.
+    // Under m: queues what is pending as far as the mixer takes it, and
+    // starts the sound once it has its margin.
     void PumpAudio();
     // The wait of the thread for a movie time, pumping the sound meanwhile
     // and reading ahead while the sound's queue has room.
@@ -201,7 +211,7 @@ struct MovieGraph::Impl {
     void ReadPacket();
     bool WantsReadAhead() const {
         return sound && demux > 0 && videoPackets.size() < kMaxQueuedPackets &&
-               sound->Queued() + (pending.size() / 2 - pendingAt) < Mixer::kRate;
+               sound->Queued() + (pending.size() / 2 - pendingAt) < kSoundAhead;
     }
     void DropPackets() {
         for (AVPacket*& p : videoPackets) av_packet_free(&p);
@@ -402,6 +412,10 @@ void MovieGraph::Impl::PumpAudio() {
         }
     }
     if (audioDecoded && pending.empty()) audioQueued = true;
+    if (!soundStarted && !WantsReadAhead()) {
+        soundStarted = true;
+        if (state == FilterState::Running) sound->SetPaused(false);
+    }
 }
 
 void MovieGraph::Impl::WaitUntil(std::unique_lock<std::mutex>& lock, int64_t time) {
@@ -557,7 +571,11 @@ void MovieGraph::Impl::DoSeek(std::unique_lock<std::mutex>& lock) {
     draining = false;
     lastFrameTime = -1;
     lock.lock();
-    if (sound) sound->Clear();
+    if (sound) {
+        sound->Clear();
+        sound->SetPaused(true);
+    }
+    soundStarted = false;
     audioClock = false;
     audioQueued = false;
     clockBase = target;
@@ -584,6 +602,17 @@ void MovieGraph::Impl::ThreadMain() {
             DoSeek(lock);
             continue;
         }
+        // The sound is kept its margin ahead before each frame, early or
+        // late: a late thread decodes frame after frame, and would otherwise
+        // read the sound only as fast as it decodes the pictures.
+        while (WantsReadAhead() && !quit && !seekPending) {
+            lock.unlock();
+            ReadPacket();
+            lock.lock();
+            PumpAudio();
+        }
+        if (quit) return;
+        if (seekPending) continue;
         lock.unlock();
         const int got = NextFrame();
         lock.lock();
@@ -740,7 +769,7 @@ bool MovieGraph::Run() {
         if (g.state != FilterState::Running) {
             g.tickBase = TimeGetTime();
             g.state = FilterState::Running;
-            if (g.sound) g.sound->SetPaused(false);
+            if (g.sound && g.soundStarted) g.sound->SetPaused(false);
         }
     }
     g.cv.notify_all();

@@ -1,7 +1,10 @@
 // LZSS streams: the first three bytes give the output size (20 bits, up to
 // 1 MB), the rest is the stream, decoded into a buffer of exactly that size.
 // The decoder must agree with a plain ring decoder on the result and on every
-// byte it produced.
+// byte it produced. The size is cut to the most the stream can produce
+// (LzssMaxDecodedSize): a larger buffer decodes the same, and clearing a
+// megabyte for every input would be most of the run.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -43,7 +46,8 @@ bool RingDecode(const uint8_t* src, size_t srcLen, std::vector<uint8_t>& out, si
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
-    const size_t out = data[0] | data[1] << 8 | size_t{data[2] & 0x0Fu} << 16;
+    const size_t asked = data[0] | data[1] << 8 | size_t{data[2] & 0x0Fu} << 16;
+    const size_t out = std::min<size_t>(asked, LzssMaxDecodedSize(size - 3));
     std::vector<uint8_t> dst(out);
     size_t produced = 0;
     const bool ok = LzssDecode(data + 3, size - 3, dst.data(), dst.size(), &produced);

@@ -31,7 +31,7 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = fuzz::Folder().Write(
+    const std::string path = fuzz::WriteInput(
         "movie.arc", std::string(kLead, 'x') + fuzz::Bytes(data, size) + std::string(9, 'y'));
     plat::FileHandle handle = plat::OpenFile(path, plat::FileAccess::Read, plat::kOpenExisting);
     if (handle == plat::kNoHandle) return 0;

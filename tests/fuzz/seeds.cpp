@@ -14,6 +14,7 @@
 #include "core/xml.h"
 #include "script/flag.h"
 #include "script/value_table.h"
+#include "tests/fuzz/fuzz_common.h"
 #include "tests/script/library_fixture.h"
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/anime_writer.h"
@@ -100,9 +101,10 @@ Seeds AnimeData() {
 
 // Settings files written by the document itself.
 // Mask frames: a ramp, a small frame and an empty one (frames are one byte a
-// pixel of the original screen, 1920 x 1080; shorter ones leave the rest 0).
+// pixel of the original screen, which the mask target makes small; shorter
+// ones leave the rest 0).
 Seeds MaskFrames() {
-    std::string ramp(1920 * 4, '\0');
+    std::string ramp(fuzz::kMaskScreenWidth * fuzz::kMaskScreenHeight, '\0');
     for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<char>(i % 256);
     return {ramp, std::string("\x00\x40\x80\xFF", 4), std::string()};
 }

@@ -294,3 +294,47 @@ TEST(MovieGraphThreaded, SoundGoesToTheMixerAndIsTheClock) {
     }
     plat::SetClockForTesting(nullptr);
 }
+
+// The sound starts only once its margin is queued ahead (here the whole of
+// the short movie's sound), so that a thread held up for a moment after the
+// start (the first frame's drawing, a busy machine) cannot let it run dry:
+// from the first sound the mixer gives, the rest is there at once, without a
+// gap, however fast it is pulled.
+TEST(MovieGraphThreaded, SoundStartsWithItsMarginQueuedAhead) {
+    plat::SetClockForTesting([] { return 5000u; });
+    {
+        plat::Mixer mixer;
+        MemoryMovieSource source(Movie());
+        RecordingRenderer renderer;
+        plat::MovieGraph graph;
+        graph.SetAudioOutput(&mixer);
+        ASSERT_TRUE(graph.RenderSource(source, renderer, nullptr));
+        ASSERT_TRUE(graph.HasAudio());
+        ASSERT_TRUE(graph.Run());
+        // 10 ms pieces until the first sound.
+        int16_t piece[441 * 2];
+        bool started = false;
+        for (int i = 0; i < 5000 && !started; ++i) {
+            mixer.Mix(piece, 441);
+            started = std::any_of(piece, piece + 882, [](int16_t v) { return v != 0; });
+            if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(started);
+        // Then two seconds in one pull, at once.
+        std::vector<int16_t> rest(2 * 44100 * 2);
+        mixer.Mix(rest.data(), 2 * 44100);
+        size_t heard = 0, silent = 0, longest = 0;
+        for (size_t i = 0; i < rest.size(); i += 2) {
+            if (rest[i] != 0) {
+                heard = i / 2 + 1;
+                longest = std::max(longest, silent);
+                silent = 0;
+            } else {
+                ++silent;
+            }
+        }
+        EXPECT_GE(heard, 44100u * 8 / 10) << "the sound ran dry after " << heard << " frames";
+        EXPECT_LT(longest, 441u) << "a gap in the sound";
+    }
+    plat::SetClockForTesting(nullptr);
+}

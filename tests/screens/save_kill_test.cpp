@@ -14,6 +14,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <deque>
+#include <limits>
 #include <random>
 #include <string>
 #include <thread>
@@ -266,22 +267,37 @@ TEST(SaveKillChild, DISABLED_MakesTheSystemFlagFileAnewInALoop) {
     }
 }
 
-// The version each system file holds, -1 when it is missing or not whole.
-std::vector<int> SystemFileVersions(const std::string& folder) {
-    std::vector<int> out;
+// The version a system file holds (-1 when it is missing or not whole), as
+// the file keeps it: modulo `modulus`.
+struct HeldVersion {
+    const char* file;
+    int held;
+    int modulus;
+};
+
+std::vector<HeldVersion> SystemFileVersions(const std::string& folder) {
+    std::vector<HeldVersion> out;
     FLAG_OBJECT system;
-    out.push_back(LoadFlagFile(CStringUTF8(folder + "FLAG000"), system) && !system.wordFlags.empty()
-                      ? system.wordFlags[0]
-                      : -1);
+    out.push_back(
+        {"FLAG000",
+         LoadFlagFile(CStringUTF8(folder + "FLAG000"), system) && !system.wordFlags.empty()
+             ? system.wordFlags[0]
+             : -1,
+         0x10000});
+    // The read-text file holds one byte of the version in every byte.
     std::string bytes;
-    out.push_back(ReadWholeFile(CStringUTF8(folder + "onemes.dat"), bytes) &&
-                          bytes.size() == 5000 &&
-                          bytes.find_first_not_of(bytes[0]) == std::string::npos
-                      ? static_cast<uint8_t>(bytes[0])
-                      : -1);
+    out.push_back({"onemes.dat",
+                   ReadWholeFile(CStringUTF8(folder + "onemes.dat"), bytes) &&
+                           bytes.size() == 5000 &&
+                           bytes.find_first_not_of(bytes[0]) == std::string::npos
+                       ? static_cast<uint8_t>(bytes[0])
+                       : -1,
+                   0x100});
     CXMLDocument settings(CStringUTF8(folder + "config.xml"));
     out.push_back(
-        settings.Load() != 0 ? std::atoi(settings.GetString("/Config/Version", "-1").c_str()) : -1);
+        {"config.xml",
+         settings.Load() != 0 ? std::atoi(settings.GetString("/Config/Version", "-1").c_str()) : -1,
+         std::numeric_limits<int>::max()});
     return out;
 }
 
@@ -443,7 +459,7 @@ TEST(SaveKill, TheSystemFlagFileReadTextAndSettingsStayWholeAfterAKill) {
     // remove, go with this one.
     TempDir scratch;
     std::mt19937 rng(777);
-    int version = 1;  // versions stay below 256: the read-text file holds one byte of it
+    int version = 1;
     for (int round = 0; round < kills; ++round) {
         SCOPED_TRACE("kill " + std::to_string(round));
         plat::ChildProcess child;
@@ -481,8 +497,9 @@ TEST(SaveKill, TheSystemFlagFileReadTextAndSettingsStayWholeAfterAKill) {
         ASSERT_TRUE(RecoverFolder(CStringUTF8(folder)));
         // Each file holds the last version written whole or the one in
         // flight, never a part of either.
-        for (int held : SystemFileVersions(folder))
-            EXPECT_TRUE(held == last || held == last + 1) << "held " << held << ", last " << last;
+        for (const HeldVersion& v : SystemFileVersions(folder))
+            EXPECT_TRUE(v.held == last % v.modulus || v.held == (last + 1) % v.modulus)
+                << v.file << " held " << v.held << ", last " << last;
         for (const std::string& name : plat::ListFolder(folder))
             EXPECT_EQ(name.find(".tmp"), std::string::npos) << "left behind: " << name;
         if (HasFailure()) break;
