@@ -95,7 +95,8 @@ program_stack() {
         return 0
     fi
     echo "--- the program's threads (pid $pid)"
-    timeout 60 gdb -batch -nx -p "$pid" -ex 'thread apply all bt' 2>&1 | grep -E '^(Thread |#)'
+    timeout 60 gdb -batch -nx -p "$pid" -ex 'thread apply all bt' >"$work/stack.txt" 2>&1
+    grep -E '^(Thread |#)' "$work/stack.txt" || { echo "(gdb gave no stack:)"; tail -5 "$work/stack.txt"; }
 }
 
 fail() {
@@ -131,10 +132,11 @@ start() {
     pid=$!
 }
 
-# Waits for the visible main window; prints its id.
+# Waits for the visible main window (up to 60 s: a loaded machine starts the
+# program slowly; a program that hangs shows its stack); prints its id.
 wait_window() {
     local id
-    id=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
+    id=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
     [[ -n "$id" ]] || return 1
     echo "$id"
 }
@@ -1318,7 +1320,7 @@ opening_movie)
     echo "the movie was gone $(((shot_us - clicked) / 1000)) ms after the press"
     ((shot_us - clicked < 3000000)) || fail "a right click did not skip the movie within 3 s"
     pass_title "$wid" "$dir" || fail "the title was never shown"
-    seen=$(wait_scene "$wid" first 30) || fail "the first scene did not follow the movie ($seen)"
+    seen=$(wait_scene "$wid" first 30) || { keep_shot movie_first_missed; fail "the first scene did not follow the movie ($seen)"; }
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
