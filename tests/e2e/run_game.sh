@@ -355,7 +355,8 @@ shows_scene() {
 }
 
 # As wait_scene, with screenshots taken back to back (burst_until): for a
-# scene shown only a few seconds.
+# scene shown only a few seconds (the part-way story page, the prologue's
+# first scene at rest).
 burst_scene() {
     if burst_until "$1" "$3" "$STRIP" shows_scene "$2"; then
         cat "$work/burst.result"
@@ -1150,7 +1151,7 @@ message_boxes)
     wid=$(wait_window) || fail "the main window did not appear"
     skip_movie "$wid"
     pass_title "$wid" "$dir" || fail "the title was never shown"
-    wait_scene "$wid" first 60 >/dev/null || fail "the first scene was never shown"
+    burst_scene "$wid" first 60 >/dev/null || fail "the first scene was never shown"
     # Window settings: "横幅に合わせて表示", then OK, which reports the change.
     open_window_settings "$wid" || fail "the window-settings dialog was not shown"
     player_click "$wid" 296 324
@@ -1276,7 +1277,7 @@ title)
     done
     pass_title "$wid" "$dir" || fail "the title did not take the start"
     # The first scene rests five seconds; a slow poll may find the second.
-    wait_scene "$wid" first 30 >/dev/null || wait_scene "$wid" second 30 >/dev/null ||
+    burst_scene "$wid" first 30 >/dev/null || wait_scene "$wid" second 30 >/dev/null ||
         fail "the story did not follow the title"
     grep -q "message box" "$work/run.log" && fail "a message was shown"
     kill -TERM "$pid"
@@ -1320,7 +1321,7 @@ opening_movie)
     echo "the movie was gone $(((shot_us - clicked) / 1000)) ms after the press"
     ((shot_us - clicked < 3000000)) || fail "a right click did not skip the movie within 3 s"
     pass_title "$wid" "$dir" || fail "the title was never shown"
-    seen=$(wait_scene "$wid" first 30) || { keep_shot movie_first_missed; fail "the first scene did not follow the movie ($seen)"; }
+    seen=$(burst_scene "$wid" first 30) || { keep_shot movie_first_missed; fail "the first scene did not follow the movie ($seen)"; }
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
@@ -1330,7 +1331,7 @@ screenshots)
     # here from the same pictures, then the text page and the language page.
     dir=$(make_game shots)
     start_past_title "$dir"
-    wait_scene "$wid" first 30 || fail "the first scene was never shown as composed"
+    burst_scene "$wid" first 30 || fail "the first scene was never shown as composed"
     wait_scene "$wid" second 30 || fail "the second scene was never shown as composed"
     # A click ends the second scene's rest (the text page's rest does not
     # follow at once, so the click cannot reach it).
@@ -1398,7 +1399,7 @@ term_while_waiting)
     # at once, not when the wait ends.
     dir=$(make_game waiting)
     start_past_title "$dir"
-    wait_scene "$wid" first 30 >/dev/null || fail "the first scene was never shown"
+    burst_scene "$wid" first 30 >/dev/null || fail "the first scene was never shown"
     t0=$(date +%s%N)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
@@ -2209,7 +2210,7 @@ playthrough)
     wait_title "$wid" "$dir" || fail "the title was never shown"
     keep_shot play_title
     pass_title "$wid" "$dir" || fail "the title did not take the start"
-    wait_scene "$wid" first 30 >/dev/null || wait_scene "$wid" second 30 >/dev/null ||
+    burst_scene "$wid" first 30 >/dev/null || wait_scene "$wid" second 30 >/dev/null ||
         fail "the prologue did not follow the title"
     keep_shot play_prologue
     # A click at each of the prologue's rests.
