@@ -261,15 +261,18 @@ wait_pixel() {
 
 # Waits (at most $2 seconds) until two screenshots taken a moment apart are the
 # same: a screen that fades or slides in takes no input until it is in place.
+# A box of window pixels that moves by itself at rest (from x $3, y $4 to x
+# $5, y $6, the ends excluded) may be left out.
 wait_still() {
     local wid=$1 deadline
     deadline_in deadline "$2"
+    shift 2
     shot "$wid" "$work/still_a.rgb" || return 1
     while :; do
         kill -0 "$pid" 2>/dev/null || return 1
         sleep 0.3
         if shot "$wid" "$work/still_b.rgb"; then
-            cmp -s "$work/still_a.rgb" "$work/still_b.rgb" && return 0
+            "$screenshot" same "$work/still_a.rgb" "$work/still_b.rgb" "$WIDTH" "$@" && return 0
             mv "$work/still_b.rgb" "$work/still_a.rgb"
         fi
         ((shot_us < deadline)) || return 1
@@ -2323,7 +2326,9 @@ settings_chain)
     }
     press_at $settings_x $settings_y
     wait_pixel "$wid" $tab_x $tab_y != "$story_pixel" 20 || fail "the settings button opened nothing"
-    wait_still "$wid" 30 || fail "the settings never came to rest"
+    # The page's message sample (window pixels 80, 285 to 390, 350) shows
+    # its text again and again at the chosen speed: left out.
+    wait_still "$wid" 30 80 285 390 350 || fail "the settings never came to rest"
     shot "$wid" "$work/shot.rgb" || fail "no screenshot"
     keep_shot chain_settings
     [[ $(pixel "$work/shot.rgb" $tab_x $tab_y "$WIDTH") != "$current" ]] ||

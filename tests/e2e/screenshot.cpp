@@ -10,6 +10,9 @@
 //       difference, 3 when the reference cannot be read
 //   screenshot psnr A.rgb B.rgb            their peak signal-to-noise ratio
 //       in dB ("inf" when equal)
+//   screenshot same A.rgb B.rgb WIDTH [X0 Y0 X1 Y1]   exit 0 when the two
+//       pictures are the same but for the box from X0, Y0 to X1, Y1 (the
+//       ends excluded), 1 when they differ
 #include <iostream>
 #include <string>
 #include <vector>
@@ -22,6 +25,20 @@ int main(int argc, char** argv) {
     if (args.size() == 4 && args[0] == "rgb")
         return ConvertDump(args[1], args[2], std::stoi(args[3]));
     if (args.size() == 3 && args[0] == "psnr") return PrintSimilarity(args[1], args[2]);
+    if ((args.size() == 4 || args.size() == 8) && args[0] == "same") {
+        const std::vector<unsigned char> a = ReadBytes(args[1]), b = ReadBytes(args[2]);
+        const long width = std::stol(args[3]);
+        if (a.empty() || a.size() != b.size() || width <= 0) return 2;
+        long box[4] = {0, 0, 0, 0};
+        if (args.size() == 8)
+            for (int k = 0; k < 4; ++k) box[k] = std::stol(args[4 + k]);
+        for (size_t at = 0; at < a.size(); ++at) {
+            const long pixel = static_cast<long>(at / 3), x = pixel % width, y = pixel / width;
+            const bool leftOut = x >= box[0] && x < box[2] && y >= box[1] && y < box[3];
+            if (!leftOut && a[at] != b[at]) return 1;
+        }
+        return 0;
+    }
     if (args.size() == 3 && args[0] == "judge") {
         Reference reference;
         if (!LoadReference(args[1], reference)) return 3;
