@@ -1,17 +1,12 @@
 // Computes the frame the sample game should show at one of its resting points,
 // straight from the picture sources, and compares it with a screenshot.
 //
-//   reference_frame PICTURES_FOLDER SCENE SHOT.rgb WIDTH HEIGHT
+//   reference_frame [--cache FOLDER] PICTURES_FOLDER SCENE SHOT.rgb WIDTH HEIGHT
 //
-// SHOT.rgb holds WIDTH x HEIGHT pixels of 8-bit red, green, blue. The frame is
-// composed at the game's own size (1920 x 1080) and scaled to the shot's size
-// with a bilinear filter; pixels whose filter footprint crosses the edge of a
-// picture are left out, since the presenter's filter may weigh them
-// differently. Every other pixel must match within 1 per channel (3 for the
-// choice, whose translucent plates the engine blends in 8-bit steps
-// through a software layer, and 3 wherever a picture's own partly
-// transparent pixels, such as a character's smoothed outline or the message
-// window's translucent frame, are blended).
+// With --cache, what the scene's shots of that size are compared with is also
+// kept in FOLDER as SCENE-WIDTHxHEIGHT.reference, which the screenshot tool
+// (screenshot.cpp) compares later shots with at little more than the cost of
+// reading them.
 //
 // The text pages ("text", "language") have glyphs that cannot be composed here: the pixels
 // whose footprint reaches a glyph cell are left out of that comparison, and
@@ -37,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/e2e/frame_reference.h"
 #include "tests/tools/message_parts.h"
 #include "tests/tools/mode_pictures.h"
 #include "tests/tools/picture_source.h"
@@ -173,24 +169,21 @@ int StoryPageOf(const std::string& scene) {
     return page >= 1 && page <= static_cast<int>(std::size(kStoryPages)) ? page : 0;
 }
 
-// The text and name checks of a story page on the shot; prints what it found
-// and returns whether the page's cells and plate show as the scene asks.
-bool CheckStoryInk(const std::string& scene, int page, const std::vector<unsigned char>& shot,
-                   int width, int height) {
+// The text and name checks of a story page, in shot pixels of a width x
+// height shot: near-white pixels (the glyphs are white on the window's dark
+// panel) in the cells of full glyphs, none in the cells that must still be
+// empty, and on the name plate as the page asks.
+void AddStoryInk(const std::string& scene, int page, int width, int height,
+                 frame_reference::Reference& reference) {
     const double sx = static_cast<double>(width) / kFrameWidth;
     const double sy = static_cast<double>(height) / kFrameHeight;
-    auto ink = [&](int x, int y, int w, int h) {
-        int n = 0;
-        for (int py = static_cast<int>(y * sy); py < static_cast<int>((y + h) * sy); ++py)
-            for (int px = static_cast<int>(x * sx); px < static_cast<int>((x + w) * sx); ++px) {
-                if (px < 0 || py < 0 || px >= width || py >= height) continue;
-                const unsigned char* p = &shot[(static_cast<size_t>(py) * width + px) * 3];
-                n += p[0] >= 200 && p[1] >= 200 && p[2] >= 200;
-            }
-        return n;
+    auto box = [&](int x, int y, int w, int h) {
+        return frame_reference::Rect{static_cast<int>(x * sx), static_cast<int>(y * sy),
+                                     static_cast<int>((x + w) * sx),
+                                     static_cast<int>((y + h) * sy)};
     };
     auto cell = [&](int column) {
-        return ink(kStoryLeft + column * kStoryCell,
+        return box(kStoryLeft + column * kStoryCell,
                    kWindowTop + kStoryPenTop + kStoryLine - kStoryGlyph, kStoryCell, kStoryGlyph);
     };
     const StoryPage& story = kStoryPages[page - 1];
@@ -208,15 +201,13 @@ bool CheckStoryInk(const std::string& scene, int page, const std::vector<unsigne
             if (sparse.find(characters[column]) == std::string::npos) inked.push_back(column);
         empty = {length, length + 1, length + 2};
     }
-    const int nameInk = ink(kStoryLeft, kWindowTop + kNameTop, 2 * kStoryCell, kNameLine);
-    int blank = 0, early = 0;
-    for (int column : inked) blank += cell(column) < 4;
-    for (int column : empty) early += cell(column) > 0;
+    reference.story = true;
+    for (int column : inked) reference.inked.push_back(cell(column));
+    for (int column : empty) reference.empty.push_back(cell(column));
+    reference.name = box(kStoryLeft, kWindowTop + kNameTop, 2 * kStoryCell, kNameLine);
     // The name plate is judged on whole pages only.
-    const bool nameRight = scene == "story_mid" || (story.spoken ? nameInk > 0 : nameInk == 0);
-    std::printf("%s: %zu of %zu cells inked, %d of %zu cells shown early, name plate ink %d\n",
-                scene.c_str(), inked.size() - blank, inked.size(), early, empty.size(), nameInk);
-    return blank == 0 && early == 0 && nameRight;
+    using R = frame_reference::Reference;
+    reference.nameRule = scene == "story_mid" ? R::kAny : story.spoken ? R::kSome : R::kNone;
 }
 
 // The scene behind story page n, as story.mes sets it: the harbour (bg2)
@@ -493,21 +484,11 @@ bool AddExtraScreen(const std::string& folder, const std::string& scene,
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::cerr << "usage: reference_frame PICTURES SCENE SHOT.rgb WIDTH HEIGHT\n";
-        return 2;
-    }
-    const std::string folder = argv[1], scene = argv[2];
-    const int width = std::atoi(argv[4]), height = std::atoi(argv[5]);
-    if (width <= 0 || height <= 0) return 2;
-
-    std::vector<Placed> layers;
-    std::vector<Cell> cells;
-    std::vector<Cell> bands;  // left out, with no ink asked of them
-    std::vector<Variant> variants;
+// The layers, glyph cells, left-out bands and variable parts of a scene; 0,
+// or the exit code for an unknown scene or unreadable pictures.
+int DescribeScene(const std::string& folder, const std::string& scene, std::vector<Placed>& layers,
+                  std::vector<Cell>& cells, std::vector<Cell>& bands,
+                  std::vector<Variant>& variants) {
     const bool story = scene.rfind("story_", 0) == 0;
     const int page = story ? StoryPageOf(scene) : 0;
     try {
@@ -566,6 +547,20 @@ int main(int argc, char** argv) {
         std::cerr << error.what() << "\n";
         return 2;
     }
+    return 0;
+}
+
+// Composes scene `scene` and works out its reference for shots of width x
+// height; 0, or the exit code of a failure.
+int PrepareReference(const std::string& folder, const std::string& scene, int width, int height,
+                     frame_reference::Reference& reference) {
+    using Reference = frame_reference::Reference;
+    std::vector<Placed> layers;
+    std::vector<Cell> cells;
+    std::vector<Cell> bands;  // left out, with no ink asked of them
+    std::vector<Variant> variants;
+    if (const int status = DescribeScene(folder, scene, layers, cells, bands, variants))
+        return status;
     Frame frame = Compose(layers);
     auto leaveOut = [&frame](const Cell& cell) {
         for (int y = cell.y; y < cell.y + cell.height; ++y)
@@ -577,109 +572,64 @@ int main(int argc, char** argv) {
     for (const Variant& part : variants)
         leaveOut({part.x, part.y, part.looks[0].width, part.looks[0].height, "part", 0, 0});
 
-    std::ifstream in(argv[3], std::ios::binary);
-    std::vector<unsigned char> shot(static_cast<size_t>(width) * height * 3);
-    if (!in.read(reinterpret_cast<char*>(shot.data()), static_cast<std::streamsize>(shot.size()))) {
-        std::cerr << "the shot is not " << width << "x" << height << " RGB\n";
-        return 2;
-    }
-
-    // The frame scaled to the shot: the bilinear sample of shot pixel (x, y),
-    // and whether its footprint (one source pixel around the filter's reach)
-    // covers more than one picture or any glyph cell.
-    const double sx = double{kFrameWidth} / width, sy = double{kFrameHeight} / height;
-    auto sample = [&](int x, int y, double* rgb, bool* mixed, bool* soft = nullptr) {
-        const double fy = std::clamp((y + 0.5) * sy - 0.5, 0.0, kFrameHeight - 1.0);
-        const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, kFrameHeight - 1);
-        const double fx = std::clamp((x + 0.5) * sx - 0.5, 0.0, kFrameWidth - 1.0);
-        const int x0 = static_cast<int>(fx), x1 = std::min(x0 + 1, kFrameWidth - 1);
-        *mixed = false;
-        const int owner = frame.top[static_cast<size_t>(y0) * kFrameWidth + x0];
-        for (int ny = std::max(y0 - 1, 0); ny <= std::min(y1 + 1, kFrameHeight - 1); ++ny)
-            for (int nx = std::max(x0 - 1, 0); nx <= std::min(x1 + 1, kFrameWidth - 1); ++nx) {
-                const size_t at = static_cast<size_t>(ny) * kFrameWidth + nx;
-                if (frame.top[at] != owner || frame.text[at]) *mixed = true;
-                if (soft && frame.soft[at]) *soft = true;
-            }
-        const double wx = fx - x0, wy = fy - y0;
-        for (int c = 0; c < 3; ++c)
-            rgb[c] = Bilinear(frame.rgb, kFrameWidth, x0, y0, x1, y1, wx, wy, c);
-    };
-    auto seen = [&](int x, int y, int c) {
-        return static_cast<int>(shot[(static_cast<size_t>(y) * width + x) * 3 + c]);
-    };
-
+    reference.scene = scene;
+    reference.width = width;
+    reference.height = height;
+    if (scene.rfind("story_", 0) == 0)
+        AddStoryInk(scene, StoryPageOf(scene), width, height, reference);
     // The choice's translucent plates and the extra screens' placeholders and
     // thumbnail captions are blended in 8-bit steps.
     const bool blended =
         scene == "choice" || scene == "gallery" || scene == "scene_replay" || scene == "endings";
-    const int tolerance = blended ? 3 : 1;
-    int worst = 0, differing = 0, compared = 0, firstX = -1, firstY = -1;
+    reference.tolerance = blended ? 3 : 1;
+
+    // The frame scaled to the shot.
+    const double sx = double{kFrameWidth} / width, sy = double{kFrameHeight} / height;
+    reference.expected.resize(static_cast<size_t>(width) * height * 3);
+    reference.flags.resize(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
+        const double fy = std::clamp((y + 0.5) * sy - 0.5, 0.0, kFrameHeight - 1.0);
+        const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, kFrameHeight - 1);
         for (int x = 0; x < width; ++x) {
-            double expected[3];
-            bool mixed = false, soft = false;
-            sample(x, y, expected, &mixed, &soft);
-            if (mixed) continue;
-            ++compared;
-            for (int c = 0; c < 3; ++c) {
-                const int diff =
-                    static_cast<int>(std::lround(std::fabs(seen(x, y, c) - expected[c])));
-                if (diff > (soft ? std::max(tolerance, 3) : tolerance)) {
-                    if (differing == 0) firstX = x, firstY = y;
-                    ++differing;
+            const double fx = std::clamp((x + 0.5) * sx - 0.5, 0.0, kFrameWidth - 1.0);
+            const int x0 = static_cast<int>(fx), x1 = std::min(x0 + 1, kFrameWidth - 1);
+            uint8_t flags = 0;
+            const int owner = frame.top[static_cast<size_t>(y0) * kFrameWidth + x0];
+            for (int ny = std::max(y0 - 1, 0); ny <= std::min(y1 + 1, kFrameHeight - 1); ++ny)
+                for (int nx = std::max(x0 - 1, 0); nx <= std::min(x1 + 1, kFrameWidth - 1); ++nx) {
+                    const size_t at = static_cast<size_t>(ny) * kFrameWidth + nx;
+                    if (frame.top[at] != owner || frame.text[at]) flags |= Reference::kMixed;
+                    if (frame.soft[at]) flags |= Reference::kSoft;
                 }
-                worst = std::max(worst, diff);
-            }
+            const size_t at = static_cast<size_t>(y) * width + x;
+            reference.flags[at] = flags;
+            const double wx = fx - x0, wy = fy - y0;
+            for (int c = 0; c < 3; ++c)
+                reference.expected[at * 3 + c] =
+                    static_cast<float>(Bilinear(frame.rgb, kFrameWidth, x0, y0, x1, y1, wx, wy, c));
         }
     }
-    std::printf("%s scene: %d pixels compared, largest difference %d, %d channels off",
-                scene.c_str(), compared, worst, differing);
-    if (differing) std::printf(" (first at %d,%d)", firstX, firstY);
 
-    // Ink: shot pixels whose centre falls in the cell and that stand at least
-    // kInk from the frame on some channel. A glyph of the page's smallest
-    // size leaves well over kMinInk such pixels.
-    constexpr int kInk = 64, kMinInk = 4;
-    int blank = 0;
-    for (const Cell& cell : cells) {
-        const int left = static_cast<int>(std::ceil(cell.x / sx - 0.5));
-        const int right = static_cast<int>(std::ceil((cell.x + cell.width) / sx - 0.5));
-        const int top = static_cast<int>(std::ceil(cell.y / sy - 0.5));
-        const int bottom = static_cast<int>(std::ceil((cell.y + cell.height) / sy - 0.5));
-        int ink = 0;
-        for (int y = std::max(top, 0); y < std::min(bottom, height); ++y)
-            for (int x = std::max(left, 0); x < std::min(right, width); ++x) {
-                double expected[3];
-                bool mixed = false;
-                sample(x, y, expected, &mixed);
-                for (int c = 0; c < 3; ++c)
-                    if (std::fabs(seen(x, y, c) - expected[c]) >= kInk) {
-                        ++ink;
-                        break;
-                    }
-            }
-        if (ink < kMinInk) {
-            if (blank == 0)
-                std::printf("; no ink in the %s cell of line %d, column %d (%d pixels)", cell.what,
-                            cell.line + 1, cell.column + 1, ink);
-            ++blank;
-        }
-    }
-    if (!cells.empty())
-        std::printf("; %zu of %zu glyph cells inked", cells.size() - blank, cells.size());
+    // Ink is looked for at the shot pixels whose centre falls in the cell.
+    for (const Cell& cell : cells)
+        reference.cells.push_back({{static_cast<int>(std::ceil(cell.x / sx - 0.5)),
+                                    static_cast<int>(std::ceil(cell.y / sy - 0.5)),
+                                    static_cast<int>(std::ceil((cell.x + cell.width) / sx - 0.5)),
+                                    static_cast<int>(std::ceil((cell.y + cell.height) / sy - 0.5))},
+                                   cell.line,
+                                   cell.column,
+                                   cell.what});
 
-    // Each variable part: one of its looks blended over the frame in its
-    // rectangle, compared at the shot pixels whose footprint lies inside it.
-    int unmatched = 0;
+    // Each variable part: each of its looks blended over the frame in its
+    // rectangle, sampled at the shot pixels whose footprint lies inside it.
     for (const Variant& part : variants) {
         const int w = part.looks[0].width, h = part.looks[0].height;
-        int matched = -1;
-        for (size_t look = 0; look < part.looks.size() && matched < 0; ++look) {
+        Reference::Part seen{part.what, {}};
+        for (const SourcePicture& look : part.looks) {
             std::vector<double> local(static_cast<size_t>(w) * h * 3);
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
-                    const uint32_t colour = part.looks[look].pixels[static_cast<size_t>(y) * w + x];
+                    const uint32_t colour = look.pixels[static_cast<size_t>(y) * w + x];
                     const double a = ((colour >> 24) & 0xFF) / 255.0;
                     const size_t at =
                         (static_cast<size_t>(part.y + y) * kFrameWidth + part.x + x) * 3;
@@ -687,38 +637,63 @@ int main(int argc, char** argv) {
                         local[(static_cast<size_t>(y) * w + x) * 3 + c] =
                             ((colour >> (16 - 8 * c)) & 0xFF) * a + frame.rgb[at + c] * (1.0 - a);
                 }
-            bool same = true;
-            int inside = 0;
-            for (int y = 0; y < height && same; ++y) {
+            std::vector<Reference::Sample> samples;
+            for (int y = 0; y < height; ++y) {
                 const double fy =
                     std::clamp((y + 0.5) * sy - 0.5, 0.0, kFrameHeight - 1.0) - part.y;
                 const int y0 = static_cast<int>(std::floor(fy));
                 if (y0 - 1 < 0 || y0 + 2 >= h) continue;
-                for (int x = 0; x < width && same; ++x) {
+                for (int x = 0; x < width; ++x) {
                     const double fx =
                         std::clamp((x + 0.5) * sx - 0.5, 0.0, kFrameWidth - 1.0) - part.x;
                     const int x0 = static_cast<int>(std::floor(fx));
                     if (x0 - 1 < 0 || x0 + 2 >= w) continue;
-                    ++inside;
                     const double wx = fx - x0, wy = fy - y0;
-                    for (int c = 0; c < 3; ++c) {
-                        const double expected =
-                            Bilinear(local, w, x0, y0, x0 + 1, y0 + 1, wx, wy, c);
-                        if (std::fabs(seen(x, y, c) - expected) > 3.5) same = false;
-                    }
+                    Reference::Sample sample{static_cast<uint32_t>(y * width + x), {}};
+                    for (int c = 0; c < 3; ++c)
+                        sample.rgb[c] = static_cast<float>(
+                            Bilinear(local, w, x0, y0, x0 + 1, y0 + 1, wx, wy, c));
+                    samples.push_back(sample);
                 }
             }
-            if (same && inside > 0) matched = static_cast<int>(look);
+            seen.looks.push_back(std::move(samples));
         }
-        if (matched < 0) {
-            if (unmatched == 0) std::printf("; the %s shows none of its looks", part.what.c_str());
-            ++unmatched;
-        }
+        reference.parts.push_back(std::move(seen));
     }
-    if (!variants.empty())
-        std::printf("; %zu of %zu window parts in one of their looks", variants.size() - unmatched,
-                    variants.size());
-    std::printf("\n");
-    const bool inkRight = !story || CheckStoryInk(scene, page, shot, width, height);
-    return differing == 0 && blank == 0 && unmatched == 0 && inkRight && compared > 0 ? 0 : 1;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    std::string cache;
+    if (args.size() >= 2 && args[0] == "--cache") {
+        cache = args[1];
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.size() != 5) {
+        std::cerr
+            << "usage: reference_frame [--cache FOLDER] PICTURES SCENE SHOT.rgb WIDTH HEIGHT\n";
+        return 2;
+    }
+    const std::string& folder = args[0];
+    const std::string& scene = args[1];
+    const int width = std::atoi(args[3].c_str()), height = std::atoi(args[4].c_str());
+    if (width <= 0 || height <= 0 || width > 1 << 14 || height > 1 << 14) return 2;
+
+    std::ifstream in(args[2], std::ios::binary);
+    std::vector<unsigned char> shot(static_cast<size_t>(width) * height * 3);
+    if (!in.read(reinterpret_cast<char*>(shot.data()), static_cast<std::streamsize>(shot.size()))) {
+        std::cerr << "the shot is not " << width << "x" << height << " RGB\n";
+        return 2;
+    }
+    frame_reference::Reference reference;
+    if (const int status = PrepareReference(folder, scene, width, height, reference)) return status;
+    // Kept for the later shots of this scene and size (see screenshot.cpp).
+    if (!cache.empty())
+        frame_reference::SaveReference(reference, cache + "/" + scene + "-" +
+                                                      std::to_string(width) + "x" +
+                                                      std::to_string(height) + ".reference");
+    return frame_reference::Judge(reference, shot) ? 0 : 1;
 }

@@ -2,8 +2,11 @@
 # Runs the real program in a temporary copy of the sample game on a virtual
 # X display and checks what a player would see and what it leaves behind.
 #
-#   run_game.sh CASE PROGRAM SAMPLE_GAME_FOLDER [REFERENCE_FRAME PICTURES_FOLDER [MOVIE]]
+#   run_game.sh CASE PROGRAM SAMPLE_GAME_FOLDER REFERENCE_FRAME PICTURES_FOLDER [MOVIE]
 #
+# REFERENCE_FRAME (tests/e2e/reference_frame.cpp) composes the frames the
+# screenshots are compared with from PICTURES_FOLDER; the screenshot tool
+# beside it (screenshot.cpp) reads the screenshots and compares them.
 # Exit 0 when the case holds, 77 when no virtual display can be started,
 # anything else on a failure. Message boxes are logged (TAVROSEL_HEADLESS),
 # never shown, so nothing waits for a click.
@@ -15,6 +18,7 @@ game=$(readlink -f "$3")
 reference=${4:+$(readlink -f "$4")}
 pictures=${5:+$(readlink -f "$5")}
 movie=${6:+$(readlink -f "$6")}
+screenshot=${reference:+$(dirname "$reference")/screenshot}
 
 # Each run starts an X server of its own and learns its display number from
 # the server (-displayfd: the server takes a free number itself, so runs that
@@ -22,6 +26,8 @@ movie=${6:+$(readlink -f "$6")}
 # server is stopped however the run ends; it and the case also end when this
 # shell is killed outright.
 if [[ -z "${E2E_INSIDE_X:-}" ]]; then
+    [[ -x "$reference" && -x "$screenshot" && -d "$pictures" ]] ||
+        { echo "usage: $0 CASE PROGRAM GAME REFERENCE_FRAME PICTURES [MOVIE]"; exit 2; }
     for tool in Xvfb setpriv xdotool xwd ffmpeg; do
         if ! command -v "$tool" >/dev/null; then
             echo "SKIP: $tool is not installed"
@@ -77,12 +83,28 @@ title="tavrosel_re sample"
 # as a running instance.
 export XDG_RUNTIME_DIR=$work/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
+# The reference frames composed in this run (see judge).
+mkdir "$work/references"
+
+# The stack of every thread of the program while it still runs, so that a
+# wait that ran out because the program hung shows where it hangs.
+program_stack() {
+    [[ -n "${pid:-}" ]] && kill -0 "$pid" 2>/dev/null || return 0
+    if ! command -v gdb >/dev/null; then
+        echo "--- (gdb is not installed: no stack of the program)"
+        return 0
+    fi
+    echo "--- the program's threads (pid $pid)"
+    timeout 60 gdb -batch -nx -p "$pid" -ex 'thread apply all bt' >"$work/stack.txt" 2>&1
+    grep -E '^(Thread |#)' "$work/stack.txt" || { echo "(gdb gave no stack:)"; tail -5 "$work/stack.txt"; }
+}
 
 fail() {
     echo "FAIL: $*"
     for log in "$work"/*.log; do
         [[ -f "$log" ]] && { echo "--- $log"; cat "$log"; }
     done
+    program_stack
     exit 1
 }
 
@@ -110,10 +132,11 @@ start() {
     pid=$!
 }
 
-# Waits for the visible main window; prints its id.
+# Waits for the visible main window (up to 60 s: a loaded machine starts the
+# program slowly; a program that hangs shows its stack); prints its id.
 wait_window() {
     local id
-    id=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
+    id=$(timeout 60 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
     [[ -n "$id" ]] || return 1
     echo "$id"
 }
@@ -167,15 +190,26 @@ xml_value() {  # file key: the text of the first <key> element
 # Height of the menu strip along the top of the window; the picture is below it.
 STRIP=20
 
+# Every limit below is measured from the time a screenshot was taken, not from
+# when it was judged: a check that found the state in a screenshot taken in
+# time holds, however long a loaded machine took to judge it.
+
+# Sets the variable named $1 to the time $2 whole seconds from now, in
+# microseconds (as shot_us).
+deadline_in() {
+    printf -v "$1" '%s' $((${EPOCHREALTIME//[!0-9]/} + $2 * 1000000))
+}
+
 # Saves a screenshot of window $1 as raw 8-bit RGB in $2, rows $3 and down
-# (0 when not given); sets WIDTH and HEIGHT to the saved picture's size.
+# (0 when not given), read straight from the window dump; sets WIDTH and
+# HEIGHT to the saved picture's size and shot_us to the time the capture
+# began (microseconds). The dump is kept as $work/shot.xwd.
 shot() {
-    local wid=$1 out=$2 top=${3:-0}
-    eval "$(xdotool getwindowgeometry --shell "$wid")"
-    xwd -silent -id "$wid" >"$work/shot.xwd" || return 1
-    ffmpeg -loglevel error -y -i "$work/shot.xwd" -vf "crop=iw:ih-$top:0:$top" \
-        -f rawvideo -pix_fmt rgb24 "$out" || return 1
-    HEIGHT=$((HEIGHT - top))
+    local wid=$1 out=$2 top=${3:-0} size
+    shot_us=${EPOCHREALTIME//[!0-9]/}
+    xwd -silent -id "$wid" >"$work/shot.xwd" 2>/dev/null || return 1
+    size=$("$screenshot" rgb "$work/shot.xwd" "$out" "$top") || return 1
+    eval "$size"
 }
 
 # The pixel at x $2, y $3 of the raw RGB picture $1 of width $4, as RRGGBB.
@@ -194,51 +228,158 @@ bright_in_box() {
                 END { exit !found }'
 }
 
+# Compares the raw RGB picture $1 (WIDTH x HEIGHT, below the menu strip)
+# with the reference frame of scene $2; prints what it found. Each scene is
+# composed once a size, and what it is compared with kept in the run's
+# folder for the screenshot tool.
+judge() {
+    local kept=$work/references/$2-${WIDTH}x$HEIGHT.reference status
+    if [[ -f $kept ]]; then
+        "$screenshot" judge "$kept" "$1"
+        status=$?
+        ((status != 3)) && return "$status"
+    fi
+    "$reference" --cache "$work/references" "$pictures" "$2" "$1" "$WIDTH" "$HEIGHT"
+}
+
 # Takes screenshots of window $1 until its pixel at x $2, y $3 compares ($4,
 # == or !=) with $5, for up to $6 seconds.
 wait_pixel() {
-    local wid=$1 x=$2 y=$3 op=$4 value=$5 deadline=$((SECONDS + $6)) now
-    while ((SECONDS < deadline)); do
+    local wid=$1 x=$2 y=$3 op=$4 value=$5 deadline now
+    deadline_in deadline "$6"
+    while :; do
         kill -0 "$pid" 2>/dev/null || return 1
         if shot "$wid" "$work/poll.rgb"; then
             now=$(pixel "$work/poll.rgb" "$x" "$y" "$WIDTH")
             [[ $op == "==" && $now == "$value" ]] && return 0
             [[ $op == "!=" && $now != "$value" ]] && return 0
         fi
+        ((shot_us < deadline)) || return 1
         sleep 0.2
     done
-    return 1
+}
+
+# Waits (at most $2 seconds) until two screenshots taken a moment apart are the
+# same: a screen that fades or slides in takes no input until it is in place.
+# A box of window pixels that moves by itself at rest (from x $3, y $4 to x
+# $5, y $6, the ends excluded) may be left out.
+wait_still() {
+    local wid=$1 deadline
+    deadline_in deadline "$2"
+    shift 2
+    shot "$wid" "$work/still_a.rgb" || return 1
+    while :; do
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.3
+        if shot "$wid" "$work/still_b.rgb"; then
+            "$screenshot" same "$work/still_a.rgb" "$work/still_b.rgb" "$WIDTH" "$@" && return 0
+            mv "$work/still_b.rgb" "$work/still_a.rgb"
+        fi
+        ((shot_us < deadline)) || return 1
+    done
 }
 
 # Takes screenshots of window $1 until the picture below the menu strip
-# equals the reference frame of scene $2, for up to $3 seconds.
-# Waits (at most $2 seconds) until two screenshots taken a moment apart are the
-# same: a screen that fades or slides in takes no input until it is in place.
-wait_still() {
-    local wid=$1 deadline=$((SECONDS + $2))
-    shot "$wid" "$work/still_a.rgb" || return 1
-    while ((SECONDS < deadline)); do
-        kill -0 "$pid" 2>/dev/null || return 1
-        sleep 0.3
-        shot "$wid" "$work/still_b.rgb" || continue
-        cmp -s "$work/still_a.rgb" "$work/still_b.rgb" && return 0
-        mv "$work/still_b.rgb" "$work/still_a.rgb"
-    done
-    return 1
-}
-
+# equals the reference frame of scene $2, for up to $3 seconds; prints the
+# comparison (the last one, after "last", when none matched).
 wait_scene() {
-    local wid=$1 scene=$2 deadline=$((SECONDS + $3)) result=""
-    while ((SECONDS < deadline)); do
-        kill -0 "$pid" 2>/dev/null || return 1
+    local wid=$1 scene=$2 deadline result=""
+    deadline_in deadline "$3"
+    while :; do
+        kill -0 "$pid" 2>/dev/null || { echo "last $result (the program has ended)"; return 1; }
         if shot "$wid" "$work/shot.rgb" "$STRIP"; then
-            result=$("$reference" "$pictures" "$scene" "$work/shot.rgb" "$WIDTH" "$HEIGHT")
-            [[ $? == 0 ]] && { echo "$result"; return 0; }
+            result=$(judge "$work/shot.rgb" "$scene") && { echo "$result"; return 0; }
         fi
-        sleep 0.2
+        ((shot_us < deadline)) || break
+        sleep 0.1
     done
     echo "last $result"
     return 1
+}
+
+# Captures window $1 back to back into $work/burst/N.xwd (N from 1) until
+# $work/burst/stop exists, the program ends or $2 seconds have passed; the
+# time each capture began (microseconds) goes to N.time once its dump is
+# whole, and $work/burst/end marks the end.
+capture_burst() {
+    local wid=$1 n=0 until began
+    deadline_in until "$2"
+    while [[ ! -e $work/burst/stop ]] && kill -0 "$pid" 2>/dev/null; do
+        began=${EPOCHREALTIME//[!0-9]/}
+        ((began < until)) || break
+        n=$((n + 1))
+        xwd -silent -id "$wid" >"$work/burst/$n.xwd" 2>/dev/null || break
+        echo "$began" >"$work/burst/$n.part" && mv "$work/burst/$n.part" "$work/burst/$n.time"
+    done
+    : >"$work/burst/end"
+}
+
+# For a state too short to be sure of with polls: takes screenshots of window
+# $1 back to back for up to $2 seconds and, while they are taken, judges
+# them in order, each as raw RGB in $work/shot.rgb (rows $3 and down), by
+# the command after them, until it succeeds. That screenshot stays as the
+# last one ($work/shot.xwd, $work/shot.rgb, WIDTH, HEIGHT, shot_us).
+burst_until() {
+    local wid=$1 seconds=$2 top=$3 n=1 capturer size
+    shift 3
+    rm -rf "$work/burst"
+    mkdir "$work/burst"
+    capture_burst "$wid" "$seconds" &
+    capturer=$!
+    while :; do
+        if [[ -e $work/burst/$n.time ]]; then
+            shot_us=$(<"$work/burst/$n.time")
+            mv "$work/burst/$n.xwd" "$work/shot.xwd"
+            if size=$("$screenshot" rgb "$work/shot.xwd" "$work/shot.rgb" "$top"); then
+                eval "$size"
+                if "$@"; then
+                    : >"$work/burst/stop"
+                    wait "$capturer"
+                    rm -rf "$work/burst"
+                    return 0
+                fi
+            fi
+            n=$((n + 1))
+        elif [[ -e $work/burst/end ]]; then
+            [[ -e $work/burst/$n.time ]] || break
+        else
+            sleep 0.05
+        fi
+    done
+    wait "$capturer"
+    rm -rf "$work/burst"
+    return 1
+}
+
+# Judges the last screenshot against scene $1 for burst_until; keeps what it
+# found in $work/burst.result.
+shows_scene() {
+    judge "$work/shot.rgb" "$1" >"$work/burst.result"
+}
+
+# As wait_scene, with screenshots taken back to back (burst_until): for a
+# scene shown only a few seconds (the part-way story page, the prologue's
+# first scene at rest).
+burst_scene() {
+    if burst_until "$1" "$3" "$STRIP" shows_scene "$2"; then
+        cat "$work/burst.result"
+        return 0
+    fi
+    echo "last $(cat "$work/burst.result" 2>/dev/null)"
+    return 1
+}
+
+# After an input that changes the picture of window $1 (its screenshot
+# before the input in the raw RGB picture $2): waits up to $3 seconds for a
+# screenshot that differs from it, then for the picture to come to rest.
+wait_change() {
+    until_true "$3" picture_differs "$1" "$2" && wait_still "$1" "$3"
+}
+
+# True once a screenshot of window $1 differs from the raw RGB picture $2.
+picture_differs() {
+    kill -0 "$pid" 2>/dev/null || return 0
+    shot "$1" "$work/poll.rgb" && ! cmp -s "$work/poll.rgb" "$2"
 }
 
 # Switches the exit confirmation off in the settings of game folder $1.
@@ -321,17 +462,18 @@ open_window_settings() {
 # position, the button is held until that command succeeds (it is run again
 # every 0.1 s) or the pixel under the pointer changes (a button drawn
 # pressed: many screens act only once the button is let go), for up to 3 s,
-# so the click is let go once the screen has taken it; without one, for
-# 0.3 s.
+# so the click is let go once the screen has taken it (in a screenshot
+# taken within 3 s of the press); without one, for 0.3 s.
 player_click() {
-    local wid=$1 x=$2 y=$3 deadline=$((SECONDS + 3)) under=""
+    local wid=$1 x=$2 y=$3 deadline under=""
     shift 3
     xdotool mousemove --window "$wid" "$x" "$y"
     shot "$wid" "$work/press.rgb" && under=$(pixel "$work/press.rgb" "$x" "$y" "$WIDTH")
     xdotool mousedown 1
+    deadline_in deadline 3
     sleep 0.3
     if (($#)); then
-        until "$@" || ((SECONDS >= deadline)); do
+        until "$@" || ((shot_us >= deadline)); do
             shot "$wid" "$work/press.rgb" && [[ $(pixel "$work/press.rgb" "$x" "$y" "$WIDTH") != "$under" ]] &&
                 break
             sleep 0.1
@@ -351,26 +493,25 @@ dialog_gone() {
 # the program has ended).
 scene_gone() {
     kill -0 "$pid" 2>/dev/null || return 0
-    shot "$1" "$work/poll.rgb" "$STRIP" &&
-        ! "$reference" "$pictures" "$2" "$work/poll.rgb" "$WIDTH" "$HEIGHT" >/dev/null
+    shot "$1" "$work/poll.rgb" "$STRIP" && ! judge "$work/poll.rgb" "$2" >/dev/null
 }
 
 # Takes screenshots of window $1 for up to $2 seconds until one shows the
 # reference frame of one of the scenes named after them; prints that scene.
 wait_any_scene() {
-    local wid=$1 deadline=$((SECONDS + $2)) scene
+    local wid=$1 deadline scene
+    deadline_in deadline "$2"
     shift 2
-    while ((SECONDS < deadline)); do
+    while :; do
         kill -0 "$pid" 2>/dev/null || return 1
         if shot "$wid" "$work/shot.rgb" "$STRIP"; then
             for scene in "$@"; do
-                "$reference" "$pictures" "$scene" "$work/shot.rgb" "$WIDTH" "$HEIGHT" >/dev/null &&
-                    { echo "$scene"; return 0; }
+                judge "$work/shot.rgb" "$scene" >/dev/null && { echo "$scene"; return 0; }
             done
         fi
-        sleep 0.2
+        ((shot_us < deadline)) || return 1
+        sleep 0.1
     done
-    return 1
 }
 
 # Presses the button at x $2, y $3 of window $1 for 0.3 s.
@@ -388,22 +529,41 @@ short_press() {
 # rest begins 1.5 s after the page: presses stop once its box shows. The
 # language page's rest follows the text page's at once (a press that ends the
 # one may end the other too), and a press on the story's page would turn it:
-# from the text page on, one press a rest.
+# from the text page on, a press only when a fresh screenshot shows the rest
+# it is for, then a wait for the picture to change.
 click_through() {
-    local wid=$1 deadline=$((SECONDS + 90)) scene try
+    local wid=$1 deadline scene try
+    deadline_in deadline 90
     until wait_near "$wid" 75 $((STRIP + 430)) 222644 12 1; do
-        ((SECONDS < deadline)) || return 1
+        ((shot_us < deadline)) || return 1
         short_press "$wid" 480 $((STRIP + 100))
     done
     wait_scene "$wid" text 20 >/dev/null || return 1
     [[ $2 == text ]] && return 0
     for try in 1 2 3; do
-        short_press "$wid" 480 $((STRIP + 100))
         scene_gone "$wid" text && break
+        short_press "$wid" 480 $((STRIP + 100))
+        until_true 5 scene_gone "$wid" text && break
     done
     scene=$(wait_any_scene "$wid" 20 story_full language) || return 1
-    [[ $scene == language ]] && short_press "$wid" 480 $((STRIP + 100))
+    if [[ $scene == language ]]; then
+        # The press that ended the text page may be ending this one too.
+        wait_still "$wid" 10 || return 1
+        wait_scene "$wid" language 1 >/dev/null && short_press "$wid" 480 $((STRIP + 100))
+    fi
     wait_scene "$wid" story_full 30 >/dev/null
+}
+
+# Runs the command after $1 (which takes a screenshot, as scene_gone does)
+# until it succeeds, for up to $1 seconds.
+until_true() {
+    local deadline
+    deadline_in deadline "$1"
+    shift
+    until "$@"; do
+        ((shot_us < deadline)) || return 1
+        sleep 0.1
+    done
 }
 
 # Window pixels of design point ($1, $2) of the game in folder $3 shown in
@@ -419,8 +579,9 @@ design_to_window() {
 # Takes screenshots of window $1 until its pixel at x $2, y $3 is within $5
 # of RRGGBB $4 in every channel, for up to $6 seconds.
 wait_near() {
-    local wid=$1 x=$2 y=$3 value=$4 tolerance=$5 deadline=$((SECONDS + $6)) now k near
-    while ((SECONDS < deadline)); do
+    local wid=$1 x=$2 y=$3 value=$4 tolerance=$5 deadline now k near
+    deadline_in deadline "$6"
+    while :; do
         kill -0 "$pid" 2>/dev/null || return 1
         if shot "$wid" "$work/poll.rgb"; then
             now=$(pixel "$work/poll.rgb" "$x" "$y" "$WIDTH")
@@ -432,9 +593,9 @@ wait_near() {
             done
             ((near)) && return 0
         fi
+        ((shot_us < deadline)) || return 1
         sleep 0.2
     done
-    return 1
 }
 
 # The sound levels the null output wrote to $levels (the loudest sample of
@@ -512,9 +673,10 @@ pass_title() {
 # the case when the opening movie (its green bar in the middle) shows
 # instead: the movie plays at start-up only.
 title_or_movie() {
-    local deadline=$((SECONDS + $2)) tx ty now k d near plate=(1c 2d 4f)
+    local deadline tx ty now k d near plate=(1c 2d 4f)
+    deadline_in deadline "$2"
     read -r tx ty < <(at 600 484)
-    while ((SECONDS < deadline)); do
+    while :; do
         kill -0 "$pid" 2>/dev/null || fail "the program ended on the way to the title"
         if shot "$1" "$work/poll.rgb"; then
             [[ $(pixel "$work/poll.rgb" 480 $((STRIP + 270)) "$WIDTH") == 0dde04 ]] &&
@@ -527,9 +689,9 @@ title_or_movie() {
             done
             ((near)) && return 0
         fi
+        ((shot_us < deadline)) || return 1
         sleep 0.2
     done
-    return 1
 }
 
 title_without_movie() {
@@ -622,11 +784,13 @@ story)
     # a character): the first page shows part way, then whole; a click brings
     # the second page with its speaker's name. The click and the keys are as
     # quick as xdotool makes them (press and release at once, often taken by
-    # the program in one pass): the page still takes each.
+    # the program in one pass): the page still takes each. The page shows
+    # part way for less than three seconds: screenshots are taken back to
+    # back for it.
     make_game_at story story.mes "<MesWnd><Speed>0</Speed></MesWnd>"
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
-    wait_scene "$wid" story_mid 20 || fail "the first page was never seen part way"
+    burst_scene "$wid" story_mid 20 || fail "the first page was never seen part way"
     keep_shot story_mid
     wait_scene "$wid" story_full 20 || fail "the first page was never shown whole"
     keep_shot story_full
@@ -641,8 +805,8 @@ story)
     wait_exit 20 || fail "SIGTERM did not end the program"
     start "$dir" "$work/keys.log"
     wid=$(wait_window) || fail "the main window did not appear again"
-    seen=$(wait_scene "$wid" story_mid 20) || fail "the first page was never seen part way again ($seen)"
     xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    burst_scene "$wid" story_mid 20 >/dev/null || fail "the first page was never seen part way again"
     xdotool key --delay 20 Return Return
     seen=$(wait_scene "$wid" story_next 20) ||
         fail "two quick presses of Return did not complete the first page and end it ($seen)"
@@ -934,10 +1098,11 @@ window_size_slider)
     open_window_settings "$wid" || fail "the window-settings dialog was not shown"
     keep_shot window_settings
     # The second tab, "ウィンドウ設定", then the slider a third of its way
-    # (larger than the half of the 1920 x 1080 original the window starts at).
-    player_click "$wid" 520 138
-    sleep 0.5
+    # (larger than the half of the 1920 x 1080 original the window starts at),
+    # once the page has changed and come to rest.
     shot "$wid" "$work/page.rgb" || fail "no screenshot"
+    player_click "$wid" 520 138
+    wait_change "$wid" "$work/page.rgb" 10 || fail "the size tab did not open its page"
     keep_shot window_size_page
     player_click "$wid" 415 214
     for _ in $(seq 50); do
@@ -989,7 +1154,7 @@ message_boxes)
     wid=$(wait_window) || fail "the main window did not appear"
     skip_movie "$wid"
     pass_title "$wid" "$dir" || fail "the title was never shown"
-    wait_scene "$wid" first 60 >/dev/null || fail "the first scene was never shown"
+    burst_scene "$wid" first 60 >/dev/null || fail "the first scene was never shown"
     # Window settings: "横幅に合わせて表示", then OK, which reports the change.
     open_window_settings "$wid" || fail "the window-settings dialog was not shown"
     player_click "$wid" 296 324
@@ -1115,7 +1280,7 @@ title)
     done
     pass_title "$wid" "$dir" || fail "the title did not take the start"
     # The first scene rests five seconds; a slow poll may find the second.
-    wait_scene "$wid" first 30 >/dev/null || wait_scene "$wid" second 30 >/dev/null ||
+    burst_scene "$wid" first 30 >/dev/null || wait_scene "$wid" second 30 >/dev/null ||
         fail "the story did not follow the title"
     grep -q "message box" "$work/run.log" && fail "a message was shown"
     kill -TERM "$pid"
@@ -1125,43 +1290,41 @@ opening_movie)
     # The opening movie shows as its own decoded first frame, scaled to the
     # window (the same picture the whole movie long); a right click skips it
     # long before its five seconds are over, and the first scene follows.
+    # The frame is decoded before the start at the picture's stored size, and
+    # the screenshots are taken back to back: the movie is short.
     dir=$(make_game movie)
+    movie_size=$(sed -n '/<Window>/,/<\/Window>/s:.*<\(Width\|Height\)>\(.*\)</.*:\2:p' "$dir/Save/config.xml" |
+        paste -sd x)
+    ffmpeg -loglevel error -y -i "$movie" -frames:v 1 -vf "scale=$movie_size" \
+        -f rawvideo -pix_fmt rgb24 "$work/movie.rgb" || fail "the movie cannot be decoded here"
+    # Whether the last screenshot is (>= 30 dB) or is no longer (< 20 dB) the
+    # decoded frame, by its peak signal to noise; keeps it in psnr.
+    movie_is() {
+        [[ ${WIDTH}x$HEIGHT == "$movie_size" ]] || fail "the picture is ${WIDTH}x$HEIGHT, not $movie_size"
+        psnr=$("$screenshot" psnr "$work/shot.rgb" "$work/movie.rgb") || return 1
+        [[ $psnr == inf ]] && { [[ $1 == shown ]]; return; }
+        if [[ $1 == shown ]]; then
+            awk "BEGIN { exit !($psnr >= 30) }"
+        else
+            awk "BEGIN { exit !($psnr < 20) }"
+        fi
+    }
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
-    shot "$wid" "$work/shot.rgb" "$STRIP" || fail "no screenshot"
-    ffmpeg -loglevel error -y -i "$movie" -frames:v 1 -vf "scale=${WIDTH}x${HEIGHT}" \
-        -f rawvideo -pix_fmt rgb24 "$work/movie.rgb" || fail "the movie cannot be decoded here"
-    # Peak signal to noise of a screenshot against the decoded frame, in dB.
-    similarity() {
-        ffmpeg -loglevel info -f rawvideo -pix_fmt rgb24 -s "${WIDTH}x${HEIGHT}" -i "$1" \
-            -f rawvideo -pix_fmt rgb24 -s "${WIDTH}x${HEIGHT}" -i "$work/movie.rgb" \
-            -lavfi psnr -f null - 2>&1 | sed -n 's/.* average:\([0-9.inf]*\).*/\1/p' | head -1
-    }
-    shown=""
-    for _ in $(seq 50); do
-        shot "$wid" "$work/shot.rgb" "$STRIP" || continue
-        psnr=$(similarity "$work/shot.rgb")
-        [[ $psnr == inf ]] || awk "BEGIN { exit !($psnr >= 30) }" && { shown=$psnr; break; }
-        sleep 0.1
-    done
-    [[ -n "$shown" ]] || fail "the movie was never shown (last $psnr dB)"
-    echo "the movie's frame on screen: $shown dB"
-    clicked=$SECONDS
-    eval "$(xdotool getwindowgeometry --shell "$wid")"
-    # The skip input is the right button held, as a player's click holds it.
+    psnr=""
+    burst_until "$wid" 10 "$STRIP" movie_is shown || fail "the movie was never shown (last $psnr dB)"
+    echo "the movie's frame on screen: $psnr dB"
+    # The skip input is the right button held, as a player's click holds it;
+    # the movie must be gone in a screenshot taken within 3 s of the press.
     xdotool mousemove --window "$wid" $((WIDTH / 2)) $((HEIGHT / 2)) mousedown 3
+    deadline_in clicked 0
     sleep 0.3
     xdotool mouseup 3
-    gone=""
-    while ((SECONDS - clicked < 3)); do
-        shot "$wid" "$work/shot.rgb" "$STRIP" || continue
-        psnr=$(similarity "$work/shot.rgb")
-        [[ $psnr != inf ]] && awk "BEGIN { exit !($psnr < 20) }" && { gone=1; break; }
-        sleep 0.1
-    done
-    [[ -n "$gone" ]] || fail "a right click did not skip the movie"
+    burst_until "$wid" 3 "$STRIP" movie_is gone || fail "a right click did not skip the movie (last $psnr dB)"
+    echo "the movie was gone $(((shot_us - clicked) / 1000)) ms after the press"
+    ((shot_us - clicked < 3000000)) || fail "a right click did not skip the movie within 3 s"
     pass_title "$wid" "$dir" || fail "the title was never shown"
-    wait_scene "$wid" first 30 >/dev/null || fail "the first scene did not follow the movie"
+    seen=$(burst_scene "$wid" first 30) || { keep_shot movie_first_missed; fail "the first scene did not follow the movie ($seen)"; }
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
@@ -1171,7 +1334,7 @@ screenshots)
     # here from the same pictures, then the text page and the language page.
     dir=$(make_game shots)
     start_past_title "$dir"
-    wait_scene "$wid" first 30 || fail "the first scene was never shown as composed"
+    burst_scene "$wid" first 30 || fail "the first scene was never shown as composed"
     wait_scene "$wid" second 30 || fail "the second scene was never shown as composed"
     # A click ends the second scene's rest (the text page's rest does not
     # follow at once, so the click cannot reach it).
@@ -1193,14 +1356,17 @@ choice)
     # branch.
     start_at_text_page choice
     # A click ends the text page's rest (which follows the 1.5 s the music
-    # takes to fade): the page goes long before its fifteen seconds are over.
-    shown=$SECONDS
+    # takes to fade): the page goes long before its fifteen seconds are over,
+    # timed from the screenshot that showed it to the first that no longer
+    # did.
+    shown=$shot_us
     for _ in $(seq 20); do
         short_press "$wid" 480 $((STRIP + 100))
-        scene_gone "$wid" text && break
+        until_true 2 scene_gone "$wid" text && break
     done
-    scene_gone "$wid" text || fail "clicks did not end the text page's rest"
-    ((SECONDS - shown < 12)) || fail "the text page rested $((SECONDS - shown)) s in spite of the clicks"
+    ((shot_us - shown < 12000000)) ||
+        fail "the text page rested $(((shot_us - shown) / 1000)) ms in spite of the clicks"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended at the text page"
     read_to_choice "$wid" || { keep_shot choice_missed; fail "the choice was never shown as composed"; }
     keep_shot choice
     # The auto save is written once the plates have faded in, a moment after
@@ -1236,7 +1402,7 @@ term_while_waiting)
     # at once, not when the wait ends.
     dir=$(make_game waiting)
     start_past_title "$dir"
-    wait_scene "$wid" first 30 >/dev/null || fail "the first scene was never shown"
+    burst_scene "$wid" first 30 >/dev/null || fail "the first scene was never shown"
     t0=$(date +%s%N)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
@@ -1626,7 +1792,7 @@ backlog)
     # The scroll thumb in its track (nearly the whole track with four pages).
     read -r tx ty < <(at 1532 500)
     wait_pixel "$wid" "$tx" "$ty" == b8c8f0 15 || fail "the wheel did not open the backlog"
-    sleep 0.5
+    wait_still "$wid" 10 || fail "the backlog never came to rest"
     shot "$wid" "$work/shot.rgb" || fail "no screenshot"
     keep_shot backlog
     # The top block's page starts with "「", which hangs one cell left of
@@ -1634,9 +1800,10 @@ backlog)
     read -r bx by < <(at 157 114)
     bright_in_box "$work/shot.rgb" "$WIDTH" "$bx" "$by" $((bx + 20)) $((by + 24)) ||
         fail "the opening bracket left of the text is not shown"
-    # A page back: the blocks show pages 1 to 3; the second page's resume.
+    # A page back: the blocks show pages 1 to 3; the second page's resume,
+    # once they show.
     design_click 1729 347
-    sleep 0.5
+    wait_change "$wid" "$work/shot.rgb" 10 || fail "a page back did not turn the backlog"
     shot "$wid" "$work/shot.rgb" || fail "no screenshot"
     keep_shot backlog_page_back
     design_click 72 422
@@ -1750,7 +1917,7 @@ save_load)
     design_click 240 1040
     wait_pixel "$wid" "$rx" "$ry" == 203858 10 ||
         fail "the save button did not open the save screen"
-    sleep 0.5
+    wait_still "$wid" 10 || fail "the save screen never came to rest"
     design_click 700 170
     # The note's field (dark blue) in the note dialog.
     read -r fx fy < <(at 900 500)
@@ -1799,7 +1966,7 @@ save_load)
     design_click 496 1040
     wait_pixel "$wid" "$rx" "$ry" == 203858 10 ||
         fail "the load button did not open the load screen"
-    sleep 1
+    wait_still "$wid" 10 || fail "the load screen never came to rest"
     shot "$wid" "$work/shot.rgb" || fail "no screenshot"
     keep_shot load_list
     # The first row (slot 1), the confirmation's はい: the saved page.
@@ -2051,7 +2218,7 @@ playthrough)
     wait_title "$wid" "$dir" || fail "the title was never shown"
     keep_shot play_title
     pass_title "$wid" "$dir" || fail "the title did not take the start"
-    wait_scene "$wid" first 30 >/dev/null || wait_scene "$wid" second 30 >/dev/null ||
+    burst_scene "$wid" first 30 >/dev/null || wait_scene "$wid" second 30 >/dev/null ||
         fail "the prologue did not follow the title"
     keep_shot play_prologue
     # A click at each of the prologue's rests.
@@ -2063,7 +2230,7 @@ playthrough)
     design_click 240 1040
     read -r rx ry < <(at 1200 170)
     wait_pixel "$wid" "$rx" "$ry" == 203858 15 || fail "the save button did not open the save screen"
-    sleep 0.5
+    wait_still "$wid" 10 || fail "the save screen never came to rest"
     design_click 700 170
     read -r fx fy < <(at 900 500)
     wait_pixel "$wid" "$fx" "$fy" == 0c1424 15 || fail "the new-save row did not ask for a note"
@@ -2105,7 +2272,7 @@ playthrough)
     # The title's load: slot 1, はい, the saved page.
     title_click "$wid" "$dir" 960 668 || fail "the title's load was not taken"
     wait_pixel "$wid" "$rx" "$ry" == 203858 15 || fail "the title's load did not open the load screen"
-    sleep 1
+    wait_still "$wid" 10 || fail "the load screen never came to rest"
     shot "$wid" "$work/shot.rgb" || fail "no screenshot"
     keep_shot play_load_list
     design_click 700 170
@@ -2164,7 +2331,9 @@ settings_chain)
     }
     press_at $settings_x $settings_y
     wait_pixel "$wid" $tab_x $tab_y != "$story_pixel" 20 || fail "the settings button opened nothing"
-    wait_still "$wid" 30 || fail "the settings never came to rest"
+    # The page's message sample (window pixels 80, 285 to 390, 350) shows
+    # its text again and again at the chosen speed: left out.
+    wait_still "$wid" 30 80 285 390 350 || fail "the settings never came to rest"
     shot "$wid" "$work/shot.rgb" || fail "no screenshot"
     keep_shot chain_settings
     [[ $(pixel "$work/shot.rgb" $tab_x $tab_y "$WIDTH") != "$current" ]] ||
@@ -2221,13 +2390,15 @@ movie_skip_keys)
         start "$dir" "$work/$key.log"
         wid=$(wait_window) || fail "the main window did not appear"
         wait_near "$wid" 480 $((STRIP + 270)) 0dde04 40 10 || fail "the movie was never shown"
-        pressed=$SECONDS
+        bar=$(pixel "$work/poll.rgb" 480 $((STRIP + 270)) "$WIDTH")
+        deadline_in pressed 0
         xdotool keydown --window "$wid" "$key"
         sleep 0.3
         xdotool keyup --window "$wid" "$key"
-        wait_pixel "$wid" 480 $((STRIP + 270)) != "$(pixel "$work/poll.rgb" 480 $((STRIP + 270)) "$WIDTH")" 10 ||
-            fail "the movie did not end"
-        ((SECONDS - pressed <= 3)) || fail "$key did not skip the movie ($((SECONDS - pressed)) s)"
+        wait_pixel "$wid" 480 $((STRIP + 270)) != "$bar" 10 || fail "the movie did not end"
+        # Judged on the time of the screenshot that first showed it gone.
+        ((shot_us - pressed <= 3000000)) ||
+            fail "$key did not skip the movie ($(((shot_us - pressed) / 1000)) ms)"
         wait_title "$wid" "$dir" || fail "the title did not follow the movie skipped by $key"
         kill -TERM "$pid"
         wait_exit 20 || fail "SIGTERM did not end the program"
@@ -2285,19 +2456,27 @@ extras_after_movie)
             sleep 1
             shot "$wid" "$work/shot.rgb"
             keep_shot extras_viewer
-            # Escape, again while the viewer is still busy and loses it.
+            # Escape, again while the viewer is still busy and loses it:
+            # pressed only while a fresh screenshot shows the viewer, then
+            # the picture is waited for to change (a second Escape at the
+            # gallery would leave it).
             for try in 1 2 3; do
+                wait_pixel "$wid" 100 $((STRIP + 529)) != 000000 1 || break
                 press_key Escape
-                seen=$(wait_scene "$wid" gallery 10) && break
+                wait_pixel "$wid" 100 $((STRIP + 529)) == 000000 10 && break
             done
-            [[ $seen != last* ]] ||
+            seen=$(wait_scene "$wid" gallery 30) ||
                 { keep_shot extras_gallery_again; fail "back from the viewer the gallery is not its own pictures alone ($seen)"; }
         fi
         ((entry == 1)) && break
         # Escape leaves for the title (its start button's plate); a key
         # taken while the screen is still busy is lost, so it is pressed
-        # again until the title shows.
+        # again, once the picture has come to rest without the title.
         for try in 1 2 3; do
+            if ((try > 1)); then
+                wait_still "$wid" 10
+                title_or_movie "$wid" 1 && break
+            fi
             press_key Escape
             title_or_movie "$wid" 10 && break
         done
