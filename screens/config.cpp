@@ -92,6 +92,13 @@ void CConfig::LoadPictures() {
         cover_ = OpenLayerFile("setting_cover.akb", nullptr, 0, 1, -1, nullptr, 0, 0);
 }
 
+void CConfig::ReleasePictures() {
+    FreePart(parts_);
+    FreePart(cover_);
+    CLockGuard render(RenderLock);
+    ReleasePartPixels(page_);
+}
+
 void CConfig::ReleaseSharedParts() {
     ISystemParts::ReleaseSharedParts();
     for (CSprite** part : {&parts_, &help_, &cover_, &page_, &scrollBar_}) FreePart(*part);
@@ -114,6 +121,7 @@ void CConfig::Hide() {
 
 void CConfig::Close() {
     Hide();
+    ReleasePictures();
     LoadExtraConfig(*this);
     ISelect::Close();
 }
