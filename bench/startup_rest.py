@@ -14,6 +14,18 @@ prints them, and the peak memory at the title), and from the story pages
 (the peak memory and the program's own CPU time over ten seconds at the first
 page, revealed whole and waiting for a click). Prints the median of each
 figure beside the same figure of the other kind of run, and their ratio.
+
+    python3 bench/startup_rest.py --screens [--game build/sample-game] [--runs 3]
+
+measures instead what the system screens leave in memory, alone on the given
+cores, driving the program as a player does (xdotool, on the same virtual
+display): at the story page it opens the settings, their sound page, the save
+screen and the load screen from the button bar and comes back to the page,
+printing the resident memory (VmRSS) before and after and the peak (VmHWM);
+and it plays the sample game through from the title (the settings and the
+load screen from the title, the story to its choice and its ending, the
+title's gallery), printing the peak of the whole play beside the peak at the
+title.
 """
 
 import argparse
@@ -22,6 +34,7 @@ import re
 import shutil
 import signal
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -87,13 +100,18 @@ def process_cpu(pid):
     return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS
 
 
-def peak_memory(pid):
-    """The process's peak resident memory (VmHWM) in MiB."""
+def memory_status(pid, field):
+    """A memory figure of the process's status (VmHWM, VmRSS) in MiB."""
     with open("/proc/%d/status" % pid) as f:
         for line in f:
-            if line.startswith("VmHWM:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1]) / 1024
-    fail("no VmHWM for %d" % pid)
+    fail("no %s for %d" % (field, pid))
+
+
+def peak_memory(pid):
+    """The process's peak resident memory (VmHWM) in MiB."""
+    return memory_status(pid, "VmHWM")
 
 
 class Game:
@@ -131,6 +149,200 @@ class Game:
                 self.process.kill()
                 self.process.wait()
         self.log.close()
+
+
+def wait_quiet(pid, limit=30, quiet_seconds=1.0):
+    """Waits until the program's CPU time has stayed low (under a tenth of a
+    core) for `quiet_seconds` whole, at most `limit` seconds: a screen has
+    come to rest. Fades, reveals and page builds all take CPU."""
+    deadline = time.monotonic() + limit
+    quiet = 0.0
+    before = process_cpu(pid)
+    while quiet < quiet_seconds and time.monotonic() < deadline:
+        time.sleep(0.25)
+        now = process_cpu(pid)
+        quiet = quiet + 0.25 if now - before < 0.025 else 0.0
+        before = now
+
+
+# Height of the menu strip above the picture in the window.
+STRIP = 20
+TITLE_PLATE = (0x1C, 0x2D, 0x4F)
+
+
+class Player:
+    """Drives the program's window with xdotool as a player does, at points
+    of the 1920 x 1080 design screen."""
+
+    def __init__(self, run, env):
+        self.run, self.env = run, env
+        found = subprocess.run(["timeout", "60", "xdotool", "search", "--sync", "--onlyvisible",
+                                "--name", "^tavrosel_re sample$"], env=env, capture_output=True)
+        ids = found.stdout.split()
+        if not ids:
+            run.stop()
+            fail("the program's window did not appear")
+        self.window = ids[0].decode()
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool"] + list(args), env=self.env, check=True)
+
+    def scale(self):
+        out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", self.window],
+                             env=self.env, capture_output=True, text=True).stdout
+        width = int(re.search(r"WIDTH=(\d+)", out).group(1))
+        return width / 1920
+
+    def at(self, x, y):
+        k = self.scale()
+        return int(x * k), int(y * k) + STRIP
+
+    def click(self, x, y, button=1):
+        """Points at design (x, y) and holds the button as a player's click does."""
+        wx, wy = self.at(x, y)
+        self.xdotool("mousemove", "--window", self.window, str(wx), str(wy))
+        time.sleep(0.3)
+        self.xdotool("mousedown", str(button))
+        time.sleep(0.5)
+        self.xdotool("mouseup", str(button))
+
+    def key(self, name):
+        self.xdotool("keydown", "--window", self.window, name)
+        time.sleep(0.6)
+        self.xdotool("keyup", "--window", self.window, name)
+
+    def pixel(self, x, y):
+        """The colour (r, g, b) at design (x, y) of the window's picture (xwd)."""
+        shot = subprocess.run(["xwd", "-silent", "-id", self.window], env=self.env,
+                              capture_output=True).stdout
+        if len(shot) < 100:
+            return (0, 0, 0)
+        header = struct.unpack(">25I", shot[:100])
+        header_size, bits, line, colours = header[0], header[11], header[12], header[19]
+        wx, wy = self.at(x, y)
+        at = header_size + colours * 12 + wy * line + wx * (bits // 8)
+        if bits != 32 or at + 3 > len(shot):
+            return (0, 0, 0)
+        big = header[7] == 1  # the image's byte order
+        b0, b1, b2, b3 = shot[at:at + 4]
+        return (b1, b2, b3) if big else (b2, b1, b0)
+
+    def shows(self, x, y, colour, tolerance=14):
+        return all(abs(a - b) <= tolerance for a, b in zip(self.pixel(x, y), colour))
+
+    def settle(self):
+        self.xdotool("mousemove", "--window", self.window, "5", str(STRIP + 5))
+        wait_quiet(self.run.process.pid)
+
+
+def visit_screens(player):
+    """From the story page: the settings, their sound page, back; the save
+    screen, its load tab, back; each left to come to rest."""
+    for x, y in ((1392, 1040),   # the bar's settings button
+                 (1620, 608),    # the sound tab
+                 (1728, 940),    # leave, back to the page
+                 (240, 1040),    # the bar's save button
+                 (1729, 608),    # the load tab
+                 (1729, 941)):   # back to the page
+        player.click(x, y)
+        player.settle()
+
+
+def run_screens(game, work, env, cores):
+    folder = os.path.join(work, "screens")
+    make_game(game, folder, "story.mes")
+    run = Game(folder, env, cores)
+    run.wait_for(FIRST_FRAME, 60)
+    pid = run.process.pid
+    player = Player(run, env)
+    player.settle()
+    before = memory_status(pid, "VmRSS")
+    visit_screens(player)
+    after = memory_status(pid, "VmRSS")
+    visit_screens(player)
+    again = memory_status(pid, "VmRSS")
+    peak = peak_memory(pid)
+    if run.process.poll() is not None:
+        fail("the program ended on the screens' visit:\n" + run.output().decode(errors="replace"))
+    run.stop()
+    return {"before": before, "after": after, "again": again, "visit_peak": peak}
+
+
+def run_play(game, work, env, cores):
+    """The sample game played through from its title; the peaks at the title
+    and at the end."""
+    folder = os.path.join(work, "play")
+    make_game(game, folder, "start.mes")
+    run = Game(folder, env, cores)
+    run.wait_for(TITLE, 120)
+    pid = run.process.pid
+    player = Player(run, env)
+    player.settle()
+    title = peak_memory(pid)
+    # The settings from the title, their sound page, leave; the load screen.
+    for x, y in ((960, 760), (1620, 608), (1728, 940), (960, 668), (1729, 941)):
+        player.click(x, y)
+        player.settle()
+    # はじめから, then a click at each rest (on the choice, its second plate)
+    # until the title is back.
+    player.click(960, 484)
+    player.settle()
+    for _ in range(80):
+        player.click(960, 380)
+        player.settle()
+        if player.shows(600, 484, TITLE_PLATE):
+            break
+    else:
+        run.stop()
+        fail("the play did not come back to the title")
+    # おまけ, CGモード, and back.
+    for x, y in ((960, 852), (960, 484)):
+        player.click(x, y)
+        player.settle()
+    player.key("Escape")
+    player.settle()
+    peak = peak_memory(pid)
+    if run.process.poll() is not None:
+        fail("the program ended on the play:\n" + run.output().decode(errors="replace"))
+    run.stop()
+    return {"play_title": title, "play_peak": peak}
+
+
+def screens_main(args, game, display):
+    work = tempfile.mkdtemp(prefix="startup_rest.")
+    results = []
+    try:
+        for round_number in range(args.runs):
+            folder = os.path.join(work, str(round_number))
+            runtime = os.path.join(folder, "run")
+            os.makedirs(runtime, mode=0o700)
+            env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime, TAVROSEL_HEADLESS="1")
+            env.pop("SDL_VIDEODRIVER", None)
+            env.pop("WAYLAND_DISPLAY", None)
+            figures = run_screens(game, folder, env, args.cores)
+            figures.update(run_play(game, folder, env, args.cores))
+            results.append(figures)
+            print("round %d: story page %.0f MiB, after the screens %.0f MiB (a second round "
+                  "%.0f MiB), peak %.0f MiB; play: peak %.0f MiB at the title, %.0f MiB at the end" %
+                  (round_number + 1, figures["before"], figures["after"], figures["again"],
+                   figures["visit_peak"], figures["play_title"], figures["play_peak"]), flush=True)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print()
+    print("%d rounds on cores %s" % (args.runs, args.cores))
+    median = {key: statistics.median(r[key] for r in results) for key in results[0]}
+    print("%-52s %8s" % ("median", "MiB"))
+    for label, key in (("VmRSS at the story page before the screens", "before"),
+                       ("VmRSS back at the story page after them", "after"),
+                       ("VmRSS after a second round of them", "again"),
+                       ("VmHWM over the screens' visit", "visit_peak"),
+                       ("VmHWM at the title", "play_title"),
+                       ("VmHWM at the end of a full play", "play_peak")):
+        print("%-52s %8.1f" % (label, median[key]))
+    print("%-52s %8.1f" % ("held after the screens (after - before)",
+                           median["after"] - median["before"]))
+    print("%-52s %7.2fx" % ("full play's peak / the title's peak",
+                            median["play_peak"] / median["play_title"]))
 
 
 def run_title(game, work, env, cores):
@@ -191,16 +403,25 @@ def main():
     parser.add_argument("--cores", default="0,1", help="the cores of every process (default 0,1)")
     parser.add_argument("--neighbours", type=int, default=3, help="busy neighbours (default 3)")
     parser.add_argument("--rest-seconds", type=float, default=10, help="rest measured (default 10)")
+    parser.add_argument("--screens", action="store_true",
+                        help="measure the memory the system screens leave and a full play's peak")
     args = parser.parse_args()
 
     game = os.path.abspath(args.game)
     if not os.access(os.path.join(game, "tavrosel_re"), os.X_OK):
         fail("no program in %s: build the sample game first (see README)" % game)
-    for tool in ("Xvfb", "taskset"):
+    for tool in ("Xvfb", "taskset") + (("xdotool", "xwd") if args.screens else ()):
         if shutil.which(tool) is None:
             fail(tool + " is not installed (scripts/install-deps.sh)")
 
     xvfb, display = start_display()
+    if args.screens:
+        try:
+            screens_main(args, game, display)
+        finally:
+            xvfb.terminate()
+            xvfb.wait()
+        return
     work = tempfile.mkdtemp(prefix="startup_rest.")
     neighbours = []
     results = {"alone": [], "busy": []}

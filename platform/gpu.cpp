@@ -1,5 +1,6 @@
 #include "platform/gpu.h"
 #include "platform/window.h"
+#include "platform/zeroed_array.h"
 
 #include <algorithm>
 #include <atomic>
@@ -70,8 +71,8 @@ void PixelBuffer::Allocate(size_t count) {
     constexpr uintptr_t kAlignment = 64;
     if (count > (SIZE_MAX - kAlignment) / sizeof(uint32_t)) throw std::bad_alloc();
     const size_t bytes = count * sizeof(uint32_t) + kAlignment;
-    block_ = std::calloc(bytes, 1);
-    if (block_ == nullptr) throw std::bad_alloc();
+    block_ = AllocateZeroed(bytes);
+    blockBytes_ = bytes;
     // A picture of screen size is swept whole each frame; in 4 KiB pages
     // every other row costs a page walk. Asked for large pages, the system
     // backs the block's whole 2 MiB stretches with them as they are first
@@ -104,7 +105,11 @@ PixelBuffer& PixelBuffer::operator=(const PixelBuffer& other) {
 }
 
 PixelBuffer::~PixelBuffer() {
-    std::free(block_);
+    FreeZeroed(block_, blockBytes_);
+}
+
+void PixelBuffer::ZeroAndRelease() {
+    plat::ZeroAndRelease(data_, size_ * sizeof(uint32_t));
 }
 
 void PixelBuffer::Prepare(size_t pixels, int count) {
@@ -158,6 +163,7 @@ bool PixelBuffer::TakePrepared(size_t count, PixelBuffer* out) {
 void PixelBuffer::swap(PixelBuffer& other) noexcept {
     std::swap(data_, other.data_);
     std::swap(block_, other.block_);
+    std::swap(blockBytes_, other.blockBytes_);
     std::swap(size_, other.size_);
 }
 

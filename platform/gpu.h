@@ -62,10 +62,11 @@ struct MappedTexture {
 };
 
 // Zeroed pixel words on a 64-byte boundary (rows of whole cache lines keep
-// vector loads from straddling lines). calloc mostly hands a large block out
-// as fresh zero pages without writing them, so a big texture or layer costs
-// no page faults until it is drawn on (start-up makes several); a block it
-// reuses it clears, which costs less than the faults.
+// vector loads from straddling lines). A large store is mapped fresh from
+// the system (AllocateZeroed): a big texture or layer costs no page faults
+// until it is drawn on (start-up makes several), and freeing it unmaps it,
+// so the memory of a screen's pictures goes back to the system when the
+// screen lets them go instead of staying with the allocator.
 class PixelBuffer {
 public:
     PixelBuffer() = default;
@@ -84,6 +85,10 @@ public:
     size_t size() const { return size_; }
     uint32_t* begin() { return data_; }
     uint32_t* end() { return data_ + size_; }
+    // Sets every pixel to zero and gives the store's pages back to the
+    // system: a kept picture whose contents are drawn afresh before its next
+    // use then costs no memory until it is drawn on again.
+    void ZeroAndRelease();
 
     // Makes `count` stores of `pixels` pixels on a thread of its own and
     // writes every page of them once (once a process; later calls do
@@ -100,7 +105,8 @@ private:
     static bool TakePrepared(size_t count, PixelBuffer* out);
 
     uint32_t* data_ = nullptr;
-    void* block_ = nullptr;  // what calloc gave, for free
+    void* block_ = nullptr;  // what AllocateZeroed gave, for FreeZeroed
+    size_t blockBytes_ = 0;
     size_t size_ = 0;
 };
 

@@ -2,7 +2,11 @@
 
 #include <sys/mman.h>
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace plat {
 
@@ -31,6 +35,23 @@ void FreeZeroed(void* block, size_t bytes) {
         std::free(block);
     else
         ::munmap(block, bytes);
+}
+
+void ZeroAndRelease(void* data, size_t bytes) {
+    if (data == nullptr || bytes == 0) return;
+    static const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
+    const uintptr_t end = begin + bytes;
+    const uintptr_t from = (begin + page - 1) & ~(page - 1);
+    const uintptr_t to = end & ~(page - 1);
+    // Private anonymous pages given back read as zeros when next touched;
+    // the ends that share a page with other memory are cleared by hand.
+    if (from < to && ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED) == 0) {
+        std::memset(data, 0, from - begin);
+        std::memset(reinterpret_cast<void*>(to), 0, end - to);
+    } else {
+        std::memset(data, 0, bytes);
+    }
 }
 
 }  // namespace plat

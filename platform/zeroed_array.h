@@ -12,8 +12,14 @@
 namespace plat {
 
 // Zeroed memory of `bytes` bytes (at least one); throws std::bad_alloc.
+// Freeing a large block unmaps it: its memory goes back to the system at
+// once instead of staying with the allocator.
 void* AllocateZeroed(size_t bytes);
 void FreeZeroed(void* block, size_t bytes);
+// Sets `bytes` bytes from `data` (memory of the process's own, such as a
+// block of AllocateZeroed or a part of one) to zero, handing the whole pages
+// among them back to the system: they cost nothing again until written.
+void ZeroAndRelease(void* data, size_t bytes);
 
 template <class T>
 class ZeroedArray {

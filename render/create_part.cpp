@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/string.h"
+#include "platform/zeroed_array.h"
 #include "render/sprite_layer.h"
 #include "render/texture_layer.h"
 
@@ -48,4 +49,13 @@ void FreePart(CSprite*& part) {
     part->Release();
     delete part;
     part = nullptr;
+}
+
+void ReleasePartPixels(CSprite* part) {
+    auto* sprite = dynamic_cast<CSpriteLayer*>(part);
+    ILayer* layer = sprite != nullptr ? sprite->GetLayer() : nullptr;
+    if (layer == nullptr || layer->GetBits() == nullptr) return;
+    // The rows lie one after another from the first byte, whichever way up.
+    plat::ZeroAndRelease(layer->GetBits(),
+                         static_cast<size_t>(layer->GetStride()) * layer->GetHeight());
 }

@@ -20,3 +20,9 @@ CSprite* CreatePart(int32_t x, int32_t y, int32_t width, int32_t height, int32_t
 // Takes a part made by CreatePart out of the display list, deletes it and
 // sets the pointer to null; nothing for null.
 void FreePart(CSprite*& part);
+
+// Clears a part's pixels (transparent black, as when it was made) and gives
+// their memory back to the system until the part is drawn on again. For a
+// kept part whose picture is drawn afresh at each use; the part stays as it
+// is otherwise. Nothing for null or a part without pixels.
+void ReleasePartPixels(CSprite* part);

@@ -92,6 +92,13 @@ void CConfig::LoadPictures() {
         cover_ = OpenLayerFile("setting_cover.akb", nullptr, 0, 1, -1, nullptr, 0, 0);
 }
 
+void CConfig::ReleasePictures() {
+    FreePart(parts_);
+    FreePart(cover_);
+    CLockGuard render(RenderLock);
+    ReleasePartPixels(page_);
+}
+
 void CConfig::ReleaseSharedParts() {
     ISystemParts::ReleaseSharedParts();
     for (CSprite** part : {&parts_, &help_, &cover_, &page_, &scrollBar_}) FreePart(*part);
@@ -117,6 +124,7 @@ void CConfig::Close() {
     // gone, back to the title) keeps what the page shows, as leaving it does.
     if (running != 0) WriteAllConfig(*this);
     Hide();
+    ReleasePictures();
     LoadExtraConfig(*this);
     ISelect::Close();
 }

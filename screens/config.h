@@ -52,6 +52,7 @@ public:
     int32_t AcquireSharedParts() override;
     void ReleaseSharedParts() override;
     void LoadPictures() override;
+    void ReleasePictures() override;
 
     int32_t hover = -1;
     int32_t scroll = 0;  // 0 to config_page::kScrollMax, 2 page rows a unit

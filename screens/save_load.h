@@ -116,6 +116,7 @@ public:
     int32_t AcquireSharedParts() override;
     void ReleaseSharedParts() override;
     void LoadPictures() override;
+    void ReleasePictures() override;
 
     // The list: entries of the shown series (on the save screen with the
     // new-save row), the slot of a list index (0 for the new-save row) and

@@ -10,6 +10,7 @@
 #include "app/view_object.h"
 #include "core/config.h"
 #include "core/hotspot.h"
+#include "core/file.h"
 #include "platform/sync.h"
 #include "platform/text_input.h"
 #include "render/create_part.h"
@@ -58,6 +59,8 @@ struct CONTROL_PICTURE {
 struct SCREEN_PARTS {
     int32_t count = 0;
     CSprite* sheet = nullptr;
+    // The sheet's file: the language's own once Reset has chosen it.
+    CStringUTF8 sheetName = "saveload_p.akb";
     CSprite* background = nullptr;
     CSpriteLayer* list = nullptr;
     CSpriteLayer* label = nullptr;
@@ -146,21 +149,29 @@ ISaveLoad::~ISaveLoad() {
 void ISaveLoad::LoadPictures() {
     if (g_parts.count == 0) return;
     if (g_parts.sheet == nullptr)
-        g_parts.sheet = OpenLayerFile("saveload_p.akb", nullptr, 0, 0, -1, nullptr, 0, 0);
+        g_parts.sheet = OpenLayerFile(g_parts.sheetName, nullptr, 0, 0, -1, nullptr, 0, 0);
     if (g_parts.background == nullptr)
         g_parts.background = OpenLayerFile("saveload_bg.akb", nullptr, 0, 0, -1, nullptr, 0, 0);
 }
 
+void ISaveLoad::ReleasePictures() {
+    FreePart(g_parts.sheet);
+    FreePart(g_parts.background);
+    CLockGuard render(RenderLock);
+    ReleasePartPixels(g_parts.list);
+}
+
 void ISaveLoad::Reset(int32_t) {
     if (g_parts.count == 0) return;
-    CSprite* sheet =
-        OpenLayerFile(LocalizeFileName("saveload_p.akb"), nullptr, 0, 0, -1, nullptr, 0, 0);
+    const CStringUTF8 name = LocalizeFileName("saveload_p.akb");
+    CSprite* sheet = OpenLayerFile(name, nullptr, 0, 0, -1, nullptr, 0, 0);
     if (dynamic_cast<CSpriteLayer*>(sheet) == nullptr) {
         FreePart(sheet);
         return;
     }
     FreePart(g_parts.sheet);
     g_parts.sheet = sheet;
+    g_parts.sheetName = name;
 }
 
 // ---- the list ----------------------------------------------------------------------------
@@ -531,6 +542,7 @@ void ISaveLoad::Open() {
 
 void ISaveLoad::Close() {
     Hide();
+    ReleasePictures();
     plat::StopTextEntry();
     ISelect::Close();
 }

@@ -6,6 +6,7 @@
 #include "app/input.h"
 #include "app/view_object.h"
 #include "media/movie_player.h"
+#include "core/file.h"
 #include "platform/sync.h"
 #include "render/create_part.h"
 #include "render/sprite_layer.h"
@@ -346,6 +347,13 @@ void CSoundConfig::LoadPictures() {
         cover_ = OpenLayerFile("soundcover_p.akb", nullptr, 0, 1, -1, nullptr, 0, 0);
 }
 
+void CSoundConfig::ReleasePictures() {
+    FreePart(parts_);
+    FreePart(cover_);
+    CLockGuard render(RenderLock);
+    ReleasePartPixels(content_);
+}
+
 void CSoundConfig::ReleaseSharedParts() {
     ISystemParts::ReleaseSharedParts();
     for (CSprite** part : {&parts_, &cover_, &work_, &content_, &thumb_}) FreePart(*part);
@@ -385,6 +393,7 @@ void CSoundConfig::Close() {
     // gone, back to the title) keeps what the page shows, as leaving it does.
     if (running != 0) WriteAllConfig(*this);
     Hide();
+    ReleasePictures();
     LoadExtraConfig(*this);
     ApplyGroupVolume(soundEnable, kGroupAll, masterVolume);
 }

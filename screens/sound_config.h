@@ -114,6 +114,7 @@ public:
     int32_t AcquireSharedParts() override;
     void ReleaseSharedParts() override;
     void LoadPictures() override;
+    void ReleasePictures() override;
 
     // The channels of a group (sound_page::Group) or of a character's voice
     // (sound_page::kCharSlider + i) at the level the record gives with the

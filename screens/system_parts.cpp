@@ -213,6 +213,11 @@ void ISystemParts::FadeOut(CSpriteAnime* anim) {
         g_shared.view->PushAnimeStep(FadeStep(255, 0));
     }
     RunFade(anim);
+    if (keepView != 0) return;
+    CLockGuard render(RenderLock);
+    for (CSpriteLayer* part : {g_shared.view, g_shared.mask, g_shared.viewImage, g_shared.maskImage,
+                               g_shared.background})
+        ReleasePartPixels(part);
 }
 
 void ISystemParts::PlaySystemSound(const CStringUTF8& name) {

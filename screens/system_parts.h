@@ -24,7 +24,10 @@
 // else fading in), and the flag is cleared.
 // On leaving, Hide calls FadeOut. A screen that hands over to another system
 // screen sets the keep-view flag: its fade-out does nothing, and the next
-// screen's fade-in cross-fades from the picture still on screen.
+// screen's fade-in cross-fades from the picture still on screen. A fade-out
+// back to the game gives the memory of the five layers' pixels back to the
+// system (they read as cleared, as when made): every visit draws its picture
+// afresh, so between visits the parts cost no memory.
 //
 // Results: a system screen ends with the integer of the next screen of the
 // chain: 0 settings, 1 sound settings, 2 save, 3 load, 4 backlog, 5 back to
@@ -76,6 +79,13 @@ public:
     // out of start-up: the title and the story show none of them. A picture
     // that cannot be read is reported and tried again at the next visit.
     virtual void LoadPictures() {}
+    // Lets the screen's own pictures go and gives the memory of its page
+    // stores back; each screen's Close calls it once the screen is off (its
+    // picture stays in the View layers for the next screen's cross-fade).
+    // LoadPictures brings them back at the next visit, and the pages are
+    // drawn afresh at every visit, so the screens hold nothing between
+    // visits but their layers' bookkeeping.
+    virtual void ReleasePictures() {}
     // Gives the hold back; the parts go when the last hold goes.
     virtual void ReleaseSharedParts();
     // Bring the picture on screen and take it off (see above). `anim` may be

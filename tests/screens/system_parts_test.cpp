@@ -132,9 +132,20 @@ TEST_F(SystemParts, FadesBringTheMaskPictureOnAndKeepViewLeavesItForTheNextScree
         EXPECT_EQ(maskImage->IsVisible(), 0);
 
         screen->keepView = c.keepView;
+        Paint(ISystemParts::BackgroundCopy(), kBlue);
         screen->FadeOut(nullptr);
         EXPECT_EQ(view->IsVisible() != 0, c.visibleAfterOut);
         EXPECT_EQ(image->IsVisible() != 0, c.visibleAfterOut);
+        // Back to the game the five layers' memory goes: each reads cleared,
+        // as when it was made. A picture kept for the next screen stays.
+        const bool kept = c.keepView != 0;
+        EXPECT_EQ(PixelOf(view, 960, 540), kept ? c.shownAfterIn : 0u);
+        EXPECT_EQ(PixelOf(ISystemParts::BackgroundCopy(), 960, 540), kept ? kBlue : 0u);
+        if (c.maskBuilt) {
+            EXPECT_EQ(PixelOf(image, 10, 10), kept ? kRed : 0u);
+            EXPECT_EQ(PixelOf(mask, 1919, 1079), kept ? kRed : 0u);
+            EXPECT_EQ(PixelOf(maskImage, 0, 0), kept ? kRed : 0u);
+        }
         EXPECT_LT(h.now, h.limit);
     }
 }
