@@ -659,12 +659,14 @@ void CBacklogScreen::Resume(int32_t block) {
             if (dialog.Run(answer).integer != 0) return;
         }
     }
-    // The message window is refreshed once Close has put the text style back.
-    resuming = true;
     CFuncFlag(*document_).ApplyLoaded(0, nullptr);
     document_->scriptState = entry->Table();
     *variables_ = entry->Snapshot();
     SetConfigOneMes(0);
+    // The message window is refreshed once Close has put the text style
+    // back; set only now, so that nothing failing on the way leaves it for
+    // the next time the backlog closes.
+    resuming = true;
     throw kDocRestore;
 }
 

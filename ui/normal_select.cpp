@@ -141,20 +141,14 @@ SCRIPT_VALUE& CNormalSelect::Run(SCRIPT_VALUE& out) {
     currentMessage = -1;
     ApplyContinueSettings();
     result = SCRIPT_VALUE(0);
-    // The labels' scripts are no page of the story: nothing they show goes
-    // into the backlog (nor into the page the script writes next).
-    const bool recording = TestSystemFlag(kSysFlagRecord);
-    ClearSystemFlag(kSysFlagRecord);
     try {
         MainLoop();
     } catch (tagDOCUMENT_CODE) {
         // A load or a return to the title from inside the choice: the plates
-        // and the status bits must not stay over the scene that follows, and
-        // the recording bit is the loaded game's.
+        // and the status bits must not stay over the scene that follows.
         Close();
         throw;
     }
-    if (recording) SetSystemFlag(kSysFlagRecord);
     Close();
     // The labels were drawn with their own text box, pen and layer: the
     // message window puts its own back, so the story's next text lands in
@@ -162,6 +156,27 @@ SCRIPT_VALUE& CNormalSelect::Run(SCRIPT_VALUE& out) {
     if (IScreenMessageWindow* window = screenManager_->GetMessageWindow()) window->RefreshWindow();
     out = result;
     return out;
+}
+
+// The labels' scripts are no page of the story: nothing they show goes into
+// the backlog (nor into the page the script writes next). Recording is off
+// only while one runs, so a save made while the choice is open (the auto
+// save before it, the save screen) keeps the game's recording bit. A
+// document code thrown out of a run (a load served inside it) leaves the bit
+// as the loaded game has it.
+void CNormalSelect::CallScript(const std::vector<uint8_t>& code) {
+    const bool recording = TestSystemFlag(kSysFlagRecord);
+    ClearSystemFlag(kSysFlagRecord);
+    CMesButton::CallScript(code);
+    if (recording) SetSystemFlag(kSysFlagRecord);
+}
+
+int32_t CNormalSelect::CallScriptResult(const std::vector<uint8_t>& code) {
+    const bool recording = TestSystemFlag(kSysFlagRecord);
+    ClearSystemFlag(kSysFlagRecord);
+    const int32_t total = CMesButton::CallScriptResult(code);
+    if (recording) SetSystemFlag(kSysFlagRecord);
+    return total;
 }
 
 void CNormalSelect::ApplyContinueSettings() {

@@ -25,8 +25,9 @@
 // button (Up), then along the row with Left and Right.
 //
 // A label whose text starts with the marker already is drawn without it;
-// the labels are not recorded in the backlog (recording is off while the
-// choice runs, as while a page waits).
+// the labels are not recorded in the backlog (recording is off while a
+// label's script runs, and only then: a save made while the choice is open
+// keeps the game's recording bit).
 // Once a choice is picked the message window is refreshed (its text box,
 // pen and layer, which the labels' drawing changed); a choice group with no
 // entries is reported and gives 0 at once.
@@ -93,6 +94,9 @@ public:
     void ApplyWindowColor() override {}
     void RefreshWindow() override {}
     void SetPartState(int32_t) override {}
+    // The label scripts' runs, with backlog recording off for each run.
+    void CallScript(const std::vector<uint8_t>& code) override;
+    int32_t CallScriptResult(const std::vector<uint8_t>& code) override;
 
     // Hides the plates (and, with the flag, the button bar) while a system
     // screen runs over the choice; Show brings them back.

@@ -14,7 +14,9 @@
 // The story pages ("story_...") show the message window over their scene: its
 // frame is composed, its buttons and its click-wait prompt may show any of
 // their looks (each part must match one of them), and its text and name are
-// checked for ink as the page asks. The extra screens ("gallery",
+// checked for ink as the page asks; so does the first page after the choice's
+// second plate ("harbour_page1"), whose prompt must be that of a page
+// without a voice. The extra screens ("gallery",
 // "scene_replay", "endings") are composed from the extra modes' pictures over
 // black.
 // Exit 0 on a match, 1 on a difference, 2 on bad input.
@@ -131,6 +133,12 @@ constexpr StoryPage kStoryPages[] = {
     {"「じゃあ、迎えに行こう。手を振ったら気づいてくれるかな。」", true},
 };
 
+// The first page after the choice's second plate (港で船を待つ): the harbour
+// ending's told page over the branch's picture (ending.mes), the scene
+// "harbour_page1". Its own page: no name on the plate, and the prompt of a
+// page without a voice (the wait's cells, not the voice's).
+constexpr StoryPage kHarbourFirstPage = {"夜が明けると、港のほうから汽笛が聞こえてきた。", false};
+
 // The characters of a UTF-8 text, one string each.
 std::vector<std::string> Characters(const std::string& text) {
     std::vector<std::string> out;
@@ -173,7 +181,7 @@ int StoryPageOf(const std::string& scene) {
 // height shot: near-white pixels (the glyphs are white on the window's dark
 // panel) in the cells of full glyphs, none in the cells that must still be
 // empty, and on the name plate as the page asks.
-void AddStoryInk(const std::string& scene, int page, int width, int height,
+void AddStoryInk(const std::string& scene, const StoryPage& story, int width, int height,
                  frame_reference::Reference& reference) {
     const double sx = static_cast<double>(width) / kFrameWidth;
     const double sy = static_cast<double>(height) / kFrameHeight;
@@ -186,7 +194,6 @@ void AddStoryInk(const std::string& scene, int page, int width, int height,
         return box(kStoryLeft + column * kStoryCell,
                    kWindowTop + kStoryPenTop + kStoryLine - kStoryGlyph, kStoryCell, kStoryGlyph);
     };
-    const StoryPage& story = kStoryPages[page - 1];
     const std::vector<std::string> characters = Characters(story.text);
     const int length = static_cast<int>(characters.size());
     // Columns of full glyphs (punctuation and spaces leave few pixels at
@@ -251,11 +258,12 @@ struct Variant {
 // The message window of a story page over its scene: the frame at the
 // default 37 % black window colour (the parts picture's frame weighted by
 // 255 - 94 = 161), the fourteen buttons of the bar in any of their looks,
-// the click-wait prompt on a whole page in any of its cells (the voice's or
-// the wait's). The text line and a spoken page's name are left out of the
-// comparison: the ink checks judge them.
-void AddMessageWindow(const std::string& scene, int page, std::vector<Placed>& layers,
-                      std::vector<Cell>& bands, std::vector<Variant>& variants) {
+// the click-wait prompt on a whole page in any of its cells (the voice's,
+// unless `voicePrompt` is false, or the wait's). The text line and a spoken
+// page's name are left out of the comparison: the ink checks judge them.
+void AddMessageWindow(const std::string& scene, const StoryPage& page, bool voicePrompt,
+                      std::vector<Placed>& layers, std::vector<Cell>& bands,
+                      std::vector<Variant>& variants) {
     using L = MessagePartsLayout;
     constexpr int kWindowWeight = 255 - 94;
     const SheetCanvas sheet = DrawMessageParts();
@@ -295,8 +303,9 @@ void AddMessageWindow(const std::string& scene, int page, std::vector<Placed>& l
     if (scene != "story_mid") {
         Variant prompt{"prompt", 1750, kWindowTop + 182, {}};
         for (int k = 0; k < L::kPromptCells; ++k) {
-            prompt.looks.push_back(
-                Cut(sheet, L::kPromptX, L::kPromptVoiceY + L::kCell * k, L::kCell, L::kCell));
+            if (voicePrompt)
+                prompt.looks.push_back(
+                    Cut(sheet, L::kPromptX, L::kPromptVoiceY + L::kCell * k, L::kCell, L::kCell));
             prompt.looks.push_back(
                 Cut(sheet, L::kPromptX, L::kPromptWaitY + L::kCell * k, L::kCell, L::kCell));
         }
@@ -307,15 +316,15 @@ void AddMessageWindow(const std::string& scene, int page, std::vector<Placed>& l
     // glyphs' outline; the name's two cells on a spoken page (a told page's
     // plate must show empty).
     constexpr int kOutline = 4;
-    const int length = static_cast<int>(Characters(kStoryPages[page - 1].text).size());
+    const int length = static_cast<int>(Characters(page.text).size());
     bands.push_back({kStoryLeft - kOutline, kWindowTop + kStoryPenTop,
                      kStoryCell * length + 2 * kOutline, kStoryLine + kOutline, "text", 0, 0});
-    if (kStoryPages[page - 1].spoken)
+    if (page.spoken)
         bands.push_back({kStoryLeft - kOutline, kWindowTop + kNameTop - kOutline,
                          2 * kStoryCell + 2 * kOutline, kNameLine + 2 * kOutline, "name", 0, 0});
 }
 
-// The choice of choice.mes over the story's last scene (the sea, both
+// The choice at the end of story.mes over the story's last scene (the sea, both
 // characters) after its pages: three plates (the normal look from "message_p.akb") centred across
 // the frame, the list's top at (frame height - 3 plates - 320) / 2. Their labels and markers are
 // glyphs: the band they are drawn in is left out of the comparison, and so is the message window
@@ -498,7 +507,7 @@ int DescribeScene(const std::string& folder, const std::string& scene, std::vect
                 return 2;
             }
             AddStoryScene(folder, page, layers);
-            AddMessageWindow(scene, page, layers, bands, variants);
+            AddMessageWindow(scene, kStoryPages[page - 1], true, layers, bands, variants);
         } else if (scene == "first") {
             // The background, and both characters faded in at the end of their walk.
             layers.push_back({ReadPicture(folder + "/bg.akb.txt"), 0, 0, 255});
@@ -539,6 +548,9 @@ int DescribeScene(const std::string& folder, const std::string& scene, std::vect
             // below the message window's button bar.
             layers.push_back({ReadPicture(folder + "/branch_harbour.akb.txt"), 0, 0, 255});
             bands.push_back(kMessageWindowBand);
+        } else if (scene == "harbour_page1") {
+            layers.push_back({ReadPicture(folder + "/branch_harbour.akb.txt"), 0, 0, 255});
+            AddMessageWindow(scene, kHarbourFirstPage, false, layers, bands, variants);
         } else if (!AddExtraScreen(folder, scene, layers)) {
             std::cerr << "unknown scene " << scene << "\n";
             return 2;
@@ -576,7 +588,9 @@ int PrepareReference(const std::string& folder, const std::string& scene, int wi
     reference.width = width;
     reference.height = height;
     if (scene.rfind("story_", 0) == 0)
-        AddStoryInk(scene, StoryPageOf(scene), width, height, reference);
+        AddStoryInk(scene, kStoryPages[StoryPageOf(scene) - 1], width, height, reference);
+    else if (scene == "harbour_page1")
+        AddStoryInk(scene, kHarbourFirstPage, width, height, reference);
     // The choice's translucent plates and the extra screens' placeholders and
     // thumbnail captions are blended in 8-bit steps.
     const bool blended =

@@ -2651,6 +2651,79 @@ broken_flag_file)
     [[ $(stat -c %s "$dir/Save/FLAG000.bad") == 1000 ]] || fail "the broken file was not kept"
     (($(stat -c %s "$dir/Save/FLAG000") > 20000)) || fail "no new system flag file was written"
     ;;
+choice_auto_save_load)
+    # The auto save made at the choice, loaded as a player loads it: from
+    # inside the story, on 真琴's spoken second page (reached by a quick
+    # load), by the button bar's load (ロード -> オートセーブ -> its row ->
+    # はい); and after a fresh start from the title the same way. Each time
+    # the plates stand over the story's last scene (the sea, both characters)
+    # as in a straight play, with the message window, and the second plate
+    # (港で船を待つ) leads to the branch's first page, told: its own text, no
+    # name on the plate, the prompt of a page without a voice.
+    start_story choiceload
+    wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole"
+    advance_story 1 2
+    design_click 368 1040
+    wait_file "$dir/Save/thm201" 10 || fail "the quick save on the second page wrote no slot 201"
+    advance_story 2 7
+    read_to_choice "$wid" >/dev/null || { keep_shot choice_load_missed; fail "the choice was never shown as composed"; }
+    keep_shot choice_straight
+    cp "$work/shot.rgb" "$work/choice_straight.rgb"
+    wait_file "$dir/Save/thm101" 10 || fail "no auto save was made before the choice"
+    # The newest auto save from the load screen: the auto-save tab, its row
+    # once shown as a used slot's, はい; the choice, then its second plate.
+    read -r rx ry < <(at 1200 170)
+    load_newest_auto_save() {
+        design_click 555 55
+        wait_pixel "$wid" "$rx" "$ry" == 203858 10 || fail "the auto-save tab shows no save"
+        sleep 0.5
+        shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+        keep_shot "$1_list"
+        design_click 700 170
+        answer_yes || fail "the auto save's row asked nothing"
+        seen=$(wait_scene "$wid" choice 30) || { keep_shot "$1_wrong"; fail "the loaded choice is not the straight play's ($seen)"; }
+        keep_shot "$1"
+        # The message window under the plates, as in the straight play: its
+        # hide button (design 1872, 823) shows as it showed there.
+        read -r hx hy < <(at 1872 823)
+        [[ $(pixel "$work/shot.rgb" "$hx" "$((hy - STRIP))" "$WIDTH") == \
+            "$(pixel "$work/choice_straight.rgb" "$hx" "$((hy - STRIP))" "$WIDTH")" ]] ||
+            fail "the message window is not under the loaded choice"
+        player_click "$wid" 480 $((STRIP + 190))
+        seen=$(wait_scene "$wid" harbour_page1 30) || { keep_shot "$1_branch_wrong"; fail "the branch's first page is not its own ($seen)"; }
+        keep_shot "$1_branch"
+    }
+    # The bar's quick load: the second page (the pointer then off the bar,
+    # whose help would cover the page); then the bar's load button.
+    design_click 624 1040
+    xdotool mousemove --window "$wid" 480 $((STRIP + 100))
+    seen=$(wait_scene "$wid" story_page2 30) ||
+        { keep_shot choice_quick_load_wrong; fail "the quick load did not bring the second page back ($seen)"; }
+    # A click taken while the page is still busy is lost: clicked again until
+    # the load screen's header shows.
+    read -r lx ly < <(at 1740 80)
+    for try in 1 2 3; do
+        design_click 496 1040
+        wait_pixel "$wid" "$lx" "$ly" == 142440 10 && break
+    done
+    wait_pixel "$wid" "$lx" "$ly" == 142440 1 ||
+        { keep_shot choice_load_button_wrong; fail "the load button did not open the load screen"; }
+    load_newest_auto_save choice_load_from_story
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    # A fresh start at the title (the opening movie skipped).
+    sed -i "s:<StartUp>story.mes</StartUp>:<StartUp>start.mes</StartUp>:" "$dir/Save/config.xml"
+    grep -q "<StartUp>start.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set back"
+    start "$dir" "$work/title.log"
+    wid=$(wait_window) || fail "the main window did not appear again"
+    skip_movie "$wid"
+    open_load_screen choice_load_title_screen
+    load_newest_auto_save choice_load_from_title
+    grep -q "message box" "$work/title.log" && fail "a message was shown after the fresh start"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
 *)
     echo "unknown case $case_name"
     exit 2

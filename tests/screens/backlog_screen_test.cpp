@@ -14,7 +14,9 @@
 
 #include "app/document.h"
 #include "core/config.h"
+#include "core/string.h"
 #include "media/wave_manager.h"
+#include "platform/system.h"
 #include "render/create_part.h"
 #include "render/sprite_layer.h"
 #include "script/document_code.h"
@@ -352,6 +354,33 @@ TEST_F(Backlog, ResumeRestoresThePageStateAndThrowsTheRestoreCode) {
     ASSERT_EQ(Vars().values.size(), 3u);
     EXPECT_EQ(Vars().values[0].integer, 9);
     EXPECT_FALSE(GetConfigOneMes());
+}
+
+// A resume that fails on its way (here the message about a damaged system
+// flag file, whose box throws the engine's error) leaves nothing of the
+// resume behind: when the backlog is next left as usual, the text style of
+// the page it was opened on comes back, not the message window's.
+TEST_F(Backlog, AResumeThatFailsOnItsWayLeavesTheNextCloseAsUsual) {
+    SetConfigDialogEnable(3, 0);
+    MakeLog(5, 8);
+    h.doc->saveFolder = h.dir.Path();
+    h.dir.Write("FLAG000", "not a flag file");
+    SetMessageBoxRoute([](uint32_t, const CStringUTF8& text) -> int {
+        if (text.Str().find("FLAG000") != std::string::npos) throw CString(text);
+        return plat::kIdOk;
+    });
+    bool failed = false;
+    try {
+        Run(0, [&](uint32_t t) { ClickAt(ResumeButton(2), t + 100); });
+    } catch (const CString&) {
+        failed = true;
+    }
+    SetMessageBoxRoute(nullptr);
+    ASSERT_TRUE(failed) << "the resume did not meet the damaged file";
+    const uint32_t styled[] = {30, 31, 46, 47, 48, 49, 50, 51, 53};
+    for (uint32_t i : styled) SetSystemInt(Vars(), i, static_cast<int32_t>(1000 + i));
+    Run(0, [&](uint32_t t) { ClickAt(kBack, t + 100); });
+    for (uint32_t i : styled) EXPECT_EQ(SystemInt(Vars(), i), static_cast<int32_t>(1000 + i)) << i;
 }
 
 // Until the ring turns round the interpreter leaves its first entry empty:

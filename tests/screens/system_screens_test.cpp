@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/config.h"
+#include "screens/load_dialog.h"
 #include "screens/system_screens.h"
 #include "script/document_code.h"
 #include "script/flag.h"
@@ -13,6 +14,8 @@
 #include "tests/tools/saveload_sheet.h"
 #include "tests/ui/choice_fixture.h"
 #include "tests/ui/screen_harness.h"
+#include "ui/message_window.h"
+#include "ui/normal_select.h"
 
 namespace {
 
@@ -140,6 +143,110 @@ TEST(ChoiceScreen, TheScriptGetsTheValuePlusOneAndSettingsHideThePlates) {
     EXPECT_EQ(screens.pages, std::vector<int32_t>{0});
     for (uint32_t c : kPlateColour) EXPECT_NE(screens.seenUnder, c);
     EXPECT_EQ(seenAfter, kPlateColour[0]);
+}
+
+// The story's page (spoken, with a name) before the choice, then the choice
+// script: its choice and the next page (told, without a name). The choice
+// script records nothing and sets no recording bit of its own: after a load
+// it runs from its top with the flags the save holds.
+const char kPageBeforeChoice[] =
+    "push 64\npush 20480\npush 16\npush 4096\npush 0\nlib 14\n"
+    "read sys 55\npush 132\nbor\nstore sys 55\n"  // saving allowed, backlog recorded
+    "push 8\npush 0\nlib 22\npush 8\npush 0\nlib 24\n"
+    "push 0\npush -1\npush 280\npush 1920\npush 8\npush 0\nlib 19\n"
+    "push 0\npush 10\npush 460\npush 1920\npush 7\npush 0\nlib 19\n"
+    "push 36\nstore sys 30\npush 48\nstore sys 31\npush 0\nstore sys 32\n"
+    "push 16777215\nstore sys 33\npush 32\nstore sys 34\npush 32\nstore sys 35\n"
+    "push 32\npush 32\npush 0\nlib 10\n"
+    "push 0\nlib 2\npush 1\nlib 2\npush 1\npush 2\nlib 2\n"
+    "push 2\nlib 22\nutext \"まえのページ\"\npush \"真琴\"\npush 7\nlib 29\npush 3\nlib 22\n"
+    "push 1\npush 0\npush 3\nlib 2\n"
+    "push \"CHOICE.MES\"\npush 0\nlib 21\n";
+const char kChoiceThenPage[] =
+    "push 7\nstore sys 53\npush 2\nstore sys 29\n"
+    "push 0\npush 0\nlib 1\n"
+    "push 0\nchoice after0\ntext \"選択肢一\"\nend\nafter0:\n"
+    "push 1\nchoice after1\ntext \"選択肢二\"\nend\nafter1:\n"
+    "push 2\nlib 1\nstore sys 10\n"
+    "utext \"つぎのページ\"\npush 3\nlib 22\n"
+    "push 2\npush 0\npush 3\nlib 2\n"
+    "push 77\nstore sys 12\nend\n";
+
+// The auto save before a choice keeps the game's backlog recording bit: the
+// slot holds it as it was before the choice, and after loading the slot (from
+// inside the choice, as the load screen does) the page after the choice opens
+// its own backlog entry, which the message window shows, not the page before.
+TEST(ChoiceScreen, TheAutoSaveKeepsTheRecordingBitForThePageAfterALoad) {
+    CSystemScreens screens;  // outlives the document
+    ScreenHarness h;
+    h.AddLayer("MESSAGE_P.AKB", PlateSheet());
+    h.AddLayer("SAVELOAD_P.AKB", BuildSaveLoadSheet());
+    h.AddLayer("SAVELOAD_BG.AKB", BuildSaveLoadBackground());
+    h.AddScript("CHOICE.MES", kChoiceThenPage);
+    h.settings.Set("/Config/AutoSave/Enable", 1);
+    h.Start(kPageBeforeChoice);
+    h.doc->saveFolder = h.dir.Path();
+    CScreenManager* manager = CScreenManager::GetInstance();
+    manager->SetScreens(&screens);
+    screens.CreateScreens();
+    struct Release {
+        CSystemScreens& screens;
+        ~Release() { screens.ReleaseScreens(); }
+    } release{screens};
+    h.limit = 40000;
+
+    // Every 300 ms: a click in the message window's text ends a page; the
+    // first time the choice is shown its auto save is looked at and loaded,
+    // the second time its second plate is clicked; the page after it is
+    // looked at while it waits.
+    int loads = 0;
+    bool picked = false;
+    uint32_t savedFlags = 0;
+    std::string pageShown, entryText, entryName;
+    int32_t entries = -1;
+    std::function<void()> drive = [&] {
+        h.At(h.now + 300, drive);
+        const std::vector<ISelect*>& active = manager->GetActiveScreens();
+        ISelect* top = active.empty() ? nullptr : active.back();
+        if (auto* choice = dynamic_cast<CNormalSelect*>(top)) {
+            // Not before the plates are in and the auto save is written.
+            if (choice->GetState() == 0 ||
+                h.doc->variables.byteFlags[CNormalSelect::kFlagAutoSaving] != 0)
+                return;
+            if (loads == 0) {
+                FLAG_OBJECT slot;
+                ASSERT_TRUE(LoadFlagFile(CStringUTF8(h.dir.File("FLAG101")), slot));
+                savedFlags = slot.SystemFlags();
+                ++loads;
+                screens.LoadScreen()->LoadSlot(101, false);
+                ADD_FAILURE() << "the auto save was not loaded";
+            } else if (!picked) {
+                picked = true;
+                h.MouseMove(480, 200, h.now + 10);
+                h.Click(480, 200, h.now + 60);
+            }
+            return;
+        }
+        if (auto* window = dynamic_cast<CMesWnd*>(top); window != nullptr && picked) {
+            pageShown = window->page.text.Str();
+            LOG_ENTRY* newest = h.doc->Manager().log.NewestRecorded();
+            entryText = newest != nullptr ? newest->text.Str() : "";
+            entryName = newest != nullptr ? newest->name.Str() : "";
+            entries = h.doc->Manager().log.CountUsed();
+        }
+        h.MouseMove(150, 460, h.now + 10);
+        h.Click(150, 460, h.now + 60);
+    };
+    h.At(300, drive);
+    h.RunScript();
+    EXPECT_EQ(SystemInt(h.doc->variables, 12), 77) << "the page after the choice never ended";
+    EXPECT_EQ(loads, 1);
+    EXPECT_NE(savedFlags & kSysFlagRecord, 0u);
+    EXPECT_EQ(SystemInt(h.doc->variables, 10), 2);
+    EXPECT_EQ(entries, 2);
+    EXPECT_EQ(entryText, "つぎのページ");
+    EXPECT_EQ(entryName, "");
+    EXPECT_EQ(pageShown, "つぎのページ");
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ class FakeScreens : public ISystemScreens {
 public:
     int32_t RunScreen(int32_t page) override {
         pages.push_back(page);
+        recordingSeen.push_back(Recording());
         if (page == throwOnPage) throw kDocRestore;
         return -1;
     }
@@ -46,6 +47,7 @@ public:
     }
     bool AutoSave() override {
         ++autoSaves;
+        recordingSeen.push_back(Recording());
         return true;
     }
     // The script's choice instruction runs the test's window.
@@ -55,7 +57,13 @@ public:
         return true;
     }
 
+    // Whether the game recorded the backlog when a screen or the auto save ran.
+    static bool Recording() {
+        return (CVelmorDoc::GetInstance()->variables.SystemFlags() & kSysFlagRecord) != 0;
+    }
+
     std::vector<int32_t> pages;
+    std::vector<bool> recordingSeen;
     std::vector<uint32_t> confirmations;
     int32_t throwOnPage = -100;
     int autoSaves = 0;
@@ -315,6 +323,34 @@ TEST_F(NormalSelect, AutoSaveOncePerChoiceWhenAllowed) {
         EXPECT_EQ(Run().integer, 2);
         EXPECT_EQ(screens.autoSaves, c.saves);
         EXPECT_EQ(v.byteFlags[CNormalSelect::kFlagAutoSaving], 0);
+    }
+}
+
+// The choice leaves the game's backlog recording bit as it is while it waits
+// (only the labels' runs go unrecorded): the auto save before it and a save
+// screen opened over it see the bit, and so store it, as the game had it.
+TEST_F(NormalSelect, SavesAtTheChoiceSeeTheGamesRecordingBit) {
+    Offer({1, 2});
+    FLAG_OBJECT& v = h.doc->variables;
+    v.SetSystemFlagBits(kSysFlagTitleAllowed);
+    h.settings.Set("/Config/AutoSave/Enable", 1);
+    h.settings.Set("/Config/System", 5);  // a right click opens the save screen
+    h.doc->Manager().log.Append(8);
+    for (bool recording : {true, false}) {
+        SCOPED_TRACE(recording);
+        if (recording)
+            v.SetSystemFlagBits(kSysFlagRecord);
+        else
+            v.ClearSystemFlagBits(kSysFlagRecord);
+        screens.pages.clear();
+        screens.recordingSeen.clear();
+        ClickAt(kPlateX, 160, 100, 3);
+        ClickAt(kPlateX, 160, 400);
+        EXPECT_EQ(Run().integer, 2);
+        EXPECT_EQ(screens.pages, std::vector<int32_t>{2});
+        EXPECT_EQ(screens.recordingSeen, (std::vector<bool>{recording, recording}));
+        EXPECT_EQ((v.SystemFlags() & kSysFlagRecord) != 0, recording);
+        EXPECT_EQ(h.doc->Manager().log.CountUsed(), 0);
     }
 }
 
