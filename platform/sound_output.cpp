@@ -42,10 +42,15 @@ SoundOutput::SoundOutput(Mixer& mixer) : mixer_(mixer) {
     SDL_AudioSpec have{};
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
-        // The audio subsystem stays up until the output goes: quitting it
-        // here would wait out the sleep of SDL's device-watching thread
-        // (100 ms with ALSA) in the middle of start-up.
+        // With no device the audio subsystem goes at once: left up, SDL's
+        // device-watching thread would go on listing devices every few
+        // seconds for the whole run, and the program's end would wait for
+        // its last listing, which runs at the lowest priority and can take
+        // seconds on a busy machine. Quitting here costs that wait once, at
+        // start-up, where nothing is yet shown to the player.
         ReportNullOutput(SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        ownsSubsystem_ = false;
         StartNull();
         return;
     }
