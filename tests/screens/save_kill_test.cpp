@@ -232,6 +232,8 @@ TEST(SaveKillChild, DISABLED_WritesTheSystemFilesInALoop) {
     readText.assign(5000, 0);
     CXMLDocument settings(CStringUTF8(std::string(folder) + "config.xml"));
     for (int version = std::atoi(std::getenv(kChildFirstMark));; ++version) {
+        std::printf("begin %d\n", version);
+        std::fflush(stdout);
         v.wordFlags[0] = static_cast<uint16_t>(version);
         std::fill(readText.begin(), readText.end(), static_cast<uint8_t>(version));
         settings.SetString("/Config/Version", CStringUTF8(std::to_string(version)));
@@ -341,6 +343,46 @@ bool ParseBegin(const std::string& line, Operation& op) {
     return true;
 }
 
+// Starts the child test `childTest` with `env`, lets it begin `rounds`
+// operations ("begin ..." lines) and kills it at a random point of the last
+// one: after a random part of the time its last whole operation took (from
+// "begin" to "end"; `guess` before one ended), from `fromPermille` thousandths
+// of that time on. Puts every line the child wrote in `lines`; false when the
+// child stopped before its rounds began.
+bool RunChildAndKill(const char* childTest,
+                     const std::vector<std::pair<std::string, std::string>>& env, int rounds,
+                     std::chrono::microseconds guess, uint64_t fromPermille, std::mt19937& rng,
+                     std::vector<std::string>& lines) {
+    plat::ChildProcess child;
+    if (!child.Start({plat::ExecutablePath(), "--gtest_also_run_disabled_tests",
+                      std::string("--gtest_filter=SaveKillChild.") + childTest},
+                     env))
+        return false;
+    std::string line;
+    int begun = 0;
+    auto began = std::chrono::steady_clock::now();
+    std::chrono::microseconds took = guess;
+    while (begun < rounds && child.ReadLine(line, 120000)) {
+        lines.push_back(line);
+        const auto now = std::chrono::steady_clock::now();
+        if (line.rfind("begin ", 0) == 0) {
+            ++begun;
+            began = now;
+        } else if (line.rfind("end ", 0) == 0) {
+            took = std::chrono::duration_cast<std::chrono::microseconds>(now - began);
+        }
+    }
+    const uint64_t whole = static_cast<uint64_t>(std::max<int64_t>(1, took.count()));
+    const uint64_t from = whole * fromPermille / 1000;
+    if (begun == rounds)
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(from + rng() % std::max<uint64_t>(1, whole - from)));
+    child.Kill();
+    child.Wait();
+    while (child.ReadLine(line, 1000)) lines.push_back(line);
+    return begun == rounds;
+}
+
 TEST(SaveKill, EverySlotListedLoadsTheSaveItShowsAfterAKill) {
     const char* asked = std::getenv("TAV_SAVE_KILLS");
     const int kills = asked != nullptr ? std::max(1, std::atoi(asked)) : 24;
@@ -368,41 +410,20 @@ TEST(SaveKill, EverySlotListedLoadsTheSaveItShowsAfterAKill) {
     int landedWhole = 0, landedBefore = 0;
     for (int round = 0; round < kills; ++round) {
         SCOPED_TRACE("kill " + std::to_string(round));
-        plat::ChildProcess child;
-        ASSERT_TRUE(child.Start({plat::ExecutablePath(), "--gtest_also_run_disabled_tests",
-                                 "--gtest_filter=SaveKillChild.DISABLED_SavesInALoop"},
-                                {{kChildFolder, folder},
-                                 {kChildSeed, std::to_string(rng())},
-                                 {kChildFirstMark, std::to_string(mark)},
-                                 {"TMPDIR", scratch.Path()}}));
-        // Killed at a random point of one of its first saves: a random part
-        // of the time the save before it took.
+        const std::vector<std::pair<std::string, std::string>> env = {
+            {kChildFolder, folder},
+            {kChildSeed, std::to_string(rng())},
+            {kChildFirstMark, std::to_string(mark)},
+            {"TMPDIR", scratch.Path()}};
+        // Killed at a random point of one of its first saves; every other
+        // kill aims at the save's last part, where its files are renamed
+        // into place.
         const int begins = 2 + static_cast<int>(rng() % 3);
-        std::string line;
         std::vector<std::string> lines;
-        int seen = 0;
-        auto began = std::chrono::steady_clock::now();
-        std::chrono::microseconds lastTook(10000);
-        while (seen < begins && child.ReadLine(line, 120000)) {
-            lines.push_back(line);
-            const auto now = std::chrono::steady_clock::now();
-            if (line.rfind("begin ", 0) == 0) {
-                ++seen;
-                began = now;
-            } else if (line.rfind("end ", 0) == 0) {
-                lastTook = std::chrono::duration_cast<std::chrono::microseconds>(now - began);
-            }
-        }
-        ASSERT_EQ(seen, begins) << "the child stopped saving";
-        // Every other kill aims at the save's last part, where its files are
-        // renamed into place.
-        const uint64_t took = static_cast<uint64_t>(std::max<int64_t>(1, lastTook.count()));
-        const uint64_t from = round % 2 == 0 ? 0 : took * 6 / 10;
-        std::this_thread::sleep_for(
-            std::chrono::microseconds(from + rng() % std::max<uint64_t>(1, took - from)));
-        child.Kill();
-        child.Wait();
-        while (child.ReadLine(line, 1000)) lines.push_back(line);
+        ASSERT_TRUE(RunChildAndKill("DISABLED_SavesInALoop", env, begins,
+                                    std::chrono::microseconds(10000), round % 2 == 0 ? 0 : 600, rng,
+                                    lines))
+            << "the child stopped saving";
 
         // The operations the child finished and the one it was in.
         Operation inFlight;
@@ -462,34 +483,16 @@ TEST(SaveKill, TheSystemFlagFileReadTextAndSettingsStayWholeAfterAKill) {
     int version = 1;
     for (int round = 0; round < kills; ++round) {
         SCOPED_TRACE("kill " + std::to_string(round));
-        plat::ChildProcess child;
-        ASSERT_TRUE(
-            child.Start({plat::ExecutablePath(), "--gtest_also_run_disabled_tests",
-                         "--gtest_filter=SaveKillChild.DISABLED_WritesTheSystemFilesInALoop"},
-                        {{kChildFolder, folder},
-                         {kChildFirstMark, std::to_string(version)},
-                         {"TMPDIR", scratch.Path()}}));
+        // Killed in the round after one to three whole ones: the files
+        // then hold the last whole version or the one in flight.
         const int rounds = 1 + static_cast<int>(rng() % 3);
-        std::string line;
         std::vector<std::string> lines;
-        int ended = 0;
-        auto began = std::chrono::steady_clock::now();
-        std::chrono::microseconds took(5000);
-        while (ended < rounds && child.ReadLine(line, 120000)) {
-            lines.push_back(line);
-            if (line.rfind("end ", 0) == 0) {
-                const auto now = std::chrono::steady_clock::now();
-                took = std::chrono::duration_cast<std::chrono::microseconds>(now - began);
-                began = now;
-                ++ended;
-            }
-        }
-        ASSERT_EQ(ended, rounds) << "the child stopped writing";
-        std::this_thread::sleep_for(std::chrono::microseconds(
-            rng() % static_cast<uint64_t>(std::max<int64_t>(1, took.count()))));
-        child.Kill();
-        child.Wait();
-        while (child.ReadLine(line, 1000)) lines.push_back(line);
+        ASSERT_TRUE(RunChildAndKill("DISABLED_WritesTheSystemFilesInALoop",
+                                    {{kChildFolder, folder},
+                                     {kChildFirstMark, std::to_string(version)},
+                                     {"TMPDIR", scratch.Path()}},
+                                    rounds + 1, std::chrono::microseconds(5000), 0, rng, lines))
+            << "the child stopped writing";
         int last = version - 1;
         for (const std::string& l : lines)
             if (l.rfind("end ", 0) == 0) last = std::atoi(l.c_str() + 4);
@@ -544,36 +547,17 @@ TEST(SaveKill, ASystemFlagFileMadeAnewLosesNothingAfterAKill) {
             plat::DeleteFile(folder + "FLAG000.bad");
             kept.clear();
         }
-        plat::ChildProcess child;
-        ASSERT_TRUE(
-            child.Start({plat::ExecutablePath(), "--gtest_also_run_disabled_tests",
-                         "--gtest_filter=SaveKillChild.DISABLED_MakesTheSystemFlagFileAnewInALoop"},
-                        {{kChildFolder, folder},
-                         {kChildFirstMark, std::to_string(round)},
-                         {"TMPDIR", scratch.Path()}}));
         // Killed inside one of its first rounds, at a random part of the
         // time the round before took.
         const int rounds = 1 + static_cast<int>(rng() % 3);
-        std::string line;
-        int begun = 0;
-        auto began = std::chrono::steady_clock::now();
-        std::chrono::microseconds took(20000);
-        while (begun < rounds && child.ReadLine(line, 120000)) {
-            const auto now = std::chrono::steady_clock::now();
-            if (line.rfind("begin ", 0) == 0) {
-                ++begun;
-                began = now;
-                round = std::max(round, std::atoi(line.c_str() + 6) + 1);
-            } else if (line.rfind("end ", 0) == 0) {
-                took = std::chrono::duration_cast<std::chrono::microseconds>(now - began);
-            }
-        }
-        ASSERT_EQ(begun, rounds) << "the child stopped";
-        std::this_thread::sleep_for(std::chrono::microseconds(
-            rng() % static_cast<uint64_t>(std::max<int64_t>(1, took.count()))));
-        child.Kill();
-        child.Wait();
-        while (child.ReadLine(line, 1000))
+        std::vector<std::string> lines;
+        ASSERT_TRUE(RunChildAndKill("DISABLED_MakesTheSystemFlagFileAnewInALoop",
+                                    {{kChildFolder, folder},
+                                     {kChildFirstMark, std::to_string(round)},
+                                     {"TMPDIR", scratch.Path()}},
+                                    rounds, std::chrono::microseconds(20000), 0, rng, lines))
+            << "the child stopped";
+        for (const std::string& line : lines)
             if (line.rfind("begin ", 0) == 0)
                 round = std::max(round, std::atoi(line.c_str() + 6) + 1);
 
