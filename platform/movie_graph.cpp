@@ -90,10 +90,16 @@ struct MovieGraph::Impl {
     // times faster than it plays on one core, while opening it with a thread
     // for each core costs 3-30 ms on the thread that starts the movie.
     bool systemStream = false;
+    // False: the graph gets no thread, and the caller decodes with
+    // DecodeFrames.
+    bool ownThread = true;
 
     // ---- the sound: decoded, resampled and queued by the thread ----
     Mixer* mixer = nullptr;
     std::unique_ptr<SoundStream> sound;
+    // A stream of the mixer kept by Reset for the next graph, paused and
+    // empty.
+    std::unique_ptr<SoundStream> spareSound;
     AVCodecContext* audio = nullptr;
     SwrContext* resampler = nullptr;
     // What the resampler takes in. A frame in another format (an MPEG audio stream may
@@ -165,7 +171,7 @@ struct MovieGraph::Impl {
         }
         built = true;
         quit = false;
-        thread = std::thread([this] { ThreadMain(); });
+        if (ownThread) thread = std::thread([this] { ThreadMain(); });
         return true;
     }
     void Free();
@@ -220,6 +226,11 @@ struct MovieGraph::Impl {
     void AddEvent(int32_t code, intptr_t param1);
 
     void ThreadMain();
+    // Under m, released while reading and decoding: keeps the sound its
+    // margin ahead, then decodes the next frame, as NextFrame answers (0 as
+    // well when quit or a seek came meanwhile, which the caller looks at
+    // first).
+    int DecodeNext(std::unique_lock<std::mutex>& lock);
     // 1 a frame in `frame`, 0 the end of the stream, < 0 a failure.
     int NextFrame();
     void DoSeek(std::unique_lock<std::mutex>& lock);
@@ -330,7 +341,8 @@ bool MovieGraph::Impl::OpenAudio() {
     audioTimeBase = stream->time_base;
     if (!ResampleFrom(audio->ch_layout, audio->sample_fmt, audio->sample_rate)) return false;
     audioFrame = av_frame_alloc();
-    sound = mixer->CreateStream(Mixer::kRate, Mixer::kChannels);
+    sound =
+        spareSound ? std::move(spareSound) : mixer->CreateStream(Mixer::kRate, Mixer::kChannels);
     if (audioFrame == nullptr || !sound) return false;
     sound->SetPaused(true);
     sound->SetVolume(volume);
@@ -588,6 +600,24 @@ void MovieGraph::Impl::DoSeek(std::unique_lock<std::mutex>& lock) {
     if (state == FilterState::Paused) cued = false;
 }
 
+int MovieGraph::Impl::DecodeNext(std::unique_lock<std::mutex>& lock) {
+    // The sound is kept its margin ahead before each frame, early or late: a
+    // late thread decodes frame after frame, and would otherwise read the
+    // sound only as fast as it decodes the pictures.
+    while (WantsReadAhead() && !quit && !seekPending) {
+        lock.unlock();
+        ReadPacket();
+        lock.lock();
+        PumpAudio();
+    }
+    if (quit || seekPending) return 0;
+    lock.unlock();
+    const int got = NextFrame();
+    lock.lock();
+    PumpAudio();
+    return got;
+}
+
 void MovieGraph::Impl::ThreadMain() {
     std::unique_lock<std::mutex> lock(m);
     // Waits while nothing is to be done: stopped, paused with a frame shown,
@@ -602,21 +632,7 @@ void MovieGraph::Impl::ThreadMain() {
             DoSeek(lock);
             continue;
         }
-        // The sound is kept its margin ahead before each frame, early or
-        // late: a late thread decodes frame after frame, and would otherwise
-        // read the sound only as fast as it decodes the pictures.
-        while (WantsReadAhead() && !quit && !seekPending) {
-            lock.unlock();
-            ReadPacket();
-            lock.lock();
-            PumpAudio();
-        }
-        if (quit) return;
-        if (seekPending) continue;
-        lock.unlock();
-        const int got = NextFrame();
-        lock.lock();
-        PumpAudio();
+        const int got = DecodeNext(lock);
         if (quit) return;
         if (seekPending) continue;
         if (got < 0) {
@@ -904,6 +920,62 @@ void MovieGraph::SetPacing(bool on) {
 
 void MovieGraph::SetDecoderThreads(int count) {
     impl_->decoderThreads = std::max(count, 0);
+}
+
+void MovieGraph::SetOwnThread(bool on) {
+    impl_->ownThread = on;
+}
+
+int MovieGraph::DecodeFrames(int count) {
+    Impl& g = *impl_;
+    std::unique_lock<std::mutex> lock(g.m);
+    if (!g.built || g.thread.joinable()) return 0;
+    int shown = 0;
+    while (shown < count) {
+        if (g.seekPending) {
+            g.DoSeek(lock);
+            continue;
+        }
+        if (g.ended) break;
+        const int got = g.DecodeNext(lock);
+        if (got <= 0) {
+            g.ended = true;
+            g.failed = got < 0;
+            break;
+        }
+        const int64_t time = g.FrameTime();
+        g.lastFrameTime = time;
+        if (time < g.skipUntil) continue;
+        lock.unlock();
+        g.Render(time);
+        lock.lock();
+        g.current = time;
+        ++shown;
+    }
+    return shown;
+}
+
+void MovieGraph::Reset() {
+    auto fresh = std::make_unique<Impl>();
+    Impl& g = *impl_;
+    g.StopThread();
+    fresh->mixer = g.mixer;
+    fresh->ownThread = g.ownThread;
+    fresh->decoderThreads = g.decoderThreads;
+    fresh->pacing = g.pacing;
+    fresh->volume = g.volume;
+    {
+        std::lock_guard<std::mutex> lock(g.eventLock);
+        fresh->notifyWindow = g.notifyWindow;
+        fresh->notifyMessage = g.notifyMessage;
+        fresh->notifyParam = g.notifyParam;
+    }
+    fresh->spareSound = g.sound ? std::move(g.sound) : std::move(g.spareSound);
+    if (fresh->spareSound) {
+        fresh->spareSound->SetPaused(true);
+        fresh->spareSound->Clear();
+    }
+    impl_ = std::move(fresh);
 }
 
 uint64_t MovieGraph::FramesRendered() const {

@@ -124,6 +124,21 @@ public:
     // Decoder threads (0: as many as the machine has). Until set: one for an
     // archive's movie (RenderSource), as many as the machine has for a file.
     void SetDecoderThreads(int count);
+    // For tests and fuzzing: off, the graph gets no thread of its own (set
+    // before it is built) and nothing moves until the caller decodes with
+    // DecodeFrames.
+    void SetOwnThread(bool on);
+    // Without a thread of its own: reads and decodes up to `count` frames on
+    // the caller's thread and hands them to the renderer, as the graph's
+    // thread does but without waiting for their time, the sound read ahead
+    // and queued as there, a seek asked for meanwhile done first. The frames
+    // rendered: fewer at the end of the movie or when it cannot be read on
+    // (no event is queued for either).
+    int DecodeFrames(int count);
+    // Takes the graph down to what it was before it was built, with its
+    // settings; its stream of the mixer is kept, empty, for the next build.
+    // For tests and fuzzing, which build one graph after another.
+    void Reset();
     // Frames handed to the renderer and frames dropped for being late.
     uint64_t FramesRendered() const;
     uint64_t FramesDropped() const;

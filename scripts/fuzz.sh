@@ -51,7 +51,11 @@ rm -rf "$build/seeds"
 mkdir -p "$build/logs" "$build/artifacts"
 
 export TAVROSEL_HEADLESS=1
-export ASAN_OPTIONS=abort_on_error=1
+# The sanitizer's allocator keeps the pages it has freed instead of handing
+# them back to the system every few seconds: a target that makes and frees
+# the same few hundred kilobytes for every input would otherwise fault them
+# in again each time (a sixth of the movie target's time). No check changes.
+export ASAN_OPTIONS=abort_on_error=1:allocator_release_to_os_interval_ms=-1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # Runs one target; its exit code is libFuzzer's.

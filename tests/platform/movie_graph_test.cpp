@@ -223,6 +223,81 @@ TEST(MovieGraph, SoundFramesThatChangeTheirLayoutAreResampledAsTheyCome) {
     EXPECT_TRUE(ended);
 }
 
+// Without a thread of its own the graph decodes on the caller's thread, its
+// sound going to the mixer as the thread's does, seeks back, and ends a movie
+// cut short or unreadable without hanging. Reset takes it back to unbuilt: the next
+// movie starts afresh, with nothing of the last one's sound left over.
+TEST(MovieGraph, DecodesOnTheCallersThreadAndIsBuiltAgainAfterAReset) {
+    plat::Mixer mixer;
+    plat::MovieGraph graph;
+    graph.SetAudioOutput(&mixer);
+    graph.SetOwnThread(false);
+    int whole = 0;
+    for (int round = 0; round < 2; ++round) {
+        MemoryMovieSource source(Movie());
+        RecordingRenderer renderer;
+        ASSERT_TRUE(graph.RenderSource(source, renderer, nullptr)) << round;
+        ASSERT_TRUE(graph.HasAudio());
+        ASSERT_TRUE(graph.Run());
+        // A tenth of a second of the mixer's sound.
+        std::vector<int16_t> piece(4410 * 2);
+        mixer.Mix(piece.data(), 4410);
+        EXPECT_TRUE(std::all_of(piece.begin(), piece.end(), [](int16_t v) { return v == 0; }))
+            << round;
+        EXPECT_EQ(graph.DecodeFrames(3), 3);
+        EXPECT_EQ(renderer.frames.load(), 3);
+        EXPECT_TRUE(IsRed(renderer.top));
+        EXPECT_TRUE(IsBlue(renderer.bottom));
+        mixer.Mix(piece.data(), 4410);
+        EXPECT_TRUE(std::any_of(piece.begin(), piece.end(), [](int16_t v) { return v != 0; }))
+            << round;
+        const int rest = graph.DecodeFrames(1000);
+        EXPECT_EQ(graph.DecodeFrames(1), 0);
+        if (round == 0) whole = 3 + rest;
+        EXPECT_EQ(3 + rest, whole);
+        EXPECT_GE(whole, 20);
+        // Seeking back decodes it all again.
+        ASSERT_TRUE(graph.SetPositions(0, graph.GetStopPosition()));
+        EXPECT_EQ(graph.DecodeFrames(1000), whole);
+        // Built already: only a reset lets it build again.
+        EXPECT_FALSE(graph.RenderSource(source, renderer, nullptr));
+        graph.Reset();
+    }
+    for (bool failing : {false, true}) {
+        MemoryMovieSource source(failing ? Movie() : Movie().substr(0, Movie().size() / 4));
+        RecordingRenderer renderer;
+        ASSERT_TRUE(graph.RenderSource(source, renderer, nullptr)) << failing;
+        if (failing) source.FailFrom(static_cast<int64_t>(Movie().size() / 2));
+        const int got = graph.DecodeFrames(1000);
+        EXPECT_GT(got, 0) << failing;
+        EXPECT_LT(got, whole) << failing;
+        EXPECT_EQ(graph.DecodeFrames(1), 0) << failing;
+        graph.Reset();
+    }
+}
+
+// A graph with its thread is reset while it plays (the thread stops first),
+// and plays the next movie to its end.
+TEST(MovieGraphThreaded, ResetWhilePlayingAndBuiltAgain) {
+    plat::MovieGraph graph;
+    graph.SetPacing(false);
+    for (int round = 0; round < 2; ++round) {
+        MemoryMovieSource source(Movie());
+        RecordingRenderer renderer;
+        ASSERT_TRUE(graph.RenderSource(source, renderer, nullptr)) << round;
+        ASSERT_TRUE(graph.Run());
+        if (round == 0) {
+            ASSERT_TRUE(WaitFor([&] { return renderer.frames.load() > 0; }));
+            // Decoding on the caller's thread is only for a graph without one.
+            EXPECT_EQ(graph.DecodeFrames(1), 0);
+        } else {
+            EXPECT_EQ(NextEvent(graph), plat::kEcComplete);
+            EXPECT_GE(renderer.frames.load(), 20);
+        }
+        graph.Reset();
+    }
+}
+
 TEST(MovieGraph, PlaysAFileByItsPath) {
     RecordingRenderer renderer;
     plat::MovieGraph graph;
