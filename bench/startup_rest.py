@@ -15,7 +15,7 @@ prints them, and the peak memory at the title), and from the story pages
 page, revealed whole and waiting for a click). Prints the median of each
 figure beside the same figure of the other kind of run, and their ratio.
 
-    python3 bench/startup_rest.py --screens [--game build/sample-game] [--runs 3]
+    python3 bench/startup_rest.py --screens [--trace] [--game build/sample-game] [--runs 3]
 
 measures instead what the system screens leave in memory, alone on the given
 cores, driving the program as a player does (xdotool, on the same virtual
@@ -268,9 +268,11 @@ def run_screens(game, work, env, cores):
     return {"before": before, "after": after, "again": again, "visit_peak": peak}
 
 
-def run_play(game, work, env, cores):
+def run_play(game, work, env, cores, trace=False):
     """The sample game played through from its title; the peaks at the title
-    and at the end."""
+    and at the end. With `trace`, prints the resident memory and the peak so
+    far after each step of the system screens, to show which step sets the
+    peak."""
     folder = os.path.join(work, "play")
     make_game(game, folder, "start.mes")
     run = Game(folder, env, cores)
@@ -279,10 +281,22 @@ def run_play(game, work, env, cores):
     player = Player(run, env)
     player.settle()
     title = peak_memory(pid)
+
+    def tell(step):
+        if trace:
+            print("  %-36s VmRSS %6.1f MiB, VmHWM %6.1f MiB" %
+                  (step, memory_status(pid, "VmRSS"), peak_memory(pid)), flush=True)
+
+    tell("the title")
     # The settings from the title, their sound page, leave; the load screen.
-    for x, y in ((960, 760), (1620, 608), (1728, 940), (960, 668), (1729, 941)):
+    for step, x, y in (("the settings from the title", 960, 760),
+                       ("their sound page", 1620, 608),
+                       ("back to the title", 1728, 940),
+                       ("the load screen", 960, 668),
+                       ("back to the title", 1729, 941)):
         player.click(x, y)
         player.settle()
+        tell(step)
     # はじめから, then a click at each rest (on the choice, its second plate)
     # until the title is back.
     player.click(960, 484)
@@ -295,12 +309,14 @@ def run_play(game, work, env, cores):
     else:
         run.stop()
         fail("the play did not come back to the title")
+    tell("the story played to its end")
     # おまけ, CGモード, and back.
     for x, y in ((960, 852), (960, 484)):
         player.click(x, y)
         player.settle()
     player.key("Escape")
     player.settle()
+    tell("the gallery and back")
     peak = peak_memory(pid)
     if run.process.poll() is not None:
         fail("the program ended on the play:\n" + run.output().decode(errors="replace"))
@@ -320,7 +336,7 @@ def screens_main(args, game, display):
             env.pop("SDL_VIDEODRIVER", None)
             env.pop("WAYLAND_DISPLAY", None)
             figures = run_screens(game, folder, env, args.cores)
-            figures.update(run_play(game, folder, env, args.cores))
+            figures.update(run_play(game, folder, env, args.cores, args.trace))
             results.append(figures)
             print("round %d: story page %.0f MiB, after the screens %.0f MiB (a second round "
                   "%.0f MiB), peak %.0f MiB; play: peak %.0f MiB at the title, %.0f MiB at the end" %
@@ -405,6 +421,8 @@ def main():
     parser.add_argument("--rest-seconds", type=float, default=10, help="rest measured (default 10)")
     parser.add_argument("--screens", action="store_true",
                         help="measure the memory the system screens leave and a full play's peak")
+    parser.add_argument("--trace", action="store_true",
+                        help="with --screens: the memory after each step of the play")
     args = parser.parse_args()
 
     game = os.path.abspath(args.game)

@@ -404,9 +404,9 @@ void DrawTransformed(Texture& target, const PixelRect& clip, const Texture& tex,
 }
 
 template <BlendMode kBlend>
-void DrawItemWith(Texture& target, const PixelRect& clip, const Texture& tex, const PixelRect& src,
-                  Vec2 position, uint32_t tint, float rotation, Vec2 origin, Vec2 scale,
-                  const SamplerState& sampler, std::vector<uint32_t>& scratch) {
+void DrawItemWith(Texture& target, const PixelRect& clip, const Texture& tex, const TexelRows* rows,
+                  const PixelRect& src, Vec2 position, uint32_t tint, float rotation, Vec2 origin,
+                  Vec2 scale, const SamplerState& sampler, std::vector<uint32_t>& scratch) {
     // The common case: no rotation, no scale, whole-pixel place, source inside
     // the texture. The texels are then sampled exactly at their centres.
     const double left = static_cast<double>(position.x) - origin.x;
@@ -416,7 +416,15 @@ void DrawItemWith(Texture& target, const PixelRect& clip, const Texture& tex, co
                           std::fabs(left) < 1e9 && std::fabs(top) < 1e9 && src.left >= 0 &&
                           src.top >= 0 && src.right <= tex.Width() && src.bottom <= tex.Height();
     if (!straight) {
-        DrawTransformed<kBlend>(target, clip, tex, src, position, tint, rotation, origin, scale,
+        if (rows == nullptr) {
+            DrawTransformed<kBlend>(target, clip, tex, src, position, tint, rotation, origin, scale,
+                                    sampler, scratch);
+            return;
+        }
+        // Sampled between texels and rows: the made texels whole first.
+        Texture made(tex.Width(), tex.Height(), TextureUsage::Dynamic);
+        for (int y = 0; y < made.Height(); ++y) rows->Fill(y, 0, made.Width(), made.Row(y));
+        DrawTransformed<kBlend>(target, clip, made, src, position, tint, rotation, origin, scale,
                                 sampler, scratch);
         return;
     }
@@ -427,9 +435,15 @@ void DrawItemWith(Texture& target, const PixelRect& clip, const Texture& tex, co
     if (cx0 >= cx1 || cy0 >= cy1) return;
     const int n = static_cast<int>(cx1 - cx0);
     const int sx = static_cast<int>(src.left + (cx0 - dx));
+    if (rows != nullptr) scratch.resize(static_cast<size_t>(n));
     for (int64_t y = cy0; y < cy1; ++y) {
         const int sy = static_cast<int>(src.top + (y - dy));
-        BlendRow<kBlend>(target.Row(static_cast<int>(y)) + cx0, tex.Row(sy) + sx, n, tint);
+        const uint32_t* texels = tex.Row(sy) + sx;
+        if (rows != nullptr) {
+            rows->Fill(sy, sx, n, scratch.data());
+            texels = scratch.data();
+        }
+        BlendRow<kBlend>(target.Row(static_cast<int>(y)) + cx0, texels, n, tint);
     }
 }
 
@@ -455,9 +469,15 @@ void SpriteBatch::Begin(Texture* target, SpriteSortMode sortMode, BlendMode blen
 void SpriteBatch::Draw(const Texture* texture, Vec2 position, const PixelRect* source,
                        uint32_t tintArgb, float rotation, Vec2 origin, Vec2 scale,
                        float layerDepth) {
+    Draw(texture, position, source, tintArgb, rotation, origin, scale, layerDepth, nullptr);
+}
+
+void SpriteBatch::Draw(const Texture* texture, Vec2 position, const PixelRect* source,
+                       uint32_t tintArgb, float rotation, Vec2 origin, Vec2 scale, float layerDepth,
+                       const TexelRows* rows) {
     if (!texture) return;
     PixelRect src = source ? *source : PixelRect{0, 0, texture->Width(), texture->Height()};
-    items_.push_back({texture, position, src, tintArgb, rotation, origin, scale, layerDepth});
+    items_.push_back({texture, position, src, tintArgb, rotation, origin, scale, layerDepth, rows});
 }
 
 void SpriteBatch::End() {
@@ -479,11 +499,11 @@ void SpriteBatch::DrawItem(const Item& item) const {
         !std::isfinite(item.origin.y))
         return;
     if (blend_ == BlendMode::Normal)
-        DrawItemWith<BlendMode::Normal>(*target_, clip_, *item.texture, item.source, item.position,
-                                        item.tint, item.rotation, item.origin, item.scale, sampler_,
-                                        scratch_);
+        DrawItemWith<BlendMode::Normal>(*target_, clip_, *item.texture, item.rows, item.source,
+                                        item.position, item.tint, item.rotation, item.origin,
+                                        item.scale, sampler_, scratch_);
     else
-        DrawItemWith<BlendMode::Additive>(*target_, clip_, *item.texture, item.source,
+        DrawItemWith<BlendMode::Additive>(*target_, clip_, *item.texture, item.rows, item.source,
                                           item.position, item.tint, item.rotation, item.origin,
                                           item.scale, sampler_, scratch_);
 }

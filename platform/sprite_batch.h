@@ -53,6 +53,17 @@ struct Vec2 {
     float x = 0.0f, y = 0.0f;
 };
 
+// Texels made as they are drawn instead of read from the texture: Fill
+// writes the n texels of texture row y from column x to out. It must give
+// the same texels until the batch's End.
+class TexelRows {
+public:
+    virtual void Fill(int y, int x, int n, uint32_t* out) const = 0;
+
+protected:
+    ~TexelRows() = default;
+};
+
 class SpriteBatch {
 public:
     // Starts a batch drawing into `target` (which must outlive End). With a
@@ -67,6 +78,10 @@ public:
     // alive and unchanged until End.
     void Draw(const Texture* texture, Vec2 position, const PixelRect* source, uint32_t tintArgb,
               float rotation, Vec2 origin, Vec2 scale, float layerDepth);
+    // The same with the texels of the texture's size made by `rows` (not
+    // owned; it must stay alive until End).
+    void Draw(const Texture* texture, Vec2 position, const PixelRect* source, uint32_t tintArgb,
+              float rotation, Vec2 origin, Vec2 scale, float layerDepth, const TexelRows* rows);
     // Sorts (by the sort mode) and draws the queued sprites into the target.
     void End();
 
@@ -80,6 +95,7 @@ private:
         Vec2 origin;
         Vec2 scale;
         float depth;
+        const TexelRows* rows;
     };
     void DrawItem(const Item& item) const;
 

@@ -34,6 +34,28 @@ inline void SourceOver(uint8_t* d, const uint8_t* s, int a) {
     d[3] = static_cast<uint8_t>(r);
 }
 
+// One row of a cross-fade with opacity o (1 to 254): each pixel moves from
+// the base toward the source; where only the source is seen (base alpha 0)
+// it takes the source's colour, where only the base is seen only its alpha
+// is weighed (the colour stays d's). d may be b: the row is faded in place.
+inline void CrossFadeRow(uint8_t* d, const uint8_t* s, const uint8_t* b, int n, int o) {
+    const uint8_t* to = MultiplyTable255[o];
+    const uint8_t* ti = MultiplyTable255[255 - o];
+    for (int i = 0; i < n; ++i, d += 4, s += 4, b += 4) {
+        const int ba = b[3], sa = s[3];
+        if (ba == 0 && sa != 0) {
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
+            d[3] = to[sa];
+        } else if (ba != 0 && sa == 0) {
+            d[3] = ti[ba];
+        } else {
+            for (int c = 0; c < 4; ++c) d[c] = static_cast<uint8_t>(to[s[c]] + ti[b[c]]);
+        }
+    }
+}
+
 enum class SimdLevel { kPlain = 0, kSse2 = 1, kAvx2 = 2 };
 
 // The best level the processor offers, and the one in use.

@@ -1,5 +1,6 @@
 #include "render/create_part.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
@@ -54,8 +55,18 @@ void FreePart(CSprite*& part) {
 void ReleasePartPixels(CSprite* part) {
     auto* sprite = dynamic_cast<CSpriteLayer*>(part);
     ILayer* layer = sprite != nullptr ? sprite->GetLayer() : nullptr;
+    if (layer != nullptr) ReleasePartRows(part, 0, layer->GetHeight());
+}
+
+void ReleasePartRows(CSprite* part, int32_t top, int32_t bottom) {
+    auto* sprite = dynamic_cast<CSpriteLayer*>(part);
+    ILayer* layer = sprite != nullptr ? sprite->GetLayer() : nullptr;
     if (layer == nullptr || layer->GetBits() == nullptr) return;
-    // The rows lie one after another from the first byte, whichever way up.
-    plat::ZeroAndRelease(layer->GetBits(),
-                         static_cast<size_t>(layer->GetStride()) * layer->GetHeight());
+    top = std::max(top, 0);
+    bottom = std::min(bottom, layer->GetHeight());
+    if (top >= bottom) return;
+    // The rows lie one after another, whichever way up: the range starts at
+    // its top row, or at its bottom row in a bottom-up layer.
+    uint8_t* first = layer->GetPixelPtr(0, layer->GetPitch() < 0 ? bottom - 1 : top);
+    plat::ZeroAndRelease(first, static_cast<size_t>(layer->GetStride()) * (bottom - top));
 }

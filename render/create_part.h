@@ -26,3 +26,6 @@ void FreePart(CSprite*& part);
 // kept part whose picture is drawn afresh at each use; the part stays as it
 // is otherwise. Nothing for null or a part without pixels.
 void ReleasePartPixels(CSprite* part);
+// The same for rows top to bottom - 1 of the part's picture (row 0 at the
+// top), for a kept picture of which only some rows are read.
+void ReleasePartRows(CSprite* part, int32_t top, int32_t bottom);

@@ -252,24 +252,9 @@ void ILayer::BltCrossFade(int32_t dx, int32_t dy, int32_t w, int32_t h, ILayer* 
         ptrdiff_t basePitch = base->GetPitch();
         uint8_t* d0 = GetBits() + GetPixelOffset(f.dx, f.dy);
         ptrdiff_t dPitch = GetPitch();
-        const uint8_t* to = Row(opacity);
-        const uint8_t* ti = Row(255 - opacity);
         RunRows(f, src, true, [&](uint8_t* d, const uint8_t* s, int n) {
             // The base row that lies under this destination row.
-            const uint8_t* bp = b0 + (d - d0) / dPitch * basePitch;
-            for (int i = 0; i < n; ++i, d += 4, s += 4, bp += 4) {
-                int ba = bp[3], sa = s[3];
-                if (ba == 0 && sa != 0) {
-                    d[0] = s[0];
-                    d[1] = s[1];
-                    d[2] = s[2];
-                    d[3] = to[sa];
-                } else if (ba != 0 && sa == 0) {
-                    d[3] = ti[ba];
-                } else {
-                    for (int c = 0; c < 4; ++c) d[c] = static_cast<uint8_t>(to[s[c]] + ti[bp[c]]);
-                }
-            }
+            blend::CrossFadeRow(d, s, b0 + (d - d0) / dPitch * basePitch, n, opacity);
         });
     }
     if (lockBase) base->Unlock();

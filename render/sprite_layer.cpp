@@ -267,12 +267,9 @@ void CSpriteLayer::StepFrame(uint32_t flags, int32_t i, int32_t n) {
     if (flags & kStepCrossFade) {
         ILayer* source = LayerOf(crossFadeSource_);
         if (layer != nullptr && source != nullptr) {
-            const int64_t change = static_cast<int64_t>(crossFadeEnd_ - crossFadeStart_) * i;
-            const int32_t opacity =
-                static_cast<int32_t>((crossFadeStart_ + change / std::max(n, 1)) & 0xFF);
             const RECT& r = crossFadeRect_;
             layer->BltCrossFade(r.left, r.top, r.right - r.left, r.bottom - r.top, source, r.left,
-                                r.top, opacity, backup_.get());
+                                r.top, CrossFadeOpacity(i, n), backup_.get());
         }
     }
     if (flags & kStepScroll) {
@@ -292,6 +289,11 @@ void CSpriteLayer::StepFrame(uint32_t flags, int32_t i, int32_t n) {
         }
     }
     if (flags & kStepMask) ApplyMask();
+}
+
+int32_t CSpriteLayer::CrossFadeOpacity(int32_t i, int32_t n) const {
+    const int64_t change = static_cast<int64_t>(crossFadeEnd_ - crossFadeStart_) * i;
+    return static_cast<int32_t>((crossFadeStart_ + change / std::max(n, 1)) & 0xFF);
 }
 
 void CSpriteLayer::StepEnded(uint32_t flags) {

@@ -89,6 +89,14 @@ protected:
     void StepStarted(uint32_t flags, int32_t n) override;
     void StepFrame(uint32_t flags, int32_t i, int32_t n) override;
     void StepEnded(uint32_t flags) override;
+    // The opacity of frame i of n of the cross-fade.
+    int32_t CrossFadeOpacity(int32_t i, int32_t n) const;
+
+    // Cross-fade.
+    CSprite* crossFadeSource_ = nullptr;
+    uint8_t crossFadeStart_ = 0;
+    uint8_t crossFadeEnd_ = 0;
+    RECT crossFadeRect_;
 
 private:
     // The layer's rows as the mask sees them: row r of a frame covers the
@@ -113,11 +121,6 @@ private:
     std::vector<uint8_t> savedAlpha_;  // savedWidth_ bytes a row, in mask row order
     int32_t savedWidth_ = 0;
     int32_t savedHeight_ = 0;
-    // Cross-fade.
-    CSprite* crossFadeSource_ = nullptr;
-    uint8_t crossFadeStart_ = 0;
-    uint8_t crossFadeEnd_ = 0;
-    RECT crossFadeRect_;
     // Scroll.
     CSprite* scrollSource_ = nullptr;
     int32_t scrollOffset_ = 0;

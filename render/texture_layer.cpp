@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/config.h"
+#include "render/blend_rows.h"
 #include "render/direct3d.h"
 #include "render/sprite_manager.h"
 
@@ -149,6 +150,8 @@ CSpriteTexture::~CSpriteTexture() {
 }
 
 void CSpriteTexture::DropTexture() {
+    fadeDrawn_ = false;
+    fadeRows_.opacity = 0;
     if (owner_ == 1) delete textureLayer_;
     owner_ = 0;
     textureLayer_ = nullptr;
@@ -256,7 +259,8 @@ bool CSpriteTexture::GetScreenBounds(RECT* out) {
     return true;
 }
 
-void CSpriteTexture::DrawTexture(plat::SpriteBatch& batch, const plat::Texture* texture) {
+void CSpriteTexture::DrawTexture(plat::SpriteBatch& batch, const plat::Texture* texture,
+                                 const plat::TexelRows* rows) {
     // The opacity is the tint's alpha (opacity / 255 of full).
     const uint32_t a = static_cast<uint32_t>(std::clamp(std::lround(opacity_), 0L, 255L));
     const uint32_t tint = (a << 24) | 0x00FFFFFFu;
@@ -265,13 +269,38 @@ void CSpriteTexture::DrawTexture(plat::SpriteBatch& batch, const plat::Texture* 
     const plat::Vec2 screen{position_.x - scaleCenter_.x * (scale_.x - 1.0f),
                             position_.y - scaleCenter_.y * (scale_.y - 1.0f)};
     const plat::PixelRect source{source_.left, source_.top, source_.right, source_.bottom};
-    batch.Draw(texture, screen, &source, tint, rotation_, rotationCenter_, scale_, depth_);
+    batch.Draw(texture, screen, &source, tint, rotation_, rotationCenter_, scale_, depth_, rows);
 }
 
 void CSpriteTexture::Draw(plat::SpriteBatch& batch) {
     if (visible_ == 0 || !(opacity_ > 0.0f) || textureLayer_ == nullptr) return;
     textureLayer_->Upload();
-    if (const plat::Texture* texture = textureLayer_->GetShaderView()) DrawTexture(batch, texture);
+    if (const plat::Texture* texture = textureLayer_->GetShaderView())
+        DrawTexture(batch, texture, fadeDrawn_ && fadeRows_.opacity > 0 ? &fadeRows_ : nullptr);
+}
+
+void CSpriteTexture::FadeRows::Fill(int y, int x, int n, uint32_t* out) const {
+    std::memcpy(out, layer->GetPixelPtr(x, y), static_cast<size_t>(n) * 4);
+    if (y < area.top || y >= area.bottom) return;
+    const int from = std::max(x, area.left), to = std::min(x + n, area.right);
+    if (from >= to) return;
+    auto* d = reinterpret_cast<uint8_t*>(out + (from - x));
+    const uint8_t* s = source->GetPixelPtr(from, y);
+    if (opacity >= 255) {
+        std::memcpy(d, s, static_cast<size_t>(to - from) * 4);
+    } else {
+        blend::CrossFadeRow(d, s, d, to - from, opacity);
+    }
+}
+
+void CSpriteTexture::KeepDrawnFade() {
+    fadeDrawn_ = false;
+    const RECT& r = fadeRows_.area;
+    if (fadeRows_.opacity > 0 && r.right > r.left && r.bottom > r.top)
+        fadeRows_.layer->BltCrossFade(r.left, r.top, r.right - r.left, r.bottom - r.top,
+                                      fadeRows_.source, r.left, r.top, fadeRows_.opacity,
+                                      fadeRows_.layer);
+    fadeRows_.opacity = 0;
 }
 
 void CSpriteTexture::CopyFrom(CSpriteTexture* other) {
@@ -356,6 +385,23 @@ void CSpriteTexture::BeginScaleStep(const SPRITE_ANIME_STEP& step) {
 void CSpriteTexture::StepStarted(uint32_t flags, int32_t n) {
     if (flags & kStepRotate) SetRotation(static_cast<float>(rotateStart_));
     if (flags & kStepScale) SetScale(scaleStart_.x, scaleStart_.y);
+    ILayer* layer = GetLayer();
+    auto* source = dynamic_cast<ILayer*>(crossFadeSource_);
+    if (fadeWhenDrawn_ && (flags & kStepCrossFade) && !(flags & (kStepScroll | kStepMask)) &&
+        layer != nullptr && source != nullptr && layer->GetBits() != nullptr &&
+        source->GetBits() != nullptr) {
+        // Where a cross-fade into the layer would write: the rectangle on
+        // both pictures.
+        const RECT& r = crossFadeRect_;
+        fadeRows_.layer = layer;
+        fadeRows_.source = source;
+        fadeRows_.area = RECT{std::max(r.left, 0), std::max(r.top, 0),
+                              std::min({r.right, layer->GetWidth(), source->GetWidth()}),
+                              std::min({r.bottom, layer->GetHeight(), source->GetHeight()})};
+        fadeRows_.opacity = 0;
+        fadeDrawn_ = true;
+        flags &= ~kStepCrossFade;
+    }
     CSpriteLayer::StepStarted(flags, n);
 }
 
@@ -370,13 +416,35 @@ void CSpriteTexture::StepFrame(uint32_t flags, int32_t i, int32_t n) {
         SetScale(scaleStart_.x + (scaleEnd_.x - scaleStart_.x) * fi / fn,
                  scaleStart_.y + (scaleEnd_.y - scaleStart_.y) * fi / fn);
     }
+    if (fadeDrawn_ && (flags & kStepCrossFade)) {
+        // A frame of opacity 0 leaves the picture as the last one left it.
+        const int32_t opacity = CrossFadeOpacity(i, n);
+        const RECT& r = fadeRows_.area;
+        if (opacity > 0 && r.right > r.left && r.bottom > r.top) {
+            fadeRows_.opacity = opacity;
+            fadeRows_.layer->SetModified(1);
+        }
+        flags &= ~kStepCrossFade;
+    }
     CSpriteLayer::StepFrame(flags, i, n);
 }
 
 void CSpriteTexture::StepEnded(uint32_t flags) {
     if (flags & kStepRotate) SetRotation(static_cast<float>(rotateEnd_));
     if (flags & kStepScale) SetScale(scaleEnd_.x, scaleEnd_.y);
+    // The source is copied in whole, as at the end of any cross-fade.
+    if (flags & kStepCrossFade) {
+        fadeDrawn_ = false;
+        fadeRows_.opacity = 0;
+    }
     CSpriteLayer::StepEnded(flags);
+}
+
+void CSpriteTexture::StepReversed(uint32_t flags) {
+    // Turned back, the fade goes on from the frame shown, written into the
+    // layer, with a copy of it as the base.
+    if (fadeDrawn_ && (flags & kStepCrossFade)) KeepDrawnFade();
+    CSpriteLayer::StepReversed(flags);
 }
 
 // ---- the layer face -------------------------------------------------------------

@@ -126,6 +126,14 @@ public:
     // No frame, no texture, no backup, unit scale, everything else zero.
     virtual void ResetDrawState();
 
+    // With `on`, a cross-fade of this sprite (alone in its step) is blended
+    // as it is drawn: the layer keeps the picture it had and no copy of it
+    // is made, and each frame shows what a cross-fade into the layer would
+    // (the layer's pixels read as the old picture until the fade ends, then
+    // as the source's). For a layer of screen size that nothing reads while
+    // it fades.
+    void SetCrossFadeWhenDrawn(bool on) { fadeWhenDrawn_ = on; }
+
     // Texture sprites draw through the batch, never into the screen layer.
     void DrawToLayer(ILayer*, const RECT&) override {}
     // The unturned, unscaled picture's pixels at its float position, a pixel
@@ -176,9 +184,12 @@ protected:
     void StepStarted(uint32_t flags, int32_t n) override;
     void StepFrame(uint32_t flags, int32_t i, int32_t n) override;
     void StepEnded(uint32_t flags) override;
+    void StepReversed(uint32_t flags) override;
 
-    // The batch's screen position and origin for the current transform.
-    void DrawTexture(plat::SpriteBatch& batch, const plat::Texture* texture);
+    // The batch's screen position and origin for the current transform;
+    // `rows`, when given, makes the texels.
+    void DrawTexture(plat::SpriteBatch& batch, const plat::Texture* texture,
+                     const plat::TexelRows* rows = nullptr);
     // Deletes an owned texture layer and forgets the layer.
     void DropTexture();
 
@@ -197,4 +208,23 @@ protected:
     // The running rotation (whole degrees) and scale steps.
     int32_t rotateStart_ = 0, rotateEnd_ = 0;
     plat::Vec2 scaleStart_, scaleEnd_;
+
+private:
+    // The texels of a cross-fade blended as it is drawn: the layer's old
+    // picture moved toward the source by the opacity inside the area.
+    class FadeRows : public plat::TexelRows {
+    public:
+        void Fill(int y, int x, int n, uint32_t* out) const override;
+        ILayer* layer = nullptr;
+        ILayer* source = nullptr;
+        RECT area{};
+        int32_t opacity = 0;
+    };
+    // Writes the frame shown into the layer (the old picture gone) and ends
+    // the drawn cross-fade.
+    void KeepDrawnFade();
+
+    bool fadeWhenDrawn_ = false;
+    bool fadeDrawn_ = false;  // a cross-fade runs blended as drawn
+    FadeRows fadeRows_;       // its last frame that changed the picture (opacity 0: none)
 };

@@ -86,8 +86,11 @@ int32_t CConfig::AcquireSharedParts() {
 }
 
 void CConfig::LoadPictures() {
-    if (parts_ == nullptr)
+    if (parts_ == nullptr) {
         parts_ = OpenLayerFile("setting_p.akb", nullptr, 0, 0, -1, nullptr, 0, 0);
+        // The sound settings' half of the sheet costs nothing here.
+        ReleasePartRows(parts_, 0, kSheetTop);
+    }
     if (cover_ == nullptr)
         cover_ = OpenLayerFile("setting_cover.akb", nullptr, 0, 1, -1, nullptr, 0, 0);
 }

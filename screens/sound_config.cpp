@@ -1,6 +1,7 @@
 #include "screens/sound_config.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "app/document.h"
 #include "app/input.h"
@@ -259,6 +260,9 @@ constexpr int32_t kSystemTabX = 0, kSoundTabX = 286, kTabW = 284, kTabH = 181;
 constexpr int32_t kRestoreX = 786, kRestoreY = 336, kRestoreW = 136, kRestoreH = 91;
 constexpr int32_t kLeaveX = 690, kLeaveW = 284, kLeaveH = 112;
 constexpr int32_t kThumbX = 288, kThumbCapY = 728, kThumbMiddleY = 748, kThumbEndY = 824;
+// The sheet's rows this screen reads: its pieces lie above the end cap's
+// last row; the rows below hold the settings screen's pieces.
+constexpr int32_t kSheetRows = kThumbEndY + 20;
 
 // The content and the screen.
 constexpr int32_t kContentW = 1440, kContentH = 1648, kContentPriority = 113;
@@ -341,8 +345,11 @@ int32_t CSoundConfig::AcquireSharedParts() {
 }
 
 void CSoundConfig::LoadPictures() {
-    if (parts_ == nullptr)
+    if (parts_ == nullptr) {
         parts_ = OpenLayerFile("setting_p.akb", nullptr, 0, 0, -1, nullptr, 0, 0);
+        // The settings screen's half of the sheet costs nothing here.
+        ReleasePartRows(parts_, kSheetRows, INT32_MAX);
+    }
     if (cover_ == nullptr)
         cover_ = OpenLayerFile("soundcover_p.akb", nullptr, 0, 1, -1, nullptr, 0, 0);
 }

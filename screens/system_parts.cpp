@@ -15,6 +15,7 @@
 #include "render/font_dib.h"
 #include "render/sprite_anime.h"
 #include "render/sprite_layer.h"
+#include "render/texture_layer.h"
 #include "render/user_anime.h"
 #include "script/flag.h"
 #include "script/lib/func_sound.h"
@@ -156,6 +157,11 @@ int32_t ISystemParts::AcquireSharedParts() {
             if (*p.slot == nullptr) *p.slot = make(p.width, p.height, p.priority, p.kind);
             if (*p.slot == nullptr) return fail();
         }
+        // The cross-fade from one screen to the next is blended as it is
+        // drawn: no copy of the two screen-sized pictures it leaves.
+        for (CSpriteLayer* shown : {g_shared.view, g_shared.viewImage})
+            if (auto* texture = dynamic_cast<CSpriteTexture*>(shown))
+                texture->SetCrossFadeWhenDrawn(true);
     } catch (const CStringUTF8& message) {
         const CStringUTF8 text = message;
         std::fprintf(stderr, "system screens: %s\n", text.GetBuffer());

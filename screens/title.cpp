@@ -90,8 +90,17 @@ void CTitle::ReleaseButtons() {
         Free(button);
         button = nullptr;
     }
+    ReleaseSheet();
+}
+
+void CTitle::ReleaseSheet() {
     Free(parts_);
     parts_ = nullptr;
+}
+
+void CTitle::ReopenSheet() {
+    if (parts_ == nullptr)
+        parts_ = OpenLayerFile(kPartsName, nullptr, kLayerDIB, 0, -1, nullptr, 0, 0);
 }
 
 bool CTitle::Enabled(int32_t menuMode, int32_t button) {
@@ -241,12 +250,16 @@ void CTitle::OnDecide() {
                 break;
             case 2:
                 screenManager_->ClearCaptured();
+                ReleaseSheet();
                 screenManager_->RunSaveLoad(3);
+                ReopenSheet();
                 DrawButton(button, kNormal, true);
                 hovered = -1;
                 break;
             case 3:
+                ReleaseSheet();
                 screenManager_->OpenSettingsAtTopPage();
+                ReopenSheet();
                 DrawButton(button, kNormal, true);
                 hovered = -1;
                 break;

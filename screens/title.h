@@ -81,6 +81,8 @@ public:
 
     // The button sprite of parts index k (0-11), or null.
     CSpriteLayer* Button(int32_t k) const { return buttons_[static_cast<size_t>(k)]; }
+    // The buttons' sheet "title_p.akb", or null while it is let go.
+    const CSprite* Sheet() const { return parts_; }
 
 private:
     // Whether button n of the menu may be chosen.
@@ -90,6 +92,11 @@ private:
     // Moves the pointer to button n, updates the hover and waits for the
     // key's release.
     void MoveTo(int32_t button, uint32_t key);
+    // The buttons' sheet is let go while the settings or the load screen
+    // covers the title (the buttons keep their pictures) and opened again
+    // when the title comes back: the screens need the memory more.
+    void ReleaseSheet();
+    void ReopenSheet();
 
     std::array<CSpriteLayer*, 12> buttons_{};
     CSprite* parts_ = nullptr;

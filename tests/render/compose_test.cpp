@@ -651,6 +651,59 @@ TEST(DrawPass, CrossFadeAndScrollStepsChangeTheTextureSpritesPicture) {
     }
 }
 
+// Blended as it is drawn (no copy of the old picture), a texture sprite's
+// cross-fade shows frame by frame what one written into its layer shows:
+// pixels seen in one picture only, a last frame at opacity 0 that leaves
+// the frame before, a sprite scaled so that texels are mixed. The end
+// leaves the source's picture in the layer either way.
+TEST(DrawPass, ACrossFadeBlendedAsDrawnShowsTheFramesOfOneWrittenIntoTheLayer) {
+    struct Case {
+        const char* name;
+        uint8_t from, to;
+        int frames;
+        float scale;
+    };
+    const Case cases[] = {
+        {"in, over four frames", 0, 255, 4, 1.0f},
+        {"from part way down to nothing", 200, 0, 3, 1.0f},
+        {"scaled", 0, 255, 3, 1.5f},
+    };
+    ScreenSettings settings(kW, kH, kW, kH);
+    DeviceScope scope;
+    const int w = 60, h = 40;
+    SoftwareSprite back = MakeSoftware(0, 0, kW, kH, 1, 255, 61);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<uint32_t>> shown[2];  // written, drawn
+        for (int drawn = 0; drawn < 2; ++drawn) {
+            TextureSprite t = MakeTexture(10, 20, w, h, 5, 255, 62);
+            t.sprite->SetScale(c.scale, c.scale);
+            t.sprite->SetCrossFadeWhenDrawn(drawn == 1);
+            SoftwareSprite source = MakeSoftware(0, 0, w, h, -1, 255, 63);
+            SPRITE_ANIME_STEP step;
+            SpriteAnimeStep_Init(step, c.frames);
+            step.flags = kStepCrossFade;
+            step.crossFadeSource = source.sprite.get();
+            step.crossFadeStart = c.from;
+            step.crossFadeEnd = c.to;
+            step.crossFadeRect = RECT{0, 0, w, h};
+            t.sprite->PushAnimeStep(step);
+            TickedAnime anime(scope.d3d, *t.sprite);
+            for (int i = 0; i <= c.frames; ++i) {
+                anime.Tick();
+                shown[drawn].push_back(PresentedFrame(scope.d3d));
+            }
+            EXPECT_FALSE(t.sprite->IsAnimating());
+            for (int py = 0; py < h; py += 7)
+                for (int px = 0; px < w; px += 5)
+                    ASSERT_EQ(*reinterpret_cast<const uint32_t*>(t.sprite->GetPixelPtr(px, py)),
+                              source.pic[py * w + px]);
+        }
+        ASSERT_EQ(shown[0].size(), shown[1].size());
+        for (size_t i = 0; i < shown[0].size(); ++i)
+            EXPECT_TRUE(shown[0][i] == shown[1][i]) << "frame " << i + 1;
+    }
+}
 TEST(DrawPass, RotationAndScaleStepsTurnAndGrowTheTextureSprite) {
     ScreenSettings settings(kW, kH, kW, kH);
     DeviceScope scope;

@@ -5,6 +5,7 @@
 
 #include "frame_archive.h"
 #include "layer_fixtures.h"
+#include "render/create_part.h"
 #include "render/sprite_anime.h"
 #include "render/sprite_layer.h"
 #include "sprite_fixtures.h"
@@ -265,6 +266,36 @@ TEST(SpriteLayerTest, CrossFadeUsesTheBackupAsItsBaseThenCopiesTheSource) {
     EXPECT_EQ(GetPx(*target.GetLayer(), 0, 0), MakePx(0xFFF0E0D0));
     EXPECT_EQ(GetPx(*target.GetLayer(), 1, 0), MakePx(0x80FF0000));
     EXPECT_EQ(target.GetBackup(), nullptr);
+}
+
+// A picture of which only some rows are read hands the others back: they
+// read cleared (rows counted from the top of a bottom-up layer) and the
+// rows around them keep their pixels, across whole pages and parts of one.
+TEST(SpriteLayerTest, ReleasedRowsReadClearedAndTheOthersStay) {
+    struct Case {
+        int32_t top, bottom;      // asked for
+        int32_t clearedFrom, to;  // cleared rows
+    };
+    const Case cases[] = {
+        {3, 9, 3, 9}, {0, 4, 0, 4}, {12, 100, 12, 16}, {-5, 2, 0, 2},
+        {9, 3, 0, 0}, {7, 8, 7, 8}, {0, 16, 0, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.top << ".." << c.bottom);
+        // 1024 pixels a row: a row is one 4 KiB page.
+        std::unique_ptr<CSprite> part(CreatePart(0, 0, 1024, 16, -1, kLayerDIB, 0));
+        auto* layer = dynamic_cast<ILayer*>(part.get());
+        ASSERT_NE(layer, nullptr);
+        for (int y = 0; y < 16; ++y) layer->FillRect(0, y, 1024, 1, 0xFF000000u | (y + 1), 1);
+        ReleasePartRows(part.get(), c.top, c.bottom);
+        for (int y = 0; y < 16; ++y) {
+            const bool cleared = y >= c.clearedFrom && y < c.to;
+            for (int x : {0, 511, 1023})
+                ASSERT_EQ(GetPx(*layer, x, y), cleared ? Px{} : MakePx(0xFF000000u | (y + 1)))
+                    << "row " << y << ", x " << x;
+        }
+        part->Release();
+    }
 }
 
 TEST(SpriteLayerTest, ScrollWrapsRowsForAnyOffset) {

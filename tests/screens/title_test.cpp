@@ -209,6 +209,46 @@ TEST_F(Title, TheChosenMenuIsLeftPaintedIntoTheBackground) {
     }
 }
 
+// While the settings or the load screen covers the title its sheet is let
+// go; back on the title it is opened again: the buttons are drawn from it
+// as before, and the close paints them into the background.
+TEST_F(Title, TheSheetIsLetGoWhileASystemScreenCoversTheTitle) {
+    struct Watching : CSystemScreens {
+        int32_t RunScreen(int32_t page) override {
+            pages.push_back(page);
+            sheetWhileShown.push_back(title != nullptr && title->Sheet() != nullptr);
+            return -1;
+        }
+        const CTitle* title = nullptr;
+        std::vector<int32_t> pages;
+        std::vector<bool> sheetWhileShown;
+    } watching;
+    manager->SetScreens(&watching);
+    Flag(4008);
+    CSpriteLayer* background = h.doc->FindSpriteLayer(0);
+    ASSERT_NE(background, nullptr);
+    background->ClearAll();
+    CountingTitle title;
+    watching.title = &title;
+    uint32_t t = h.now + 700;
+    for (int button : {3, 2, 0}) {
+        h.MouseMove(ButtonX(), ButtonY(button), t);
+        h.Click(ButtonX(), ButtonY(button), t + 100, 1, 60);
+        t += 1200;
+    }
+    EXPECT_EQ(RunTitle(title, 0), 1);
+    EXPECT_EQ(watching.pages, (std::vector<int32_t>{0, 3}));
+    EXPECT_EQ(watching.sheetWhileShown, (std::vector<bool>{false, false}));
+    for (int button : {0, 2, 3}) {
+        SCOPED_TRACE(button);
+        const uint32_t painted =
+            *reinterpret_cast<const uint32_t*>(background->GetPixelPtr(
+                CTitle::kButtonX + 30, CTitle::kButtonY + CTitle::kButtonPitch * button + 40)) &
+            0xFFFFFF;
+        EXPECT_EQ(painted, TitleSheetColours::kPlate[CTitle::kNormal] & 0xFFFFFF);
+    }
+}
+
 // A movie wait has the title's parts loaded meanwhile, and the next title
 // takes them. Here the pictures change after the wait (an update archive with
 // a plain sheet): only that title still leaves the first sheet's
