@@ -14,7 +14,13 @@ pictures=$2
 folder=$3
 scenes=(first second text language story_full story_mid story_next story_page{1..7} choice black
         swapped harbour harbour_page1 gallery scene_replay endings)
-# Made anew every time: what is kept follows the pictures and the tool.
+# What is kept follows the tool and the pictures: made anew when either
+# changed since.
+stamp=$(stat -c '%n %s %Y' "$0" "$reference" "$pictures"/* | md5sum)
+if [[ -f $folder/stamp && $(<"$folder/stamp") == "$stamp" ]]; then
+    echo "the scenes kept in $folder are up to date"
+    exit 0
+fi
 rm -rf "$folder"
 mkdir -p "$folder"
 printf '%s\n' "${scenes[@]}" |
@@ -22,4 +28,5 @@ printf '%s\n' "${scenes[@]}" |
 for scene in "${scenes[@]}"; do
     [[ -f $folder/$scene-960x540.reference ]] || { echo "FAIL: nothing kept for $scene"; exit 1; }
 done
+echo "$stamp" >"$folder/stamp"
 echo "${#scenes[@]} scenes kept in $folder"
