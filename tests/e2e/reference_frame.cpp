@@ -6,7 +6,8 @@
 // With --cache, what the scene's shots of that size are compared with is also
 // kept in FOLDER as SCENE-WIDTHxHEIGHT.reference, which the screenshot tool
 // (screenshot.cpp) compares later shots with at little more than the cost of
-// reading them.
+// reading them. With "-" for the shot it is only worked out and kept, for the
+// runs to come.
 //
 // The text pages ("text", "language") have glyphs that cannot be composed here: the pixels
 // whose footprint reaches a glyph cell are left out of that comparison, and
@@ -695,12 +696,21 @@ int main(int argc, char** argv) {
     const std::string& scene = args[1];
     const int width = std::atoi(args[3].c_str()), height = std::atoi(args[4].c_str());
     if (width <= 0 || height <= 0 || width > 1 << 14 || height > 1 << 14) return 2;
-
-    std::ifstream in(args[2], std::ios::binary);
-    std::vector<unsigned char> shot(static_cast<size_t>(width) * height * 3);
-    if (!in.read(reinterpret_cast<char*>(shot.data()), static_cast<std::streamsize>(shot.size()))) {
-        std::cerr << "the shot is not " << width << "x" << height << " RGB\n";
+    const bool keepOnly = args[2] == "-";
+    if (keepOnly && cache.empty()) {
+        std::cerr << "a reference worked out without a shot is kept: --cache is needed\n";
         return 2;
+    }
+
+    std::vector<unsigned char> shot;
+    if (!keepOnly) {
+        std::ifstream in(args[2], std::ios::binary);
+        shot.resize(static_cast<size_t>(width) * height * 3);
+        if (!in.read(reinterpret_cast<char*>(shot.data()),
+                     static_cast<std::streamsize>(shot.size()))) {
+            std::cerr << "the shot is not " << width << "x" << height << " RGB\n";
+            return 2;
+        }
     }
     frame_reference::Reference reference;
     if (const int status = PrepareReference(folder, scene, width, height, reference)) return status;
@@ -709,5 +719,6 @@ int main(int argc, char** argv) {
         frame_reference::SaveReference(reference, cache + "/" + scene + "-" +
                                                       std::to_string(width) + "x" +
                                                       std::to_string(height) + ".reference");
+    if (keepOnly) return 0;
     return frame_reference::Judge(reference, shot) ? 0 : 1;
 }

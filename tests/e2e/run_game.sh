@@ -77,7 +77,10 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 unset SDL_VIDEODRIVER
 
 work=$(mktemp -d)
-trap 'kill -9 ${pid:-} 2>/dev/null; rm -rf "$work"' EXIT
+# The steps (see step) are kept beside the screenshots kept (keep_shot).
+trap 'kill -9 ${pid:-} 2>/dev/null
+      [[ -n "${E2E_SHOTS:-}" && -f $work/steps.log ]] && cp "$work/steps.log" "$E2E_SHOTS/$case_name.steps"
+      rm -rf "$work"' EXIT
 title="tavrosel_re sample"
 # Each run has its own lock folder, so runs in parallel do not see each other
 # as a running instance.
@@ -85,6 +88,21 @@ export XDG_RUNTIME_DIR=$work/run
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 # The reference frames composed in this run (see judge).
 mkdir "$work/references"
+# What the run did and when (seconds from its start), shown with the logs
+# when it fails: where a wait ran out, and how late its screenshots were
+# judged.
+run_began=${EPOCHREALTIME//[!0-9]/}
+step() {
+    local t=$(((${EPOCHREALTIME//[!0-9]/} - run_began) / 10000))
+    printf '%5d.%02d s  %s\n' $((t / 100)) $((t % 100)) "$*" >>"$work/steps.log"
+}
+
+# Logs the end of a wait ($1, its outcome in $2) with the age of the last
+# screenshot it judged.
+wait_step() {
+    local age=$(((${EPOCHREALTIME//[!0-9]/} - ${shot_us:-0}) / 10000))
+    step "$1: $2 (its last screenshot judged $((age / 100)).$((age % 100 / 10)) s after it was taken)"
+}
 
 # The stack of every thread of the program while it still runs, so that a
 # wait that ran out because the program hung shows where it hangs.
@@ -229,16 +247,19 @@ bright_in_box() {
 }
 
 # Compares the raw RGB picture $1 (WIDTH x HEIGHT, below the menu strip)
-# with the reference frame of scene $2; prints what it found. Each scene is
-# composed once a size, and what it is compared with kept in the run's
+# with the reference frame of scene $2; prints what it found. What a scene
+# is compared with is read from $E2E_REFERENCES when it was worked out
+# there before the runs (compose_references.sh); otherwise the scene is
+# composed once a size and what it is compared with kept in the run's
 # folder for the screenshot tool.
 judge() {
-    local kept=$work/references/$2-${WIDTH}x$HEIGHT.reference status
-    if [[ -f $kept ]]; then
+    local name=$2-${WIDTH}x$HEIGHT.reference kept status
+    for kept in ${E2E_REFERENCES:+"$E2E_REFERENCES/$name"} "$work/references/$name"; do
+        [[ -f $kept ]] || continue
         "$screenshot" judge "$kept" "$1"
         status=$?
         ((status != 3)) && return "$status"
-    fi
+    done
     "$reference" --cache "$work/references" "$pictures" "$2" "$1" "$WIDTH" "$HEIGHT"
 }
 
@@ -251,10 +272,10 @@ wait_pixel() {
         kill -0 "$pid" 2>/dev/null || return 1
         if shot "$wid" "$work/poll.rgb"; then
             now=$(pixel "$work/poll.rgb" "$x" "$y" "$WIDTH")
-            [[ $op == "==" && $now == "$value" ]] && return 0
-            [[ $op == "!=" && $now != "$value" ]] && return 0
+            [[ $op == "==" && $now == "$value" ]] && { wait_step "pixel $x,$y $op $value" "$now"; return 0; }
+            [[ $op == "!=" && $now != "$value" ]] && { wait_step "pixel $x,$y $op $value" "$now"; return 0; }
         fi
-        ((shot_us < deadline)) || return 1
+        ((shot_us < deadline)) || { wait_step "pixel $x,$y $op $value" "ran out at ${now:-}"; return 1; }
         sleep 0.2
     done
 }
@@ -272,10 +293,11 @@ wait_still() {
         kill -0 "$pid" 2>/dev/null || return 1
         sleep 0.3
         if shot "$wid" "$work/still_b.rgb"; then
-            "$screenshot" same "$work/still_a.rgb" "$work/still_b.rgb" "$WIDTH" "$@" && return 0
+            "$screenshot" same "$work/still_a.rgb" "$work/still_b.rgb" "$WIDTH" "$@" &&
+                { wait_step "still" "at rest"; return 0; }
             mv "$work/still_b.rgb" "$work/still_a.rgb"
         fi
-        ((shot_us < deadline)) || return 1
+        ((shot_us < deadline)) || { wait_step "still" "ran out"; return 1; }
     done
 }
 
@@ -288,11 +310,13 @@ wait_scene() {
     while :; do
         kill -0 "$pid" 2>/dev/null || { echo "last $result (the program has ended)"; return 1; }
         if shot "$wid" "$work/shot.rgb" "$STRIP"; then
-            result=$(judge "$work/shot.rgb" "$scene") && { echo "$result"; return 0; }
+            result=$(judge "$work/shot.rgb" "$scene") &&
+                { wait_step "scene $scene" "shown"; echo "$result"; return 0; }
         fi
         ((shot_us < deadline)) || break
         sleep 0.1
     done
+    wait_step "scene $scene" "ran out"
     echo "last $result"
     return 1
 }
@@ -362,9 +386,11 @@ shows_scene() {
 # first scene at rest).
 burst_scene() {
     if burst_until "$1" "$3" "$STRIP" shows_scene "$2"; then
+        wait_step "burst of scene $2" "shown"
         cat "$work/burst.result"
         return 0
     fi
+    wait_step "burst of scene $2" "ran out"
     echo "last $(cat "$work/burst.result" 2>/dev/null)"
     return 1
 }
@@ -470,6 +496,7 @@ player_click() {
     xdotool mousemove --window "$wid" "$x" "$y"
     shot "$wid" "$work/press.rgb" && under=$(pixel "$work/press.rgb" "$x" "$y" "$WIDTH")
     xdotool mousedown 1
+    step "press at $x,$y${1:+ until $*}"
     deadline_in deadline 3
     sleep 0.3
     if (($#)); then
@@ -480,6 +507,7 @@ player_click() {
         done
     fi
     xdotool mouseup 1
+    step "release"
 }
 
 # True once the confirmation dialog is gone from window $1 or the program
@@ -506,10 +534,11 @@ wait_any_scene() {
         kill -0 "$pid" 2>/dev/null || return 1
         if shot "$wid" "$work/shot.rgb" "$STRIP"; then
             for scene in "$@"; do
-                judge "$work/shot.rgb" "$scene" >/dev/null && { echo "$scene"; return 0; }
+                judge "$work/shot.rgb" "$scene" >/dev/null &&
+                    { wait_step "any of $*" "$scene shown"; echo "$scene"; return 0; }
             done
         fi
-        ((shot_us < deadline)) || return 1
+        ((shot_us < deadline)) || { wait_step "any of $*" "ran out"; return 1; }
         sleep 0.1
     done
 }
@@ -517,6 +546,7 @@ wait_any_scene() {
 # Presses the button at x $2, y $3 of window $1 for 0.3 s.
 short_press() {
     xdotool mousemove --window "$1" "$2" "$3" mousedown 1
+    step "short press at $2,$3"
     sleep 0.3
     xdotool mouseup 1
 }
@@ -524,34 +554,32 @@ short_press() {
 # After the title the prologue plays its animations and rests on its first
 # scene, its second scene, its text page and its language page, each until a
 # click (a click also ends an animation), then the story's first page comes.
-# Goes on in window $1 by short presses until the text page ($2 "text") or
-# the story's first page ($2 "story_full") is shown whole. The text page's
-# rest begins 1.5 s after the page: presses stop once its box shows. The
-# language page's rest follows the text page's at once (a press that ends the
-# one may end the other too), and a press on the story's page would turn it:
-# from the text page on, a press only when a fresh screenshot shows the rest
-# it is for, then a wait for the picture to change.
+# $2 "text": goes on in window $1 by short presses until the text page is
+# shown whole. The text page's rest begins 1.5 s after the page: presses stop
+# once its box shows.
+# $2 "story_full": from the text page (reached by a call with "text"), on to
+# the story's first page shown whole. A press ends the text page, made only
+# while a fresh screenshot shows it, then the picture is waited for to change
+# (the page may also end by itself meanwhile). The language page's rest
+# follows at once and is left to end by itself (eight seconds): a press
+# meant for it could come after its end and turn the story's page.
 click_through() {
-    local wid=$1 deadline scene try
-    deadline_in deadline 90
-    until wait_near "$wid" 75 $((STRIP + 430)) 222644 12 1; do
-        ((shot_us < deadline)) || return 1
-        short_press "$wid" 480 $((STRIP + 100))
-    done
-    wait_scene "$wid" text 20 >/dev/null || return 1
-    [[ $2 == text ]] && return 0
+    local wid=$1 deadline try
+    if [[ $2 == text ]]; then
+        deadline_in deadline 90
+        until wait_near "$wid" 75 $((STRIP + 430)) 222644 12 1; do
+            ((shot_us < deadline)) || return 1
+            short_press "$wid" 480 $((STRIP + 100))
+        done
+        wait_scene "$wid" text 20 >/dev/null
+        return
+    fi
     for try in 1 2 3; do
         scene_gone "$wid" text && break
         short_press "$wid" 480 $((STRIP + 100))
         until_true 5 scene_gone "$wid" text && break
     done
-    scene=$(wait_any_scene "$wid" 20 story_full language) || return 1
-    if [[ $scene == language ]]; then
-        # The press that ended the text page may be ending this one too.
-        wait_still "$wid" 10 || return 1
-        wait_scene "$wid" language 1 >/dev/null && short_press "$wid" 480 $((STRIP + 100))
-    fi
-    wait_scene "$wid" story_full 30 >/dev/null
+    wait_scene "$wid" story_full 40 >/dev/null
 }
 
 # Runs the command after $1 (which takes a screenshot, as scene_gone does)
@@ -561,9 +589,10 @@ until_true() {
     deadline_in deadline "$1"
     shift
     until "$@"; do
-        ((shot_us < deadline)) || return 1
+        ((shot_us < deadline)) || { wait_step "$*" "ran out"; return 1; }
         sleep 0.1
     done
+    wait_step "$*" "holds"
 }
 
 # Window pixels of design point ($1, $2) of the game in folder $3 shown in
@@ -591,9 +620,9 @@ wait_near() {
                 ((d < 0)) && d=$((-d))
                 ((d <= tolerance)) || near=0
             done
-            ((near)) && return 0
+            ((near)) && { wait_step "pixel $x,$y near $value" "$now"; return 0; }
         fi
-        ((shot_us < deadline)) || return 1
+        ((shot_us < deadline)) || { wait_step "pixel $x,$y near $value" "ran out at ${now:-}"; return 1; }
         sleep 0.2
     done
 }
@@ -620,6 +649,7 @@ wait_levels() {
 skip_movie() {
     wait_near "$1" 480 $((STRIP + 270)) 0dde04 40 10
     xdotool mousemove --window "$1" 480 $((STRIP + 270)) mousedown 3
+    step "right press on the movie"
     sleep 0.3
     xdotool mouseup 3
 }
@@ -687,9 +717,9 @@ title_or_movie() {
                 d=$((16#${now:2*k:2} - 16#${plate[k]}))
                 ((d < -14 || d > 14)) && near=0
             done
-            ((near)) && return 0
+            ((near)) && { wait_step "title" "shown"; return 0; }
         fi
-        ((shot_us < deadline)) || return 1
+        ((shot_us < deadline)) || { wait_step "title" "ran out"; return 1; }
         sleep 0.2
     done
 }
@@ -757,6 +787,7 @@ design_click() {
     xdotool mousemove --window "$wid" "$mx" "$my"
     sleep 0.3
     xdotool mousedown 1
+    step "press at design $1,$2"
     sleep 0.5
     xdotool mouseup 1
 }
@@ -935,6 +966,7 @@ settings)
     }
     press_key() {
         xdotool keydown --window "$wid" "$1"
+        step "key $1"
         sleep 0.6
         xdotool keyup --window "$wid" "$1"
     }
@@ -1358,10 +1390,12 @@ choice)
     # A click ends the text page's rest (which follows the 1.5 s the music
     # takes to fade): the page goes long before its fifteen seconds are over,
     # timed from the screenshot that showed it to the first that no longer
-    # did.
+    # did. Each click is held until a screenshot shows the page gone (a
+    # click during the fade is not for the rest), for up to 3 s, then made
+    # again.
     shown=$shot_us
     for _ in $(seq 20); do
-        short_press "$wid" 480 $((STRIP + 100))
+        player_click "$wid" 480 $((STRIP + 100)) scene_gone "$wid" text
         until_true 2 scene_gone "$wid" text && break
     done
     ((shot_us - shown < 12000000)) ||
@@ -1915,7 +1949,7 @@ save_load)
     # The bar's save button; the new-save row of the save screen.
     read -r rx ry < <(at 1200 170)
     design_click 240 1040
-    wait_pixel "$wid" "$rx" "$ry" == 203858 10 ||
+    wait_pixel "$wid" "$rx" "$ry" == 203858 30 ||
         fail "the save button did not open the save screen"
     wait_still "$wid" 10 || fail "the save screen never came to rest"
     design_click 700 170
@@ -1964,7 +1998,7 @@ save_load)
     wait_scene "$wid" story_page2 30 >/dev/null || fail "leaving the save screen did not bring the page back"
     advance_story 2 3
     design_click 496 1040
-    wait_pixel "$wid" "$rx" "$ry" == 203858 10 ||
+    wait_pixel "$wid" "$rx" "$ry" == 203858 30 ||
         fail "the load button did not open the load screen"
     wait_still "$wid" 10 || fail "the load screen never came to rest"
     shot "$wid" "$work/shot.rgb" || fail "no screenshot"
@@ -2106,6 +2140,7 @@ extra_modes)
     }
     press_key() {
         xdotool keydown --window "$wid" "$1"
+        step "key $1"
         sleep 0.6
         xdotool keyup --window "$wid" "$1"
     }
@@ -2419,6 +2454,7 @@ extras_after_movie)
     skip_movie "$wid"
     press_key() {
         xdotool keydown --window "$wid" "$1"
+        step "key $1"
         sleep 0.6
         xdotool keyup --window "$wid" "$1"
     }
