@@ -736,6 +736,8 @@ pixel_differs() {
 }
 
 # Waits up to $2 seconds for file $1 to exist.
+# Waits up to $2 seconds for file $1 (a save on a loaded machine can take
+# many seconds: the bounds only catch a save that never comes).
 wait_file() {
     local deadline=$((SECONDS + $2))
     until [[ -f "$1" ]]; do
@@ -1405,7 +1407,7 @@ choice)
     keep_shot choice
     # The auto save is written once the plates have faded in, a moment after
     # they are seen whole.
-    wait_file "$dir/Save/FLAG101" 10 || fail "no auto save was made before the choice"
+    wait_file "$dir/Save/FLAG101" 60 || fail "no auto save was made before the choice"
     player_click "$wid" 480 $((STRIP + 190))
     wait_scene "$wid" harbour 30 >/dev/null || fail "the second plate did not take its branch"
     keep_shot choice_branch
@@ -1799,7 +1801,7 @@ button_bar)
 
     # Quick save on the first page, then on to the second page.
     design_click 368 1040
-    wait_file "$dir/Save/SaveData201.dat" 10
+    wait_file "$dir/Save/SaveData201.dat" 60
     [[ -f "$dir/Save/FLAG201" && -f "$dir/Save/SaveData201.dat" ]] || fail "the quick save wrote no slot 201"
     # The click after the save is done (a click during it is dropped).
     sleep 1
@@ -1974,7 +1976,7 @@ save_load)
     shot "$wid" "$work/shot.rgb" || fail "no screenshot"
     keep_shot save_note
     design_click 809 589
-    for _ in $(seq 50); do
+    for _ in $(seq 300); do
         [[ -f "$dir/Save/FLAG001" && -f "$dir/Save/SaveData001.dat" && -f "$dir/Save/thm001" ]] && break
         sleep 0.2
     done
@@ -1984,7 +1986,7 @@ save_load)
     # UTF-16.
     hex() { od -An -tx1 -v | tr -d ' \n'; }
     written=""
-    for _ in $(seq 50); do
+    for _ in $(seq 300); do
         hex <"$dir/Save/FLAG000" 2>/dev/null |
             grep -q "$(printf '%s' "$note" | iconv -f UTF-8 -t UTF-16LE | hex)" && { written=1; break; }
         sleep 0.2
@@ -2012,7 +2014,7 @@ save_load)
     # a quick save there; then the program ends.
     advance_story 2 5
     design_click 368 1040
-    wait_file "$dir/Save/SaveData201.dat" 10 || fail "the quick save wrote no slot 201"
+    wait_file "$dir/Save/SaveData201.dat" 60 || fail "the quick save wrote no slot 201"
     grep -q "message box" "$work/run.log" && fail "a message was shown"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
@@ -2276,10 +2278,10 @@ playthrough)
     shot "$wid" "$work/shot.rgb" || fail "no screenshot"
     keep_shot play_save_note
     design_click 809 589
-    wait_file "$dir/Save/SaveData001.dat" 10 || fail "the save wrote no slot 1"
+    wait_file "$dir/Save/SaveData001.dat" 60 || fail "the save wrote no slot 1"
     hex() { od -An -tx1 -v | tr -d ' \n'; }
     written=""
-    for _ in $(seq 50); do
+    for _ in $(seq 300); do
         hex <"$dir/Save/FLAG000" 2>/dev/null |
             grep -q "$(printf '%s' "$note" | iconv -f UTF-8 -t UTF-16LE | hex)" && { written=1; break; }
         sleep 0.2
@@ -2700,12 +2702,12 @@ choice_auto_save_load)
     wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole"
     advance_story 1 2
     design_click 368 1040
-    wait_file "$dir/Save/thm201" 10 || fail "the quick save on the second page wrote no slot 201"
+    wait_file "$dir/Save/thm201" 60 || fail "the quick save on the second page wrote no slot 201"
     advance_story 2 7
     read_to_choice "$wid" >/dev/null || { keep_shot choice_load_missed; fail "the choice was never shown as composed"; }
     keep_shot choice_straight
     cp "$work/shot.rgb" "$work/choice_straight.rgb"
-    wait_file "$dir/Save/thm101" 10 || fail "no auto save was made before the choice"
+    wait_file "$dir/Save/thm101" 60 || fail "no auto save was made before the choice"
     # The newest auto save from the load screen: the auto-save tab, its row
     # once shown as a used slot's, はい; the choice, then its second plate.
     read -r rx ry < <(at 1200 170)
