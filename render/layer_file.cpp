@@ -73,7 +73,7 @@ void CLayerFile::SetErrorFormatter(ErrorFormatter formatter) {
     g_errorFormatter = std::move(formatter);
 }
 
-void CLayerFile::Tell(const CStringUTF8& message) {
+void CLayerFile::TellAsIs(const CStringUTF8& message) {
     failed_ = true;
     if (!quiet_) ShowMessageBox(0, message);
 }
@@ -141,7 +141,7 @@ ILayer* CLayerFile::LoadPictureIn(const CStringUTF8& name, ILayer* layer, int32_
         "  Image range > Left = %4d, Top = %4d, Right = %4d, Bottom = %4d\n",
         name.c_str(), x, y, static_cast<int>(right), static_cast<int>(bottom));
     if (x < 0 || y < 0 || right < 1 || bottom < 1) {
-        Tell(rangeError);
+        TellAsIs(rangeError);
         return nullptr;
     }
 
@@ -171,7 +171,7 @@ ILayer* CLayerFile::LoadPictureIn(const CStringUTF8& name, ILayer* layer, int32_
         rangeError += MakeFormattedString(
             "  Layer range > Left = %4d, Top = %4d, Right = %4d, Bottom = %4d\n", 0, 0,
             layer->GetWidth(), layer->GetHeight());
-        Tell(rangeError);
+        TellAsIs(rangeError);
         return nullptr;
     }
 

@@ -97,9 +97,9 @@ private:
                           int32_t renderTarget, RECT* rectOut, int32_t x, int32_t y, int32_t mode,
                           Chain* chain);
     // Shows the message, after the error formatter (ReportError) or as it
-    // is (Tell); a quiet loader only notes the failure.
+    // is (TellAsIs); a quiet loader only notes the failure.
     void ReportError(const CStringUTF8& message);
-    void Tell(const CStringUTF8& message);
+    void TellAsIs(const CStringUTF8& message);
 
     ILayer* workLayer_ = nullptr;
     bool quiet_ = false;
