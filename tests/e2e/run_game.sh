@@ -735,7 +735,6 @@ pixel_differs() {
     shot "$1" "$work/poll.rgb" && [[ $(pixel "$work/poll.rgb" "$2" "$3" "$WIDTH") != "$4" ]]
 }
 
-# Waits up to $2 seconds for file $1 to exist.
 # Waits up to $2 seconds for file $1 (a save on a loaded machine can take
 # many seconds: the bounds only catch a save that never comes).
 wait_file() {
