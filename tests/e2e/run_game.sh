@@ -551,6 +551,26 @@ short_press() {
     xdotool mouseup 1
 }
 
+# Goes on from a rest of window $1 that waits for a click (the script's
+# click wait, which takes a press only once it runs: one pressed and
+# released before the script reaches it is not taken) and whose picture
+# holds until the click is taken. Once the picture is at rest, a short press
+# at x $2, y $3; when the picture has not changed at all $4 seconds after it,
+# the press came before the wait and is made again, until $5 seconds in all.
+click_rest() {
+    local wid=$1 x=$2 y=$3 settle=$4 deadline
+    deadline_in deadline "$5"
+    xdotool mousemove --window "$wid" "$x" "$y"
+    wait_still "$wid" "$5" || return 1
+    mv "$work/still_b.rgb" "$work/rest.rgb"
+    while :; do
+        short_press "$wid" "$x" "$y"
+        until_true "$settle" picture_differs "$wid" "$work/rest.rgb" && return 0
+        ((shot_us < deadline)) || return 1
+        step "the picture did not change: the press came before the click wait"
+    done
+}
+
 # After the title the prologue plays its animations and rests on its first
 # scene, its second scene, its text page and its language page, each until a
 # click (a click also ends an animation), then the story's first page comes.
@@ -2546,7 +2566,9 @@ fade_black)
     # harbour with the characters' places exchanged; a click closes it again
     # and the first scene comes back behind the black; a click opens it with
     # the screen library's fade of the fade sprite. Each rest waits for a
-    # click and its release, so one quick click goes on by one step.
+    # click and its release, so one quick click goes on by one step. Behind
+    # the black the script still changes the scene before it waits: a click
+    # is made again while the picture shows no change (click_rest).
     make_game_at fade_black fade_black.mes
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
@@ -2554,7 +2576,7 @@ fade_black)
     keep_shot fade_first
     for step in black:closed swapped:opened black:closed_again first:faded; do
         scene=${step%%:*}
-        xdotool mousemove --window "$wid" 480 $((STRIP + 100)) click 1
+        click_rest "$wid" 480 $((STRIP + 100)) 10 60 || fail "no click was taken at the rest before $scene"
         seen=$(wait_scene "$wid" "$scene" 30)
         found=$?
         keep_shot "fade_${step#*:}"
