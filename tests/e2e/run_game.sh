@@ -220,12 +220,14 @@ deadline_in() {
 
 # Saves a screenshot of window $1 as raw 8-bit RGB in $2, rows $3 and down
 # (0 when not given), read straight from the window dump; sets WIDTH and
-# HEIGHT to the saved picture's size and shot_us to the time the capture
-# began (microseconds). The dump is kept as $work/shot.xwd.
+# HEIGHT to the saved picture's size, shot_us to the time the capture
+# began and shot_end_us to the time it ended (microseconds): what it shows
+# held at some moment in between. The dump is kept as $work/shot.xwd.
 shot() {
     local wid=$1 out=$2 top=${3:-0} size
     shot_us=${EPOCHREALTIME//[!0-9]/}
     xwd -silent -id "$wid" >"$work/shot.xwd" 2>/dev/null || return 1
+    shot_end_us=${EPOCHREALTIME//[!0-9]/}
     size=$("$screenshot" rgb "$work/shot.xwd" "$out" "$top") || return 1
     eval "$size"
 }
@@ -323,17 +325,22 @@ wait_scene() {
 
 # Captures window $1 back to back into $work/burst/N.xwd (N from 1) until
 # $work/burst/stop exists, the program ends or $2 seconds have passed; the
-# time each capture began (microseconds) goes to N.time once its dump is
-# whole, and $work/burst/end marks the end.
+# times each capture began and ended (microseconds) go to N.time once its
+# dump is whole, and $work/burst/end marks the end. While 16 dumps wait to
+# be judged (a loaded machine judges slower than it captures) the next
+# capture waits for one to be taken.
 capture_burst() {
-    local wid=$1 n=0 until began
+    local wid=$1 n=0 until began waiting
     deadline_in until "$2"
+    shopt -s nullglob
     while [[ ! -e $work/burst/stop ]] && kill -0 "$pid" 2>/dev/null; do
+        waiting=("$work"/burst/*.xwd)
+        ((${#waiting[@]} < 16)) || { sleep 0.05; continue; }
         began=${EPOCHREALTIME//[!0-9]/}
         ((began < until)) || break
         n=$((n + 1))
         xwd -silent -id "$wid" >"$work/burst/$n.xwd" 2>/dev/null || break
-        echo "$began" >"$work/burst/$n.part" && mv "$work/burst/$n.part" "$work/burst/$n.time"
+        echo "$began ${EPOCHREALTIME//[!0-9]/}" >"$work/burst/$n.part" && mv "$work/burst/$n.part" "$work/burst/$n.time"
     done
     : >"$work/burst/end"
 }
@@ -342,7 +349,8 @@ capture_burst() {
 # $1 back to back for up to $2 seconds and, while they are taken, judges
 # them in order, each as raw RGB in $work/shot.rgb (rows $3 and down), by
 # the command after them, until it succeeds. That screenshot stays as the
-# last one ($work/shot.xwd, $work/shot.rgb, WIDTH, HEIGHT, shot_us).
+# last one ($work/shot.xwd, $work/shot.rgb, WIDTH, HEIGHT, shot_us,
+# shot_end_us).
 burst_until() {
     local wid=$1 seconds=$2 top=$3 n=1 capturer size
     shift 3
@@ -352,7 +360,7 @@ burst_until() {
     capturer=$!
     while :; do
         if [[ -e $work/burst/$n.time ]]; then
-            shot_us=$(<"$work/burst/$n.time")
+            read -r shot_us shot_end_us <"$work/burst/$n.time"
             mv "$work/burst/$n.xwd" "$work/shot.xwd"
             if size=$("$screenshot" rgb "$work/shot.xwd" "$work/shot.rgb" "$top"); then
                 eval "$size"
@@ -895,14 +903,12 @@ broken_save)
     wid=$(wait_window) || fail "the main window did not appear"
     open_load_screen
     row=$(design_to_window 729 170 "$dir" "$wid")
-    sleep 1
-    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    wait_still "$wid" 30 || fail "the load screen never came to rest"
     keep_shot broken_save_row
     player_click "$wid" ${row% *} ${row#* }
     # The box's title bar.
     wait_pixel "$wid" 300 250 "==" 294a7a 20 || fail "no message box was drawn inside the main window"
-    sleep 1
-    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    wait_still "$wid" 30 || fail "the message box never came to rest"
     keep_shot broken_save_message
     xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
     xdotool key Return
@@ -1411,10 +1417,11 @@ choice)
     # A click ends the text page's rest (which follows the 1.5 s the music
     # takes to fade): the page goes long before its fifteen seconds are over,
     # timed from the screenshot that showed it to the first that no longer
-    # did. Each click is held until a screenshot shows the page gone (a
-    # click during the fade is not for the rest), for up to 3 s, then made
-    # again.
-    shown=$shot_us
+    # did (from the end of the one that showed it to the start of the other:
+    # taking a screenshot is slow on a loaded machine). Each click is held
+    # until a screenshot shows the page gone (a click during the fade is not
+    # for the rest), for up to 3 s, then made again.
+    shown=$shot_end_us
     for _ in $(seq 20); do
         player_click "$wid" 480 $((STRIP + 100)) scene_gone "$wid" text
         until_true 2 scene_gone "$wid" text && break
@@ -2228,8 +2235,8 @@ sound_settings)
     xdotool click 1
     wait_pixel "$wid" $leave_x $leave_y != "$(pixel "$work/game.rgb" $leave_x $leave_y "$WIDTH")" 20 ||
         fail "サウンド設定 did not open the sound settings"
-    sleep 1
-    shot "$wid" "$work/settings.rgb" || fail "no screenshot"
+    wait_still "$wid" 30 || fail "the sound settings never came to rest"
+    cp "$work/still_b.rgb" "$work/settings.rgb"
     keep_shot sound_settings
     # The BGM knob (65 %: its centre at design 1117, 183) dragged past the
     # slider's left end: -50 dB.
@@ -2350,8 +2357,9 @@ playthrough)
     read -r l1x l1y < <(at 934 154)
     read -r l2x l2y < <(at 1282 154)
     wait_pixel "$wid" "$sx" "$sy" != 000000 20 || fail "the gallery did not appear"
-    sleep 2
-    shot "$wid" "$work/gallery.rgb" || fail "no screenshot"
+    # Judged once its cross-fade is over.
+    wait_still "$wid" 30 || fail "the gallery never came to rest"
+    cp "$work/still_b.rgb" "$work/gallery.rgb"
     keep_shot play_gallery
     g() { pixel "$work/gallery.rgb" "$1" "$2" "$WIDTH"; }
     [[ $(g "$l1x" "$l1y") == "$(g "$l2x" "$l2y")" ]] || fail "locked entries differ"
@@ -2611,8 +2619,9 @@ close_box_keeps_sound_settings | term_keeps_sound_settings)
     }
     before=$(nested_value "$dir/Save/config.xml" "$group" Volume)
     [[ -z $before ]] || fail "config.xml already holds a $group volume ($before)"
-    sleep 1
-    shot "$wid" "$work/game.rgb" || fail "no screenshot"
+    # The game's own picture (its first scene at rest) before the menu.
+    wait_still "$wid" 30 || fail "the game's picture never came to rest"
+    cp "$work/still_b.rgb" "$work/game.rgb"
     # The leave button's face (design 1729, 941) tells the page is open; the
     # left end of the slider (design 790) where the knob lands.
     leave_x=864 leave_y=$((STRIP + 470)) end_x=395
@@ -2700,9 +2709,26 @@ broken_flag_file)
     xdotool key Return
     wid=$(wait_window) || fail "the main window did not appear after the box"
     open_load_screen
-    sleep 1
-    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    # Each tab lists its save again: the first row shown as a used slot's
+    # (design 1200, 170) once the tab shows as the current one (its face at
+    # design 110, 20 as the first tab's was when the screen opened, the
+    # pointer off the tabs).
+    read -r rx ry < <(at 1200 170)
+    wait_pixel "$wid" "$rx" "$ry" == 203858 30 || fail "the normal saves' tab lists no save"
     keep_shot broken_flag_file_load
+    read -r cx cy < <(at 110 20)
+    current=$(pixel "$work/poll.rgb" "$cx" "$cy" "$WIDTH")
+    for tab in 1 2; do
+        read -r cx cy < <(at $((110 + 312 * tab)) 20)
+        for try in 1 2 3; do
+            design_click $((243 + 312 * tab)) 55
+            xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+            wait_pixel "$wid" "$cx" "$cy" == "$current" 10 && break
+        done
+        wait_pixel "$wid" "$cx" "$cy" == "$current" 1 || fail "tab $tab of the load screen did not open"
+        wait_pixel "$wid" "$rx" "$ry" == 203858 30 || fail "tab $tab of the load screen lists no save"
+        keep_shot broken_flag_file_load_tab$tab
+    done
     [[ $(count_windows) == 1 ]] || fail "another message box came"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
