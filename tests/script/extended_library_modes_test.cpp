@@ -141,15 +141,17 @@ TEST_F(BgmThreadedTest, TheCurrentTrackPlaysAgainOnceItsMusicEnded) {
         SCOPED_TRACE(c.name);
         doc.variables.wordFlags[kWordFlagCurrentTrack] = 0;
         PlayBgm("kowai.wav");
-        EXPECT_GT(MixPeak(), 0);
+        const int first = MixPeak();
+        EXPECT_GT(first, 0);
         doc.RunSource(c.end + "end\n");
         for (int i = 0; i < 200 && Playing(); ++i) MixPeak();
         ASSERT_FALSE(Playing());
         EXPECT_EQ(MixPeak(), 0);
 
         PlayBgm("kowai.wav");
+        // At the music volume again, not at the floor the fade left.
         EXPECT_TRUE(Playing());
-        EXPECT_GT(MixPeak(), 0);
+        EXPECT_GT(MixPeak(), first / 2);
         EXPECT_EQ(doc.variables.wordFlags[kWordFlagCurrentTrack], 2);
         doc.sound.music[0]->Stop(true);
     }
