@@ -2809,6 +2809,88 @@ choice_auto_save_load)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
+endings)
+    # Both endings as a player meets them, each page over the scene its text
+    # tells with the characters who speak. The way home (the choice's third
+    # plate) leads into the harbour ending, whose first page stands over the
+    # harbour in the morning. On its fourth page the backlog (the wheel)
+    # shows its three newest pages; the two spoken ones have their voice
+    # button (♪), the told one between them none; the newest one's button
+    # plays its voice again, heard through the null output (the music and
+    # the screens' sounds switched off, so that only voices are heard). The
+    # oldest one's resume (遥's 「来たよ。ほら、あの船！」, page 2) and はい bring
+    # that page back over its own scene, and the pages go on from there. Then
+    # a fresh start takes the first plate: the lighthouse ending's pages.
+    make_game_at endings story.mes \
+        "<Music><Enable>0</Enable></Music><Effect><Enable>0</Enable></Effect>"
+    levels=$work/levels.txt
+    SDL_AUDIODRIVER=none TAVROSEL_SOUND_LEVELS=$levels start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole"
+    read_to_choice "$wid" >/dev/null || { keep_shot endings_choice_missed; fail "the choice was never shown as composed"; }
+    # Pages from the one shown on (scene $1, ...), a click in the message
+    # window's text each, each page waited for whole before the next click.
+    ending_pages() {
+        local scene
+        for scene in "$@"; do
+            player_click "$wid" 150 $((STRIP + 460))
+            xdotool mousemove --window "$wid" 5 $((STRIP + 530))
+            seen=$(wait_scene "$wid" "$scene" 30) || { keep_shot "${scene}_wrong"; fail "$scene was not shown as composed ($seen)"; }
+            keep_shot "$scene"
+        done
+    }
+    # The third plate (家に帰る): the harbour ending's first page at dawn.
+    player_click "$wid" 480 $((STRIP + 247))
+    seen=$(wait_scene "$wid" harbour_page1 30) || { keep_shot endings_home_wrong; fail "the way home's first page is not over the harbour in the morning ($seen)"; }
+    keep_shot endings_home_page1
+    ending_pages ending2_page2 ending2_page3 ending2_page4
+    # The backlog, with the pointer then moved off its blocks (a pointed
+    # block shows its voice button lit).
+    xdotool mousemove --window "$wid" 480 $((STRIP + 100)) click 4
+    read -r tx ty < <(at 1532 500)
+    wait_pixel "$wid" "$tx" "$ty" == b8c8f0 15 || fail "the wheel did not open the backlog"
+    read -r ox oy < <(at 1700 730)
+    xdotool mousemove --window "$wid" "$ox" "$oy"
+    wait_still "$wid" 10 || fail "the backlog never came to rest"
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot endings_backlog
+    # The middle of each block's voice button (design 71, 192 + 312 i).
+    button() { read -r vx vy < <(at 71 $((192 + 312 * $1))); pixel "$work/shot.rgb" "$vx" "$vy" "$WIDTH"; }
+    [[ $(button 0) == "$(button 2)" ]] || fail "the spoken pages' voice buttons differ ($(button 0), $(button 2))"
+    [[ $(button 1) != "$(button 0)" ]] || fail "the told page shows a voice button"
+    # Silence once the page's own voice is over, then the newest block's
+    # voice button: its voice, loud for a while.
+    wait_levels 0 'Z{10}$' 20 || fail "the voices did not go quiet: $(levels_since 0)"
+    before=$(wc -l <"$levels")
+    design_click 71 816
+    wait_levels "$before" 'L{5,}' 15 || fail "the voice button played no voice: $(levels_since "$before")"
+    wait_levels "$before" 'L{5,}.*Z{5}$' 15 || fail "the replayed voice did not end: $(levels_since "$before")"
+    # The oldest block's resume (design 72, 110): its page over its own scene.
+    read -r ox oy < <(at 1700 730)
+    xdotool mousemove --window "$wid" "$ox" "$oy"
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    design_click 72 110
+    answer_yes || fail "the resume button asked nothing"
+    xdotool mousemove --window "$wid" 5 $((STRIP + 530))
+    seen=$(wait_scene "$wid" ending2_page2 30) || { keep_shot endings_resumed_wrong; fail "the resume did not bring 遥's page back over its scene ($seen)"; }
+    keep_shot endings_resumed
+    ending_pages ending2_page3 ending2_page4
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    # Again from the story's start: the first plate (灯台へ向かう).
+    start "$dir" "$work/lighthouse.log"
+    wid=$(wait_window) || fail "the main window did not appear again"
+    wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole again"
+    read_to_choice "$wid" >/dev/null || fail "the choice was never shown as composed again"
+    player_click "$wid" 480 $((STRIP + 132))
+    seen=$(wait_scene "$wid" ending1_page1 30) || { keep_shot ending1_page1_wrong; fail "the first plate's first page is not over the lighthouse ($seen)"; }
+    keep_shot ending1_page1
+    ending_pages ending1_page2 ending1_page3 ending1_page4
+    grep -q "message box" "$work/lighthouse.log" && fail "a message was shown in the lighthouse ending"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
 *)
     echo "unknown case $case_name"
     exit 2
