@@ -2819,8 +2819,7 @@ endings)
     # plays its voice again, heard through the null output (the music and
     # the screens' sounds switched off, so that only voices are heard). The
     # oldest one's resume (遥's 「来たよ。ほら、あの船！」, page 2) and はい bring
-    # that page back over its own scene, and the pages go on from there. Then
-    # a fresh start takes the first plate: the lighthouse ending's pages.
+    # that page back over its own scene, and the pages go on from there.
     make_game_at endings story.mes \
         "<Music><Enable>0</Enable></Music><Effect><Enable>0</Enable></Effect>"
     levels=$work/levels.txt
@@ -2878,16 +2877,52 @@ endings)
     grep -q "message box" "$work/run.log" && fail "a message was shown"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
-    # Again from the story's start: the first plate (灯台へ向かう).
-    start "$dir" "$work/lighthouse.log"
+    # Then the lighthouse ending replayed from the extra modes of a game that
+    # has reached both endings (unlocked.mes, then the opening movie and the
+    # title): scene 1 on the scene replay screen, its pages over their scenes.
+    # On its fourth page the backlog's resume of its second page (真琴's), then
+    # the pages on to its end and the scene replay screen again, where scene
+    # 2 replays from its own first page: nothing of the page resumed before
+    # carries over into the next replay.
+    sed -i "s:<StartUp>story.mes</StartUp>:<StartUp>unlocked.mes</StartUp>:" "$dir/Save/config.xml"
+    grep -q "<StartUp>unlocked.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
+    start "$dir" "$work/replay.log"
     wid=$(wait_window) || fail "the main window did not appear again"
-    wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole again"
-    read_to_choice "$wid" >/dev/null || fail "the choice was never shown as composed again"
-    player_click "$wid" 480 $((STRIP + 132))
-    seen=$(wait_scene "$wid" ending1_page1 30) || { keep_shot ending1_page1_wrong; fail "the first plate's first page is not over the lighthouse ($seen)"; }
+    skip_movie "$wid"
+    title_click "$wid" "$dir" 960 852 600 852 || fail "おまけ did not open the extra menu"
+    title_click "$wid" "$dir" 960 576 934 154 || fail "シーン回想 did not open"
+    seen=$(wait_scene "$wid" scene_replay 30) || { keep_shot endings_scene_replay; fail "the scene replay screen was not shown ($seen)"; }
+    read -r sx sy < <(at 659 231)
+    player_click "$wid" "$sx" "$sy" scene_gone "$wid" scene_replay
+    xdotool mousemove --window "$wid" 5 $((STRIP + 530))
+    seen=$(wait_scene "$wid" ending1_page1 30) || { keep_shot ending1_page1_wrong; fail "scene 1 did not replay from its first page over the lighthouse ($seen)"; }
     keep_shot ending1_page1
     ending_pages ending1_page2 ending1_page3 ending1_page4
-    grep -q "message box" "$work/lighthouse.log" && fail "a message was shown in the lighthouse ending"
+    xdotool mousemove --window "$wid" 480 $((STRIP + 100)) click 4
+    wait_pixel "$wid" "$tx" "$ty" == b8c8f0 15 || fail "the wheel did not open the backlog in the replay"
+    xdotool mousemove --window "$wid" "$ox" "$oy"
+    wait_still "$wid" 10 || fail "the backlog never came to rest in the replay"
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    design_click 72 110
+    answer_yes || fail "the resume button asked nothing in the replay"
+    xdotool mousemove --window "$wid" 5 $((STRIP + 530))
+    seen=$(wait_scene "$wid" ending1_page2 30) || { keep_shot endings_replay_resumed_wrong; fail "the resume did not bring 真琴's page back over its scene ($seen)"; }
+    keep_shot endings_replay_resumed
+    # A click a page in the message window's text (design 1200, 960, where
+    # the scene replay screen has nothing) until that screen is back.
+    back=""
+    for page in $(seq 30); do
+        player_click "$wid" 600 $((STRIP + 480))
+        xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+        wait_scene "$wid" scene_replay 3 >/dev/null && { back=1; break; }
+    done
+    [[ -n "$back" ]] || fail "the replay did not lead back to the scene replay screen"
+    read -r sx sy < <(at 1113 231)
+    player_click "$wid" "$sx" "$sy" scene_gone "$wid" scene_replay
+    xdotool mousemove --window "$wid" 5 $((STRIP + 530))
+    seen=$(wait_scene "$wid" harbour_page1 30) || { keep_shot endings_second_replay_wrong; fail "scene 2 did not replay from its first page ($seen)"; }
+    keep_shot endings_second_replay
+    grep -q "message box" "$work/replay.log" && fail "a message was shown in the replays"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
