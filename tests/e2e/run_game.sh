@@ -2873,22 +2873,69 @@ endings)
     xdotool mousemove --window "$wid" 5 $((STRIP + 530))
     seen=$(wait_scene "$wid" ending2_page2 30) || { keep_shot endings_resumed_wrong; fail "the resume did not bring 遥's page back over its scene ($seen)"; }
     keep_shot endings_resumed
-    ending_pages ending2_page3 ending2_page4
+    # A quick save on the third page (the button bar's Qセーブ).
+    ending_pages ending2_page3
+    design_click 368 1040
+    wait_file "$dir/Save/thm201" 60 || fail "the quick save on the ending's third page wrote no slot 201"
+    xdotool mousemove --window "$wid" 5 $((STRIP + 530))
+    ending_pages ending2_page4
     grep -q "message box" "$work/run.log" && fail "a message was shown"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
-    # Then the lighthouse ending replayed from the extra modes of a game that
-    # has reached both endings (unlocked.mes, then the opening movie and the
-    # title): scene 1 on the scene replay screen, its pages over their scenes.
-    # On its fourth page the backlog's resume of its second page (真琴's), then
-    # the pages on to its end and the scene replay screen again, where scene
-    # 2 replays from its own first page: nothing of the page resumed before
-    # carries over into the next replay.
-    sed -i "s:<StartUp>story.mes</StartUp>:<StartUp>unlocked.mes</StartUp>:" "$dir/Save/config.xml"
+    # Then a game that has reached both endings (unlocked.mes, then the
+    # opening movie and the title), with its music on again. The quick save,
+    # loaded from the title, brings the ending's third page back over its own
+    # scene with the ending's music; the button bar leads back to the title.
+    # Then the lighthouse ending replayed from the extra modes: scene 1 on the
+    # scene replay screen, its pages over their scenes. On its fourth page the
+    # backlog's resume of its second page (真琴's), then the pages on to its
+    # end and the scene replay screen again, where scene 2 replays from its
+    # own first page: nothing of the page resumed before carries over into
+    # the next replay.
+    sed -i -e "s:<StartUp>story.mes</StartUp>:<StartUp>unlocked.mes</StartUp>:" \
+        -e "/<Music>/,/<\/Music>/s:<Enable>0</Enable>:<Enable>1</Enable>:" "$dir/Save/config.xml"
     grep -q "<StartUp>unlocked.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
-    start "$dir" "$work/replay.log"
+    sed -n "/<Music>/,/<\/Music>/p" "$dir/Save/config.xml" | grep -q "<Enable>1</Enable>" ||
+        fail "the music was not switched on"
+    levels=$work/replay_levels.txt
+    SDL_AUDIODRIVER=none TAVROSEL_SOUND_LEVELS=$levels start "$dir" "$work/replay.log"
     wid=$(wait_window) || fail "the main window did not appear again"
     skip_movie "$wid"
+    open_load_screen
+    # The quick saves' tab (design 867, 55), once it lists its save as a used
+    # slot's (design 1200, 170).
+    read -r rx ry < <(at 1200 170)
+    for try in 1 2 3; do
+        design_click 867 55
+        xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+        wait_pixel "$wid" "$rx" "$ry" == 203858 10 && break
+    done
+    wait_pixel "$wid" "$rx" "$ry" == 203858 1 || fail "the quick saves' tab lists no save"
+    wait_still "$wid" 10 || fail "the load screen never came to rest"
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    design_click 700 170
+    answer_yes || fail "the quick save's row asked nothing"
+    xdotool mousemove --window "$wid" 5 $((STRIP + 530))
+    seen=$(wait_scene "$wid" ending2_page3 30) || { keep_shot endings_loaded_wrong; fail "the load did not bring the ending's third page back over its scene ($seen)"; }
+    keep_shot endings_loaded
+    before=$(wc -l <"$levels")
+    wait_levels "$before" 'L{20}' 20 || fail "the loaded ending page has no music: $(levels_since "$before")"
+    # The pages go on into the backlog: the next page, then the wheel opens
+    # it (its back button's face at design 1729, 940), and its back button
+    # returns to the page.
+    ending_pages ending2_page4
+    xdotool mousemove --window "$wid" 480 $((STRIP + 100)) click 4
+    read -r bx by < <(at 1729 940)
+    wait_near "$wid" "$bx" "$by" 263c68 8 15 || { keep_shot endings_loaded_no_backlog; fail "the loaded ending keeps no backlog"; }
+    wait_still "$wid" 10 || fail "the backlog never came to rest"
+    design_click 1729 940
+    xdotool mousemove --window "$wid" 5 $((STRIP + 530))
+    wait_scene "$wid" ending2_page4 30 >/dev/null || fail "the backlog's back button did not return to the page"
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    design_click 1520 1040
+    answer_yes || fail "the title button asked nothing"
+    title_without_movie "$wid" 30
+    wait_title "$wid" "$dir" || fail "the title did not settle"
     title_click "$wid" "$dir" 960 852 600 852 || fail "おまけ did not open the extra menu"
     title_click "$wid" "$dir" 960 576 934 154 || fail "シーン回想 did not open"
     seen=$(wait_scene "$wid" scene_replay 30) || { keep_shot endings_scene_replay; fail "the scene replay screen was not shown ($seen)"; }
