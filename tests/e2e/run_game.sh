@@ -2885,8 +2885,9 @@ endings)
     # Then a game that has reached both endings (unlocked.mes, then the
     # opening movie and the title), with its music on again. The quick save,
     # loaded from the title, brings the ending's third page back over its own
-    # scene with the ending's music; the button bar leads back to the title.
-    # Then the lighthouse ending replayed from the extra modes: scene 1 on the
+    # scene with the ending's music, and the pages go on into the backlog;
+    # the button bar leads back to the title, where はじめから starts the
+    # story at its first page. Then the lighthouse ending replayed from the extra modes: scene 1 on the
     # scene replay screen, its pages over their scenes. On its fourth page the
     # backlog's resume of its second page (真琴's), then the pages on to its
     # end and the scene replay screen again, where scene 2 replays from its
@@ -2931,11 +2932,21 @@ endings)
     design_click 1729 940
     xdotool mousemove --window "$wid" 5 $((STRIP + 530))
     wait_scene "$wid" ending2_page4 30 >/dev/null || fail "the backlog's back button did not return to the page"
-    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
-    design_click 1520 1040
-    answer_yes || fail "the title button asked nothing"
-    title_without_movie "$wid" 30
-    wait_title "$wid" "$dir" || fail "the title did not settle"
+    # Back to the title by the button bar.
+    to_title() {
+        shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+        design_click 1520 1040
+        answer_yes || fail "the title button asked nothing"
+        title_without_movie "$wid" 30
+        wait_title "$wid" "$dir" || fail "the title did not settle"
+    }
+    to_title
+    # はじめから after that load: the prologue, then the story from its first
+    # page (not at the page loaded before).
+    pass_title "$wid" "$dir" || fail "the title did not take the start"
+    click_through "$wid" text || fail "the text page was never shown"
+    click_through "$wid" story_full || fail "the story did not start at its first page"
+    to_title
     title_click "$wid" "$dir" 960 852 600 852 || fail "おまけ did not open the extra menu"
     title_click "$wid" "$dir" 960 576 934 154 || fail "シーン回想 did not open"
     seen=$(wait_scene "$wid" scene_replay 30) || { keep_shot endings_scene_replay; fail "the scene replay screen was not shown ($seen)"; }
