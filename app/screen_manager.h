@@ -88,6 +88,9 @@ public:
     virtual bool LoadParts() = 0;
     // Non-zero while the window is shown.
     virtual int32_t GetState() = 0;
+    // A load replaces the game: the page shown and its name plate go, and the
+    // next page opens on a clear text part.
+    virtual void ForgetPage() = 0;
 };
 
 // The system language table the manager holds: the engine's own texts in

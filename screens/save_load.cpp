@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/document.h"
+#include "app/screen_manager.h"
 #include "core/broken_file_text.h"
 #include "core/config.h"
 #include "core/file.h"
@@ -17,6 +18,7 @@
 #include "script/lib/func_flag.h"
 #include "script/lib/func_save.h"
 #include "script/lib/save_path.h"
+#include "script/script_manager.h"
 #include "script/flag.h"
 #include "script/value_table.h"
 
@@ -593,7 +595,7 @@ void ISaveLoad::ReportBrokenSlot(uint32_t n) {
     ShowMessageBox(0, BrokenSlotMessage(document_->language, n));
 }
 
-bool ISaveLoad::LoadSlot(uint32_t n, bool restoreQuickFlag) {
+bool ISaveLoad::LoadSlot(uint32_t n, bool quickLoad) {
     // Checked before anything changes: a broken slot leaves the game as it
     // is instead of restarting it with half a save.
     if (!SlotReadable(n)) {
@@ -605,10 +607,15 @@ bool ISaveLoad::LoadSlot(uint32_t n, bool restoreQuickFlag) {
     flags.ApplyLoaded(0, nullptr);
     save.ReadSaveData(n);
     flags.LoadFlagFile(n, nullptr);
-    if (restoreQuickFlag)
-        flags.LoadRange(IFuncFlag::kByteFlags, 0, kFlagQuickSaveExists, 1);
-    else
-        flags.LoadRange(IFuncFlag::kValues, 0, kValueRestoredOnLoad, 1);
+    // What the bar and the title offer follows the saves on disk, not the
+    // slot's copy of the flags: a quick save made after this save is still
+    // there to load.
+    flags.LoadRange(IFuncFlag::kByteFlags, 0, kFlagSaveExists, kFlagContinue - kFlagSaveExists + 1);
+    if (!quickLoad) flags.LoadRange(IFuncFlag::kValues, 0, kValueRestoredOnLoad, 1);
     SetConfigOneMes(0);
+    // The loaded game is shown alone: nothing of the play it replaces stays
+    // in the backlog or on the message window's page.
+    scriptManager_->log.Forget();
+    if (IScreenMessageWindow* window = screenManager_->GetMessageWindow()) window->ForgetPage();
     throw kDocRestore;
 }

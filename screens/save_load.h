@@ -205,12 +205,14 @@ public:
     // Both end by throwing document code 3, unless the slot is broken.
     void QuickLoad();
     void LoadRecordedSlot();
-    // The common load steps for slot n, ending by throwing document code 3;
-    // `restoreQuickFlag` restores byte flag 4009 from the system flag file,
-    // else general value 57. A slot whose files do not read is not loaded:
-    // one message in the player's language names it, nothing changes and
-    // false returns.
-    bool LoadSlot(uint32_t n, bool restoreQuickFlag);
+    // The common load steps for slot n, ending by throwing document code 3.
+    // Byte flags 4008 to 4010 come from the system flag file (the slot's copy
+    // knows nothing of the saves made after it), and general value 57 too
+    // unless `quickLoad`. The backlog and the message window's page of the
+    // play left behind are forgotten. A slot whose files do not read is not
+    // loaded: one message in the player's language names it, nothing changes
+    // and false returns.
+    bool LoadSlot(uint32_t n, bool quickLoad);
     // Whether slot n's flag file and script state exist and read whole.
     bool SlotReadable(uint32_t n) const;
     // Shows the message of a broken slot n.

@@ -16,6 +16,8 @@
 #include "script/document_code.h"
 #include "platform/sync.h"
 #include "script/flag.h"
+#include "script/log_buffer.h"
+#include "script/script_manager.h"
 #include "script/value_table.h"
 #include "tests/tools/message_boxes.h"
 #include "tests/ui/screen_harness.h"
@@ -377,16 +379,20 @@ TEST_F(SaveSlots, AFailedSaveLeavesTheOlderSavesLoadableAndSaysSoOnce) {
     }
 }
 
+// The save flags (a save, a quick save, a save to continue) come from the
+// system flag file on every load: the slot's copy knows nothing of the saves
+// made after it. General value 57 comes from there too, except on a quick
+// load. Nothing of the play left behind stays in the backlog.
 TEST_F(SaveSlots, ALoadRestoresTheSlotAndThrowsTheRestoreCode) {
     struct Case {
         const char* name;
         std::function<void(ISaveLoad&)> load;
         uint32_t slot;
-        bool quickFlagFromSystem;
+        bool valueFromSystem;
     };
     const Case cases[] = {
-        {"quick load", [](ISaveLoad& s) { s.QuickLoad(); }, 201, true},
-        {"continue", [](ISaveLoad& s) { s.LoadRecordedSlot(); }, 1, false},
+        {"quick load", [](ISaveLoad& s) { s.QuickLoad(); }, 201, false},
+        {"continue", [](ISaveLoad& s) { s.LoadRecordedSlot(); }, 1, true},
     };
     FLAG_OBJECT& v = h.doc->variables;
     v.byteFlags[700] = 7;
@@ -400,10 +406,18 @@ TEST_F(SaveSlots, ALoadRestoresTheSlotAndThrowsTheRestoreCode) {
         v.byteFlags[900] = 5;
         v.values[20] = SCRIPT_VALUE(-1);
         FLAG_OBJECT sys = SystemFile();
+        sys.byteFlags[ISaveLoad::kFlagSaveExists] = 2;
         sys.byteFlags[ISaveLoad::kFlagQuickSaveExists] = 3;
+        sys.byteFlags[ISaveLoad::kFlagContinue] = 4;
         sys.values[ISaveLoad::kValueRestoredOnLoad] = SCRIPT_VALUE(57);
         ASSERT_TRUE(SaveFlagFile(CStringUTF8(h.dir.File("FLAG000")), sys));
         SetConfigOneMes(1);
+        // The play left behind has pages in the backlog.
+        CLogBuffer& log = h.doc->Manager().log;
+        if (log.entries.empty()) log.Append(4);
+        for (int page = 1; page <= 2; ++page) log.entries[page]->RecordByte(1);
+        log.cursor = 2;
+        ASSERT_EQ(log.CountUsed(), 2);
 
         bool thrown = false;
         try {
@@ -416,9 +430,14 @@ TEST_F(SaveSlots, ALoadRestoresTheSlotAndThrowsTheRestoreCode) {
         EXPECT_EQ(v.values[20].integer, 20);
         EXPECT_EQ(v.byteFlags[900], 0);             // not in the slot...
         EXPECT_EQ(SystemFile().byteFlags[900], 5);  // ...but kept for good
-        EXPECT_EQ(v.byteFlags[ISaveLoad::kFlagQuickSaveExists] == 3, c.quickFlagFromSystem);
-        EXPECT_EQ(v.values[ISaveLoad::kValueRestoredOnLoad].integer == 57, !c.quickFlagFromSystem);
+        EXPECT_EQ(v.byteFlags[ISaveLoad::kFlagSaveExists], 2);
+        EXPECT_EQ(v.byteFlags[ISaveLoad::kFlagQuickSaveExists], 3);
+        EXPECT_EQ(v.byteFlags[ISaveLoad::kFlagContinue], 4);
+        EXPECT_EQ(v.values[ISaveLoad::kValueRestoredOnLoad].integer == 57, c.valueFromSystem);
         EXPECT_FALSE(GetConfigOneMes());
+        EXPECT_EQ(log.CountUsed(), 0);
+        EXPECT_EQ(log.entries.size(), 4u);
+        EXPECT_EQ(log.NewestRecorded(), nullptr);
     }
     EXPECT_EQ(slots->currentSlot, 1u);  // continue follows the last save that was not auto
 }
