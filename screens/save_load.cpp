@@ -26,7 +26,8 @@ namespace {
 
 // The suffix of a new file while it is written beside the one it replaces.
 const char kStagedSuffix[] = ".new";
-// The suffix a system flag file that cannot be read is kept under.
+// The suffix a damaged system flag file is kept under; later ones add a
+// number (".bad.2", ".bad.3", ...).
 const char kKeptSuffix[] = ".bad";
 
 // The file name of a path in the save folder.
@@ -100,6 +101,22 @@ CStringUTF8 ISaveLoad::NotWritten(const CStringUTF8& path) const {
                                Shown(path).c_str(), LastFileErrorText().c_str());
 }
 
+ISaveLoad::SYSTEM_FILE ISaveLoad::ReadSystemFile(const CStringUTF8& path, std::string& bytes,
+                                                 FLAG_OBJECT& out, CStringUTF8& why) const {
+    if (!ReadWholeFile(path, bytes)) {
+        const CStringUTF8 reason = LastFileErrorText();
+        why = MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotRead, document_->language),
+                                  Shown(path).c_str(), reason.c_str());
+        return kSystemUnread;
+    }
+    if (!ParseFlagObject(bytes, out)) {
+        why = MakeFormattedString(BrokenFileFormat(BrokenFile::kFlagFile, document_->language),
+                                  Shown(path).c_str());
+        return kSystemDamaged;
+    }
+    return kSystemRead;
+}
+
 void ISaveLoad::TellSaveFailed(const CStringUTF8& why) {
     ShowMessageBox(
         0, MakeFormattedString(BrokenFileFormat(BrokenFile::kSaveFailed, document_->language),
@@ -156,14 +173,14 @@ bool ISaveLoad::LoadTable(CStringUTF8* why) {
         std::memset(table, 0, kSaveSlotTableSize);
         return true;
     }
-    CFuncFlag flags(*document_);
-    CStringUTF8 held;
-    if (why != nullptr) flags.HoldReports(&held);
+    std::string bytes;
     FLAG_OBJECT system;
-    if (!flags.LoadFlagFile(0, &system)) {
+    CStringUTF8 text;
+    if (ReadSystemFile(FlagFilePath(0), bytes, system, text) != kSystemRead) {
         if (why != nullptr)
-            *why = MakeFormattedString(BrokenFileFormat(BrokenFile::kFlagFile, document_->language),
-                                       Shown(FlagFilePath(0)).c_str());
+            *why = text;
+        else
+            ShowMessageBox(0, text);
         return false;
     }
     if (system.flagBuffer.size() < kSaveSlotTableSize) {
@@ -217,16 +234,13 @@ bool ISaveLoad::CommitWithSystemFile(CFolderChange& change, CFuncFlag& flags,
     RemoveFile(staged);
     bool ok = true;
     if (plat::PathExists(system.Str())) {
-        // A broken system file is left alone: what it holds cannot be
-        // carried over.
+        // A system file that cannot be read or is damaged is left alone:
+        // what it holds cannot be carried over.
         FLAG_OBJECT check;
         std::string bytes;
-        if (!flags.LoadFlagFile(0, &check)) {
-            why = MakeFormattedString(BrokenFileFormat(BrokenFile::kFlagFile, document_->language),
-                                      Shown(system).c_str());
+        if (ReadSystemFile(system, bytes, check, why) != kSystemRead) {
             ok = false;
-        } else if (!ReadWholeFile(system, bytes) ||
-                   !WriteFileAtomically(staged, bytes.data(),
+        } else if (!WriteFileAtomically(staged, bytes.data(),
                                         static_cast<uint32_t>(bytes.size()))) {
             why = NotWritten(staged);
             ok = false;
@@ -451,7 +465,7 @@ void ISaveLoad::InitialiseSaveData() {
         ShowMessageBox(0, why);
 }
 
-// ---- a system flag file that cannot be read ------------------------------------------------
+// ---- a damaged system flag file ------------------------------------------------------------
 
 void ISaveLoad::RepairSystemFlagFiles() {
     for (bool special : {false, true}) RepairSystemFlagFile(special);
@@ -461,8 +475,22 @@ bool ISaveLoad::RepairSystemFlagFile(bool special) {
     const CStringUTF8 path = BuildFlagFilePath(*document_, 0, special);
     if (!plat::PathExists(path.Str()) || plat::IsDirectory(path.Str())) return false;
     std::string bytes;
-    FLAG_OBJECT unread;
-    if (ReadWholeFile(path, bytes) && ParseFlagObject(bytes, unread)) return false;
+    FLAG_OBJECT damaged;
+    CStringUTF8 why;
+    switch (ReadSystemFile(path, bytes, damaged, why)) {
+        case kSystemRead:
+            return false;
+        case kSystemUnread:
+            // What it holds may well be whole (another process holds it, a
+            // disk error): it stays as it is, and saves refuse until it reads.
+            ShowMessageBox(
+                0, MakeFormattedString(
+                       BrokenFileFormat(BrokenFile::kSystemFlagFileUnread, document_->language),
+                       why.c_str()));
+            return false;
+        case kSystemDamaged:
+            break;
+    }
 
     // Each series is listed up to its last slot whose flag file and script
     // state read whole. A slot before it that does not read stays listed
@@ -519,15 +547,17 @@ bool ISaveLoad::RepairSystemFlagFile(bool special) {
     fresh.byteFlags[kFlagQuickSaveExists] = quick.used ? 1 : 0;
     fresh.byteFlags[kFlagContinue] = continueSlot != 0 ? 1 : 0;
 
-    // The unread file goes aside and the new one in as one change.
+    // The damaged file goes aside, under a name no kept file has, and the
+    // new one in as one change.
     const CStringUTF8 staged = path + kStagedSuffix;
-    const CStringUTF8 kept = path + kKeptSuffix;
-    const bool keep = !plat::PathExists(kept.Str());
+    CStringUTF8 kept = path + kKeptSuffix;
+    for (uint32_t n = 2; plat::PathExists(kept.Str()); ++n)
+        kept = MakeFormattedString("%s%s.%u", path.c_str(), kKeptSuffix, n);
     RemoveFile(staged);
     bool ok = ::SaveFlagFile(staged, fresh);
     if (ok) {
         CFolderChange change(document_->saveFolder);
-        if (keep) change.Move(FileName(path), FileName(kept));
+        change.Move(FileName(path), FileName(kept));
         change.Put(FileName(staged), FileName(path));
         ok = change.Commit();
     }
@@ -539,9 +569,7 @@ bool ISaveLoad::RepairSystemFlagFile(bool special) {
         return false;
     }
     ShowMessageBox(0, MakeFormattedString(
-                          BrokenFileFormat(keep ? BrokenFile::kSystemFlagFileRebuilt
-                                                : BrokenFile::kSystemFlagFileRebuiltKeptEarlier,
-                                           document_->language),
+                          BrokenFileFormat(BrokenFile::kSystemFlagFileRebuilt, document_->language),
                           Shown(path).c_str(), Shown(kept).c_str()));
     return true;
 }
