@@ -2688,7 +2688,7 @@ broken_flag_file)
     pid=$!
     deadline=$((SECONDS + 30))
     until grep -q "(answered" "$work/text.log" || ((SECONDS > deadline)); do sleep 0.2; done
-    grep -q "フラグファイル Save/FLAG000 を読み込めなかったため、作り直しました。" "$work/text.log" ||
+    grep -q "フラグファイル Save/FLAG000 が壊れていたため、作り直しました。" "$work/text.log" ||
         fail "the message does not name Save/FLAG000"
     grep -q "^Save/FLAG000.bad (answered" "$work/text.log" ||
         fail "the message does not say where the file is kept"
