@@ -114,6 +114,8 @@ ISaveLoad::SYSTEM_FILE ISaveLoad::ReadSystemFile(const CStringUTF8& path, std::s
                                   Shown(path).c_str());
         return kSystemDamaged;
     }
+    // Read whole: a later failure is told again.
+    document_->brokenFiles.erase(path.Str());
     return kSystemRead;
 }
 
@@ -483,6 +485,8 @@ bool ISaveLoad::RepairSystemFlagFile(bool special) {
         case kSystemUnread:
             // What it holds may well be whole (another process holds it, a
             // disk error): it stays as it is, and saves refuse until it reads.
+            // Told here once: the scripts' reads of it say no more.
+            document_->brokenFiles.insert(path.Str());
             ShowMessageBox(
                 0, MakeFormattedString(
                        BrokenFileFormat(BrokenFile::kSystemFlagFileUnread, document_->language),

@@ -55,8 +55,12 @@ bool IFuncFlag::IsMissing() {
 }
 
 void IFuncFlag::ReportUnread(const CStringUTF8& path) {
-    ReportError(MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotRead, PlayerLanguage()),
-                                    path.c_str(), LastFileErrorText().c_str()));
+    // Named once, as a broken file is.
+    const CStringUTF8 reason = LastFileErrorText();
+    if (ReportsHeld() || doc_.brokenFiles.insert(path.Str()).second)
+        ReportError(
+            MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotRead, PlayerLanguage()),
+                                path.c_str(), reason.c_str()));
 }
 
 int IFuncFlag::LoadFlagFile(uint32_t slot, FLAG_OBJECT* target) {

@@ -2869,6 +2869,66 @@ choice_auto_save_load)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
+unread_flag_file)
+    # Saves of each series (written by save_slot, the sixth argument) beside
+    # a whole system flag file that another process holds locked, so that
+    # the program cannot read it: the start tells it in one box in Japanese
+    # that names Save/FLAG000 with the system's words and says the file is
+    # left as it is; the story's quick save refuses in one box of its own and
+    # moves no slot; nothing is kept aside, and Save/FLAG000 is as it was
+    # once the program has ended (nothing more is told at the end). With the
+    # lock gone the next start says nothing and the quick save lands.
+    slot_tool=$6
+    make_game_at unreadflag story.mes
+    for slot in 1 101 201; do
+        "$slot_tool" "$dir/Save/" $slot "港の夜明け" || fail "the saved game $slot could not be written"
+    done
+    cp "$dir/Save/FLAG000" "$work/FLAG000.whole"
+    cp "$dir/Save/FLAG201" "$work/FLAG201.whole"
+    exec 9<"$dir/Save/FLAG000"
+    flock -x 9 || fail "the system flag file could not be locked"
+    (cd "$dir" && exec ./tavrosel_re 9<&-) >"$work/run.log" 2>&1 &
+    pid=$!
+    boxes() { grep -c "^\[message box\]" "$work/run.log"; }
+    # Until $1 boxes were told, for up to 60 s.
+    wait_boxes() {
+        local deadline=$((SECONDS + 60))
+        until (($(boxes) >= $1)); do
+            ((SECONDS < deadline)) || return 1
+            sleep 0.2
+        done
+    }
+    wait_boxes 1 || fail "the start told nothing"
+    grep -q "Save/FLAG000 を読み込めませんでした。" "$work/run.log" ||
+        fail "the message does not name Save/FLAG000"
+    grep -q "^The process cannot access the file because it is being used by another process.\$" \
+        "$work/run.log" || fail "the message does not give the system's words"
+    grep -q "^ファイルはそのままにしてあります。" "$work/run.log" ||
+        fail "the message does not say the file is left as it is"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole"
+    design_click 368 1040
+    wait_boxes 2 || fail "the quick save told nothing"
+    grep -q "セーブできませんでした。" "$work/run.log" || fail "the quick save did not say it failed"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status"
+    [[ $(boxes) == 2 ]] || fail "more than two messages were shown"
+    cmp -s "$dir/Save/FLAG000" "$work/FLAG000.whole" || fail "the system flag file changed"
+    cmp -s "$dir/Save/FLAG201" "$work/FLAG201.whole" || fail "the quick save's slot changed"
+    [[ ! -e "$dir/Save/FLAG202" ]] || fail "the refused quick save moved a slot"
+    compgen -G "$dir/Save/FLAG000.bad*" >/dev/null && fail "the whole file was kept aside"
+    exec 9<&-
+    start "$dir" "$work/second.log"
+    wid=$(wait_window) || fail "the main window did not appear again"
+    wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole again"
+    design_click 368 1040
+    wait_file "$dir/Save/FLAG202" 60 || fail "the quick save did not land once the file could be read"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    grep -q "message box" "$work/second.log" && fail "a message was shown once the file could be read"
+    cmp -s "$dir/Save/FLAG000" "$work/FLAG000.whole" && fail "the quick save did not reach the system flag file"
+    ;;
 *)
     echo "unknown case $case_name"
     exit 2

@@ -207,9 +207,9 @@ TEST(FlagLibrary, BrokenFilesAndFailedWritesAreReported) {
 }
 
 // A file that is there but cannot be read (another process holds it, a
-// disk error) is no missing file: each read and each rewrite names it with
-// the system's words, and nothing is written over it, the system flag file
-// least of all.
+// disk error) is no missing file: it is named once with the system's words,
+// however often it is read or rewritten, and nothing is written over it, the
+// system flag file least of all.
 TEST(FlagLibrary, AFileThatCannotBeReadIsReportedAndNotRewritten) {
     struct Case {
         const char* name;
@@ -242,9 +242,9 @@ TEST(FlagLibrary, AFileThatCannotBeReadIsReportedAndNotRewritten) {
         doc.RunSource(Call(kFlag, 12, {0}) + Call(kFlag, 3, {0, 0, 2}) + Call(kFlag, 9, {0, 0, 4}) +
                       Call(kFlag, 11, {0}) + "end\n");
         SetReadFailureForTesting(nullptr);
-        EXPECT_EQ(doc.ErrorsWith(path + " を読み込めませんでした。\n" + c.reason), 4u);
-        EXPECT_EQ(doc.ErrorsWith("が存在しません"), 0u);
-        EXPECT_EQ(doc.errors.size(), 4u);
+        ASSERT_EQ(doc.errors.size(), 1u);
+        EXPECT_EQ(doc.ErrorsWith(path + " を読み込めませんでした。\n" + c.reason), 1u)
+            << doc.errors[0];
         EXPECT_EQ(doc.dir.Read("FLAG000"), before);
         EXPECT_EQ(doc.variables.byteFlags, (std::vector<uint8_t>{1, 2, 3, 4}));
     }
