@@ -68,9 +68,10 @@ public:
     virtual bool QuickSave() { return false; }
     virtual void QuickLoad() {}
     virtual void LoadRecordedSlot() {}
-    // At start, before the start script reads them: a system flag file of
-    // either save set that is there but cannot be read is put aside and
-    // made anew with the saves that load listed again (told once).
+    // At start, before the start script reads them: a damaged system flag
+    // file of either save set is put aside and made anew with the saves that
+    // load listed again; one that cannot be read is left as it is (either
+    // told once).
     virtual void RepairSystemFlagFiles() {}
     // The choice window run modally over the current choice group; false
     // (nothing run) when there is none. Its result is the picked value + 1.

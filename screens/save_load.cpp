@@ -171,17 +171,19 @@ bool ISaveLoad::LoadTable(CStringUTF8* why) {
         return false;
     }
     // A fresh install has no system flag file and so no saves yet.
-    if (!plat::PathExists(FlagFilePath(0).Str())) {
+    const CStringUTF8 path = FlagFilePath(0);
+    if (!plat::PathExists(path.Str())) {
         std::memset(table, 0, kSaveSlotTableSize);
         return true;
     }
     std::string bytes;
     FLAG_OBJECT system;
     CStringUTF8 text;
-    if (ReadSystemFile(FlagFilePath(0), bytes, system, text) != kSystemRead) {
+    if (ReadSystemFile(path, bytes, system, text) != kSystemRead) {
+        // Shown once a run, as the flag library names such a file.
         if (why != nullptr)
             *why = text;
-        else
+        else if (document_->brokenFiles.insert(path.Str()).second)
             ShowMessageBox(0, text);
         return false;
     }

@@ -154,7 +154,7 @@ public:
     uint16_t GetContinueSlot() const;
     // Copies the table from the system flag file into the live store; false
     // when the file cannot be read, is damaged or the store has no table:
-    // shown, or told in `why` when it is given.
+    // told in `why` when it is given, else shown (a file once a run).
     bool LoadTable(CStringUTF8* why = nullptr);
     // At start: the system flag file of each save set ("FLAG000" and
     // "SP_FLAG000") that reads but is damaged is kept aside as "<name>.bad"

@@ -748,10 +748,10 @@ TEST_F(SaveSlots, ADamagedSystemFlagFileIsMadeAnewWithEverySaveThatLoads) {
 
 // A system flag file of either set that is there but cannot be read (held
 // by another process, a disk error): told once at the start with the
-// system's words and left as it is, with no file kept aside. Saves of every
-// series refuse with their one message and write nothing, and the flag
-// library does not write a file made from nothing over it; once it reads
-// again, saves land in it.
+// system's words (the screens' reads of the table say no more) and left as
+// it is, with no file kept aside. Saves of every series refuse with their
+// one message and write nothing, and the flag library does not write a file
+// made from nothing over it; once it reads again, saves land in it.
 TEST_F(SaveSlots, ASystemFlagFileThatCannotBeReadIsLeftAsItIsAndSavesRefuse) {
     namespace fs = std::filesystem;
     struct Case {
@@ -811,6 +811,10 @@ TEST_F(SaveSlots, ASystemFlagFileThatCannotBeReadIsLeftAsItIsAndSavesRefuse) {
             MakeFormattedString(BrokenFileFormat(BrokenFile::kSystemFlagFileUnread, 3), why.c_str())
                 .Str());
         EXPECT_FALSE(plat::PathExists(path + ".bad"));
+        // The screens' reads of the table, told once already, say no more.
+        g_messages.clear();
+        EXPECT_FALSE(slots->LoadTable());
+        EXPECT_TRUE(g_messages.empty());
 
         const std::function<bool()> saves[] = {
             [this] { return slots->WriteSlot(1, CStringUTF8("two")); },
