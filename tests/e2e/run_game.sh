@@ -2688,7 +2688,7 @@ broken_flag_file)
     pid=$!
     deadline=$((SECONDS + 30))
     until grep -q "(answered" "$work/text.log" || ((SECONDS > deadline)); do sleep 0.2; done
-    grep -q "フラグファイル Save/FLAG000 を読み込めなかったため、作り直しました。" "$work/text.log" ||
+    grep -q "フラグファイル Save/FLAG000 が壊れていたため、作り直しました。" "$work/text.log" ||
         fail "the message does not name Save/FLAG000"
     grep -q "^Save/FLAG000.bad (answered" "$work/text.log" ||
         fail "the message does not say where the file is kept"
@@ -2745,6 +2745,12 @@ choice_auto_save_load)
     # as in a straight play, with the message window, and the second plate
     # (港で船を待つ) leads to the branch's first page, told: its own text, no
     # name on the plate, the prompt of a page without a voice.
+    # Then, from the ending's second page (遥's spoken line), the auto save
+    # loaded once more by the bar: the loaded game alone. The message window
+    # under its plates is the one the load from the title shows (no page and
+    # no name plate of the play left behind), as is the window of the load
+    # from the story's second page; after the choice the backlog holds the
+    # new page only.
     start_story choiceload
     wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole"
     advance_story 1 2
@@ -2768,6 +2774,9 @@ choice_auto_save_load)
         answer_yes || fail "the auto save's row asked nothing"
         seen=$(wait_scene "$wid" choice 30) || { keep_shot "$1_wrong"; fail "the loaded choice is not the straight play's ($seen)"; }
         keep_shot "$1"
+        # Kept at rest, for a look at the message window under the plates.
+        wait_still "$wid" 10 || fail "the loaded choice never came to rest"
+        shot "$wid" "$work/$1.rgb" "$STRIP" || fail "no screenshot"
         # The message window under the plates, as in the straight play: its
         # hide button (design 1872, 823) shows as it showed there.
         read -r hx hy < <(at 1872 823)
@@ -2805,6 +2814,57 @@ choice_auto_save_load)
     skip_movie "$wid"
     open_load_screen choice_load_title_screen
     load_newest_auto_save choice_load_from_title
+    # The message window and the bar under the plates (design y 760 on),
+    # compared with the title load's: the rows above are left out.
+    same_window() {
+        "$screenshot" same "$work/$1.rgb" "$work/choice_load_from_title.rgb" "$WIDTH" 0 0 "$WIDTH" 380
+    }
+    same_window choice_load_from_story ||
+        fail "the message window under the choice loaded from the story's second page is not the title load's"
+    # On to the ending's second page, 遥's: whole once its "！" (cell 11 of
+    # the text's first line, design 660, 880) and her name on the plate
+    # (design 220, 840) show.
+    design_click 960 200
+    read -r ix iy < <(at 660 880)
+    read -r nx ny < <(at 220 840)
+    ending_page2() {
+        kill -0 "$pid" 2>/dev/null || return 0
+        shot "$wid" "$work/shot.rgb" "$STRIP" &&
+            bright_in_box "$work/shot.rgb" "$WIDTH" "$ix" $((iy - STRIP)) $((ix + 20)) $((iy - STRIP + 26)) &&
+            bright_in_box "$work/shot.rgb" "$WIDTH" "$nx" $((ny - STRIP)) $((nx + 20)) $((ny - STRIP + 20))
+    }
+    until_true 30 ending_page2 || { keep_shot choice_ending_page2_missed; fail "the ending's second page was never shown"; }
+    keep_shot choice_ending_page2
+    xdotool mousemove --window "$wid" 480 $((STRIP + 100))
+    for try in 1 2 3; do
+        design_click 496 1040
+        wait_pixel "$wid" "$lx" "$ly" == 142440 10 && break
+    done
+    wait_pixel "$wid" "$lx" "$ly" == 142440 1 ||
+        { keep_shot choice_ending_load_button_wrong; fail "the load button did not open the load screen on the ending's page"; }
+    load_newest_auto_save choice_load_from_ending
+    same_window choice_load_from_ending ||
+        fail "the message window under the choice loaded from the ending still shows the play left behind"
+    # The backlog by the wheel, once it shows (its scroll track empty: no
+    # more pages than its three blocks): the newest page in the bottom block,
+    # nothing in the two above it (the text from design x 150, each block
+    # 312 high from y 21).
+    xdotool mousemove --window "$wid" 480 $((STRIP + 100)) click 4
+    read -r tx ty < <(at 1532 500)
+    wait_pixel "$wid" "$tx" "$ty" == 141c30 15 ||
+        { keep_shot choice_backlog_wrong; fail "the wheel did not open the backlog with one screen of pages"; }
+    wait_still "$wid" 10 || fail "the backlog never came to rest"
+    shot "$wid" "$work/shot.rgb" "$STRIP" || fail "no screenshot"
+    keep_shot choice_backlog_after_load
+    block_ink() {
+        local x0 y0 x1 y1
+        read -r x0 y0 < <(at 150 $((21 + 312 * $1 + 10)))
+        read -r x1 y1 < <(at 1440 $((21 + 312 * $1 + 300)))
+        bright_in_box "$work/shot.rgb" "$WIDTH" "$x0" $((y0 - STRIP)) "$x1" $((y1 - STRIP))
+    }
+    block_ink 2 || fail "the backlog does not show the page after the choice"
+    block_ink 1 && fail "the backlog holds a page from before the load"
+    block_ink 0 && fail "the backlog holds a page from before the load"
     grep -q "message box" "$work/title.log" && fail "a message was shown after the fresh start"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
@@ -2983,6 +3043,66 @@ endings)
     grep -q "message box" "$work/replay.log" && fail "a message was shown in the replays"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
+unread_flag_file)
+    # Saves of each series (written by save_slot, the sixth argument) beside
+    # a whole system flag file that another process holds locked, so that
+    # the program cannot read it: the start tells it in one box in Japanese
+    # that names Save/FLAG000 with the system's words and says the file is
+    # left as it is; the story's quick save refuses in one box of its own and
+    # moves no slot; nothing is kept aside, and Save/FLAG000 is as it was
+    # once the program has ended (nothing more is told at the end). With the
+    # lock gone the next start says nothing and the quick save lands.
+    slot_tool=$6
+    make_game_at unreadflag story.mes
+    for slot in 1 101 201; do
+        "$slot_tool" "$dir/Save/" $slot "港の夜明け" || fail "the saved game $slot could not be written"
+    done
+    cp "$dir/Save/FLAG000" "$work/FLAG000.whole"
+    cp "$dir/Save/FLAG201" "$work/FLAG201.whole"
+    exec 9<"$dir/Save/FLAG000"
+    flock -x 9 || fail "the system flag file could not be locked"
+    (cd "$dir" && exec ./tavrosel_re 9<&-) >"$work/run.log" 2>&1 &
+    pid=$!
+    boxes() { grep -c "^\[message box\]" "$work/run.log"; }
+    # Until $1 boxes were told, for up to 60 s.
+    wait_boxes() {
+        local deadline=$((SECONDS + 60))
+        until (($(boxes) >= $1)); do
+            ((SECONDS < deadline)) || return 1
+            sleep 0.2
+        done
+    }
+    wait_boxes 1 || fail "the start told nothing"
+    grep -q "Save/FLAG000 を読み込めませんでした。" "$work/run.log" ||
+        fail "the message does not name Save/FLAG000"
+    grep -q "^The process cannot access the file because it is being used by another process.\$" \
+        "$work/run.log" || fail "the message does not give the system's words"
+    grep -q "^ファイルはそのままにしてあります。" "$work/run.log" ||
+        fail "the message does not say the file is left as it is"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole"
+    design_click 368 1040
+    wait_boxes 2 || fail "the quick save told nothing"
+    grep -q "セーブできませんでした。" "$work/run.log" || fail "the quick save did not say it failed"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status"
+    [[ $(boxes) == 2 ]] || fail "more than two messages were shown"
+    cmp -s "$dir/Save/FLAG000" "$work/FLAG000.whole" || fail "the system flag file changed"
+    cmp -s "$dir/Save/FLAG201" "$work/FLAG201.whole" || fail "the quick save's slot changed"
+    [[ ! -e "$dir/Save/FLAG202" ]] || fail "the refused quick save moved a slot"
+    compgen -G "$dir/Save/FLAG000.bad*" >/dev/null && fail "the whole file was kept aside"
+    exec 9<&-
+    start "$dir" "$work/second.log"
+    wid=$(wait_window) || fail "the main window did not appear again"
+    wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole again"
+    design_click 368 1040
+    wait_file "$dir/Save/FLAG202" 60 || fail "the quick save did not land once the file could be read"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    grep -q "message box" "$work/second.log" && fail "a message was shown once the file could be read"
+    cmp -s "$dir/Save/FLAG000" "$work/FLAG000.whole" && fail "the quick save did not reach the system flag file"
     ;;
 *)
     echo "unknown case $case_name"
