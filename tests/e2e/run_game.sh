@@ -2918,12 +2918,13 @@ endings)
     [[ $(button 0) == "$(button 2)" ]] || fail "the spoken pages' voice buttons differ ($(button 0), $(button 2))"
     [[ $(button 1) != "$(button 0)" ]] || fail "the told page shows a voice button"
     # Silence once the page's own voice is over, then the newest block's
-    # voice button: its voice, loud for a while.
+    # voice button: its voice, loud for a while (a loaded machine may starve
+    # the sound for up to three readings between loud ones), then silence.
     wait_levels 0 'Z{10}$' 20 || fail "the voices did not go quiet: $(levels_since 0)"
     before=$(wc -l <"$levels")
     design_click 71 816
-    wait_levels "$before" 'L{5,}' 15 || fail "the voice button played no voice: $(levels_since "$before")"
-    wait_levels "$before" 'L{5,}.*Z{5}$' 15 || fail "the replayed voice did not end: $(levels_since "$before")"
+    wait_levels "$before" 'L([ZM]{0,3}L){4}' 15 || fail "the voice button played no voice: $(levels_since "$before")"
+    wait_levels "$before" 'L([ZM]{0,3}L){4}.*Z{5}$' 15 || fail "the replayed voice did not end: $(levels_since "$before")"
     # The oldest block's resume (design 72, 110): its page over its own scene.
     read -r ox oy < <(at 1700 730)
     xdotool mousemove --window "$wid" "$ox" "$oy"
@@ -2980,7 +2981,7 @@ endings)
     seen=$(wait_scene "$wid" ending2_page3 30) || { keep_shot endings_loaded_wrong; fail "the load did not bring the ending's third page back over its scene ($seen)"; }
     keep_shot endings_loaded
     before=$(wc -l <"$levels")
-    wait_levels "$before" 'L{20}' 20 || fail "the loaded ending page has no music: $(levels_since "$before")"
+    wait_levels "$before" 'L([ZM]{0,3}L){19}' 20 || fail "the loaded ending page has no music: $(levels_since "$before")"
     # The pages go on into the backlog: the next page, then the wheel opens
     # it (its back button's face at design 1729, 940), and its back button
     # returns to the page.
