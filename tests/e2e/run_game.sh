@@ -1381,6 +1381,45 @@ screenshots)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
+one_click_one_page)
+    # One click on the text page, held as a player's click holds it (the
+    # script goes on at the press, long before the release), goes on to the
+    # language page only; so does one press of Enter: screenshots taken back
+    # to back from the text page's end show the language page before the
+    # story's first page, and it rests its own eight seconds. An input made
+    # while the music still fades (1.5 s after the page) is not for the
+    # page's rest: it is made again while the text page shows.
+    language_or_story() {
+        judge "$work/shot.rgb" language >/dev/null && { seen=language; return 0; }
+        judge "$work/shot.rgb" story_full >/dev/null && { seen=story_full; return 0; }
+        return 1
+    }
+    for input in click key; do
+        start_at_text_page "one_$input"
+        for try in $(seq 8); do
+            scene_gone "$wid" text && break
+            if [[ $input == click ]]; then
+                short_press "$wid" 480 $((STRIP + 100))
+            else
+                xdotool keydown Return
+                step "Enter down"
+                sleep 0.3
+                xdotool keyup Return
+            fi
+            until_true 3 scene_gone "$wid" text && break
+        done
+        seen=""
+        burst_until "$wid" 30 "$STRIP" language_or_story || fail "nothing followed the text page ($input)"
+        [[ $seen == language ]] || { keep_shot "one_${input}_skipped"; fail "one $input went past the language page"; }
+        keep_shot "one_${input}_language"
+        language_at=$shot_us
+        wait_scene "$wid" story_full 40 >/dev/null || fail "the story's first page did not follow the language page"
+        ((shot_us - language_at >= 4000000)) ||
+            fail "the language page went after $(((shot_us - language_at) / 1000)) ms without an input ($input)"
+        kill -TERM "$pid"
+        wait_exit 20 || fail "SIGTERM did not end the program"
+    done
+    ;;
 choice)
     # The text page goes on at a click; after the story's pages the game
     # offers its choice of three: the plates over the second scene as
