@@ -1497,6 +1497,33 @@ term_while_waiting)
     [[ $status == 0 ]] || fail "exit code $status after SIGTERM while minimised"
     [[ $(xml_value "$dir/Save/config.xml" Status) == 3 ]] || fail "the window was not minimised"
     ;;
+term_at_start_box)
+    # SIGTERM while a start-up message box waits for its OK ends the program
+    # at once, with no answer to the box: the boxes of a lost config.xml and
+    # of a damaged one (before the main window is made) and of a damaged
+    # system flag file (the start script's, before it shows the main
+    # window), each in a window of its own.
+    for broken in lost damaged flags; do
+        dir=$(make_game "term_$broken")
+        case $broken in
+            lost) rm "$dir/Save/config.xml" ;;
+            damaged) echo "garbage <<" >"$dir/Save/config.xml" ;;
+            flags) truncate -s 1000 "$dir/Save/FLAG000" ;;
+        esac
+        (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/$broken.log" 2>&1 &
+        pid=$!
+        box=$(wait_small_box) || fail "no message box came ($broken)"
+        wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the message box was not drawn ($broken)"
+        t0=$(date +%s%N)
+        kill -TERM "$pid"
+        wait_exit 20 || fail "SIGTERM did not end the program while the box was up ($broken)"
+        ms=$((($(date +%s%N) - t0) / 1000000))
+        [[ $status == 0 ]] || fail "exit code $status after SIGTERM ($broken)"
+        echo "SIGTERM with the start-up box up ($broken) answered after $ms ms"
+        ((ms < 5000)) || fail "SIGTERM with the box up was answered after $ms ms ($broken)"
+        [[ $(count_windows) == 0 ]] || fail "a window stayed after SIGTERM ($broken)"
+    done
+    ;;
 read_page_kept)
     # Read the text page and quit with Alt+F4: the read-text record and the
     # system flag file are written. The next start reads both back: the
