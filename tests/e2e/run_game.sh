@@ -862,6 +862,53 @@ title_load)
     wait_exit 20 || fail "SIGTERM did not end the program"
     [[ $status == 0 ]] || fail "exit code $status"
     ;;
+title_load_straight_to_scene)
+    # A quick save made on the story's second page, loaded after a fresh
+    # start from the title (ロード -> クイックセーブ -> its row -> はい): in
+    # screenshots taken back to back from the answer's click until the page
+    # shows whole, the message window (its hide button, design 1872, 823, as
+    # the page in the straight play showed it) stands only over the page's
+    # own scene (the sky at design 960, 80), never over the title's picture.
+    start_story tload
+    wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole"
+    advance_story 1 2
+    read -r hx hy < <(at 1872 823)
+    read -r sx sy < <(at 960 80)
+    hy=$((hy - STRIP)) sy=$((sy - STRIP))
+    window_shown=$(pixel "$work/shot.rgb" "$hx" "$hy" "$WIDTH")
+    own_sky=$(pixel "$work/shot.rgb" "$sx" "$sy" "$WIDTH")
+    design_click 368 1040
+    wait_file "$dir/Save/thm201" 60 || fail "the quick save on the second page wrote no slot 201"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    sed -i "s:<StartUp>story.mes</StartUp>:<StartUp>start.mes</StartUp>:" "$dir/Save/config.xml"
+    grep -q "<StartUp>start.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set back"
+    start "$dir" "$work/title.log"
+    wid=$(wait_window) || fail "the main window did not appear again"
+    skip_movie "$wid"
+    open_load_screen
+    read -r rx ry < <(at 1200 170)
+    design_click 867 55
+    wait_pixel "$wid" "$rx" "$ry" == 203858 10 || fail "the quick-save tab shows no save"
+    design_click 700 170
+    # The confirmation, then its はい (answer_yes), followed by the burst.
+    read -r yx yy < <(at 808 561)
+    wait_pixel "$wid" "$yx" "$yy" != "$(pixel "$work/shot.rgb" "$yx" "$yy" "$WIDTH")" 15 ||
+        fail "the row asked nothing"
+    wait_still "$wid" 10 || fail "the confirmation did not settle"
+    over_other=""
+    page_or_window_elsewhere() {
+        [[ $(pixel "$work/shot.rgb" "$hx" "$hy" "$WIDTH") == "$window_shown" ]] || return 1
+        [[ $(pixel "$work/shot.rgb" "$sx" "$sy" "$WIDTH") == "$own_sky" ]] || { over_other=1; return 0; }
+        judge "$work/shot.rgb" story_page2 >/dev/null
+    }
+    design_click 808 561
+    burst_until "$wid" 60 "$STRIP" page_or_window_elsewhere || fail "the loaded page never showed whole"
+    [[ -z $over_other ]] || { keep_shot title_load_window_elsewhere; fail "the window stood over another picture than the page's"; }
+    keep_shot title_load_page
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
 broken_save)
     # A saved game whose script state is damaged (written by save_slot, the
     # sixth argument): the load screen marks its row; choosing it shows one
