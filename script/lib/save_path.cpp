@@ -68,13 +68,19 @@ CStringUTF8 LastFileErrorText() {
             return "The system cannot find the file specified.";
         case plat::kErrorPathNotFound:
             return "The system cannot find the path specified.";
+        case plat::kErrorTooManyOpenFiles:
+            return "The system cannot open the file.";
         case plat::kErrorAccessDenied:
             return "Access is denied.";
         case plat::kErrorSharingViolation:
             return "The process cannot access the file because it is being used by another "
                    "process.";
+        case plat::kErrorHandleEof:
+            return "Reached the end of the file.";
         case plat::kErrorDiskFull:
             return "There is not enough space on the disk.";
+        case plat::kErrorIoDevice:
+            return "The request could not be performed because of an I/O device error.";
         default:
             return MakeFormattedString("Error %u.", e);
     }

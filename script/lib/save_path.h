@@ -18,5 +18,6 @@ CStringUTF8 BuildSaveDataPath(const CScriptDocument& doc, uint32_t slot, bool sp
 CStringUTF8 ShownSavePath(const CScriptDocument& doc, const CStringUTF8& path);
 // The read-text record, "onemes.dat" in the save folder.
 CStringUTF8 BuildReadTextPath(const CScriptDocument& doc);
-// The text of the platform's last file error, for "cannot be created" reports.
+// The text of the platform's last file error, for "cannot be created" and
+// "cannot be read" reports.
 CStringUTF8 LastFileErrorText();

@@ -28,9 +28,10 @@ TEST(BrokenFileText, EveryLanguageTakesTheSameArguments) {
                                 BrokenFile::kSettingsResetKeptEarlier,
                                 BrokenFile::kVoice,
                                 BrokenFile::kSystemFlagFileRebuilt,
-                                BrokenFile::kSystemFlagFileRebuiltKeptEarlier,
+                                BrokenFile::kSystemFlagFileUnread,
                                 BrokenFile::kSaveFailed,
-                                BrokenFile::kFileNotWritten};
+                                BrokenFile::kFileNotWritten,
+                                BrokenFile::kFileNotRead};
     for (BrokenFile kind : kinds) {
         const std::string japanese = BrokenFileFormat(kind, 3);
         ASSERT_FALSE(Conversions(japanese).empty()) << japanese;
