@@ -468,10 +468,10 @@ def run_play(game, work, env, cores, looks, trace=False):
     play.tell("a scene replayed, back at scene replay")
     play.act(play.key("Escape"), "title", "scene_replay")
     play.tell("back at the title")
-    # The music room, its first track played.
+    # The music room, its first heard track (07, left column, fourth row) played.
     play.extra(2, "music")
     play.tell("the music room")
-    player.click(724, 82)
+    player.click(724, 382)
     time.sleep(3)
     play.tell("a track playing")
     play.act(play.key("Escape"), "title", "music")
