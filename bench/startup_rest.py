@@ -363,9 +363,6 @@ class Play:
         return False
 
     def stop(self, message):
-        keep = os.environ.get("STARTUP_REST_SHOTS")
-        if keep:
-            shutil.copy(self.dump, os.path.join(keep, "failed.xwd"))
         self.run.stop()
         fail(message + ":\n" + self.run.output().decode(errors="replace"))
 
