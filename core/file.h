@@ -49,6 +49,10 @@ private:
 bool WriteFileAtomically(const CStringUTF8& path, const void* data, uint32_t size);
 // Reads a whole file; false when it cannot be opened or read completely.
 bool ReadWholeFile(const CStringUTF8& path, std::string& out);
+// A file of a folder as the player finds it beside the game: the folder's own
+// name and the file's ("Save/FLAG000"); the file's name alone when the folder
+// has none.
+CStringUTF8 ShownPath(const CStringUTF8& folder, const CStringUTF8& path);
 
 class ICriticalSection {
 public:

@@ -95,7 +95,7 @@ CStringUTF8 ISaveLoad::Shown(const CStringUTF8& path) const {
 
 CStringUTF8 ISaveLoad::NotWritten(const CStringUTF8& path) const {
     return MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotWritten, document_->language),
-                               Shown(path).c_str(), LastFileErrorText().c_str());
+                               Shown(path).c_str(), LastFileErrorText(document_->language).c_str());
 }
 
 void ISaveLoad::TellSaveFailed(const CStringUTF8& why) {

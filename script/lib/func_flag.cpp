@@ -72,7 +72,7 @@ int IFuncFlag::SaveFlagFileTo(const CStringUTF8& path, const FLAG_OBJECT* source
     CLockGuard lock(section_);
     if (!::SaveFlagFile(path, source ? *source : store_)) {
         ReportError(MakeFormattedString("%s が作成出来ません。\n%s", path.c_str(),
-                                        LastFileErrorText().c_str()));
+                                        LastFileErrorText(PlayerLanguage()).c_str()));
         return 0;
     }
     return 1;

@@ -199,7 +199,7 @@ TEST(FlagLibrary, BrokenFilesAndFailedWritesAreReported) {
     doc.RunSource(Call(kFlag, 2, {5}) + "end\n", "b.mes");
     ASSERT_EQ(doc.errors.size(), 1u);
     EXPECT_NE(
-        doc.errors[0].find("none/FLAG005 が作成出来ません。\nThe system cannot find the path"),
+        doc.errors[0].find("none/FLAG005 が作成出来ません。\n指定されたパスが見つかりません。"),
         std::string::npos)
         << doc.errors[0];
     EXPECT_FALSE(plat::PathExists(doc.dir.File("none")));
