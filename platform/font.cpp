@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 #include FT_OUTLINE_H
 #include FT_SIZES_H
 #include FT_TRUETYPE_TABLES_H
@@ -44,7 +45,7 @@ struct KnownFace {
 const std::vector<KnownFace>& KnownFaces() {
     static const std::vector<KnownFace> faces = {
         {{"ＭＳ ゴシック", "MS Gothic"}, "monospace", {"ja"}},
-        {{"SimHei", "黑体"}, "sans-serif", {"zh-cn", "ja"}},
+        {{"SimHei", "黑体"}, "monospace", {"zh-cn", "ja"}},
         {{"Arial Unicode MS"}, "sans-serif", {"zh-cn", "ja"}},
     };
     return faces;
@@ -276,6 +277,29 @@ const Resolved& Resolve(FontSystem& s, const std::u16string& name, bool heavy) {
     return s.names.emplace(key, std::move(r)).first->second;
 }
 
+// The average character width that GDI's width requests are measured
+// against: the widths of the small letters and the space weighted by how
+// often they occur in English, in font units, as the OS/2 table held it
+// before its version 3. Later tables average every glyph instead, which in
+// a Chinese or Japanese face comes close to the full-width em, so that a
+// width asked for as half the cell would squeeze each glyph to half its
+// width. 0 when the face lacks one of the letters.
+int32_t LetterAverageWidth(FT_Face face) {
+    static constexpr int kWeights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6,  35, 20, 56,
+                                         56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2,  166};
+    int64_t sum = 0;
+    for (int i = 0; i < 27; ++i) {
+        const FT_ULong ch = i < 26 ? static_cast<FT_ULong>('a' + i) : ' ';
+        const FT_UInt glyph = FT_Get_Char_Index(face, ch);
+        FT_Fixed advance = 0;
+        if (glyph == 0 || FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) != 0 ||
+            advance <= 0)
+            return 0;
+        sum += int64_t{advance} * kWeights[i];
+    }
+    return static_cast<int32_t>(sum / 1000);
+}
+
 FaceEntry* OpenFace(FontSystem& s, const std::string& file, int index) {
     auto key = std::make_tuple(file, index);
     auto it = s.faces.find(key);
@@ -302,9 +326,12 @@ FaceEntry* OpenFace(FontSystem& s, const std::string& file, int index) {
         entry->winAscent = face->units_per_EM;
         entry->winDescent = 0;
     }
-    entry->avgCharWidth = os2 != nullptr && os2->version != 0xFFFF && os2->xAvgCharWidth > 0
-                              ? os2->xAvgCharWidth
-                              : face->units_per_EM / 2;
+    entry->avgCharWidth = LetterAverageWidth(face);
+    if (entry->avgCharWidth <= 0) {
+        entry->avgCharWidth = os2 != nullptr && os2->version != 0xFFFF && os2->xAvgCharWidth > 0
+                                  ? os2->xAvgCharWidth
+                                  : face->units_per_EM / 2;
+    }
     if (os2 != nullptr && os2->version != 0xFFFF && os2->usWeightClass != 0) {
         entry->weightClass = os2->usWeightClass;
     } else {
