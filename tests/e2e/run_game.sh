@@ -1571,6 +1571,9 @@ broken_config)
         wid=$(wait_window) || fail "the main window did not appear (run $run)"
         grep -q "so the settings were reset to their defaults" "$work/run$run.log" ||
             fail "no message that the settings were reset"
+        # The kept file is named as the player finds it beside the game.
+        grep -q "^Save/config.xml.bad" "$work/run$run.log" ||
+            fail "the message does not name the kept file Save/config.xml.bad (run $run)"
         kill -TERM "$pid"
         wait_exit 20 || fail "SIGTERM did not end the program"
         cmp -s "$work/cut.xml" "$dir/Save/config.xml.bad" || fail "the broken file was not kept (run $run)"
