@@ -279,8 +279,8 @@ void CVelmorDoc::Create() {
     scriptAnime_ = std::make_unique<ScriptAnimeAdapter>(*animeManager);
     if (taskList != nullptr) animeManager->AddToTaskList(taskList);
 
-    // The saves stay within reach of a system flag file that cannot be read:
-    // it is made anew before the start script reads it.
+    // The saves stay within reach of a damaged system flag file: it is made
+    // anew before the start script reads it.
     if (ISystemScreens* screens = manager->GetScreens()) screens->RepairSystemFlagFiles();
 
     // The start script.

@@ -68,9 +68,10 @@ public:
     virtual bool QuickSave() { return false; }
     virtual void QuickLoad() {}
     virtual void LoadRecordedSlot() {}
-    // At start, before the start script reads them: a system flag file of
-    // either save set that is there but cannot be read is put aside and
-    // made anew with the saves that load listed again (told once).
+    // At start, before the start script reads them: a damaged system flag
+    // file of either save set is put aside and made anew with the saves that
+    // load listed again; one that cannot be read is left as it is (either
+    // told once).
     virtual void RepairSystemFlagFiles() {}
     // The choice window run modally over the current choice group; false
     // (nothing run) when there is none. Its result is the picked value + 1.
@@ -88,6 +89,9 @@ public:
     virtual bool LoadParts() = 0;
     // Non-zero while the window is shown.
     virtual int32_t GetState() = 0;
+    // A load replaces the game: the page shown and its name plate go, and the
+    // next page opens on a clear text part.
+    virtual void ForgetPage() = 0;
 };
 
 // The system language table the manager holds: the engine's own texts in

@@ -5,7 +5,7 @@
 namespace {
 
 // Indexed by language, then by BrokenFile.
-const char* const kFormats[4][10] = {
+const char* const kFormats[4][11] = {
     {
         "The flag file is damaged.\n%s",
         "The archive's header cannot be read.\n%s",
@@ -15,16 +15,14 @@ const char* const kFormats[4][10] = {
         "The settings file could not be read, so the settings were reset to their defaults.\n"
         "A file that could not be read before is kept as:\n%s",
         "The voice file is damaged and cannot be played.\n%s\n%s",
-        "The flag file %s could not be read, so it was made anew.\n"
+        "The flag file %s is damaged, so it was made anew.\n"
         "Every save whose files are whole is listed again.\n"
         "What the file recorded, such as the gallery and the endings, starts afresh.\n"
-        "The file that could not be read is kept as:\n%s",
-        "The flag file %s could not be read, so it was made anew.\n"
-        "Every save whose files are whole is listed again.\n"
-        "What the file recorded, such as the gallery and the endings, starts afresh.\n"
-        "A file that could not be read before is kept as:\n%s",
+        "The damaged file is kept as:\n%s",
+        "%s\nThe file was left as it is. The game cannot be saved until it can be read.",
         "The game could not be saved.\n%s",
         "%s could not be written.\n%s",
+        "%s could not be read.\n%s",
     },
     {
         "标志文件已损坏\n%s",
@@ -33,16 +31,14 @@ const char* const kFormats[4][10] = {
         "无法读取设置文件，已将设置恢复为初始值。\n无法读取的文件已保存为以下名称。\n%s",
         "无法读取设置文件，已将设置恢复为初始值。\n以前无法读取的文件已保存为以下名称。\n%s",
         "语音文件已损坏，无法播放\n%s\n%s",
-        "无法读取标志文件 %s，已重新创建。\n"
+        "标志文件 %s 已损坏，已重新创建。\n"
         "文件完好的存档已全部重新列出。\n"
         "画廊、结局等该文件中的记录已恢复为初始状态。\n"
-        "无法读取的文件已保存为以下名称。\n%s",
-        "无法读取标志文件 %s，已重新创建。\n"
-        "文件完好的存档已全部重新列出。\n"
-        "画廊、结局等该文件中的记录已恢复为初始状态。\n"
-        "以前无法读取的文件已保存为以下名称。\n%s",
+        "损坏的文件已保存为以下名称。\n%s",
+        "%s\n该文件已保持原样。在能够读取之前无法存档。",
         "无法保存。\n%s",
         "无法写入 %s。\n%s",
+        "无法读取 %s。\n%s",
     },
     {
         "旗標檔案已損壞\n%s",
@@ -51,16 +47,14 @@ const char* const kFormats[4][10] = {
         "無法讀取設定檔，已將設定還原為初始值。\n無法讀取的檔案已保存為以下名稱。\n%s",
         "無法讀取設定檔，已將設定還原為初始值。\n以前無法讀取的檔案已保存為以下名稱。\n%s",
         "語音檔案已損壞，無法播放\n%s\n%s",
-        "無法讀取旗標檔案 %s，已重新建立。\n"
+        "旗標檔案 %s 已損壞，已重新建立。\n"
         "檔案完好的存檔已全部重新列出。\n"
         "圖庫、結局等該檔案中的記錄已還原為初始狀態。\n"
-        "無法讀取的檔案已保存為以下名稱。\n%s",
-        "無法讀取旗標檔案 %s，已重新建立。\n"
-        "檔案完好的存檔已全部重新列出。\n"
-        "圖庫、結局等該檔案中的記錄已還原為初始狀態。\n"
-        "以前無法讀取的檔案已保存為以下名稱。\n%s",
+        "損壞的檔案已保存為以下名稱。\n%s",
+        "%s\n該檔案已保持原樣。在能夠讀取之前無法存檔。",
         "無法存檔。\n%s",
         "無法寫入 %s。\n%s",
+        "無法讀取 %s。\n%s",
     },
     {
         "フラグファイルが壊れています\n%s",
@@ -71,51 +65,61 @@ const char* const kFormats[4][10] = {
         "設定ファイルを読み込めなかったため、設定を初期値に戻しました。\n"
         "以前に読み込めなかったファイルが次の名前で残っています。\n%s",
         "音声ファイルが壊れているため再生できません\n%s\n%s",
-        "フラグファイル %s を読み込めなかったため、作り直しました。\n"
+        "フラグファイル %s が壊れていたため、作り直しました。\n"
         "壊れていないセーブデータはすべて一覧に戻してあります。\n"
         "ギャラリーやエンディングなどの記録は初期状態に戻りました。\n"
-        "読み込めなかったファイルは次の名前で残してあります。\n%s",
-        "フラグファイル %s を読み込めなかったため、作り直しました。\n"
-        "壊れていないセーブデータはすべて一覧に戻してあります。\n"
-        "ギャラリーやエンディングなどの記録は初期状態に戻りました。\n"
-        "以前に読み込めなかったファイルが次の名前で残っています。\n%s",
+        "壊れていたファイルは次の名前で残してあります。\n%s",
+        "%s\nファイルはそのままにしてあります。読み込めるようになるまでセーブはできません。",
         "セーブできませんでした。\n%s",
         "%s に書き込めませんでした。\n%s",
+        "%s を読み込めませんでした。\n%s",
     },
 };
 
 // Indexed by language, then by FileError.
-const char* const kFileErrors[4][6] = {
+const char* const kFileErrors[4][9] = {
     {
         "The system cannot find the file specified.",
         "The system cannot find the path specified.",
+        "The system cannot open the file.",
         "Access is denied.",
         "The process cannot access the file because it is being used by another process.",
+        "Reached the end of the file.",
         "There is not enough space on the disk.",
+        "The request could not be performed because of an I/O device error.",
         "Error %u.",
     },
     {
         "系统找不到指定的文件。",
         "系统找不到指定的路径。",
+        "系统无法打开文件。",
         "拒绝访问。",
         "另一个程序正在使用此文件，进程无法访问。",
+        "已到文件结尾。",
         "磁盘空间不足。",
+        "由于 I/O 设备错误，无法运行此项请求。",
         "错误 %u。",
     },
     {
         "系統找不到指定的檔案。",
         "系統找不到指定的路徑。",
+        "系統無法開啟檔案。",
         "存取被拒。",
         "程序無法存取檔案，因為檔案正由另一個程序使用。",
+        "已到檔案結尾。",
         "磁碟空間不足。",
+        "因為 I/O 裝置錯誤，所以無法執行要求。",
         "錯誤 %u。",
     },
     {
         "指定されたファイルが見つかりません。",
         "指定されたパスが見つかりません。",
+        "ファイルを開くことができません。",
         "アクセスが拒否されました。",
         "プロセスはファイルにアクセスできません。別のプロセスが使用中です。",
+        "ファイルの終わりに達しました。",
         "ディスクに十分な空き領域がありません。",
+        "I/O デバイス エラーが発生したため、要求を実行できませんでした。",
         "エラー %u。",
     },
 };

@@ -12,12 +12,15 @@ enum class BrokenFile : uint8_t {
     kSettingsReset,             // the path the unreadable settings file was kept at
     kSettingsResetKeptEarlier,  // the path an earlier unreadable file is kept at
     kVoice,                     // the voice's name, the decoder's own words
-    // A system flag file that could not be read was replaced by a new one:
-    // the file's name, the name it is kept at (or an earlier one is).
+    // A damaged system flag file was replaced by a new one: the file's
+    // name, the name the damaged one is kept at.
     kSystemFlagFileRebuilt,
-    kSystemFlagFileRebuiltKeptEarlier,
+    // A system flag file that could not be read was left as it is: what
+    // went wrong (kFileNotRead's text).
+    kSystemFlagFileUnread,
     kSaveFailed,      // why: one of the texts here, or a rename's message
     kFileNotWritten,  // the file's name, the system's words
+    kFileNotRead,     // the file's name, the system's words
 };
 
 const char* BrokenFileFormat(BrokenFile what, int32_t language);
@@ -28,9 +31,12 @@ const char* BrokenFileFormat(BrokenFile what, int32_t language);
 enum class FileError : uint8_t {
     kFileNotFound,
     kPathNotFound,
+    kTooManyOpenFiles,
     kAccessDenied,
     kSharingViolation,
+    kEndOfFile,
     kDiskFull,
+    kIoDevice,
     kOther,
 };
 

@@ -1,6 +1,7 @@
 #include "core/file.h"
 
 #include <atomic>
+#include <utility>
 
 #include "platform/sync.h"
 
@@ -14,7 +15,25 @@ constinit CCriticalSection DisplayListLock;
 namespace {
 std::atomic<bool> g_undeclaredChange{true};
 thread_local int t_declaredDepth = 0;
+
+// The failing reads a test asked for (SetReadFailureForTesting).
+std::atomic<bool> g_readFailureSet{false};
+std::mutex g_readFailureLock;
+std::function<uint32_t(const std::string&)> g_readFailure;
+
+// The error a test makes a read of the path fail with; 0 for none.
+uint32_t InjectedReadFailure(const CStringUTF8& path) {
+    if (!g_readFailureSet.load(std::memory_order_acquire)) return 0;
+    std::lock_guard<std::mutex> lock(g_readFailureLock);
+    return g_readFailure ? g_readFailure(path.Str()) : 0;
+}
 }  // namespace
+
+void SetReadFailureForTesting(std::function<uint32_t(const std::string& path)> fail) {
+    std::lock_guard<std::mutex> lock(g_readFailureLock);
+    g_readFailure = std::move(fail);
+    g_readFailureSet.store(static_cast<bool>(g_readFailure), std::memory_order_release);
+}
 
 void CRenderLock::Leave() {
     // Marked before the lock is let go: whoever composes next under the
@@ -156,9 +175,16 @@ bool ReadWholeFile(const CStringUTF8& path, std::string& out) {
     if (!f.OpenRead(path)) return false;
     uint32_t size = f.GetSize();
     if (size == 0xFFFFFFFFu || f.SizeHigh() != 0) return false;
+    if (const uint32_t error = InjectedReadFailure(path)) {
+        plat::SetLastError(error);
+        return false;
+    }
     out.resize(size);
     if (size == 0) return true;
-    if (!f.ReadExact(out.data(), size)) {
+    const bool read = f.Read(out.data(), size);
+    if (!read || f.Transferred() != size) {
+        // A file cut short while it was read says so.
+        if (read) plat::SetLastError(plat::kErrorHandleEof);
         out.clear();
         return false;
     }

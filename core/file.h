@@ -1,7 +1,9 @@
 // Files, locks and events: thin wrappers every subsystem uses.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <string>
 
 #include "core/string.h"
 #include "platform/file.h"
@@ -47,12 +49,18 @@ private:
 // and renamed over the old file, and the folder is flushed. False (and the
 // old file kept) on any failure.
 bool WriteFileAtomically(const CStringUTF8& path, const void* data, uint32_t size);
-// Reads a whole file; false when it cannot be opened or read completely.
+// Reads a whole file; false when it cannot be opened or read completely
+// (plat::LastError says why).
 bool ReadWholeFile(const CStringUTF8& path, std::string& out);
 // A file of a folder as the player finds it beside the game: the folder's own
 // name and the file's ("Save/FLAG000"); the file's name alone when the folder
 // has none.
 CStringUTF8 ShownPath(const CStringUTF8& folder, const CStringUTF8& path);
+// For tests, which cannot make a file unreadable by its permissions when they
+// run as root: while set, a whole-file read of a path for which `fail` gives
+// an error number opens the file and then fails with that error, as a read
+// from a failing disk would. Null to read as usual again.
+void SetReadFailureForTesting(std::function<uint32_t(const std::string& path)> fail);
 
 class ICriticalSection {
 public:

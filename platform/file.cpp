@@ -45,6 +45,11 @@ uint32_t FromErrno(int e) {
             return kErrorSharingViolation;
         case EBADF:
             return kErrorInvalidHandle;
+        case EMFILE:
+        case ENFILE:
+            return kErrorTooManyOpenFiles;
+        case EIO:
+            return kErrorIoDevice;
         default:
             return kErrorInvalidParameter;
     }

@@ -12,6 +12,7 @@ enum : uint32_t {
     kErrorSuccess = 0,
     kErrorFileNotFound = 2,
     kErrorPathNotFound = 3,
+    kErrorTooManyOpenFiles = 4,
     kErrorAccessDenied = 5,
     kErrorInvalidHandle = 6,
     kErrorSharingViolation = 32,
@@ -19,6 +20,7 @@ enum : uint32_t {
     kErrorFileExists = 80,
     kErrorInvalidParameter = 87,
     kErrorDiskFull = 112,
+    kErrorIoDevice = 1117,
     kErrorUserMappedFile = 1224,
 };
 

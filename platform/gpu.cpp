@@ -108,10 +108,6 @@ PixelBuffer::~PixelBuffer() {
     FreeZeroed(block_, blockBytes_);
 }
 
-void PixelBuffer::ZeroAndRelease() {
-    plat::ZeroAndRelease(data_, size_ * sizeof(uint32_t));
-}
-
 void PixelBuffer::Prepare(size_t pixels, int count) {
     PreparedStores& p = Prepared();
     std::lock_guard<std::mutex> guard(p.lock);

@@ -85,10 +85,6 @@ public:
     size_t size() const { return size_; }
     uint32_t* begin() { return data_; }
     uint32_t* end() { return data_ + size_; }
-    // Sets every pixel to zero and gives the store's pages back to the
-    // system: a kept picture whose contents are drawn afresh before its next
-    // use then costs no memory until it is drawn on again.
-    void ZeroAndRelease();
 
     // Makes `count` stores of `pixels` pixels on a thread of its own and
     // writes every page of them once (once a process; later calls do

@@ -293,16 +293,6 @@ void CSpriteTexture::FadeRows::Fill(int y, int x, int n, uint32_t* out) const {
     }
 }
 
-void CSpriteTexture::KeepDrawnFade() {
-    fadeDrawn_ = false;
-    const RECT& r = fadeRows_.area;
-    if (fadeRows_.opacity > 0 && r.right > r.left && r.bottom > r.top)
-        fadeRows_.layer->BltCrossFade(r.left, r.top, r.right - r.left, r.bottom - r.top,
-                                      fadeRows_.source, r.left, r.top, fadeRows_.opacity,
-                                      fadeRows_.layer);
-    fadeRows_.opacity = 0;
-}
-
 void CSpriteTexture::CopyFrom(CSpriteTexture* other) {
     if (other == nullptr) return;
     DropTexture();
@@ -438,13 +428,6 @@ void CSpriteTexture::StepEnded(uint32_t flags) {
         fadeRows_.opacity = 0;
     }
     CSpriteLayer::StepEnded(flags);
-}
-
-void CSpriteTexture::StepReversed(uint32_t flags) {
-    // Turned back, the fade goes on from the frame shown, written into the
-    // layer, with a copy of it as the base.
-    if (fadeDrawn_ && (flags & kStepCrossFade)) KeepDrawnFade();
-    CSpriteLayer::StepReversed(flags);
 }
 
 // ---- the layer face -------------------------------------------------------------

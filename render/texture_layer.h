@@ -184,7 +184,6 @@ protected:
     void StepStarted(uint32_t flags, int32_t n) override;
     void StepFrame(uint32_t flags, int32_t i, int32_t n) override;
     void StepEnded(uint32_t flags) override;
-    void StepReversed(uint32_t flags) override;
 
     // The batch's screen position and origin for the current transform;
     // `rows`, when given, makes the texels.
@@ -220,10 +219,6 @@ private:
         RECT area{};
         int32_t opacity = 0;
     };
-    // Writes the frame shown into the layer (the old picture gone) and ends
-    // the drawn cross-fade.
-    void KeepDrawnFade();
-
     bool fadeWhenDrawn_ = false;
     bool fadeDrawn_ = false;  // a cross-fade runs blended as drawn
     FadeRows fadeRows_;       // its last frame that changed the picture (opacity 0: none)

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/document.h"
+#include "app/screen_manager.h"
 #include "core/broken_file_text.h"
 #include "core/config.h"
 #include "core/file.h"
@@ -17,6 +18,7 @@
 #include "script/lib/func_flag.h"
 #include "script/lib/func_save.h"
 #include "script/lib/save_path.h"
+#include "script/script_manager.h"
 #include "script/flag.h"
 #include "script/value_table.h"
 
@@ -24,7 +26,8 @@ namespace {
 
 // The suffix of a new file while it is written beside the one it replaces.
 const char kStagedSuffix[] = ".new";
-// The suffix a system flag file that cannot be read is kept under.
+// The suffix a damaged system flag file is kept under; later ones add a
+// number (".bad.2", ".bad.3", ...).
 const char kKeptSuffix[] = ".bad";
 
 // The file name of a path in the save folder.
@@ -98,6 +101,24 @@ CStringUTF8 ISaveLoad::NotWritten(const CStringUTF8& path) const {
                                Shown(path).c_str(), LastFileErrorText(document_->language).c_str());
 }
 
+ISaveLoad::SYSTEM_FILE ISaveLoad::ReadSystemFile(const CStringUTF8& path, std::string& bytes,
+                                                 FLAG_OBJECT& out, CStringUTF8& why) const {
+    if (!ReadWholeFile(path, bytes)) {
+        const CStringUTF8 reason = LastFileErrorText(document_->language);
+        why = MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotRead, document_->language),
+                                  Shown(path).c_str(), reason.c_str());
+        return kSystemUnread;
+    }
+    if (!ParseFlagObject(bytes, out)) {
+        why = MakeFormattedString(BrokenFileFormat(BrokenFile::kFlagFile, document_->language),
+                                  Shown(path).c_str());
+        return kSystemDamaged;
+    }
+    // Read whole: a later failure is told again.
+    document_->brokenFiles.erase(path.Str());
+    return kSystemRead;
+}
+
 void ISaveLoad::TellSaveFailed(const CStringUTF8& why) {
     ShowMessageBox(
         0, MakeFormattedString(BrokenFileFormat(BrokenFile::kSaveFailed, document_->language),
@@ -150,18 +171,20 @@ bool ISaveLoad::LoadTable(CStringUTF8* why) {
         return false;
     }
     // A fresh install has no system flag file and so no saves yet.
-    if (!plat::PathExists(FlagFilePath(0).Str())) {
+    const CStringUTF8 path = FlagFilePath(0);
+    if (!plat::PathExists(path.Str())) {
         std::memset(table, 0, kSaveSlotTableSize);
         return true;
     }
-    CFuncFlag flags(*document_);
-    CStringUTF8 held;
-    if (why != nullptr) flags.HoldReports(&held);
+    std::string bytes;
     FLAG_OBJECT system;
-    if (!flags.LoadFlagFile(0, &system)) {
+    CStringUTF8 text;
+    if (ReadSystemFile(path, bytes, system, text) != kSystemRead) {
+        // Shown once a run, as the flag library names such a file.
         if (why != nullptr)
-            *why = MakeFormattedString(BrokenFileFormat(BrokenFile::kFlagFile, document_->language),
-                                       Shown(FlagFilePath(0)).c_str());
+            *why = text;
+        else if (document_->brokenFiles.insert(path.Str()).second)
+            ShowMessageBox(0, text);
         return false;
     }
     if (system.flagBuffer.size() < kSaveSlotTableSize) {
@@ -215,16 +238,13 @@ bool ISaveLoad::CommitWithSystemFile(CFolderChange& change, CFuncFlag& flags,
     RemoveFile(staged);
     bool ok = true;
     if (plat::PathExists(system.Str())) {
-        // A broken system file is left alone: what it holds cannot be
-        // carried over.
+        // A system file that cannot be read or is damaged is left alone:
+        // what it holds cannot be carried over.
         FLAG_OBJECT check;
         std::string bytes;
-        if (!flags.LoadFlagFile(0, &check)) {
-            why = MakeFormattedString(BrokenFileFormat(BrokenFile::kFlagFile, document_->language),
-                                      Shown(system).c_str());
+        if (ReadSystemFile(system, bytes, check, why) != kSystemRead) {
             ok = false;
-        } else if (!ReadWholeFile(system, bytes) ||
-                   !WriteFileAtomically(staged, bytes.data(),
+        } else if (!WriteFileAtomically(staged, bytes.data(),
                                         static_cast<uint32_t>(bytes.size()))) {
             why = NotWritten(staged);
             ok = false;
@@ -449,7 +469,7 @@ void ISaveLoad::InitialiseSaveData() {
         ShowMessageBox(0, why);
 }
 
-// ---- a system flag file that cannot be read ------------------------------------------------
+// ---- a damaged system flag file ------------------------------------------------------------
 
 void ISaveLoad::RepairSystemFlagFiles() {
     for (bool special : {false, true}) RepairSystemFlagFile(special);
@@ -459,8 +479,24 @@ bool ISaveLoad::RepairSystemFlagFile(bool special) {
     const CStringUTF8 path = BuildFlagFilePath(*document_, 0, special);
     if (!plat::PathExists(path.Str()) || plat::IsDirectory(path.Str())) return false;
     std::string bytes;
-    FLAG_OBJECT unread;
-    if (ReadWholeFile(path, bytes) && ParseFlagObject(bytes, unread)) return false;
+    FLAG_OBJECT damaged;
+    CStringUTF8 why;
+    switch (ReadSystemFile(path, bytes, damaged, why)) {
+        case kSystemRead:
+            return false;
+        case kSystemUnread:
+            // What it holds may well be whole (another process holds it, a
+            // disk error): it stays as it is, and saves refuse until it reads.
+            // Told here once: the scripts' reads of it say no more.
+            document_->brokenFiles.insert(path.Str());
+            ShowMessageBox(
+                0, MakeFormattedString(
+                       BrokenFileFormat(BrokenFile::kSystemFlagFileUnread, document_->language),
+                       why.c_str()));
+            return false;
+        case kSystemDamaged:
+            break;
+    }
 
     // Each series is listed up to its last slot whose flag file and script
     // state read whole. A slot before it that does not read stays listed
@@ -517,15 +553,17 @@ bool ISaveLoad::RepairSystemFlagFile(bool special) {
     fresh.byteFlags[kFlagQuickSaveExists] = quick.used ? 1 : 0;
     fresh.byteFlags[kFlagContinue] = continueSlot != 0 ? 1 : 0;
 
-    // The unread file goes aside and the new one in as one change.
+    // The damaged file goes aside, under a name no kept file has, and the
+    // new one in as one change.
     const CStringUTF8 staged = path + kStagedSuffix;
-    const CStringUTF8 kept = path + kKeptSuffix;
-    const bool keep = !plat::PathExists(kept.Str());
+    CStringUTF8 kept = path + kKeptSuffix;
+    for (uint32_t n = 2; plat::PathExists(kept.Str()); ++n)
+        kept = MakeFormattedString("%s%s.%u", path.c_str(), kKeptSuffix, n);
     RemoveFile(staged);
     bool ok = ::SaveFlagFile(staged, fresh);
     if (ok) {
         CFolderChange change(document_->saveFolder);
-        if (keep) change.Move(FileName(path), FileName(kept));
+        change.Move(FileName(path), FileName(kept));
         change.Put(FileName(staged), FileName(path));
         ok = change.Commit();
     }
@@ -537,9 +575,7 @@ bool ISaveLoad::RepairSystemFlagFile(bool special) {
         return false;
     }
     ShowMessageBox(0, MakeFormattedString(
-                          BrokenFileFormat(keep ? BrokenFile::kSystemFlagFileRebuilt
-                                                : BrokenFile::kSystemFlagFileRebuiltKeptEarlier,
-                                           document_->language),
+                          BrokenFileFormat(BrokenFile::kSystemFlagFileRebuilt, document_->language),
                           Shown(path).c_str(), Shown(kept).c_str()));
     return true;
 }
@@ -593,7 +629,7 @@ void ISaveLoad::ReportBrokenSlot(uint32_t n) {
     ShowMessageBox(0, BrokenSlotMessage(document_->language, n));
 }
 
-bool ISaveLoad::LoadSlot(uint32_t n, bool restoreQuickFlag) {
+bool ISaveLoad::LoadSlot(uint32_t n, bool quickLoad) {
     // Checked before anything changes: a broken slot leaves the game as it
     // is instead of restarting it with half a save.
     if (!SlotReadable(n)) {
@@ -605,10 +641,15 @@ bool ISaveLoad::LoadSlot(uint32_t n, bool restoreQuickFlag) {
     flags.ApplyLoaded(0, nullptr);
     save.ReadSaveData(n);
     flags.LoadFlagFile(n, nullptr);
-    if (restoreQuickFlag)
-        flags.LoadRange(IFuncFlag::kByteFlags, 0, kFlagQuickSaveExists, 1);
-    else
-        flags.LoadRange(IFuncFlag::kValues, 0, kValueRestoredOnLoad, 1);
+    // What the bar and the title offer follows the saves on disk, not the
+    // slot's copy of the flags: a quick save made after this save is still
+    // there to load.
+    flags.LoadRange(IFuncFlag::kByteFlags, 0, kFlagSaveExists, kFlagContinue - kFlagSaveExists + 1);
+    if (!quickLoad) flags.LoadRange(IFuncFlag::kValues, 0, kValueRestoredOnLoad, 1);
     SetConfigOneMes(0);
+    // The loaded game is shown alone: nothing of the play it replaces stays
+    // in the backlog or on the message window's page.
+    scriptManager_->log.Forget();
+    if (IScreenMessageWindow* window = screenManager_->GetMessageWindow()) window->ForgetPage();
     throw kDocRestore;
 }

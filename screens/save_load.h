@@ -153,16 +153,19 @@ public:
     uint16_t GetLastSaveSlot() const;
     uint16_t GetContinueSlot() const;
     // Copies the table from the system flag file into the live store; false
-    // when the file cannot be read or the store has no table: shown, or
-    // told in `why` when it is given.
+    // when the file cannot be read, is damaged or the store has no table:
+    // told in `why` when it is given, else shown (a file once a run).
     bool LoadTable(CStringUTF8* why = nullptr);
     // At start: the system flag file of each save set ("FLAG000" and
-    // "SP_FLAG000") that is there but cannot be read is kept aside as
-    // "<name>.bad" (an earlier one is never replaced) and made anew as one
-    // folder change: its table lists each series up to its last slot whose
-    // flag file and script state read whole (time from the slot's files, no
-    // note), with the save flags and tail to match; everything else it kept
-    // starts afresh. One message in the player's language tells it.
+    // "SP_FLAG000") that reads but is damaged is kept aside as "<name>.bad"
+    // (later ones as "<name>.bad.2", "<name>.bad.3" and on; a kept file is
+    // never replaced) and made anew as one folder change: its table lists
+    // each series up to its last slot whose flag file and script state read
+    // whole (time from the slot's files, no note), with the save flags and
+    // tail to match; everything else it kept starts afresh. One that cannot
+    // be read (another process holds it, a disk error) is left as it is, and
+    // saves refuse until it reads. Either is told in one message in the
+    // player's language.
     void RepairSystemFlagFiles();
 
     // Moves the four files of slot `from` (flag file, script state,
@@ -205,12 +208,14 @@ public:
     // Both end by throwing document code 3, unless the slot is broken.
     void QuickLoad();
     void LoadRecordedSlot();
-    // The common load steps for slot n, ending by throwing document code 3;
-    // `restoreQuickFlag` restores byte flag 4009 from the system flag file,
-    // else general value 57. A slot whose files do not read is not loaded:
-    // one message in the player's language names it, nothing changes and
-    // false returns.
-    bool LoadSlot(uint32_t n, bool restoreQuickFlag);
+    // The common load steps for slot n, ending by throwing document code 3.
+    // Byte flags 4008 to 4010 come from the system flag file (the slot's copy
+    // knows nothing of the saves made after it), and general value 57 too
+    // unless `quickLoad`. The backlog and the message window's page of the
+    // play left behind are forgotten. A slot whose files do not read is not
+    // loaded: one message in the player's language names it, nothing changes
+    // and false returns.
+    bool LoadSlot(uint32_t n, bool quickLoad);
     // Whether slot n's flag file and script state exist and read whole.
     bool SlotReadable(uint32_t n) const;
     // Shows the message of a broken slot n.
@@ -266,13 +271,20 @@ private:
     // Makes the change together with a new system flag file: the file is
     // copied beside itself, the flag library object's slot 0 is pointed at
     // the copy, `write` stores into it what the change touches, and the copy
-    // is put in place with the change. False when the file is broken or a
-    // step fails: nothing changed, the copy removed, and `why` says what
-    // went wrong (the flag library's own reports are held meanwhile).
+    // is put in place with the change. False when the file cannot be read,
+    // is damaged or a step fails: nothing changed, the copy removed, and
+    // `why` says what went wrong (the flag library's own reports are held
+    // meanwhile).
     bool CommitWithSystemFile(CFolderChange& change, CFuncFlag& flags,
                               const std::function<bool()>& write, CStringUTF8& why);
     // The one message of a save that wrote nothing.
     void TellSaveFailed(const CStringUTF8& why);
+    // Reads a system flag file whole into `bytes` and `out`. When it cannot,
+    // `why` tells the player what happened, naming the file as they find
+    // it: it could not be read (with the system's words) or it is damaged.
+    enum SYSTEM_FILE { kSystemRead, kSystemUnread, kSystemDamaged };
+    SYSTEM_FILE ReadSystemFile(const CStringUTF8& path, std::string& bytes, FLAG_OBJECT& out,
+                               CStringUTF8& why) const;
     // Slot files named as the player finds them ("Save/FLAG001").
     CStringUTF8 Shown(const CStringUTF8& path) const;
     // A file that could not be written, with the system's words.

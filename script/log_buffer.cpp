@@ -74,3 +74,11 @@ void CLogBuffer::Append(size_t n) {
         throw CExecException("Failed to create the log Buffer");
     }
 }
+
+void CLogBuffer::Forget() {
+    // Each entry afresh, so that the copies of the store the messages kept go
+    // with them.
+    for (std::unique_ptr<LOG_ENTRY>& entry : entries)
+        if (entry) *entry = LOG_ENTRY();
+    cursor = 0;
+}

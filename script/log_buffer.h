@@ -87,4 +87,7 @@ public:
     // Appends n empty entries; throws "Failed to create the log Buffer" when
     // one cannot be made.
     void Append(size_t n);
+    // Forgets every message, as a fresh log of the same number of entries: a
+    // loaded game starts with a backlog of its own.
+    void Forget();
 };

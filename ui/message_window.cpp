@@ -181,6 +181,12 @@ void CMesWnd::ClearText() {
     }
 }
 
+void CMesWnd::ForgetPage() {
+    displaying = 0;
+    clearOnOpen = 1;
+    ClearText();
+}
+
 void CMesWnd::HideNow() {
     {
         CLockGuard render(RenderLock);

@@ -115,6 +115,10 @@ public:
     // window and its buttons hidden at once.
     void ClearText();
     void HideNow();
+    // A load replaces the game: the text part (the page and its name plate)
+    // is cleared, a page left half revealed is dropped, and the next page
+    // opens on a clear text part.
+    void ForgetPage();
 
     // The auto-mode wait after the page opens, for a page of `count`
     // characters at the auto speed (0.0 to 1.0).
@@ -219,6 +223,7 @@ public:
     }
     void ClearText() override { window.ClearText(); }
     void HideNow() override { window.HideNow(); }
+    void ForgetPage() override { window.ForgetPage(); }
 
     CMesWnd window;
 };

@@ -52,6 +52,40 @@ void Free(CSpriteLayer*& sprite) {
     sprite = nullptr;
 }
 
+// Backlog recording off for one label's run, the game's bit put back on every
+// way out: a normal return and any error thrown from the run (a broken
+// archive entry, no memory). Only a document code is let through untouched
+// (Keep): it comes from a load or a return to the title served inside the
+// run, and the store then holds the bit as that game has it.
+class RecordingOff {
+public:
+    explicit RecordingOff(FLAG_OBJECT& store)
+        : store_(store), recording_((store.SystemFlags() & kSysFlagRecord) != 0) {
+        store_.ClearSystemFlagBits(kSysFlagRecord);
+    }
+    ~RecordingOff() {
+        if (recording_) store_.SetSystemFlagBits(kSysFlagRecord);
+    }
+    void Keep() { recording_ = false; }
+    RecordingOff(const RecordingOff&) = delete;
+    RecordingOff& operator=(const RecordingOff&) = delete;
+
+private:
+    FLAG_OBJECT& store_;
+    bool recording_;
+};
+
+template <class Run>
+auto WithoutRecording(FLAG_OBJECT& store, Run run) {
+    RecordingOff off(store);
+    try {
+        return run();
+    } catch (tagDOCUMENT_CODE) {
+        off.Keep();
+        throw;
+    }
+}
+
 }  // namespace
 
 CNormalSelect::CNormalSelect() {
@@ -161,22 +195,13 @@ SCRIPT_VALUE& CNormalSelect::Run(SCRIPT_VALUE& out) {
 // The labels' scripts are no page of the story: nothing they show goes into
 // the backlog (nor into the page the script writes next). Recording is off
 // only while one runs, so a save made while the choice is open (the auto
-// save before it, the save screen) keeps the game's recording bit. A
-// document code thrown out of a run (a load served inside it) leaves the bit
-// as the loaded game has it.
+// save before it, the save screen) keeps the game's recording bit.
 void CNormalSelect::CallScript(const std::vector<uint8_t>& code) {
-    const bool recording = TestSystemFlag(kSysFlagRecord);
-    ClearSystemFlag(kSysFlagRecord);
-    CMesButton::CallScript(code);
-    if (recording) SetSystemFlag(kSysFlagRecord);
+    WithoutRecording(*variables_, [&] { CMesButton::CallScript(code); });
 }
 
 int32_t CNormalSelect::CallScriptResult(const std::vector<uint8_t>& code) {
-    const bool recording = TestSystemFlag(kSysFlagRecord);
-    ClearSystemFlag(kSysFlagRecord);
-    const int32_t total = CMesButton::CallScriptResult(code);
-    if (recording) SetSystemFlag(kSysFlagRecord);
-    return total;
+    return WithoutRecording(*variables_, [&] { return CMesButton::CallScriptResult(code); });
 }
 
 void CNormalSelect::ApplyContinueSettings() {

@@ -66,17 +66,22 @@ void CFuncExec::PlayBgm(CScriptDocument& doc, const CStringUTF8& fileName) {
     FLAG_OBJECT& store = doc.variables;
     const bool hasWord = kWordFlagCurrentTrack < store.wordFlags.size();
     const uint16_t before = hasWord ? store.wordFlags[kWordFlagCurrentTrack] : 0;
+    uint16_t track = 0;
     for (int32_t n = 0; n < kBgmTracks; ++n) {
         if (name != kBgmTable[n]) continue;
-        if (hasWord) store.wordFlags[kWordFlagCurrentTrack] = static_cast<uint16_t>(n + 1);
+        track = static_cast<uint16_t>(n + 1);
+        if (hasWord) store.wordFlags[kWordFlagCurrentTrack] = track;
         SetByteFlag(store, kFlagMusicHeard + static_cast<uint32_t>(n));
         break;
     }
     SetByteFlag(store, kFlagMusicRequested);
-    if (hasWord && store.wordFlags[kWordFlagCurrentTrack] != before) {
-        CFuncMusic music(doc);
-        music.Play(name, 0, 1);
-    }
+    if (!hasWord || track == 0) return;
+    // The current track is left alone while it sounds. The word stays when
+    // the music channel is stopped or faded out (a scene's end, the title),
+    // so asking for the same track then, as a replayed scene does, starts it.
+    CFuncMusic music(doc);
+    IWaveManager* channel = music.GetManager(0);
+    if (channel != nullptr && (track != before || !channel->IsPlaying())) music.Play(name, 0, 1);
 }
 
 void CFuncExec::Execute(CScript&) {

@@ -29,8 +29,8 @@ public:
     static const char* BgmTrackName(int32_t track);
     // Starts background music by name: a name of the track table (any case)
     // becomes the current track (word flag 0, 1-based) and is marked heard;
-    // flag 4015 records the request. Only a track that was not current
-    // already is started, on music channel 0 at the music volume.
+    // flag 4015 records the request. A track is started, on music channel 0
+    // at the music volume, unless it is the current one and still plays.
     static void PlayBgm(CScriptDocument& doc, const CStringUTF8& fileName);
     // General value 54: while set, the next auto save is skipped (and the
     // value cleared).

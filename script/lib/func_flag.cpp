@@ -49,11 +49,28 @@ CStringUTF8 IFuncFlag::PathOf(uint32_t slot) const {
                                                          : BuildFlagFilePath(doc_, slot);
 }
 
+bool IFuncFlag::IsMissing() {
+    const uint32_t error = plat::LastError();
+    return error == plat::kErrorFileNotFound || error == plat::kErrorPathNotFound;
+}
+
+void IFuncFlag::ReportUnread(const CStringUTF8& path) {
+    // Named once, as a broken file is.
+    const CStringUTF8 reason = LastFileErrorText(PlayerLanguage());
+    if (ReportsHeld() || doc_.brokenFiles.insert(path.Str()).second)
+        ReportError(
+            MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotRead, PlayerLanguage()),
+                                path.c_str(), reason.c_str()));
+}
+
 int IFuncFlag::LoadFlagFile(uint32_t slot, FLAG_OBJECT* target) {
     const CStringUTF8 path = PathOf(slot);
     std::string bytes;
     if (!ReadWholeFile(path, bytes)) {
-        ReportError(MakeFormattedString("%s が存在しません", path.c_str()));
+        if (IsMissing())
+            ReportError(MakeFormattedString("%s が存在しません", path.c_str()));
+        else
+            ReportUnread(path);
         return 0;
     }
     if (!ParseFlagObject(bytes, target ? *target : store_)) {
@@ -83,6 +100,13 @@ IFuncFlag::READ_RESULT IFuncFlag::ReadForUpdate(uint32_t slot, const FLAG_OBJECT
     const CStringUTF8 path = PathOf(slot);
     std::string bytes;
     if (!ReadWholeFile(path, bytes)) {
+        // Only a file that is not there starts afresh: one that is there but
+        // cannot be read (another process holds it, a disk error) keeps what
+        // it holds.
+        if (!IsMissing()) {
+            ReportUnread(path);
+            return kUnread;
+        }
         out = ZeroedLike(shape);
         return kMissing;
     }
@@ -115,7 +139,7 @@ bool IFuncFlag::SaveRange(RANGE_ARRAY array, uint32_t slot, int32_t first, int32
         return false;
     }
     FLAG_OBJECT file;
-    if (ReadForUpdate(slot, store_, file) == kBroken) return false;
+    if (!Updatable(ReadForUpdate(slot, store_, file))) return false;
     bool inside = true;
     WithArrays(array, store_, file, [&](auto& live, auto& stored) {
         for (int64_t i = 0; i < count; ++i) {
@@ -135,7 +159,7 @@ bool IFuncFlag::SaveRange(RANGE_ARRAY array, uint32_t slot, int32_t first, int32
 int IFuncFlag::ApplyLoaded(uint32_t slot, const FLAG_OBJECT* source) {
     const FLAG_OBJECT& src = source ? *source : store_;
     FLAG_OBJECT file;
-    if (ReadForUpdate(slot, src, file) == kBroken) return 0;
+    if (!Updatable(ReadForUpdate(slot, src, file))) return 0;
     for (size_t i = 0; i < file.byteFlags.size(); ++i) {
         if (i >= src.byteFlags.size()) {
             ReportError(kWritePast);
@@ -149,7 +173,7 @@ int IFuncFlag::ApplyLoaded(uint32_t slot, const FLAG_OBJECT* source) {
 int CFuncFlag::ApplyLoaded(uint32_t slot, const FLAG_OBJECT* source) {
     const FLAG_OBJECT& src = source ? *source : store_;
     FLAG_OBJECT file;
-    if (ReadForUpdate(slot, src, file) == kBroken) return 0;
+    if (!Updatable(ReadForUpdate(slot, src, file))) return 0;
     if (file.byteFlags.size() < src.byteFlags.size()) file.byteFlags.resize(src.byteFlags.size());
     for (size_t i = 0; i < src.byteFlags.size(); ++i)
         file.byteFlags[i] = std::max(file.byteFlags[i], src.byteFlags[i]);

@@ -17,7 +17,8 @@ public:
     void Execute(CScript& script) override;
 
     // Reads the slot's file into the target (null: the live store). 1 when
-    // read; 0 when the file is missing or broken (reported, target unchanged).
+    // read; 0 when the file is missing, cannot be read or is broken
+    // (reported, target unchanged).
     virtual int LoadFlagFile(uint32_t slot, FLAG_OBJECT* target);
     // Merges the source's byte flags (null: the live store) into the slot's
     // file by maximum. 1 when the file was written.
@@ -48,11 +49,19 @@ public:
     }
 
 protected:
-    enum READ_RESULT { kRead, kMissing, kBroken };
+    enum READ_RESULT { kRead, kMissing, kUnread, kBroken };
     // Reads a slot's file for a change and a rewrite. A missing file (a slot
     // or system file written for the first time) gives a zeroed store shaped
-    // like the given one; a broken file is reported and must not be rewritten.
+    // like the given one; a file that cannot be read or is broken is
+    // reported and must not be rewritten.
     READ_RESULT ReadForUpdate(uint32_t slot, const FLAG_OBJECT& shape, FLAG_OBJECT& out);
+    static bool Updatable(READ_RESULT read) { return read == kRead || read == kMissing; }
+    // Whether the last failed read found no file (rather than one it could
+    // not read).
+    static bool IsMissing();
+    // A file that is there but could not be read, with the system's words;
+    // named once as ReportBroken does.
+    void ReportUnread(const CStringUTF8& path);
     // A file that cannot be read as a flag file is named once, however often
     // the scripts read it, until it has been read whole again.
     void ReportBroken(const CStringUTF8& path);

@@ -61,12 +61,18 @@ CStringUTF8 LastFileErrorText(int32_t language) {
             return FileErrorFormat(FileError::kFileNotFound, language);
         case plat::kErrorPathNotFound:
             return FileErrorFormat(FileError::kPathNotFound, language);
+        case plat::kErrorTooManyOpenFiles:
+            return FileErrorFormat(FileError::kTooManyOpenFiles, language);
         case plat::kErrorAccessDenied:
             return FileErrorFormat(FileError::kAccessDenied, language);
         case plat::kErrorSharingViolation:
             return FileErrorFormat(FileError::kSharingViolation, language);
+        case plat::kErrorHandleEof:
+            return FileErrorFormat(FileError::kEndOfFile, language);
         case plat::kErrorDiskFull:
             return FileErrorFormat(FileError::kDiskFull, language);
+        case plat::kErrorIoDevice:
+            return FileErrorFormat(FileError::kIoDevice, language);
         default:
             return MakeFormattedString(FileErrorFormat(FileError::kOther, language), e);
     }

@@ -49,7 +49,8 @@ public:
     VALUE_TABLE checkpointTable;  // the copy taken at the last checkpoint
     std::vector<LOCAL_FRAME> localFrames;
     TEXT_MEASURE measure;
-    // The files whose damage has been reported this run (by path).
+    // The files whose damage or read failure has been reported this run, or
+    // told at the start (by path), until they read whole again.
     std::set<std::string> brokenFiles;
 
     std::shared_ptr<CScript> currentScript;

@@ -28,9 +28,10 @@ TEST(BrokenFileText, EveryLanguageTakesTheSameArguments) {
                                 BrokenFile::kSettingsResetKeptEarlier,
                                 BrokenFile::kVoice,
                                 BrokenFile::kSystemFlagFileRebuilt,
-                                BrokenFile::kSystemFlagFileRebuiltKeptEarlier,
+                                BrokenFile::kSystemFlagFileUnread,
                                 BrokenFile::kSaveFailed,
-                                BrokenFile::kFileNotWritten};
+                                BrokenFile::kFileNotWritten,
+                                BrokenFile::kFileNotRead};
     for (BrokenFile kind : kinds) {
         const std::string japanese = BrokenFileFormat(kind, 3);
         ASSERT_FALSE(Conversions(japanese).empty()) << japanese;
@@ -45,9 +46,10 @@ TEST(BrokenFileText, EveryLanguageTakesTheSameArguments) {
 // Why a file could not be used reads in every language; only the text of
 // an error without a name of its own takes an argument, its number.
 TEST(BrokenFileText, FileErrorsInEveryLanguage) {
-    const FileError kinds[] = {FileError::kFileNotFound, FileError::kPathNotFound,
-                               FileError::kAccessDenied, FileError::kSharingViolation,
-                               FileError::kDiskFull,     FileError::kOther};
+    const FileError kinds[] = {
+        FileError::kFileNotFound, FileError::kPathNotFound,     FileError::kTooManyOpenFiles,
+        FileError::kAccessDenied, FileError::kSharingViolation, FileError::kEndOfFile,
+        FileError::kDiskFull,     FileError::kIoDevice,         FileError::kOther};
     for (FileError kind : kinds) {
         const std::vector<std::string> expected =
             kind == FileError::kOther ? std::vector<std::string>{"%u"} : std::vector<std::string>{};

@@ -220,12 +220,14 @@ deadline_in() {
 
 # Saves a screenshot of window $1 as raw 8-bit RGB in $2, rows $3 and down
 # (0 when not given), read straight from the window dump; sets WIDTH and
-# HEIGHT to the saved picture's size and shot_us to the time the capture
-# began (microseconds). The dump is kept as $work/shot.xwd.
+# HEIGHT to the saved picture's size, shot_us to the time the capture
+# began and shot_end_us to the time it ended (microseconds): what it shows
+# held at some moment in between. The dump is kept as $work/shot.xwd.
 shot() {
     local wid=$1 out=$2 top=${3:-0} size
     shot_us=${EPOCHREALTIME//[!0-9]/}
     xwd -silent -id "$wid" >"$work/shot.xwd" 2>/dev/null || return 1
+    shot_end_us=${EPOCHREALTIME//[!0-9]/}
     size=$("$screenshot" rgb "$work/shot.xwd" "$out" "$top") || return 1
     eval "$size"
 }
@@ -323,17 +325,22 @@ wait_scene() {
 
 # Captures window $1 back to back into $work/burst/N.xwd (N from 1) until
 # $work/burst/stop exists, the program ends or $2 seconds have passed; the
-# time each capture began (microseconds) goes to N.time once its dump is
-# whole, and $work/burst/end marks the end.
+# times each capture began and ended (microseconds) go to N.time once its
+# dump is whole, and $work/burst/end marks the end. While 16 dumps wait to
+# be judged (a loaded machine judges slower than it captures) the next
+# capture waits for one to be taken.
 capture_burst() {
-    local wid=$1 n=0 until began
+    local wid=$1 n=0 until began waiting
     deadline_in until "$2"
+    shopt -s nullglob
     while [[ ! -e $work/burst/stop ]] && kill -0 "$pid" 2>/dev/null; do
+        waiting=("$work"/burst/*.xwd)
+        ((${#waiting[@]} < 16)) || { sleep 0.05; continue; }
         began=${EPOCHREALTIME//[!0-9]/}
         ((began < until)) || break
         n=$((n + 1))
         xwd -silent -id "$wid" >"$work/burst/$n.xwd" 2>/dev/null || break
-        echo "$began" >"$work/burst/$n.part" && mv "$work/burst/$n.part" "$work/burst/$n.time"
+        echo "$began ${EPOCHREALTIME//[!0-9]/}" >"$work/burst/$n.part" && mv "$work/burst/$n.part" "$work/burst/$n.time"
     done
     : >"$work/burst/end"
 }
@@ -342,7 +349,8 @@ capture_burst() {
 # $1 back to back for up to $2 seconds and, while they are taken, judges
 # them in order, each as raw RGB in $work/shot.rgb (rows $3 and down), by
 # the command after them, until it succeeds. That screenshot stays as the
-# last one ($work/shot.xwd, $work/shot.rgb, WIDTH, HEIGHT, shot_us).
+# last one ($work/shot.xwd, $work/shot.rgb, WIDTH, HEIGHT, shot_us,
+# shot_end_us).
 burst_until() {
     local wid=$1 seconds=$2 top=$3 n=1 capturer size
     shift 3
@@ -352,7 +360,7 @@ burst_until() {
     capturer=$!
     while :; do
         if [[ -e $work/burst/$n.time ]]; then
-            shot_us=$(<"$work/burst/$n.time")
+            read -r shot_us shot_end_us <"$work/burst/$n.time"
             mv "$work/burst/$n.xwd" "$work/shot.xwd"
             if size=$("$screenshot" rgb "$work/shot.xwd" "$work/shot.rgb" "$top"); then
                 eval "$size"
@@ -549,6 +557,26 @@ short_press() {
     step "short press at $2,$3"
     sleep 0.3
     xdotool mouseup 1
+}
+
+# Goes on from a rest of window $1 that waits for a click (the script's
+# click wait, which takes a press only once it runs: one pressed and
+# released before the script reaches it is not taken) and whose picture
+# holds until the click is taken. Once the picture is at rest, a short press
+# at x $2, y $3; when the picture has not changed at all $4 seconds after it,
+# the press came before the wait and is made again, until $5 seconds in all.
+click_rest() {
+    local wid=$1 x=$2 y=$3 settle=$4 deadline
+    deadline_in deadline "$5"
+    xdotool mousemove --window "$wid" "$x" "$y"
+    wait_still "$wid" "$5" || return 1
+    mv "$work/still_b.rgb" "$work/rest.rgb"
+    while :; do
+        short_press "$wid" "$x" "$y"
+        until_true "$settle" picture_differs "$wid" "$work/rest.rgb" && return 0
+        ((shot_us < deadline)) || return 1
+        step "the picture did not change: the press came before the click wait"
+    done
 }
 
 # After the title the prologue plays its animations and rests on its first
@@ -875,14 +903,12 @@ broken_save)
     wid=$(wait_window) || fail "the main window did not appear"
     open_load_screen
     row=$(design_to_window 729 170 "$dir" "$wid")
-    sleep 1
-    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    wait_still "$wid" 30 || fail "the load screen never came to rest"
     keep_shot broken_save_row
     player_click "$wid" ${row% *} ${row#* }
     # The box's title bar.
     wait_pixel "$wid" 300 250 "==" 294a7a 20 || fail "no message box was drawn inside the main window"
-    sleep 1
-    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    wait_still "$wid" 30 || fail "the message box never came to rest"
     keep_shot broken_save_message
     xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
     xdotool key Return
@@ -1391,10 +1417,11 @@ choice)
     # A click ends the text page's rest (which follows the 1.5 s the music
     # takes to fade): the page goes long before its fifteen seconds are over,
     # timed from the screenshot that showed it to the first that no longer
-    # did. Each click is held until a screenshot shows the page gone (a
-    # click during the fade is not for the rest), for up to 3 s, then made
-    # again.
-    shown=$shot_us
+    # did (from the end of the one that showed it to the start of the other:
+    # taking a screenshot is slow on a loaded machine). Each click is held
+    # until a screenshot shows the page gone (a click during the fade is not
+    # for the rest), for up to 3 s, then made again.
+    shown=$shot_end_us
     for _ in $(seq 20); do
         player_click "$wid" 480 $((STRIP + 100)) scene_gone "$wid" text
         until_true 2 scene_gone "$wid" text && break
@@ -2211,8 +2238,8 @@ sound_settings)
     xdotool click 1
     wait_pixel "$wid" $leave_x $leave_y != "$(pixel "$work/game.rgb" $leave_x $leave_y "$WIDTH")" 20 ||
         fail "サウンド設定 did not open the sound settings"
-    sleep 1
-    shot "$wid" "$work/settings.rgb" || fail "no screenshot"
+    wait_still "$wid" 30 || fail "the sound settings never came to rest"
+    cp "$work/still_b.rgb" "$work/settings.rgb"
     keep_shot sound_settings
     # The BGM knob (65 %: its centre at design 1117, 183) dragged past the
     # slider's left end: -50 dB.
@@ -2333,8 +2360,9 @@ playthrough)
     read -r l1x l1y < <(at 934 154)
     read -r l2x l2y < <(at 1282 154)
     wait_pixel "$wid" "$sx" "$sy" != 000000 20 || fail "the gallery did not appear"
-    sleep 2
-    shot "$wid" "$work/gallery.rgb" || fail "no screenshot"
+    # Judged once its cross-fade is over.
+    wait_still "$wid" 30 || fail "the gallery never came to rest"
+    cp "$work/still_b.rgb" "$work/gallery.rgb"
     keep_shot play_gallery
     g() { pixel "$work/gallery.rgb" "$1" "$2" "$WIDTH"; }
     [[ $(g "$l1x" "$l1y") == "$(g "$l2x" "$l2y")" ]] || fail "locked entries differ"
@@ -2549,7 +2577,9 @@ fade_black)
     # harbour with the characters' places exchanged; a click closes it again
     # and the first scene comes back behind the black; a click opens it with
     # the screen library's fade of the fade sprite. Each rest waits for a
-    # click and its release, so one quick click goes on by one step.
+    # click and its release, so one quick click goes on by one step. Behind
+    # the black the script still changes the scene before it waits: a click
+    # is made again while the picture shows no change (click_rest).
     make_game_at fade_black fade_black.mes
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
@@ -2557,7 +2587,7 @@ fade_black)
     keep_shot fade_first
     for step in black:closed swapped:opened black:closed_again first:faded; do
         scene=${step%%:*}
-        xdotool mousemove --window "$wid" 480 $((STRIP + 100)) click 1
+        click_rest "$wid" 480 $((STRIP + 100)) 10 60 || fail "no click was taken at the rest before $scene"
         seen=$(wait_scene "$wid" "$scene" 30)
         found=$?
         keep_shot "fade_${step#*:}"
@@ -2592,8 +2622,9 @@ close_box_keeps_sound_settings | term_keeps_sound_settings)
     }
     before=$(nested_value "$dir/Save/config.xml" "$group" Volume)
     [[ -z $before ]] || fail "config.xml already holds a $group volume ($before)"
-    sleep 1
-    shot "$wid" "$work/game.rgb" || fail "no screenshot"
+    # The game's own picture (its first scene at rest) before the menu.
+    wait_still "$wid" 30 || fail "the game's picture never came to rest"
+    cp "$work/still_b.rgb" "$work/game.rgb"
     # The leave button's face (design 1729, 941) tells the page is open; the
     # left end of the slider (design 790) where the knob lands.
     leave_x=864 leave_y=$((STRIP + 470)) end_x=395
@@ -2660,7 +2691,7 @@ broken_flag_file)
     pid=$!
     deadline=$((SECONDS + 30))
     until grep -q "(answered" "$work/text.log" || ((SECONDS > deadline)); do sleep 0.2; done
-    grep -q "フラグファイル Save/FLAG000 を読み込めなかったため、作り直しました。" "$work/text.log" ||
+    grep -q "フラグファイル Save/FLAG000 が壊れていたため、作り直しました。" "$work/text.log" ||
         fail "the message does not name Save/FLAG000"
     grep -q "^Save/FLAG000.bad (answered" "$work/text.log" ||
         fail "the message does not say where the file is kept"
@@ -2681,9 +2712,26 @@ broken_flag_file)
     xdotool key Return
     wid=$(wait_window) || fail "the main window did not appear after the box"
     open_load_screen
-    sleep 1
-    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    # Each tab lists its save again: the first row shown as a used slot's
+    # (design 1200, 170) once the tab shows as the current one (its face at
+    # design 110, 20 as the first tab's was when the screen opened, the
+    # pointer off the tabs).
+    read -r rx ry < <(at 1200 170)
+    wait_pixel "$wid" "$rx" "$ry" == 203858 30 || fail "the normal saves' tab lists no save"
     keep_shot broken_flag_file_load
+    read -r cx cy < <(at 110 20)
+    current=$(pixel "$work/poll.rgb" "$cx" "$cy" "$WIDTH")
+    for tab in 1 2; do
+        read -r cx cy < <(at $((110 + 312 * tab)) 20)
+        for try in 1 2 3; do
+            design_click $((243 + 312 * tab)) 55
+            xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+            wait_pixel "$wid" "$cx" "$cy" == "$current" 10 && break
+        done
+        wait_pixel "$wid" "$cx" "$cy" == "$current" 1 || fail "tab $tab of the load screen did not open"
+        wait_pixel "$wid" "$rx" "$ry" == 203858 30 || fail "tab $tab of the load screen lists no save"
+        keep_shot broken_flag_file_load_tab$tab
+    done
     [[ $(count_windows) == 1 ]] || fail "another message box came"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
@@ -2700,6 +2748,12 @@ choice_auto_save_load)
     # as in a straight play, with the message window, and the second plate
     # (港で船を待つ) leads to the branch's first page, told: its own text, no
     # name on the plate, the prompt of a page without a voice.
+    # Then, from the ending's second page (遥's spoken line), the auto save
+    # loaded once more by the bar: the loaded game alone. The message window
+    # under its plates is the one the load from the title shows (no page and
+    # no name plate of the play left behind), as is the window of the load
+    # from the story's second page; after the choice the backlog holds the
+    # new page only.
     start_story choiceload
     wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole"
     advance_story 1 2
@@ -2723,6 +2777,9 @@ choice_auto_save_load)
         answer_yes || fail "the auto save's row asked nothing"
         seen=$(wait_scene "$wid" choice 30) || { keep_shot "$1_wrong"; fail "the loaded choice is not the straight play's ($seen)"; }
         keep_shot "$1"
+        # Kept at rest, for a look at the message window under the plates.
+        wait_still "$wid" 10 || fail "the loaded choice never came to rest"
+        shot "$wid" "$work/$1.rgb" "$STRIP" || fail "no screenshot"
         # The message window under the plates, as in the straight play: its
         # hide button (design 1872, 823) shows as it showed there.
         read -r hx hy < <(at 1872 823)
@@ -2760,9 +2817,120 @@ choice_auto_save_load)
     skip_movie "$wid"
     open_load_screen choice_load_title_screen
     load_newest_auto_save choice_load_from_title
+    # The message window and the bar under the plates (design y 760 on),
+    # compared with the title load's: the rows above are left out.
+    same_window() {
+        "$screenshot" same "$work/$1.rgb" "$work/choice_load_from_title.rgb" "$WIDTH" 0 0 "$WIDTH" 380
+    }
+    same_window choice_load_from_story ||
+        fail "the message window under the choice loaded from the story's second page is not the title load's"
+    # On to the ending's second page, 遥's: whole once its "！" (cell 11 of
+    # the text's first line, design 660, 880) and her name on the plate
+    # (design 220, 840) show.
+    design_click 960 200
+    read -r ix iy < <(at 660 880)
+    read -r nx ny < <(at 220 840)
+    ending_page2() {
+        kill -0 "$pid" 2>/dev/null || return 0
+        shot "$wid" "$work/shot.rgb" "$STRIP" &&
+            bright_in_box "$work/shot.rgb" "$WIDTH" "$ix" $((iy - STRIP)) $((ix + 20)) $((iy - STRIP + 26)) &&
+            bright_in_box "$work/shot.rgb" "$WIDTH" "$nx" $((ny - STRIP)) $((nx + 20)) $((ny - STRIP + 20))
+    }
+    until_true 30 ending_page2 || { keep_shot choice_ending_page2_missed; fail "the ending's second page was never shown"; }
+    keep_shot choice_ending_page2
+    xdotool mousemove --window "$wid" 480 $((STRIP + 100))
+    for try in 1 2 3; do
+        design_click 496 1040
+        wait_pixel "$wid" "$lx" "$ly" == 142440 10 && break
+    done
+    wait_pixel "$wid" "$lx" "$ly" == 142440 1 ||
+        { keep_shot choice_ending_load_button_wrong; fail "the load button did not open the load screen on the ending's page"; }
+    load_newest_auto_save choice_load_from_ending
+    same_window choice_load_from_ending ||
+        fail "the message window under the choice loaded from the ending still shows the play left behind"
+    # The backlog by the wheel, once it shows (its scroll track empty: no
+    # more pages than its three blocks): the newest page in the bottom block,
+    # nothing in the two above it (the text from design x 150, each block
+    # 312 high from y 21).
+    xdotool mousemove --window "$wid" 480 $((STRIP + 100)) click 4
+    read -r tx ty < <(at 1532 500)
+    wait_pixel "$wid" "$tx" "$ty" == 141c30 15 ||
+        { keep_shot choice_backlog_wrong; fail "the wheel did not open the backlog with one screen of pages"; }
+    wait_still "$wid" 10 || fail "the backlog never came to rest"
+    shot "$wid" "$work/shot.rgb" "$STRIP" || fail "no screenshot"
+    keep_shot choice_backlog_after_load
+    block_ink() {
+        local x0 y0 x1 y1
+        read -r x0 y0 < <(at 150 $((21 + 312 * $1 + 10)))
+        read -r x1 y1 < <(at 1440 $((21 + 312 * $1 + 300)))
+        bright_in_box "$work/shot.rgb" "$WIDTH" "$x0" $((y0 - STRIP)) "$x1" $((y1 - STRIP))
+    }
+    block_ink 2 || fail "the backlog does not show the page after the choice"
+    block_ink 1 && fail "the backlog holds a page from before the load"
+    block_ink 0 && fail "the backlog holds a page from before the load"
     grep -q "message box" "$work/title.log" && fail "a message was shown after the fresh start"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
+unread_flag_file)
+    # Saves of each series (written by save_slot, the sixth argument) beside
+    # a whole system flag file that another process holds locked, so that
+    # the program cannot read it: the start tells it in one box in Japanese
+    # that names Save/FLAG000 with the system's words and says the file is
+    # left as it is; the story's quick save refuses in one box of its own and
+    # moves no slot; nothing is kept aside, and Save/FLAG000 is as it was
+    # once the program has ended (nothing more is told at the end). With the
+    # lock gone the next start says nothing and the quick save lands.
+    slot_tool=$6
+    make_game_at unreadflag story.mes
+    for slot in 1 101 201; do
+        "$slot_tool" "$dir/Save/" $slot "港の夜明け" || fail "the saved game $slot could not be written"
+    done
+    cp "$dir/Save/FLAG000" "$work/FLAG000.whole"
+    cp "$dir/Save/FLAG201" "$work/FLAG201.whole"
+    exec 9<"$dir/Save/FLAG000"
+    flock -x 9 || fail "the system flag file could not be locked"
+    (cd "$dir" && exec ./tavrosel_re 9<&-) >"$work/run.log" 2>&1 &
+    pid=$!
+    boxes() { grep -c "^\[message box\]" "$work/run.log"; }
+    # Until $1 boxes were told, for up to 60 s.
+    wait_boxes() {
+        local deadline=$((SECONDS + 60))
+        until (($(boxes) >= $1)); do
+            ((SECONDS < deadline)) || return 1
+            sleep 0.2
+        done
+    }
+    wait_boxes 1 || fail "the start told nothing"
+    grep -q "Save/FLAG000 を読み込めませんでした。" "$work/run.log" ||
+        fail "the message does not name Save/FLAG000"
+    grep -q "^プロセスはファイルにアクセスできません。別のプロセスが使用中です。\$" \
+        "$work/run.log" || fail "the message does not give the system's words in Japanese"
+    grep -q "^ファイルはそのままにしてあります。" "$work/run.log" ||
+        fail "the message does not say the file is left as it is"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole"
+    design_click 368 1040
+    wait_boxes 2 || fail "the quick save told nothing"
+    grep -q "セーブできませんでした。" "$work/run.log" || fail "the quick save did not say it failed"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status"
+    [[ $(boxes) == 2 ]] || fail "more than two messages were shown"
+    cmp -s "$dir/Save/FLAG000" "$work/FLAG000.whole" || fail "the system flag file changed"
+    cmp -s "$dir/Save/FLAG201" "$work/FLAG201.whole" || fail "the quick save's slot changed"
+    [[ ! -e "$dir/Save/FLAG202" ]] || fail "the refused quick save moved a slot"
+    compgen -G "$dir/Save/FLAG000.bad*" >/dev/null && fail "the whole file was kept aside"
+    exec 9<&-
+    start "$dir" "$work/second.log"
+    wid=$(wait_window) || fail "the main window did not appear again"
+    wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole again"
+    design_click 368 1040
+    wait_file "$dir/Save/FLAG202" 60 || fail "the quick save did not land once the file could be read"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    grep -q "message box" "$work/second.log" && fail "a message was shown once the file could be read"
+    cmp -s "$dir/Save/FLAG000" "$work/FLAG000.whole" && fail "the quick save did not reach the system flag file"
     ;;
 chinese)
     # A player who reads Simplified (1) or Traditional Chinese (2): the

@@ -424,9 +424,9 @@ TEST_F(Strip, CharactersTheMenuFaceLacksComeFromAnotherFace) {
 // the menu face or an installed face of the language, none is the "?" mark.
 TEST_F(Strip, ChineseMessagesHaveAGlyphForEveryCharacter) {
     const char* const lines[] = {
-        "无法读取标志文件 Save/FLAG000，已重新创建。",
+        "标志文件 Save/FLAG000 已损坏，已重新创建。损坏的文件已保存为以下名称。",
         "画廊、结局等该文件中的记录已恢复为初始状态。",
-        "無法讀取旗標檔案 Save/FLAG000，已重新建立。",
+        "旗標檔案 Save/FLAG000 已損壞，已重新建立。損壞的檔案已保存為以下名稱。",
         "圖庫、結局等該檔案中的記錄已還原為初始狀態。",
     };
     std::vector<DialogControl> controls;

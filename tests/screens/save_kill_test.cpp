@@ -9,6 +9,7 @@
 // TAV_SAVE_KILLS sets the number of kills (a few dozen by default).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -512,9 +513,9 @@ TEST(SaveKill, TheSystemFlagFileReadTextAndSettingsStayWholeAfterAKill) {
 }
 
 // The new system flag file, killed at random points: the slots' files are
-// never touched, the file that could not be read is kept (in place, or as
-// FLAG000.bad, which an earlier one is never replaced in), and a system flag
-// file that reads lists every save.
+// never touched, every damaged file is kept (in place, or aside as
+// FLAG000.bad, FLAG000.bad.2 and on, each once, and a kept file is never
+// replaced), and a system flag file that reads lists every save.
 TEST(SaveKill, ASystemFlagFileMadeAnewLosesNothingAfterAKill) {
     const char* asked = std::getenv("TAV_SAVE_KILLS");
     const int kills = asked != nullptr ? std::max(1, std::atoi(asked)) : 12;
@@ -536,15 +537,19 @@ TEST(SaveKill, ASystemFlagFileMadeAnewLosesNothingAfterAKill) {
     }
     auto isBroken = [](const std::string& bytes) { return bytes.rfind("broken ", 0) == 0; };
 
+    // The name the n-th kept file has (1: the first).
+    auto keptAs = [](int n) { return "FLAG000.bad" + (n == 1 ? "" : "." + std::to_string(n)); };
+
     std::mt19937 rng(4242);
     int round = 1;
-    std::string kept;  // what FLAG000.bad holds once it is there
+    std::vector<std::string> kept;  // what the kept files hold, in their order
     for (int k = 0; k < kills; ++k) {
         SCOPED_TRACE("kill " + std::to_string(k));
-        // Every other child finds a kept file from before; the others keep
-        // their first one.
+        // Every other child starts with no kept file; the others find the
+        // ones kept before.
         if (k % 2 == 0) {
-            plat::DeleteFile(folder + "FLAG000.bad");
+            for (size_t n = 1; n <= kept.size(); ++n)
+                plat::DeleteFile(folder + keptAs(static_cast<int>(n)));
             kept.clear();
         }
         // Killed inside one of its first rounds, at a random part of the
@@ -557,9 +562,13 @@ TEST(SaveKill, ASystemFlagFileMadeAnewLosesNothingAfterAKill) {
                                      {"TMPDIR", scratch.Path()}},
                                     rounds, std::chrono::microseconds(20000), 0, rng, lines))
             << "the child stopped";
-        for (const std::string& line : lines)
-            if (line.rfind("begin ", 0) == 0)
-                round = std::max(round, std::atoi(line.c_str() + 6) + 1);
+        int lastBegun = 0;
+        std::vector<int> ended;
+        for (const std::string& line : lines) {
+            if (line.rfind("begin ", 0) == 0) lastBegun = std::atoi(line.c_str() + 6);
+            if (line.rfind("end ", 0) == 0) ended.push_back(std::atoi(line.c_str() + 4));
+        }
+        round = std::max(round, lastBegun + 1);
 
         ASSERT_TRUE(RecoverFolder(CStringUTF8(folder)));
         for (const auto& [name, bytes] : slotFiles) {
@@ -567,21 +576,38 @@ TEST(SaveKill, ASystemFlagFileMadeAnewLosesNothingAfterAKill) {
             EXPECT_TRUE(ReadWholeFile(CStringUTF8(folder + name), now) && now == bytes)
                 << name << " changed";
         }
-        std::string current, bad;
+        std::string current;
         ASSERT_TRUE(ReadWholeFile(CStringUTF8(folder + "FLAG000"), current));
-        const bool hasBad = ReadWholeFile(CStringUTF8(folder + "FLAG000.bad"), bad);
-        if (hasBad) {
-            EXPECT_TRUE(isBroken(bad)) << bad;
-            // Once kept, a file is never replaced by a later one.
-            if (!kept.empty()) {
-                EXPECT_EQ(bad, kept);
-            }
-            kept = bad;
+        // The kept files: numbered without a gap, each a damaged file, the
+        // ones kept before unchanged, and no damaged file kept twice.
+        std::vector<std::string> now;
+        for (int n = 1;; ++n) {
+            std::string bytes;
+            if (!ReadWholeFile(CStringUTF8(folder + keptAs(n)), bytes)) break;
+            EXPECT_TRUE(isBroken(bytes)) << keptAs(n) << ": " << bytes;
+            now.push_back(bytes);
         }
+        size_t keptNames = 0;
+        for (const std::string& name : plat::ListFolder(folder))
+            keptNames += name.rfind("FLAG000.bad", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(keptNames, now.size()) << "the kept files' numbers have a gap";
+        ASSERT_GE(now.size(), kept.size()) << "a kept file is gone";
+        for (size_t i = 0; i < kept.size(); ++i)
+            EXPECT_EQ(now[i], kept[i])
+                << "a kept file was replaced: " << keptAs(static_cast<int>(i) + 1);
+        for (size_t i = 0; i < now.size(); ++i)
+            for (size_t j = i + 1; j < now.size(); ++j) EXPECT_NE(now[i], now[j]) << "kept twice";
+        kept = now;
+        // Every file a round made anew is kept, the last begun one too once
+        // the system flag file reads.
+        auto isKept = [&](int r) {
+            return std::find(kept.begin(), kept.end(), "broken " + std::to_string(r)) != kept.end();
+        };
+        for (int r : ended) EXPECT_TRUE(isKept(r)) << "broken " << r << " was not kept";
         FLAG_OBJECT made;
         if (!isBroken(current)) {
             // Made anew: the broken file is kept, every save listed.
-            EXPECT_TRUE(hasBad);
+            EXPECT_TRUE(isKept(lastBegun)) << "broken " << lastBegun << " was not kept";
             ASSERT_TRUE(ParseFlagObject(current, made)) << "the system flag file does not read";
             const uint32_t firsts[3] = {1, 101, 201};
             for (int series = 0; series < 3; ++series) {

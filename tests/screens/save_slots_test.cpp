@@ -12,10 +12,15 @@
 
 #include "core/broken_file_text.h"
 #include "core/config.h"
+#include "core/file.h"
+#include "platform/file.h"
+#include "platform/sync.h"
 #include "screens/save_load.h"
 #include "script/document_code.h"
-#include "platform/sync.h"
 #include "script/flag.h"
+#include "script/lib/func_flag.h"
+#include "script/log_buffer.h"
+#include "script/script_manager.h"
 #include "script/value_table.h"
 #include "tests/tools/message_boxes.h"
 #include "tests/ui/screen_harness.h"
@@ -404,16 +409,20 @@ TEST_F(SaveSlots, AFailedSavesReasonIsInThePlayersLanguage) {
     h.doc->language = language;
 }
 
+// The save flags (a save, a quick save, a save to continue) come from the
+// system flag file on every load: the slot's copy knows nothing of the saves
+// made after it. General value 57 comes from there too, except on a quick
+// load. Nothing of the play left behind stays in the backlog.
 TEST_F(SaveSlots, ALoadRestoresTheSlotAndThrowsTheRestoreCode) {
     struct Case {
         const char* name;
         std::function<void(ISaveLoad&)> load;
         uint32_t slot;
-        bool quickFlagFromSystem;
+        bool valueFromSystem;
     };
     const Case cases[] = {
-        {"quick load", [](ISaveLoad& s) { s.QuickLoad(); }, 201, true},
-        {"continue", [](ISaveLoad& s) { s.LoadRecordedSlot(); }, 1, false},
+        {"quick load", [](ISaveLoad& s) { s.QuickLoad(); }, 201, false},
+        {"continue", [](ISaveLoad& s) { s.LoadRecordedSlot(); }, 1, true},
     };
     FLAG_OBJECT& v = h.doc->variables;
     v.byteFlags[700] = 7;
@@ -427,10 +436,18 @@ TEST_F(SaveSlots, ALoadRestoresTheSlotAndThrowsTheRestoreCode) {
         v.byteFlags[900] = 5;
         v.values[20] = SCRIPT_VALUE(-1);
         FLAG_OBJECT sys = SystemFile();
+        sys.byteFlags[ISaveLoad::kFlagSaveExists] = 2;
         sys.byteFlags[ISaveLoad::kFlagQuickSaveExists] = 3;
+        sys.byteFlags[ISaveLoad::kFlagContinue] = 4;
         sys.values[ISaveLoad::kValueRestoredOnLoad] = SCRIPT_VALUE(57);
         ASSERT_TRUE(SaveFlagFile(CStringUTF8(h.dir.File("FLAG000")), sys));
         SetConfigOneMes(1);
+        // The play left behind has pages in the backlog.
+        CLogBuffer& log = h.doc->Manager().log;
+        if (log.entries.empty()) log.Append(4);
+        for (int page = 1; page <= 2; ++page) log.entries[page]->RecordByte(1);
+        log.cursor = 2;
+        ASSERT_EQ(log.CountUsed(), 2);
 
         bool thrown = false;
         try {
@@ -443,9 +460,14 @@ TEST_F(SaveSlots, ALoadRestoresTheSlotAndThrowsTheRestoreCode) {
         EXPECT_EQ(v.values[20].integer, 20);
         EXPECT_EQ(v.byteFlags[900], 0);             // not in the slot...
         EXPECT_EQ(SystemFile().byteFlags[900], 5);  // ...but kept for good
-        EXPECT_EQ(v.byteFlags[ISaveLoad::kFlagQuickSaveExists] == 3, c.quickFlagFromSystem);
-        EXPECT_EQ(v.values[ISaveLoad::kValueRestoredOnLoad].integer == 57, !c.quickFlagFromSystem);
+        EXPECT_EQ(v.byteFlags[ISaveLoad::kFlagSaveExists], 2);
+        EXPECT_EQ(v.byteFlags[ISaveLoad::kFlagQuickSaveExists], 3);
+        EXPECT_EQ(v.byteFlags[ISaveLoad::kFlagContinue], 4);
+        EXPECT_EQ(v.values[ISaveLoad::kValueRestoredOnLoad].integer == 57, c.valueFromSystem);
         EXPECT_FALSE(GetConfigOneMes());
+        EXPECT_EQ(log.CountUsed(), 0);
+        EXPECT_EQ(log.entries.size(), 4u);
+        EXPECT_EQ(log.NewestRecorded(), nullptr);
     }
     EXPECT_EQ(slots->currentSlot, 1u);  // continue follows the last save that was not auto
 }
@@ -483,8 +505,8 @@ public:
     void RepairSystemFlagFiles() override { ISaveLoad().RepairSystemFlagFiles(); }
 };
 
-// The start makes the file anew before the start script reads it.
-TEST(SaveSlotsAtStart, ASystemFlagFileThatCannotBeReadIsMadeAnewBeforeTheStartScript) {
+// The start makes a damaged file anew before the start script reads it.
+TEST(SaveSlotsAtStart, ADamagedSystemFlagFileIsMadeAnewBeforeTheStartScript) {
     StartScreens screens;
     CScreenManager::GetInstance()->SetScreens(&screens);
     struct Unset {
@@ -505,7 +527,7 @@ TEST(SaveSlotsAtStart, ASystemFlagFileThatCannotBeReadIsMadeAnewBeforeTheStartSc
     const std::string shown =
         std::filesystem::path(h.dir.Path()).parent_path().filename().string() + "/FLAG000";
     ASSERT_EQ(boxes.texts.size(), 1u);
-    EXPECT_EQ(boxes.texts[0].rfind("フラグファイル " + shown + " を読み込めなかったため", 0), 0u)
+    EXPECT_EQ(boxes.texts[0].rfind("フラグファイル " + shown + " が壊れていたため", 0), 0u)
         << boxes.texts[0];
     EXPECT_NE(boxes.texts[0].find(shown + ".bad"), std::string::npos);
     EXPECT_TRUE(h.dir.Read("FLAG000.bad") == damaged);
@@ -595,16 +617,17 @@ TEST_F(SaveSlots, ASaveOverABrokenSystemFlagFileChangesNothingAndSaysSoEachTime)
     for (const std::string& name : Listing()) EXPECT_FALSE(Staged(name)) << name;
 }
 
-// A system flag file of either set that cannot be read, with saves of
-// every series on disk: made anew as the start does, one message, every save
-// listed again and loadable, and new saves land.
-TEST_F(SaveSlots, ASystemFlagFileThatCannotBeReadIsMadeAnewWithEverySaveThatLoads) {
+// A damaged system flag file of either set, with saves of every series on
+// disk: made anew as the start does, one message, every save listed again
+// and loadable, and new saves land. Every damaged file is kept, under the
+// first name no kept file has; a file damaged again after is kept as well.
+TEST_F(SaveSlots, ADamagedSystemFlagFileIsMadeAnewWithEverySaveThatLoads) {
     namespace fs = std::filesystem;
     struct Case {
         const char* name;
         bool special;  // the second set ("SP_")
         std::function<std::string(const std::string&)> damage;
-        bool earlierKept;    // a file kept by an earlier start is there
+        int earlierKept;     // files kept by earlier starts (".bad", ".bad.2")
         const char* broken;  // a slot file cut short as well (listed, not loadable)
     };
     const auto cut = [](const std::string& s) { return s.substr(0, 1000); };
@@ -616,11 +639,17 @@ TEST_F(SaveSlots, ASystemFlagFileThatCannotBeReadIsMadeAnewWithEverySaveThatLoad
     };
     const auto empty = [](const std::string&) { return std::string(); };
     const Case cases[] = {
-        {"cut short", false, cut, false, nullptr},
-        {"random bytes, the first auto save broken", false, noise, false, "SaveData101.dat"},
-        {"empty", false, empty, false, nullptr},
-        {"cut short, a file kept by an earlier start", false, cut, true, nullptr},
-        {"the second set's, cut short", true, cut, false, nullptr},
+        {"cut short", false, cut, 0, nullptr},
+        {"random bytes, the first auto save broken", false, noise, 0, "SaveData101.dat"},
+        {"empty", false, empty, 0, nullptr},
+        {"cut short, a file kept by an earlier start", false, cut, 1, nullptr},
+        {"cut short, two files kept by earlier starts", false, cut, 2, nullptr},
+        {"the second set's, cut short", true, cut, 0, nullptr},
+        {"the second set's, a file kept by an earlier start", true, cut, 1, nullptr},
+    };
+    // The name the n-th kept file has (1: the first).
+    const auto keptAs = [](const std::string& system, int n) {
+        return system + ".bad" + (n == 1 ? "" : "." + std::to_string(n));
     };
     FLAG_OBJECT& v = h.doc->variables;
     const std::string folderName = fs::path(h.dir.Path()).parent_path().filename().string();
@@ -647,24 +676,31 @@ TEST_F(SaveSlots, ASystemFlagFileThatCannotBeReadIsMadeAnewWithEverySaveThatLoad
         const std::string system = prefix + "FLAG000";
         const std::string damaged = c.damage(h.dir.Read(system));
         h.dir.Write(system, damaged);
-        if (c.earlierKept) h.dir.Write(system + ".bad", "earlier");
+        for (int n = 1; n <= c.earlierKept; ++n)
+            h.dir.Write(keptAs(system, n), "earlier " + std::to_string(n));
+        // Every kept file as it must stay.
+        const auto keptFiles = [&](int last) {
+            for (int n = 1; n <= c.earlierKept; ++n)
+                EXPECT_EQ(h.dir.Read(keptAs(system, n)), "earlier " + std::to_string(n)) << n;
+            EXPECT_TRUE(h.dir.Read(keptAs(system, c.earlierKept + 1)) == damaged);
+            for (int n = c.earlierKept + 2; n <= last; ++n)
+                EXPECT_EQ(h.dir.Read(keptAs(system, n)), "again") << n;
+            EXPECT_FALSE(plat::PathExists(h.dir.File(keptAs(system, last + 1))));
+        };
         if (c.broken != nullptr) h.dir.Write(prefix + c.broken, "cut");
         g_messages.clear();
 
         slots->RepairSystemFlagFiles();
         const std::string shown = folderName + "/" + system;
         const std::string message =
-            MakeFormattedString(
-                BrokenFileFormat(c.earlierKept ? BrokenFile::kSystemFlagFileRebuiltKeptEarlier
-                                               : BrokenFile::kSystemFlagFileRebuilt,
-                                 3),
-                shown.c_str(), (shown + ".bad").c_str())
+            MakeFormattedString(BrokenFileFormat(BrokenFile::kSystemFlagFileRebuilt, 3),
+                                shown.c_str(),
+                                (folderName + "/" + keptAs(system, c.earlierKept + 1)).c_str())
                 .Str();
         ASSERT_EQ(g_messages.size(), 1u);
         EXPECT_EQ(g_messages[0], message);
-        EXPECT_EQ(g_messages[0].rfind("フラグファイル " + shown + " を読み込めなかったため", 0),
-                  0u);
-        EXPECT_TRUE(h.dir.Read(system + ".bad") == (c.earlierKept ? "earlier" : damaged));
+        EXPECT_EQ(g_messages[0].rfind("フラグファイル " + shown + " が壊れていたため", 0), 0u);
+        keptFiles(c.earlierKept + 1);
         // The other set's file is not touched.
         EXPECT_FALSE(
             plat::PathExists(h.dir.File((c.special ? "" : "SP_") + std::string("FLAG000"))));
@@ -714,12 +750,131 @@ TEST_F(SaveSlots, ASystemFlagFileThatCannotBeReadIsMadeAnewWithEverySaveThatLoad
         }
         EXPECT_TRUE(restarted);
         EXPECT_EQ(g_messages.size(), 1u);
-        EXPECT_TRUE(h.dir.Read(system + ".bad") == (c.earlierKept ? "earlier" : damaged));
+        keptFiles(c.earlierKept + 1);
         for (const std::string& name : Listing()) EXPECT_FALSE(Staged(name)) << name;
         // A whole system flag file is left as it is.
         const std::string whole = h.dir.Read(system);
         slots->RepairSystemFlagFiles();
         EXPECT_TRUE(h.dir.Read(system) == whole);
         EXPECT_EQ(g_messages.size(), 1u);
+
+        // Damaged again: kept beside the ones before, and made anew.
+        h.dir.Write(system, "again");
+        slots->RepairSystemFlagFiles();
+        ASSERT_EQ(g_messages.size(), 2u);
+        EXPECT_NE(g_messages[1].find(folderName + "/" + keptAs(system, c.earlierKept + 2)),
+                  std::string::npos)
+            << g_messages[1];
+        keptFiles(c.earlierKept + 2);
+        ASSERT_TRUE(slots->LoadTable());
+        slots->CountSlots();
+        EXPECT_EQ(slots->slotCounts[0], 3);
+        EXPECT_EQ(slots->slotCounts[2], 3);
+    }
+}
+
+// A system flag file of either set that is there but cannot be read (held
+// by another process, a disk error): told once at the start with the
+// system's words (the screens' reads of the table say no more) and left as
+// it is, with no file kept aside. Saves of every series refuse with their
+// one message and write nothing, and the flag library does not write a file
+// made from nothing over it; once it reads again, saves land in it.
+TEST_F(SaveSlots, ASystemFlagFileThatCannotBeReadIsLeftAsItIsAndSavesRefuse) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        bool special;  // the second set ("SP_")
+        bool held;     // held open by another writer; else a disk error
+        const char* reason;
+    };
+    // The system's words, in the player's language (Japanese).
+    const char* const kHeld = "プロセスはファイルにアクセスできません。別のプロセスが使用中です。";
+    const char* const kDiskError =
+        "I/O デバイス エラーが発生したため、要求を実行できませんでした。";
+    const Case cases[] = {
+        {"held by another writer", false, true, kHeld},
+        {"a disk error", false, false, kDiskError},
+        {"the second set's, held by another writer", true, true, kHeld},
+        {"the second set's, a disk error", true, false, kDiskError},
+    };
+    struct Readable {
+        ~Readable() { SetReadFailureForTesting(nullptr); }
+    } readable;
+    FLAG_OBJECT& v = h.doc->variables;
+    const std::string folderName = fs::path(h.dir.Path()).parent_path().filename().string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : plat::ListFolder(h.dir.Path()))
+            for (const char* kind : {"FLAG", "SP_", "SaveData", "thm", "sel"})
+                if (name.rfind(kind, 0) == 0) plat::DeleteFile(h.dir.File(name));
+        std::fill(v.flagBuffer.begin(), v.flagBuffer.end(), 0);
+        v.values[kValueSpecialSet] = SCRIPT_VALUE(c.special ? 1 : 0);
+        const std::string prefix = c.special ? "SP_" : "";
+        ASSERT_TRUE(slots->WriteSlot(1, CStringUTF8("one")));
+        ASSERT_TRUE(slots->AutoSave());
+        ASSERT_TRUE(slots->QuickSave());
+        const std::string system = prefix + "FLAG000";
+        const std::string path = h.dir.File(system);
+        const std::string whole = h.dir.Read(system);
+        const std::vector<std::string> before = Listing();
+        v.byteFlags[2020] = 1;  // reached since: the merge would carry it
+
+        plat::FileHandle holder = plat::kNoHandle;
+        if (c.held) {
+            holder = plat::OpenFile(path, plat::FileAccess::Write, plat::kOpenExisting);
+            ASSERT_NE(holder, plat::kNoHandle);
+        } else {
+            SetReadFailureForTesting([path](const std::string& read) {
+                return read == path ? plat::kErrorIoDevice : 0u;
+            });
+        }
+        g_messages.clear();
+        slots->RepairSystemFlagFiles();
+        const std::string why =
+            folderName + "/" + system + " を読み込めませんでした。\n" + c.reason;
+        ASSERT_EQ(g_messages.size(), 1u);
+        EXPECT_EQ(
+            g_messages[0],
+            MakeFormattedString(BrokenFileFormat(BrokenFile::kSystemFlagFileUnread, 3), why.c_str())
+                .Str());
+        EXPECT_FALSE(plat::PathExists(path + ".bad"));
+        // The screens' reads of the table, told once already, say no more.
+        g_messages.clear();
+        EXPECT_FALSE(slots->LoadTable());
+        EXPECT_TRUE(g_messages.empty());
+
+        const std::function<bool()> saves[] = {
+            [this] { return slots->WriteSlot(1, CStringUTF8("two")); },
+            [this] { return slots->QuickSave(); },
+            [this] { return slots->AutoSave(); },
+        };
+        for (const auto& save : saves) {
+            g_messages.clear();
+            EXPECT_FALSE(save());
+            EXPECT_EQ(g_messages, std::vector<std::string>{"セーブできませんでした。\n" + why});
+        }
+        CStringUTF8 held;
+        CFuncFlag flags(*h.doc);
+        flags.HoldReports(&held);
+        EXPECT_EQ(flags.ApplyLoaded(0, nullptr), 0);
+        EXPECT_EQ(held.Str().rfind(path + " を読み込めませんでした。\n" + c.reason, 0), 0u)
+            << held.Str();
+        flags.HoldReports(nullptr);
+
+        if (c.held)
+            plat::CloseFile(holder);
+        else
+            SetReadFailureForTesting(nullptr);
+        EXPECT_TRUE(h.dir.Read(system) == whole);
+        EXPECT_EQ(Listing(), before);
+        g_messages.clear();
+        slots->RepairSystemFlagFiles();
+        EXPECT_TRUE(g_messages.empty());
+        ASSERT_TRUE(slots->QuickSave());
+        EXPECT_TRUE(g_messages.empty());
+        slots->CountSlots();
+        EXPECT_EQ(slots->slotCounts[0], 1);
+        EXPECT_EQ(slots->slotCounts[1], 1);
+        EXPECT_EQ(slots->slotCounts[2], 2);
     }
 }

@@ -7,6 +7,7 @@
 
 #include "core/config.h"
 #include "screens/load_dialog.h"
+#include "screens/save_dialog.h"
 #include "screens/system_screens.h"
 #include "script/document_code.h"
 #include "script/flag.h"
@@ -172,10 +173,26 @@ const char kChoiceThenPage[] =
     "push 2\npush 0\npush 3\nlib 2\n"
     "push 77\nstore sys 12\nend\n";
 
+// Near-white pixels of the message window's name plate and text (the window
+// at its default top, 760): the page's white glyphs.
+int WindowInk(const std::vector<uint32_t>& frame) {
+    int ink = 0;
+    for (int y = 760 + 80; y < 760 + 250; ++y)
+        for (int x = 200; x < 1720; ++x) {
+            const uint32_t p = frame[static_cast<size_t>(y) * 1920 + x];
+            ink += ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200;
+        }
+    return ink;
+}
+
 // The auto save before a choice keeps the game's backlog recording bit: the
 // slot holds it as it was before the choice, and after loading the slot (from
 // inside the choice, as the load screen does) the page after the choice opens
 // its own backlog entry, which the message window shows, not the page before.
+// The loaded game is shown alone: under its choice the window holds neither
+// the page that was shown when the load came nor its name, and the backlog
+// holds none of that play's pages. The bar's quick load follows the saves on
+// disk: a quick save made after the auto save stays loadable.
 TEST(ChoiceScreen, TheAutoSaveKeepsTheRecordingBitForThePageAfterALoad) {
     CSystemScreens screens;  // outlives the document
     ScreenHarness h;
@@ -202,6 +219,8 @@ TEST(ChoiceScreen, TheAutoSaveKeepsTheRecordingBitForThePageAfterALoad) {
     int loads = 0;
     bool picked = false;
     uint32_t savedFlags = 0;
+    int inkBeforeLoad = -1, inkAfterLoad = -1;
+    int32_t quickLoadState = -1;
     std::string pageShown, entryText, entryName;
     int32_t entries = -1;
     std::function<void()> drive = [&] {
@@ -217,10 +236,14 @@ TEST(ChoiceScreen, TheAutoSaveKeepsTheRecordingBitForThePageAfterALoad) {
                 FLAG_OBJECT slot;
                 ASSERT_TRUE(LoadFlagFile(CStringUTF8(h.dir.File("FLAG101")), slot));
                 savedFlags = slot.SystemFlags();
+                inkBeforeLoad = WindowInk(h.Frame());
+                ASSERT_TRUE(screens.SaveScreen()->QuickSave());
                 ++loads;
                 screens.LoadScreen()->LoadSlot(101, false);
                 ADD_FAILURE() << "the auto save was not loaded";
             } else if (!picked) {
+                inkAfterLoad = WindowInk(h.Frame());
+                quickLoadState = choice->GetButtonState(3, 0);
                 picked = true;
                 h.MouseMove(480, 200, h.now + 10);
                 h.Click(480, 200, h.now + 60);
@@ -243,7 +266,10 @@ TEST(ChoiceScreen, TheAutoSaveKeepsTheRecordingBitForThePageAfterALoad) {
     EXPECT_EQ(loads, 1);
     EXPECT_NE(savedFlags & kSysFlagRecord, 0u);
     EXPECT_EQ(SystemInt(h.doc->variables, 10), 2);
-    EXPECT_EQ(entries, 2);
+    EXPECT_GT(inkBeforeLoad, 0) << "the page before the choice was not under it";
+    EXPECT_EQ(inkAfterLoad, 0) << "the page of the play left behind stayed in the window";
+    EXPECT_EQ(quickLoadState, 0) << "the quick save made after the auto save cannot be loaded";
+    EXPECT_EQ(entries, 1);
     EXPECT_EQ(entryText, "つぎのページ");
     EXPECT_EQ(entryName, "");
     EXPECT_EQ(pageShown, "つぎのページ");

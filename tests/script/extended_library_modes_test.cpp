@@ -10,6 +10,7 @@
 #include "script/lib/func_exec.h"
 #include "script/lib/func_sound.h"
 #include "script/system_values.h"
+#include "tests/screens/mix_peak.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/fake_settings.h"
 #include "tests/tools/wave_writer.h"
@@ -106,10 +107,12 @@ TEST_F(BgmThreadedTest, TracksOfTheTableStartOnceAndAreMarkedHeard) {
     EXPECT_EQ(doc.variables.byteFlags[kFlagMusicRequested], 1);
     EXPECT_TRUE(Playing());
 
-    // The same track again is not started again.
-    doc.sound.music[0]->Stop(true);
+    // The same track again while it plays is not started again: a restart
+    // would set the channel's volume from the settings and be heard.
+    doc.sound.music[0]->SetVolume(-10000);
     PlayBgm("kowai.wav");
-    EXPECT_FALSE(Playing());
+    EXPECT_EQ(MixPeak(), 0);
+    doc.sound.music[0]->Stop(true);
 
     // A name not in the table: only the request flag; nothing starts and
     // the current track stays.
@@ -120,6 +123,38 @@ TEST_F(BgmThreadedTest, TracksOfTheTableStartOnceAndAreMarkedHeard) {
     EXPECT_EQ(doc.variables.byteFlags[kFlagMusicRequested], 1);
     for (int i = 0; i < CFuncExec::kBgmTracks; ++i)
         EXPECT_EQ(doc.variables.byteFlags[kFlagMusicHeard + i], i == 1) << i;
+    EXPECT_TRUE(doc.errors.empty());
+}
+
+// A replayed scene asks for the track it asked for before, which is still
+// the current one: played again at once after the scene faded its music out,
+// or after a straight play whose music the title stopped, it is heard again.
+TEST_F(BgmThreadedTest, TheCurrentTrackPlaysAgainOnceItsMusicEnded) {
+    struct Case {
+        const char* name;
+        std::string end;  // how the first play's music ends
+    } cases[] = {
+        {"faded out, as a scene ends", Call(15, 3, {10, 0})},
+        {"stopped, as the title does", Call(15, 2, {0})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        doc.variables.wordFlags[kWordFlagCurrentTrack] = 0;
+        PlayBgm("kowai.wav");
+        const int first = MixPeak();
+        EXPECT_GT(first, 0);
+        doc.RunSource(c.end + "end\n");
+        for (int i = 0; i < 200 && Playing(); ++i) MixPeak();
+        ASSERT_FALSE(Playing());
+        EXPECT_EQ(MixPeak(), 0);
+
+        PlayBgm("kowai.wav");
+        // At the music volume again, not at the floor the fade left.
+        EXPECT_TRUE(Playing());
+        EXPECT_GT(MixPeak(), first / 2);
+        EXPECT_EQ(doc.variables.wordFlags[kWordFlagCurrentTrack], 2);
+        doc.sound.music[0]->Stop(true);
+    }
     EXPECT_TRUE(doc.errors.empty());
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/broken_file_text.h"
+#include "core/file.h"
 #include "library_fixture.h"
 #include "platform/file.h"
 #include "script/lib/func_flag.h"
@@ -203,6 +204,50 @@ TEST(FlagLibrary, BrokenFilesAndFailedWritesAreReported) {
         std::string::npos)
         << doc.errors[0];
     EXPECT_FALSE(plat::PathExists(doc.dir.File("none")));
+}
+
+// A file that is there but cannot be read (another process holds it, a
+// disk error) is no missing file: it is named once with the system's words
+// in the player's language, however often it is read or rewritten, and nothing is written over it,
+// the system flag file least of all.
+TEST(FlagLibrary, AFileThatCannotBeReadIsReportedAndNotRewritten) {
+    struct Case {
+        const char* name;
+        uint32_t error;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a disk error", plat::kErrorIoDevice,
+         "I/O デバイス エラーが発生したため、要求を実行できませんでした。"},
+        {"too many open files", plat::kErrorTooManyOpenFiles, "ファイルを開くことができません。"},
+    };
+    struct Readable {
+        ~Readable() { SetReadFailureForTesting(nullptr); }
+    } readable;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryDocument doc;
+        Shape(doc.variables, 4, 2, 4, 2);
+        doc.variables.byteFlags = {1, 2, 3, 4};
+        FLAG_OBJECT kept;
+        Shape(kept, 4, 2, 4, 2);
+        kept.byteFlags = {9, 9, 9, 9};
+        kept.flagBuffer = {7, 7, 7, 7};
+        ASSERT_TRUE(SaveFlagFile(doc.dir.File("FLAG000"), kept));
+        const std::string before = doc.dir.Read("FLAG000");
+        const std::string path = doc.dir.File("FLAG000");
+        SetReadFailureForTesting(
+            [&](const std::string& read) { return read == path ? c.error : 0u; });
+        // Reload, load a range, save a range, merge.
+        doc.RunSource(Call(kFlag, 12, {0}) + Call(kFlag, 3, {0, 0, 2}) + Call(kFlag, 9, {0, 0, 4}) +
+                      Call(kFlag, 11, {0}) + "end\n");
+        SetReadFailureForTesting(nullptr);
+        ASSERT_EQ(doc.errors.size(), 1u);
+        EXPECT_EQ(doc.ErrorsWith(path + " を読み込めませんでした。\n" + c.reason), 1u)
+            << doc.errors[0];
+        EXPECT_EQ(doc.dir.Read("FLAG000"), before);
+        EXPECT_EQ(doc.variables.byteFlags, (std::vector<uint8_t>{1, 2, 3, 4}));
+    }
 }
 
 TEST(FlagLibrary, ResizeClearFillAndTheSpecialFileSet) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -352,6 +354,60 @@ TEST_F(NormalSelect, SavesAtTheChoiceSeeTheGamesRecordingBit) {
         EXPECT_EQ((v.SystemFlags() & kSysFlagRecord) != 0, recording);
         EXPECT_EQ(h.doc->Manager().log.CountUsed(), 0);
     }
+}
+
+// A label's script that ends by an error (a broken archive entry, no memory)
+// gives the game its recording bit back, whichever way the label runs
+// (drawn or measured); only a document code leaves the bit to the game that
+// it brings. The label calls library 5 (no library of the game's), which
+// throws what the case says.
+TEST_F(NormalSelect, ALabelThatThrowsGivesTheRecordingBitBack) {
+    Offer(std::vector<std::vector<int32_t>>{},
+          "push 0\npush 0\nlib 1\npush 1\nchoice after\nlib 5\n"
+          "text \"選択肢\"\nend\nafter:\n");
+    struct Case {
+        const char* name;
+        std::function<void()> fail;  // empty: the label runs to its end
+        bool restored;
+    };
+    const Case cases[] = {
+        {"runs to its end", nullptr, true},
+        {"no memory", [] { throw std::bad_alloc(); }, true},
+        {"a broken archive entry",
+         [] { throw CString("ファイルの読み込みに失敗しました\nchoice.akb"); }, true},
+        {"a load served inside it", [] { throw kDocRestore; }, false},
+    };
+    const std::function<void()>* fail = nullptr;
+    bool recordingInside = true;
+    h.doc->Manager().RegisterLibrary(5, [&](CScript&) {
+        recordingInside = FakeScreens::Recording();
+        if (fail != nullptr && *fail) (*fail)();
+    });
+    const std::vector<CHOICE_ENTRY>& entries = h.doc->Manager().choices[0];
+    ASSERT_EQ(entries.size(), 1u);
+    const std::vector<uint8_t> label(entries[0].Label(),
+                                     entries[0].Label() + entries[0].LabelSize());
+    const std::function<void(CNormalSelect&)> runs[] = {
+        [&label](CNormalSelect& s) { s.CallScript(label); },
+        [&label](CNormalSelect& s) { s.CallScriptResult(label); },
+    };
+    FLAG_OBJECT& v = h.doc->variables;
+    for (const Case& c : cases)
+        for (size_t r = 0; r < std::size(runs); ++r) {
+            SCOPED_TRACE(std::string(c.name) + (r == 0 ? ", drawn" : ", measured"));
+            v.SetSystemFlagBits(kSysFlagRecord);
+            fail = &c.fail;
+            recordingInside = true;
+            bool thrown = false;
+            try {
+                runs[r](*select);
+            } catch (...) {
+                thrown = true;
+            }
+            EXPECT_EQ(thrown, static_cast<bool>(c.fail));
+            EXPECT_FALSE(recordingInside);
+            EXPECT_EQ((v.SystemFlags() & kSysFlagRecord) != 0, c.restored);
+        }
 }
 
 TEST_F(NormalSelect, ContinueSettingsSwitchSkipAndAutoOff) {
