@@ -456,12 +456,15 @@ int VelmorMain(void* instance, const CStringUTF8& commandLine, int32_t showComma
     plat::WindowingStartup();
     app.ReportStartupData();
     // A clean end gives 0; a start-up that failed or a fatal error gives 1.
-    // A second instance that quits at once is no failure.
+    // A second instance that quits at once is no failure, nor is a SIGTERM
+    // taken while a start-up box was up, which ends the program here.
     int exitCode = 0;
-    if (app.InitInstance() == 1) {
-        if (app.Run() == 0) exitCode = 1;
-    } else if (!app.IsSecondInstance()) {
-        exitCode = 1;
+    if (!plat::TermSignalTaken()) {
+        if (app.InitInstance() == 1) {
+            if (app.Run() == 0) exitCode = 1;
+        } else if (!app.IsSecondInstance()) {
+            exitCode = 1;
+        }
     }
     app.ExitInstance();
     // The settings are written while a message box can still be shown.

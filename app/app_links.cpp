@@ -10,6 +10,7 @@
 #include "platform/menu.h"
 #include "platform/shell.h"
 #include "platform/window.h"
+#include "render/create_part.h"
 #include "render/direct3d.h"
 
 namespace {
@@ -194,6 +195,12 @@ void CAppLinks::CaptureScreen() {
     CVelmorDoc* doc = CVelmorDoc::Peek();
     if (device != nullptr && doc != nullptr && doc->stackLayer)
         device->CaptureScreen(doc->stackLayer.get());
+}
+
+void CAppLinks::ReleaseCapturedScreen() {
+    CVelmorDoc* doc = CVelmorDoc::Peek();
+    if (doc != nullptr && doc->stackLayer)
+        ReleaseLayerRows(doc->stackLayer.get(), 0, doc->stackLayer->GetHeight());
 }
 
 int32_t CAppLinks::OutputHeight() {

@@ -73,6 +73,7 @@ public:
     void EnableCloseCommand(bool enabled) override;
     void ResetWheel() override;
     void CaptureScreen() override;
+    void ReleaseCapturedScreen() override;
     void RunWindowSettings() override;
     int32_t TopPage() override;
 

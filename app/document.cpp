@@ -390,6 +390,10 @@ int32_t CVelmorDoc::TestInputCode(uint32_t code) {
     return static_cast<int32_t>(GetViewObject()->IsInputCode(code, 0));
 }
 
+void CVelmorDoc::ForgetPresses() {
+    GetViewObject()->ForgetPresses();
+}
+
 void CVelmorDoc::SetExtraInputs(uint32_t value) {
     CViewObject* view = GetViewObject();
     view->extraInput[0] = view->extraInput[1] = value != 0 ? 1 : 0;

@@ -64,6 +64,7 @@ public:
     IWaitDocument* WaitDocument() override { return this; }
     IWaitInput* ViewInput() override;
     int32_t TestInputCode(uint32_t code) override;
+    void ForgetPresses() override;
     void SetExtraInputs(uint32_t value) override;
     void ShowMainWindow() override;
     // Script text: the five fonts, the first three picked by the language,

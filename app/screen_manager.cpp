@@ -209,6 +209,12 @@ void CScreenManager::ClearCaptured() {
     if (status_) *status_ &= ~kStatusCaptured;
 }
 
+void CScreenManager::ReleaseCapture() {
+    if (!status_) return;
+    if (*status_ & kStatusCaptured) window_->ReleaseCapturedScreen();
+    *status_ &= ~kStatusCaptured;
+}
+
 // ---- the dispatcher --------------------------------------------------------------------
 
 void CScreenManager::DispatchSystemRequests() {

@@ -154,6 +154,9 @@ public:
     virtual int ShowMessage(const CStringUTF8& /*text*/, uint32_t /*type*/) { return 0; }
     // Copies the current screen into the document's Stack Layer.
     virtual void CaptureScreen() {}
+    // The captured screen is no longer wanted: the Stack Layer's pixels are
+    // cleared and their memory given back until the next capture.
+    virtual void ReleaseCapturedScreen() {}
     // Draws and presents the frame under the RenderLock when the device is
     // ready.
     virtual void RedrawAndPresent() {}
@@ -250,6 +253,10 @@ public:
     // When a capture is wanted and none was taken yet: capture and remember.
     void CaptureScreenOnce();
     void ClearCaptured();
+    // ClearCaptured, and a capture taken is let go (ReleaseCapturedScreen):
+    // for a capture taken for one save that nothing reads after it (a
+    // screen still open over it could save from it again).
+    void ReleaseCapture();
 
     // The screens running now (inside their modal run), each once, in the
     // order they entered. Removing a screen that is not listed changes

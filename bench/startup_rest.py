@@ -22,10 +22,16 @@ cores, driving the program as a player does (xdotool, on the same virtual
 display): at the story page it opens the settings, their sound page, the save
 screen and the load screen from the button bar and comes back to the page,
 printing the resident memory (VmRSS) before and after and the peak (VmHWM);
-and it plays the sample game through from the title (the settings and the
-load screen from the title, the story to its choice and its ending, the
-title's gallery), printing the peak of the whole play beside the peak at the
-title.
+and it plays a full play from the title of a game played to both endings
+before: the story to its choice, the choice and its ending back to the
+title, then the title's extras: the gallery and a picture in its viewer,
+scene replay with a scene replayed, the music room playing a track and the
+endings, each back to the title. Every step waits for the look of the screen
+it brings, judged against the end-to-end runs' reference frames (the tools
+reference_frame and screenshot of tests/e2e, built beside the game). It
+prints the resident memory at the title before and after the play and the
+peak of the whole play beside the peak at the title; `--trace` prints the
+memory after each step.
 """
 
 import argparse
@@ -268,66 +274,226 @@ def run_screens(game, work, env, cores):
     return {"before": before, "after": after, "again": again, "visit_peak": peak}
 
 
-def run_play(game, work, env, cores, trace=False):
-    """The sample game played through from its title; the peaks at the title
-    and at the end. With `trace`, prints the resident memory and the peak so
-    far after each step of the system screens, to show which step sets the
-    peak."""
+class Looks:
+    """What the screenshots of the play are compared with: the end-to-end
+    runs' reference frames of the sample game's scenes (tests/e2e:
+    reference_frame composes a scene from the pictures' sources and keeps
+    what a shot of one size is compared with; screenshot reads a window dump
+    and judges it), so each step is known by the whole look of its screen."""
+
+    SCENES = ("title", "title_extra", "choice", "harbour", "gallery", "viewer", "scene_replay",
+              "music", "endings")
+
+    def __init__(self, tools, pictures, folder):
+        self.reference = os.path.join(tools, "reference_frame")
+        self.screenshot = os.path.join(tools, "screenshot")
+        self.pictures, self.folder = pictures, folder
+        for tool in (self.reference, self.screenshot):
+            if not os.access(tool, os.X_OK):
+                fail("no %s: build the end-to-end tools (tests/e2e) first" % tool)
+        os.makedirs(folder, exist_ok=True)
+
+    def prepare(self, width, height):
+        """Works out every scene's reference for shots of this size, four at a time."""
+        pending = list(self.SCENES)
+        running = []
+        while pending or running:
+            while pending and len(running) < 4:
+                scene = pending.pop(0)
+                running.append((scene, subprocess.Popen(
+                    [self.reference, "--cache", self.folder, self.pictures, scene, "-",
+                     str(width), str(height)], stdout=subprocess.DEVNULL,
+                    stderr=subprocess.PIPE)))
+            scene, job = running.pop(0)
+            if job.wait() != 0:
+                fail("the reference of scene %s could not be made: %s" %
+                     (scene, job.stderr.read().decode(errors="replace")))
+
+    def shows(self, dump, scene):
+        """Whether the window dump `dump` shows `scene` (below the menu strip)."""
+        rgb = dump + ".rgb"
+        out = subprocess.run([self.screenshot, "rgb", dump, rgb, str(STRIP)],
+                             capture_output=True, text=True)
+        if out.returncode != 0:
+            return False
+        size = dict(item.split("=") for item in out.stdout.split())
+        kept = os.path.join(self.folder, "%s-%sx%s.reference" % (scene, size["WIDTH"],
+                                                                  size["HEIGHT"]))
+        if os.path.exists(kept):
+            judged = subprocess.run([self.screenshot, "judge", kept, rgb], capture_output=True)
+            if judged.returncode != 3:
+                return judged.returncode == 0
+        judged = subprocess.run([self.reference, "--cache", self.folder, self.pictures, scene, rgb,
+                                 size["WIDTH"], size["HEIGHT"]], capture_output=True)
+        return judged.returncode == 0
+
+
+class Play:
+    """The player's side of a full play: clicks and keys, each followed by
+    the screen it should bring, known by its look (Looks)."""
+
+    def __init__(self, run, player, looks, work, trace):
+        self.run, self.player, self.looks, self.trace = run, player, looks, trace
+        self.dump = os.path.join(work, "shot.xwd")
+        self.pid = run.process.pid
+        self.figures = {}
+
+    def shot(self):
+        with open(self.dump, "wb") as f:
+            subprocess.run(["xwd", "-silent", "-id", self.player.window], env=self.player.env,
+                           stdout=f)
+        return self.dump
+
+    def showing(self, scenes):
+        """The first of `scenes` the window shows now, or None."""
+        dump = self.shot()
+        for scene in scenes:
+            if self.looks.shows(dump, scene):
+                return scene
+        return None
+
+    def wait_for(self, scene, seconds):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if self.run.process.poll() is not None:
+                self.stop("the program ended on the way to the %s" % scene)
+            if self.showing((scene,)):
+                return True
+            time.sleep(0.2)
+        return False
+
+    def stop(self, message):
+        self.run.stop()
+        fail(message + ":\n" + self.run.output().decode(errors="replace"))
+
+    def act(self, action, scene, left=None, seconds=30):
+        """Does `action` until the window shows `scene`: again (at most three
+        times) while the screen still shows `left`, the one the action
+        leaves, at rest (an input taken while a screen is busy is lost)."""
+        for _ in range(3):
+            action()
+            self.player.settle()
+            if self.wait_for(scene, seconds):
+                return
+            if left is None or not self.showing((left,)):
+                break
+        self.stop("the %s was not shown" % scene)
+
+    def leave(self, action, scene):
+        """Does `action` until the window no longer shows `scene` (at most
+        three times)."""
+        for _ in range(3):
+            action()
+            self.player.settle()
+            if not self.showing((scene,)):
+                return
+        self.stop("the %s was not left" % scene)
+
+    def click(self, x, y):
+        return lambda: self.player.click(x, y)
+
+    def key(self, name):
+        return lambda: self.player.key(name)
+
+    def tell(self, step, key=None):
+        self.player.settle()
+        rss, hwm = memory_status(self.pid, "VmRSS"), peak_memory(self.pid)
+        if key is not None:
+            self.figures[key] = rss
+        if self.trace:
+            print("  %-44s VmRSS %6.1f MiB, VmHWM %6.1f MiB" % (step, rss, hwm), flush=True)
+
+    def click_until(self, x, y, scene, what, pages=80):
+        """A click at design (x, y) at each rest until `scene` shows."""
+        for _ in range(pages):
+            self.player.settle()
+            if self.showing((scene,)):
+                return
+            self.player.click(x, y)
+        self.stop("%s did not lead to the %s" % (what, scene))
+
+    def extra(self, entry, scene):
+        """From the title: おまけ, then extra entry `entry` (0 gallery, 1
+        scene replay, 2 music room, 3 endings)."""
+        self.act(self.click(960, 852), "title_extra", "title")
+        self.act(self.click(960, 484 + 92 * entry), scene, "title_extra")
+
+
+def run_play(game, work, env, cores, looks, trace=False):
+    """A full play as a player plays it, in a game that has been played to
+    both endings before (unlocked.mes, which goes on to the start script):
+    from the title the story to its choice, the choice's second plate and
+    its ending back to the title; then the extras from the title's extra
+    menu: the gallery and a picture in its viewer, scene replay with a scene
+    replayed, the music room playing a track, the endings. Each step is
+    known by the look of the screen it brings. Returns the resident memory
+    at the title before and after, and the peaks."""
     folder = os.path.join(work, "play")
-    make_game(game, folder, "start.mes")
+    make_game(game, folder, "unlocked.mes")
     run = Game(folder, env, cores)
     run.wait_for(TITLE, 120)
-    pid = run.process.pid
     player = Player(run, env)
-    player.settle()
-    title = peak_memory(pid)
-
-    def tell(step):
-        if trace:
-            print("  %-36s VmRSS %6.1f MiB, VmHWM %6.1f MiB" %
-                  (step, memory_status(pid, "VmRSS"), peak_memory(pid)), flush=True)
-
-    tell("the title")
-    # The settings from the title, their sound page, leave; the load screen.
-    for step, x, y in (("the settings from the title", 960, 760),
-                       ("their sound page", 1620, 608),
-                       ("back to the title", 1728, 940),
-                       ("the load screen", 960, 668),
-                       ("back to the title", 1729, 941)):
-        player.click(x, y)
-        player.settle()
-        tell(step)
-    # はじめから, then a click at each rest (on the choice, its second plate)
-    # until the title is back.
-    player.click(960, 484)
-    player.settle()
-    for _ in range(80):
-        player.click(960, 380)
-        player.settle()
-        if player.shows(600, 484, TITLE_PLATE):
-            break
-    else:
-        run.stop()
-        fail("the play did not come back to the title")
-    tell("the story played to its end")
-    # おまけ, CGモード, and back.
-    for x, y in ((960, 852), (960, 484)):
-        player.click(x, y)
-        player.settle()
-    player.key("Escape")
-    player.settle()
-    tell("the gallery and back")
-    peak = peak_memory(pid)
+    play = Play(run, player, looks, work, trace)
+    if not play.wait_for("title", 60):
+        play.stop("the title was not shown")
+    play.tell("the title", "play_before")
+    title_peak = peak_memory(play.pid)
+    # はじめから; a click in the message window's text at each rest (clear of
+    # the choice's plates) until the choice; its second plate, the harbour.
+    play.leave(play.click(960, 484), "title")
+    play.click_until(300, 920, "choice", "the story")
+    play.tell("the story to its choice")
+    play.act(play.click(960, 380), "harbour", "choice")
+    play.tell("the choice's second plate")
+    play.click_until(300, 920, "title", "the ending")
+    play.tell("the ending, back at the title", "play_after_ending")
+    # The gallery, its second entry in the viewer, back to the gallery and
+    # to the title.
+    play.extra(0, "gallery")
+    play.tell("the gallery")
+    play.act(play.click(934, 155), "viewer", "gallery")
+    play.tell("a picture in its viewer")
+    play.act(play.key("Escape"), "gallery", "viewer")
+    play.act(play.key("Escape"), "title", "gallery")
+    play.tell("back at the title")
+    # Scene replay: scene 2 replays over the harbour, a click a page (where
+    # the screen has nothing) until the screen is back.
+    play.extra(1, "scene_replay")
+    play.tell("scene replay")
+    play.act(play.click(1113, 231), "harbour", "scene_replay")
+    play.click_until(1200, 960, "scene_replay", "the replay")
+    play.tell("a scene replayed, back at scene replay")
+    play.act(play.key("Escape"), "title", "scene_replay")
+    play.tell("back at the title")
+    # The music room, its first heard track (07, left column, fourth row) played.
+    play.extra(2, "music")
+    play.tell("the music room")
+    player.click(724, 382)
+    time.sleep(3)
+    play.tell("a track playing")
+    play.act(play.key("Escape"), "title", "music")
+    play.tell("back at the title")
+    # The endings.
+    play.extra(3, "endings")
+    play.tell("the endings")
+    play.act(play.key("Escape"), "title", "endings")
+    play.tell("back at the title after the play", "play_after")
+    peak = peak_memory(play.pid)
     if run.process.poll() is not None:
         fail("the program ended on the play:\n" + run.output().decode(errors="replace"))
     run.stop()
-    return {"play_title": title, "play_peak": peak}
+    figures = dict(play.figures)
+    figures.update({"play_title": title_peak, "play_peak": peak})
+    return figures
 
 
 def screens_main(args, game, display):
     work = tempfile.mkdtemp(prefix="startup_rest.")
     results = []
     try:
+        looks = Looks(args.tools, args.pictures, os.path.join(work, "references"))
+        # The program's window shows the design screen at half its size.
+        looks.prepare(960, 540)
         for round_number in range(args.runs):
             folder = os.path.join(work, str(round_number))
             runtime = os.path.join(folder, "run")
@@ -336,28 +502,35 @@ def screens_main(args, game, display):
             env.pop("SDL_VIDEODRIVER", None)
             env.pop("WAYLAND_DISPLAY", None)
             figures = run_screens(game, folder, env, args.cores)
-            figures.update(run_play(game, folder, env, args.cores, args.trace))
+            figures.update(run_play(game, folder, env, args.cores, looks, args.trace))
             results.append(figures)
             print("round %d: story page %.0f MiB, after the screens %.0f MiB (a second round "
-                  "%.0f MiB), peak %.0f MiB; play: peak %.0f MiB at the title, %.0f MiB at the end" %
+                  "%.0f MiB), peak %.0f MiB; play: title %.0f MiB (peak %.0f), after the play "
+                  "%.0f MiB, peak %.0f MiB" %
                   (round_number + 1, figures["before"], figures["after"], figures["again"],
-                   figures["visit_peak"], figures["play_title"], figures["play_peak"]), flush=True)
+                   figures["visit_peak"], figures["play_before"], figures["play_title"],
+                   figures["play_after"], figures["play_peak"]), flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print()
     print("%d rounds on cores %s" % (args.runs, args.cores))
     median = {key: statistics.median(r[key] for r in results) for key in results[0]}
-    print("%-52s %8s" % ("median", "MiB"))
+    print("%-56s %8s" % ("median", "MiB"))
     for label, key in (("VmRSS at the story page before the screens", "before"),
                        ("VmRSS back at the story page after them", "after"),
                        ("VmRSS after a second round of them", "again"),
                        ("VmHWM over the screens' visit", "visit_peak"),
+                       ("VmRSS at the title before the play", "play_before"),
                        ("VmHWM at the title", "play_title"),
-                       ("VmHWM at the end of a full play", "play_peak")):
-        print("%-52s %8.1f" % (label, median[key]))
-    print("%-52s %8.1f" % ("held after the screens (after - before)",
+                       ("VmRSS back at the title after the ending", "play_after_ending"),
+                       ("VmRSS back at the title after the extras", "play_after"),
+                       ("VmHWM of the full play", "play_peak")):
+        print("%-56s %8.1f" % (label, median[key]))
+    print("%-56s %8.1f" % ("held after the screens (after - before)",
                            median["after"] - median["before"]))
-    print("%-52s %7.2fx" % ("full play's peak / the title's peak",
+    print("%-56s %8.1f" % ("held after the full play (title after - before)",
+                           median["play_after"] - median["play_before"]))
+    print("%-56s %7.2fx" % ("full play's peak / the title's peak",
                             median["play_peak"] / median["play_title"]))
 
 
@@ -423,9 +596,15 @@ def main():
                         help="measure the memory the system screens leave and a full play's peak")
     parser.add_argument("--trace", action="store_true",
                         help="with --screens: the memory after each step of the play")
+    parser.add_argument("--tools", default=os.path.join(here, "..", "build", "tests", "e2e"),
+                        help="with --screens: the folder of the end-to-end runs' reference_frame "
+                             "and screenshot (default build/tests/e2e)")
+    parser.add_argument("--pictures", default=os.path.join(here, "..", "game", "pictures"),
+                        help="with --screens: the sample game's picture sources")
     args = parser.parse_args()
 
     game = os.path.abspath(args.game)
+    args.tools, args.pictures = os.path.abspath(args.tools), os.path.abspath(args.pictures)
     if not os.access(os.path.join(game, "tavrosel_re"), os.X_OK):
         fail("no program in %s: build the sample game first (see README)" % game)
     for tool in ("Xvfb", "taskset") + (("xdotool", "xwd") if args.screens else ()):

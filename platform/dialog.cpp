@@ -180,6 +180,7 @@ intptr_t DialogBoxParam(const DialogTemplate& tpl, WindowId owner, DlgProc proc,
         d = FindDialog(dialog);
         if (d == nullptr || d->ended) break;
         if (owner != 0 && !IsWindow(owner)) break;
+        if (TermSignalTaken()) break;
         FireTimers();
         bool any = false;
         bool quit = false;

@@ -32,6 +32,7 @@ std::atomic<uint8_t> g_asyncKeyState[256];
 std::atomic<int32_t> g_cursorX{0};
 std::atomic<int32_t> g_cursorY{0};
 std::atomic<bool> g_termSignal{false};
+std::atomic<bool> g_termTaken{false};
 std::atomic<uint32_t> g_wakeEvent{0};
 
 void OnTerm(int) {
@@ -291,7 +292,12 @@ void WindowingShutdown() {
     for (auto& k : g_keyState) k.store(0);
     for (auto& k : g_asyncKeyState) k.store(0);
     g_termSignal.store(false);
+    g_termTaken.store(false);
     g = State();
+}
+
+bool TermSignalTaken() {
+    return windowing::g_termTaken.load();
 }
 
 bool IsWindowingStarted() {

@@ -104,6 +104,11 @@ void SetMessageBoxWindow(WindowId window);
 // Ends the main thread's WaitForMessages early; any thread. Does nothing
 // before WindowingStartup.
 void WakeMainThread();
+// True once a SIGTERM has been taken (the main window closed or, before there
+// is one, the quit posted), until WindowingShutdown. From then on a modal
+// dialog's loop ends and a message box is answered by its default without
+// being shown: nothing waits for a player while the program ends.
+bool TermSignalTaken();
 // Posts WM_CHAR for the control characters of WM_KEYDOWN (Backspace, Tab,
 // Return, Escape); typed text arrives as WM_CHAR by itself.
 bool TranslateMessage(const Msg& msg);

@@ -92,6 +92,7 @@ extern std::atomic<uint8_t> g_asyncKeyState[256];
 extern std::atomic<int32_t> g_cursorX;
 extern std::atomic<int32_t> g_cursorY;
 extern std::atomic<bool> g_termSignal;
+extern std::atomic<bool> g_termTaken;
 // The SDL event that wakes the main thread (0 while windowing is stopped);
 // other threads read it.
 extern std::atomic<uint32_t> g_wakeEvent;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/codepage.h"
+#include "platform/dialog.h"
 #include "platform/input_inject.h"
 #include "platform/input_map.h"
 #include "platform/sync.h"
@@ -292,11 +293,14 @@ void Translate(const SDL_Event& e) {
 
 // SIGTERM ends the program cleanly whatever it is doing: the main window is
 // closed (not asked to close, which a confirmation or a busy script could
-// hold up), and its procedure's end leads the application out.
+// hold up), and its procedure's end leads the application out. A message
+// box in a window of its own is no main window: closing it would only answer
+// it, and the start-up would go on; it ends because the signal was taken.
 void CheckTermSignal() {
     if (!g_termSignal.exchange(false)) return;
+    g_termTaken.store(true);
     for (auto& [id, w] : g.windows) {
-        if (w->owner == 0 && !w->destroying) {
+        if (w->owner == 0 && !w->destroying && !IsDialog(id)) {
             Post(id, WM_CLOSE, 0, 0);
             return;
         }

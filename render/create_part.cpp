@@ -60,7 +60,10 @@ void ReleasePartPixels(CSprite* part) {
 
 void ReleasePartRows(CSprite* part, int32_t top, int32_t bottom) {
     auto* sprite = dynamic_cast<CSpriteLayer*>(part);
-    ILayer* layer = sprite != nullptr ? sprite->GetLayer() : nullptr;
+    ReleaseLayerRows(sprite != nullptr ? sprite->GetLayer() : nullptr, top, bottom);
+}
+
+void ReleaseLayerRows(ILayer* layer, int32_t top, int32_t bottom) {
     if (layer == nullptr || layer->GetBits() == nullptr) return;
     top = std::max(top, 0);
     bottom = std::min(bottom, layer->GetHeight());

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class CSprite;
+class ILayer;
 
 // A new, uncreated sprite for a layer kind: kinds 0 and 1 give a sprite layer
 // of that kind with no layer yet, kind 2 a texture sprite; null for any other
@@ -29,3 +30,5 @@ void ReleasePartPixels(CSprite* part);
 // The same for rows top to bottom - 1 of the part's picture (row 0 at the
 // top), for a kept picture of which only some rows are read.
 void ReleasePartRows(CSprite* part, int32_t top, int32_t bottom);
+// The same for a layer of main-memory pixels that no sprite holds.
+void ReleaseLayerRows(ILayer* layer, int32_t top, int32_t bottom);

@@ -113,6 +113,10 @@ bool CModeBase::HasModeLayers() {
            g_layers.parts;
 }
 
+const CSpriteLayer* CModeBase::Mask(int32_t which) {
+    return which == 0 ? g_layers.mask : g_layers.maskImage;
+}
+
 CSpriteLayer* CModeBase::Picture() {
     return firstDrawing_ ? g_layers.mask : g_layers.view;
 }
@@ -164,6 +168,11 @@ void CModeBase::FadeIn(CSpriteAnime* anim) {
     CLockGuard render(RenderLock);
     g_layers.maskImage->SetVisibleFlag(0);
     g_layers.mask->SetVisibleFlag(0);
+    // The twins are read only by this fade; the next first drawing fills
+    // them whole again (the background over all the mask layer, the mask
+    // image layer cleared or every part of it drawn anew).
+    ReleasePartPixels(g_layers.mask);
+    ReleasePartPixels(g_layers.maskImage);
 }
 
 void CModeBase::FadeOut(CSpriteAnime* anim) {

@@ -7,7 +7,8 @@
 //   mask layer, mask image layer   hidden twins the next screen is built in
 // While a screen builds its first picture (first drawing), it draws into the
 // mask layers; its Show then fades the view layers in from nothing or, when
-// another extra screen is still shown, cross-fades to the new picture.
+// another extra screen is still shown, cross-fades to the new picture, and
+// the mask layers give their memory back until the next first drawing.
 //
 // Button ids: group 0 the screen's items, 1 the page arrows or player
 // buttons, 2 the music room's slider, 0xE00 + t the three screen tabs (0
@@ -45,6 +46,9 @@ public:
     static bool CreateModeLayers();
     static void ReleaseModeLayers();
     static bool HasModeLayers();
+    // The hidden twins: 0 the mask layer, 1 the mask image layer (null
+    // without them). Once a screen's picture is shown they hold no memory.
+    static const CSpriteLayer* Mask(int32_t which);
 
     // The transitions of the shared layers, waited for; anim may be null.
     virtual void FadeIn(CSpriteAnime* anim);

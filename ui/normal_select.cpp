@@ -237,7 +237,8 @@ void CNormalSelect::AutoSaveBeforeChoice() {
         SetFlagByte(kFlagAutoSaving, 1);
         screenManager_->CaptureScreenOnce();
         if (ISystemScreens* screens = screenManager_->GetScreens()) screens->AutoSave();
-        screenManager_->ClearCaptured();
+        // Anything that saves later in the choice captures the screen again.
+        screenManager_->ReleaseCapture();
     }
     SetFlagByte(kFlagAutoSaving, 0);
 }
@@ -435,7 +436,20 @@ void CNormalSelect::Close() {
     ShowButtonHelp(-1, 0);
     HideChoices(false);
     for (Slot& slot : slots_) slot.shown = false;
+    ReleasePlates();
     if (uint32_t* status = Status()) *status &= ~CScreenManager::kStatusCaptureWanted;
+}
+
+void CNormalSelect::ReleasePlates() {
+    // The next choice draws every plate, label and plate picture afresh
+    // (PrepareChoices, ShowChoicePage): until then they hold no memory.
+    Lock();
+    for (Slot& slot : slots_) {
+        ReleasePartPixels(slot.plate);
+        ReleasePartPixels(slot.text);
+    }
+    for (CSpriteLayer* image : plateImages_) ReleasePartPixels(image);
+    Unlock();
 }
 
 void CNormalSelect::Reset(int32_t value) {

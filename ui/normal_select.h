@@ -36,7 +36,9 @@
 // Backspace and the wheel turned away from the player open the backlog (when
 // it holds a page).
 // Before the plates appear an auto save is made when the settings and the
-// script allow it (never while skipping is forced). Main thread only.
+// script allow it (never while skipping is forced). A closed choice holds no
+// pictures: its sprites keep no pixels until the next choice draws them.
+// Main thread only.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -106,6 +108,9 @@ public:
     const std::vector<CHOICE_ENTRY>& Choices();
     // Whether a slot's plate is on screen.
     bool SlotShown(int32_t slot) const { return slots_[slot].shown; }
+    // A slot's plate and label sprites (0 to kSlotCount - 1), or null.
+    CSpriteLayer* SlotPlate(int32_t slot) const { return slots_[slot].plate; }
+    CSpriteLayer* SlotLabel(int32_t slot) const { return slots_[slot].text; }
 
     uint8_t autoByte = 0;
     int32_t buttonFocus = -1;
@@ -136,6 +141,9 @@ private:
     void PlaceSlots();
     // Each slot shown or hidden by its shown mark, or all hidden.
     void SetSlotsVisible(bool visible);
+    // On closing: the plates, labels and plate pictures give their memory
+    // back until the next choice draws them.
+    void ReleasePlates();
     // Switches skip and auto off when the settings say they do not go on
     // through a choice; then takes the skip flag and the auto byte.
     void ApplyContinueSettings();

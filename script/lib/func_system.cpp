@@ -140,18 +140,31 @@ void CFuncUI::WaitClickOrTime(int32_t ms) {
             doc_.DispatchSystemRequests();
             if (ends()) break;
         }
-        while (held(kInputDecide) && !held(kInputCtrl) && !held(kInputExtra)) {
-            if (!doc_.PumpMessages()) return;
-            std::this_thread::yield();
-            doc_.DispatchSystemRequests();
-        }
+        WaitDecideRelease();
         return;
     }
     if (!keysIgnored && (held(kInputShift) || held(kInputCtrl) || held(kInputExtra))) return;
-    if (held(kInputDecide)) return;
+    // A timed wait ends at the press, as the untimed one does; the press is
+    // then followed to its release too, or the script's next wait, which
+    // starts at once, would still find decide held and end as well: one
+    // click would turn two pages.
+    if (held(kInputDecide)) return WaitDecideRelease();
     CEffectWait wait(doc_.WaitDocument(), doc_.ViewInput(), 0x72, 15);
     wait.start = plat::TimeGetTime();
-    wait.Wait(static_cast<uint32_t>(ms), true);
+    if (wait.Wait(static_cast<uint32_t>(ms), true) == 1) WaitDecideRelease();
+}
+
+// Takes no pass after the one with the release: a press made after it waits
+// in the queue for whatever reads the input next. Ctrl or the extra input
+// end the following at once (they skip on their own).
+void CFuncUI::WaitDecideRelease() {
+    auto held = [this](uint32_t code) { return doc_.TestInputCode(code) != 0; };
+    doc_.ForgetPresses();
+    while (held(kInputDecide) && !held(kInputCtrl) && !held(kInputExtra)) {
+        if (!doc_.PumpMessages()) return;
+        std::this_thread::yield();
+        doc_.DispatchSystemRequests();
+    }
 }
 
 void CFuncUI::Execute(CScript&) {

@@ -31,6 +31,8 @@ public:
 
 private:
     void WaitClickOrTime(int32_t ms);
+    // Follows the decide press that ended a wait until it is let go.
+    void WaitDecideRelease();
 };
 
 // Reads and writes "config.xml" by slash path; a missing path reads as the

@@ -155,6 +155,9 @@ public:
         (void)code;
         return 0;
     }
+    // Buttons and keys pressed in this pump pass read as down only while
+    // they are held (the press has been acted on; CViewObject::ForgetPresses).
+    virtual void ForgetPresses() {}
     // Sets both extra input words of the view object.
     virtual void SetExtraInputs(uint32_t value) { (void)value; }
     virtual void DrawMenuBar() {}

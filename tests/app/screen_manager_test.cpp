@@ -73,6 +73,7 @@ protected:
         return 1;
     }
     void CaptureScreen() override { log.push_back("capture"); }
+    void ReleaseCapturedScreen() override { log.push_back("release capture"); }
     void RedrawAndPresent() override { log.push_back("redraw"); }
     void RunWindowSettings() override {
         log.push_back("window");
@@ -441,6 +442,33 @@ TEST_F(ScreenManagerTest, NestedScreensKeepSettingsItemsDisabled) {
     int captures = 0;
     for (const std::string& s : log) captures += s == "capture";
     EXPECT_EQ(captures, 1);
+}
+
+// ReleaseCapture lets a capture taken go, once; with none taken it lets
+// nothing go, and ClearCaptured keeps the picture (a screen still open may
+// save from it).
+TEST_F(ScreenManagerTest, ReleaseCaptureLetsACaptureTakenGo) {
+    auto count = [this](const char* what) {
+        int n = 0;
+        for (const std::string& s : log) n += s == what;
+        return n;
+    };
+    sm->ReleaseCapture();
+    sm->CaptureScreenOnce();
+    EXPECT_EQ(count("capture"), 0);
+    EXPECT_EQ(count("release capture"), 0);
+    *sm->GetStatus() = SM::kStatusCaptureWanted;
+    sm->CaptureScreenOnce();
+    sm->CaptureScreenOnce();
+    EXPECT_EQ(count("capture"), 1);
+    sm->ReleaseCapture();
+    sm->ReleaseCapture();
+    EXPECT_EQ(count("release capture"), 1);
+    EXPECT_EQ(*sm->GetStatus() & SM::kStatusCaptured, 0u);
+    sm->CaptureScreenOnce();
+    sm->ClearCaptured();
+    EXPECT_EQ(count("capture"), 2);
+    EXPECT_EQ(count("release capture"), 1);
 }
 
 }  // namespace

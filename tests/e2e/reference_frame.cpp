@@ -20,8 +20,9 @@
 // checked for ink as the page asks; so does the first page after the choice's
 // second plate ("harbour_page1"), whose prompt must be that of a page
 // without a voice. The extra screens ("gallery",
-// "scene_replay", "endings") are composed from the extra modes' pictures over
-// black.
+// "scene_replay", "endings", "music", "viewer") are composed from the extra
+// modes' pictures over black; the title ("title", "title_extra") from its
+// picture, with each button in one of its looks.
 // Exit 0 on a match, 1 on a difference, 2 on bad input.
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,7 @@
 #include "tests/tools/message_parts.h"
 #include "tests/tools/mode_pictures.h"
 #include "tests/tools/picture_source.h"
+#include "tests/tools/title_sheet.h"
 
 namespace {
 
@@ -423,11 +425,18 @@ Frame Compose(const std::vector<Placed>& layers) {
 // thumbnails, placeholders) and above it their image layer (frames and
 // buttons) from the parts sheet; a part copied onto the view layer replaces
 // what was there, which over black is the part over black.
+//
+// Also the music room by its background alone ("music": its tabs, track list,
+// player buttons and slider, which follow what was heard and played, left
+// out) and the gallery's viewer on the second entry ("viewer": its picture
+// over the whole screen).
 bool AddExtraScreen(const std::string& folder, const std::string& scene,
-                    std::vector<Placed>& layers) {
+                    std::vector<Placed>& layers, std::vector<Cell>& bands) {
     const char* background = scene == "gallery"        ? "CGMODE_BG.AKB"
                              : scene == "scene_replay" ? "SCENEMODE_BG.AKB"
                              : scene == "endings"      ? "END_BG.AKB"
+                             : scene == "music"        ? "MUSICMODE_BG.AKB"
+                             : scene == "viewer"       ? "EV001.AKB"
                                                        : nullptr;
     if (background == nullptr) return false;
     std::vector<std::pair<std::string, SourcePicture>> pictures = ModePictures(folder);
@@ -436,6 +445,15 @@ bool AddExtraScreen(const std::string& folder, const std::string& scene,
             if (entry == name) return p;
         throw std::runtime_error("no picture " + name);
     };
+    if (scene == "viewer" || scene == "music") {
+        layers.push_back({picture(background), 0, 0, 255});
+        if (scene == "music") {
+            bands.push_back({20, 244, 300, 790, "tabs and back", 0, 0});
+            bands.push_back({356, 28, 1502, 914, "tracks", 0, 0});
+            bands.push_back({470, 934, 1300, 102, "player", 0, 0});
+        }
+        return true;
+    }
     auto cut = [](const SourcePicture& from, int x, int y, int w, int h) {
         SourcePicture part;
         part.width = w, part.height = h;
@@ -515,6 +533,32 @@ bool AddExtraScreen(const std::string& folder, const std::string& scene,
     return true;
 }
 
+// The title over its own picture, at rest with nothing pointed at: "title"
+// with the main menu, "title_extra" with the extra menu. Each button may
+// show its normal, pointed-at or disabled look (which ones are enabled
+// follows what the game has kept).
+void AddTitleScreen(const std::string& scene, std::vector<Placed>& layers,
+                    std::vector<Variant>& variants) {
+    using L = TitleSheetLayout;
+    layers.push_back({TitleBackgroundPicture(), 0, 0, 255});
+    const SourcePicture sheet = TitleSheetPicture();
+    const int first = scene == "title_extra" ? 6 : 0;
+    for (int n = 0; n < 6; ++n) {
+        Variant button{"title button", 544, 440 + 92 * n, {}};
+        for (const int state : {0, 1, 3}) {
+            SourcePicture look;
+            look.width = L::kButtonWidth, look.height = L::kButtonHeight;
+            const int sx = L::CellX(first + n), sy = L::CellY(first + n) + L::kButtonHeight * state;
+            for (int y = 0; y < look.height; ++y)
+                for (int x = 0; x < look.width; ++x)
+                    look.pixels.push_back(
+                        sheet.pixels[static_cast<size_t>(sy + y) * sheet.width + sx + x]);
+            button.looks.push_back(std::move(look));
+        }
+        variants.push_back(std::move(button));
+    }
+}
+
 // The layers, glyph cells, left-out bands and variable parts of a scene; 0,
 // or the exit code for an unknown scene or unreadable pictures.
 int DescribeScene(const std::string& folder, const std::string& scene, std::vector<Placed>& layers,
@@ -581,7 +625,9 @@ int DescribeScene(const std::string& folder, const std::string& scene, std::vect
         } else if (scene == "harbour_page1") {
             layers.push_back({ReadPicture(folder + "/branch_harbour.akb.txt"), 0, 0, 255});
             AddMessageWindow(scene, kHarbourFirstPage, false, layers, bands, variants);
-        } else if (!AddExtraScreen(folder, scene, layers)) {
+        } else if (scene == "title" || scene == "title_extra") {
+            AddTitleScreen(scene, layers, variants);
+        } else if (!AddExtraScreen(folder, scene, layers, bands)) {
             std::cerr << "unknown scene " << scene << "\n";
             return 2;
         }

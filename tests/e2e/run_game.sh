@@ -890,6 +890,53 @@ title_load)
     wait_exit 20 || fail "SIGTERM did not end the program"
     [[ $status == 0 ]] || fail "exit code $status"
     ;;
+title_load_straight_to_scene)
+    # A quick save made on the story's second page, loaded after a fresh
+    # start from the title (ロード -> クイックセーブ -> its row -> はい): in
+    # screenshots taken back to back from the answer's click until the page
+    # shows whole, the message window (its hide button, design 1872, 823, as
+    # the page in the straight play showed it) stands only over the page's
+    # own scene (the sky at design 960, 80), never over the title's picture.
+    start_story tload
+    wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole"
+    advance_story 1 2
+    read -r hx hy < <(at 1872 823)
+    read -r sx sy < <(at 960 80)
+    hy=$((hy - STRIP)) sy=$((sy - STRIP))
+    window_shown=$(pixel "$work/shot.rgb" "$hx" "$hy" "$WIDTH")
+    own_sky=$(pixel "$work/shot.rgb" "$sx" "$sy" "$WIDTH")
+    design_click 368 1040
+    wait_file "$dir/Save/thm201" 60 || fail "the quick save on the second page wrote no slot 201"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    sed -i "s:<StartUp>story.mes</StartUp>:<StartUp>start.mes</StartUp>:" "$dir/Save/config.xml"
+    grep -q "<StartUp>start.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set back"
+    start "$dir" "$work/title.log"
+    wid=$(wait_window) || fail "the main window did not appear again"
+    skip_movie "$wid"
+    open_load_screen
+    read -r rx ry < <(at 1200 170)
+    design_click 867 55
+    wait_pixel "$wid" "$rx" "$ry" == 203858 10 || fail "the quick-save tab shows no save"
+    design_click 700 170
+    # The confirmation, then its はい (answer_yes), followed by the burst.
+    read -r yx yy < <(at 808 561)
+    wait_pixel "$wid" "$yx" "$yy" != "$(pixel "$work/shot.rgb" "$yx" "$yy" "$WIDTH")" 15 ||
+        fail "the row asked nothing"
+    wait_still "$wid" 10 || fail "the confirmation did not settle"
+    over_other=""
+    page_or_window_elsewhere() {
+        [[ $(pixel "$work/shot.rgb" "$hx" "$hy" "$WIDTH") == "$window_shown" ]] || return 1
+        [[ $(pixel "$work/shot.rgb" "$sx" "$sy" "$WIDTH") == "$own_sky" ]] || { over_other=1; return 0; }
+        judge "$work/shot.rgb" story_page2 >/dev/null
+    }
+    design_click 808 561
+    burst_until "$wid" 60 "$STRIP" page_or_window_elsewhere || fail "the loaded page never showed whole"
+    [[ -z $over_other ]] || { keep_shot title_load_window_elsewhere; fail "the window stood over another picture than the page's"; }
+    keep_shot title_load_page
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
 broken_save)
     # A saved game whose script state is damaged (written by save_slot, the
     # sixth argument): the load screen marks its row; choosing it shows one
@@ -1407,6 +1454,45 @@ screenshots)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
+one_click_one_page)
+    # One click on the text page, held as a player's click holds it (the
+    # script goes on at the press, long before the release), goes on to the
+    # language page only; so does one press of Enter: screenshots taken back
+    # to back from the text page's end show the language page before the
+    # story's first page, and it rests its own eight seconds. An input made
+    # while the music still fades (1.5 s after the page) is not for the
+    # page's rest: it is made again while the text page shows.
+    language_or_story() {
+        judge "$work/shot.rgb" language >/dev/null && { seen=language; return 0; }
+        judge "$work/shot.rgb" story_full >/dev/null && { seen=story_full; return 0; }
+        return 1
+    }
+    for input in click key; do
+        start_at_text_page "one_$input"
+        for try in $(seq 8); do
+            scene_gone "$wid" text && break
+            if [[ $input == click ]]; then
+                short_press "$wid" 480 $((STRIP + 100))
+            else
+                xdotool keydown Return
+                step "Enter down"
+                sleep 0.3
+                xdotool keyup Return
+            fi
+            until_true 3 scene_gone "$wid" text && break
+        done
+        seen=""
+        burst_until "$wid" 30 "$STRIP" language_or_story || fail "nothing followed the text page ($input)"
+        [[ $seen == language ]] || { keep_shot "one_${input}_skipped"; fail "one $input went past the language page"; }
+        keep_shot "one_${input}_language"
+        language_at=$shot_us
+        wait_scene "$wid" story_full 40 >/dev/null || fail "the story's first page did not follow the language page"
+        ((shot_us - language_at >= 4000000)) ||
+            fail "the language page went after $(((shot_us - language_at) / 1000)) ms without an input ($input)"
+        kill -TERM "$pid"
+        wait_exit 20 || fail "SIGTERM did not end the program"
+    done
+    ;;
 choice)
     # The text page goes on at a click; after the story's pages the game
     # offers its choice of three: the plates over the second scene as
@@ -1484,6 +1570,33 @@ term_while_waiting)
     wait_exit 10 || fail "SIGTERM while minimised did not end the program"
     [[ $status == 0 ]] || fail "exit code $status after SIGTERM while minimised"
     [[ $(xml_value "$dir/Save/config.xml" Status) == 3 ]] || fail "the window was not minimised"
+    ;;
+term_at_start_box)
+    # SIGTERM while a start-up message box waits for its OK ends the program
+    # at once, with no answer to the box: the boxes of a lost config.xml and
+    # of a damaged one (before the main window is made) and of a damaged
+    # system flag file (the start script's, before it shows the main
+    # window), each in a window of its own.
+    for broken in lost damaged flags; do
+        dir=$(make_game "term_$broken")
+        case $broken in
+            lost) rm "$dir/Save/config.xml" ;;
+            damaged) echo "garbage <<" >"$dir/Save/config.xml" ;;
+            flags) truncate -s 1000 "$dir/Save/FLAG000" ;;
+        esac
+        (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/$broken.log" 2>&1 &
+        pid=$!
+        box=$(wait_small_box) || fail "no message box came ($broken)"
+        wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the message box was not drawn ($broken)"
+        t0=$(date +%s%N)
+        kill -TERM "$pid"
+        wait_exit 20 || fail "SIGTERM did not end the program while the box was up ($broken)"
+        ms=$((($(date +%s%N) - t0) / 1000000))
+        [[ $status == 0 ]] || fail "exit code $status after SIGTERM ($broken)"
+        echo "SIGTERM with the start-up box up ($broken) answered after $ms ms"
+        ((ms < 5000)) || fail "SIGTERM with the box up was answered after $ms ms ($broken)"
+        [[ $(count_windows) == 0 ]] || fail "a window stayed after SIGTERM ($broken)"
+    done
     ;;
 read_page_kept)
     # Read the text page and quit with Alt+F4: the read-text record and the

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/cursor.h"
+#include "platform/dialog.h"
 #include "platform/input_inject.h"
 #include "platform/system.h"
 #include "resources/menus.h"
@@ -328,6 +329,48 @@ TEST_F(Windowing, TermSignalClosesTheMainWindow) {
     DestroyWindow(w);
     std::raise(SIGTERM);
     EXPECT_FALSE(GetMessage(m));
+}
+
+// A dialog of no owner, as a start-up message box in a window of its own,
+// that gets SIGTERM while it waits for its answer.
+intptr_t TermOnInitProc(WindowId, uint32_t message, WParam, LParam) {
+    if (message == WM_INITDIALOG) std::raise(SIGTERM);
+    return message == WM_INITDIALOG ? 1 : 0;
+}
+
+// The box is no main window: SIGTERM ends its loop unanswered and closes the
+// main window (here made, still hidden, as before the script shows it) or,
+// when there is none yet, ends the message loop. The state lasts until the
+// windowing stops.
+TEST_F(Windowing, TermSignalEndsAnOwnerlessDialog) {
+    DialogTemplate tpl;
+    tpl.title = "box";
+    tpl.width = 240;
+    tpl.height = 120;
+    DialogControl ok;
+    ok.id = 1;
+    ok.kind = DialogControlKind::DefaultButton;
+    ok.text = "OK";
+    ok.rect = Rect{130, 80, 226, 108};
+    tpl.controls.push_back(ok);
+    for (bool withMain : {true, false}) {
+        SCOPED_TRACE(withMain ? "with the main window" : "before the main window");
+        g_seen.clear();
+        const WindowId main = withMain ? MakeWindow() : 0;
+        EXPECT_FALSE(TermSignalTaken());
+        EXPECT_EQ(DialogBoxParam(tpl, 0, TermOnInitProc, 0), 0);
+        EXPECT_TRUE(TermSignalTaken());
+        Msg m;
+        if (withMain) {
+            EXPECT_EQ(Count(WM_CLOSE), 1);
+            EXPECT_FALSE(IsWindow(main));
+        } else {
+            EXPECT_FALSE(GetMessage(m));
+        }
+        WindowingShutdown();
+        EXPECT_FALSE(TermSignalTaken());
+        SetUp();
+    }
 }
 
 TEST_F(Windowing, PaintIsMadeWhenNeededAndStopsOncePainted) {

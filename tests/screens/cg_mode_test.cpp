@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "mode_fixture.h"
+#include "render/layer.h"
+#include "render/sprite_layer.h"
 #include "screens/cg_mode.h"
 #include "script/system_values.h"
 
@@ -72,6 +74,48 @@ TEST_F(CGModeTest, PagesShowSeenEntriesAndPlaceholders) {
     EXPECT_EQ(screen.Page(), 8);
     EXPECT_EQ(screen.ItemState(0), 0);
     for (int i = 1; i < 16; ++i) EXPECT_EQ(screen.ItemState(i), -1) << i;
+}
+
+// The hidden twins the gallery is built in hold no memory once it is shown,
+// and the gallery is built whole again in them when the viewer closes: the
+// same picture as at its opening.
+TEST_F(CGModeTest, TheMaskLayersAreLetGoOnceShownAndFilledWholeAgain) {
+    Flag(kFlagCGSeen + 0) = 1;
+    auto blank = [](const CSpriteLayer* sprite) {
+        ILayer* layer = sprite != nullptr ? const_cast<CSpriteLayer*>(sprite)->GetLayer() : nullptr;
+        if (layer == nullptr || layer->GetBits() == nullptr) return false;
+        for (int32_t y = 0; y < layer->GetHeight(); ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(layer->GetPixelPtr(0, y));
+            for (int32_t x = 0; x < layer->GetWidth(); ++x)
+                if (row[x] != 0) return false;
+        }
+        return true;
+    };
+    Opened<CCGMode> screen;
+    screen.Create();
+    std::vector<uint32_t> first, again;
+    bool blankAtOpening[2] = {}, blankAfterViewer[2] = {};
+    OnceOpen(screen, [&](uint32_t t) {
+        first = h.Frame();
+        for (int k = 0; k < 2; ++k) blankAtOpening[k] = blank(CModeBase::Mask(k));
+        ClickDesign(ItemX(0), ItemY(0), t + 100);
+        Key(VK_ESCAPE, t + 700);
+        h.At(t + 800, [&] { MoveDesign(5, 5, h.now); });
+        h.At(t + 2500, [&] {
+            again = h.Frame();
+            for (int k = 0; k < 2; ++k) blankAfterViewer[k] = blank(CModeBase::Mask(k));
+        });
+        Key(VK_ESCAPE, t + 2700);
+    });
+    EXPECT_EQ(h.Run(screen).integer, -1);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(again.empty());
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_TRUE(blankAtOpening[k]) << k;
+        EXPECT_TRUE(blankAfterViewer[k]) << k;
+    }
+    EXPECT_EQ(h.Pixel(again, ItemX(0), ItemY(0)), kThumbColour);
+    EXPECT_TRUE(first == again);
 }
 
 TEST_F(CGModeTest, TabsFollowTheFlags) {

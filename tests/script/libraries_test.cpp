@@ -6,6 +6,7 @@
 #include "core/effect_wait.h"
 #include "core/xml.h"
 #include "library_fixture.h"
+#include "platform/sync.h"
 #include "tests/tools/fake_settings.h"
 
 namespace {
@@ -181,6 +182,7 @@ public:
 
 TEST(UiLibrary, InputQueriesExtraInputsAndShortWaits) {
     ViewDocument doc;
+    doc.decideFor = 5;  // held through the queries below, then let go
     doc.RunSource(Call(26, 1, {0x100}) + Call(26, 1, {0x103}) + Call(26, 5, {3}) +
                   Call(26, 4, {7}) + Call(26, 0, {500}) + Call(28, 0, {1, 0}) + Call(26, 9) +
                   "end\n");
@@ -190,7 +192,9 @@ TEST(UiLibrary, InputQueriesExtraInputsAndShortWaits) {
     EXPECT_EQ(doc.Stack()[1].integer, 0);
     EXPECT_EQ(doc.Stack()[2].integer, 0);
     EXPECT_EQ(doc.extra, 1u);
-    // Decide held: a timed wait returns at once after asking.
+    // Decide held: a timed wait ends at once and follows the press until it
+    // is let go.
+    EXPECT_LT(doc.decideFor, 0);
     EXPECT_EQ(doc.asked.back(), 0x100u);
 
     // A wait for a click ends on decide and then waits for its release.
@@ -200,6 +204,101 @@ TEST(UiLibrary, InputQueriesExtraInputsAndShortWaits) {
     EXPECT_LT(click.decideFor, 0);
     EXPECT_EQ(click.asked.back(), 0x100u);
     EXPECT_TRUE(click.Stack().empty());
+}
+
+// A player's presses over the pump's passes, read as the view object reads
+// them: a button is down from the pass that takes its press to the pass
+// before the one that takes its release, and the pass that takes the press
+// also reads it as down (a press and release in one pass) until the press
+// is forgotten. The clock moves 10 ms a pass. Each call of library 26's
+// sub-command 2 notes the pass it was made in.
+class PassDocument : public LibraryDocument, public IMessagePump, public IWaitInput {
+public:
+    struct Press {
+        int down, up;  // passes that take the press and the release
+        uint32_t code;
+    };
+    std::vector<Press> presses;
+    std::vector<int> marks;
+    int pass = 0;
+
+    PassDocument() {
+        plat::SetClockForTesting([this] { return static_cast<uint32_t>(1000 + 10 * pass); });
+        SetMessagePump(this);
+    }
+    ~PassDocument() override {
+        SetMessagePump(nullptr);
+        plat::SetClockForTesting(nullptr);
+    }
+    bool PumpOnce() override {
+        ++pass;
+        forgotten_ = false;
+        return pass < 10000;
+    }
+    bool PumpMessages() override { return PumpOnce(); }
+    void ForgetPresses() override { forgotten_ = true; }
+    IWaitInput* ViewInput() override { return this; }
+    void DrawMenuBar() override { marks.push_back(pass); }
+    int32_t TestInputCode(uint32_t code) override { return Down(code) ? 1 : 0; }
+
+    bool IsKeyDown(uint32_t scan) override {
+        return (scan == 0x1C && Down(kEnter)) || (scan == 0x1D && Down(0x103));
+    }
+    bool IsLeftDown() override { return Down(kLeft); }
+    bool IsRightDown() override { return false; }
+    bool GetTouchTap() override { return false; }
+    bool GetTouchHold() override { return false; }
+    int32_t GetWheel() override { return 0; }
+    uint32_t GetExtraInput(int) override { return 0; }
+
+    // Decide is the left button or Enter; 0x103 is Ctrl.
+    static constexpr uint32_t kLeft = 1, kEnter = 2;
+
+private:
+    bool Down(uint32_t code) {
+        for (const Press& p : presses) {
+            const bool matches =
+                p.code == code || (code == 0x100 && (p.code == kLeft || p.code == kEnter));
+            if (!matches) continue;
+            if (pass >= p.down && pass < p.up) return true;
+            if (pass == p.down && !forgotten_) return true;
+        }
+        return false;
+    }
+    bool forgotten_ = false;
+};
+
+// Two waits for a click, the second starting at once after the first, as a
+// page and the next one: one press ends the first only, however long it is
+// held and whether its release comes in its own pass or later, and the wait
+// returns with the release (taking no pass after it); the second ends at the
+// next press. Ctrl held goes through both.
+TEST(UiLibrary, OnePressEndsOneClickWait) {
+    using P = PassDocument;
+    const struct {
+        const char* what;
+        int32_t firstMs, secondMs;
+        std::vector<P::Press> presses;
+        int firstEnd, secondEnd;  // the passes after which the waits return
+    } cases[] = {
+        {"click held over passes", 2000, 2000, {{3, 9, P::kLeft}, {20, 24, P::kLeft}}, 9, 24},
+        {"click in one pass", 2000, 2000, {{3, 3, P::kLeft}, {20, 20, P::kLeft}}, 3, 20},
+        {"Enter held", 2000, 2000, {{3, 9, P::kEnter}, {20, 24, P::kEnter}}, 9, 24},
+        {"untimed, then timed", 0, 2000, {{3, 9, P::kLeft}, {20, 24, P::kLeft}}, 9, 24},
+        {"timed, then untimed", 2000, 0, {{3, 9, P::kLeft}, {20, 24, P::kLeft}}, 9, 24},
+        {"held before the wait", 2000, 2000, {{0, 6, P::kLeft}, {20, 24, P::kLeft}}, 6, 24},
+        {"held, then Ctrl", 2000, 2000, {{3, 1000, P::kLeft}, {6, 1000, 0x103}}, 6, 6},
+        {"no press: the time", 100, 200, {}, 10, 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PassDocument doc;
+        doc.presses = c.presses;
+        doc.RunSource(Call(26, 0, {c.firstMs}) + Call(26, 2) + Call(26, 0, {c.secondMs}) +
+                      Call(26, 2) + "end\n");
+        EXPECT_TRUE(doc.errors.empty());
+        EXPECT_EQ(doc.marks, (std::vector<int>{c.firstEnd, c.secondEnd}));
+    }
 }
 
 // Library 21: enter a script (and come back), keep one resident, or move

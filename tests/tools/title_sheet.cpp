@@ -16,7 +16,9 @@ constexpr uint32_t kEdge[4] = {0xFF8098C0, 0xFFFFD870, 0xFF506890, 0xFF606068};
 
 }  // namespace
 
-std::string BuildTitleSheet() {
+namespace {
+
+SheetCanvas TitleSheet() {
     SheetCanvas s(L::kWidth, L::kHeight);
     for (int k = 0; k < 12; ++k) {
         for (int state = 0; state < 4; ++state) {
@@ -31,7 +33,24 @@ std::string BuildTitleSheet() {
             s.Text(kLabels[k], x, y + drop, L::kButtonWidth, L::kButtonHeight, 44, kText[state]);
         }
     }
-    return s.Build();
+    return s;
+}
+
+SourcePicture Pixels(const SheetCanvas& canvas) {
+    SourcePicture picture;
+    picture.width = canvas.Width(), picture.height = canvas.Height();
+    picture.pixels = canvas.Pixels();
+    return picture;
+}
+
+}  // namespace
+
+std::string BuildTitleSheet() {
+    return TitleSheet().Build();
+}
+
+SourcePicture TitleSheetPicture() {
+    return Pixels(TitleSheet());
 }
 
 namespace {
@@ -80,14 +99,22 @@ polygon 0xFF1C2234 1602 382 1630 356 1658 382
 ellipse 1560 700 90 14 radial 0x60FFF0B0 0x00FFF0B0
 )";
 
-}  // namespace
-
-std::string BuildTitleBackground() {
+SheetCanvas TitleBackground() {
     const SourcePicture scene = ParsePictureSource(kTitleScene);
     SheetCanvas s(scene.width, scene.height);
     s.Paste(scene.pixels, scene.width, scene.height, 0, 0);
     // The name above the menu.
     s.Text("霧の灯台", 0, 150, 1920, 180, 150, 0xFFF4F0E6);
     s.Text("tavrosel_re sample game", 0, 330, 1920, 60, 36, 0xFFB8C4DC);
-    return s.Build();
+    return s;
+}
+
+}  // namespace
+
+std::string BuildTitleBackground() {
+    return TitleBackground().Build();
+}
+
+SourcePicture TitleBackgroundPicture() {
+    return Pixels(TitleBackground());
 }

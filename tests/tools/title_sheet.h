@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/tools/picture_source.h"
+
 struct TitleSheetLayout {
     static constexpr int kButtonWidth = 832, kButtonHeight = 88;
     static constexpr int kCellHeight = 352, kColumns = 4;
@@ -21,8 +23,11 @@ struct TitleSheetColours {
     static constexpr uint32_t kPlate[4] = {0xC0182848, 0xE0305888, 0xF0101C34, 0x90404048};
 };
 
-// Both throw std::runtime_error when no Japanese font can be had.
+// All four throw std::runtime_error when no Japanese font can be had.
 std::string BuildTitleSheet();
 // The title background, 1920 x 1080: a night scene drawn from a picture
 // source, with the game's name.
 std::string BuildTitleBackground();
+// The same two pictures as pixels.
+SourcePicture TitleSheetPicture();
+SourcePicture TitleBackgroundPicture();

@@ -489,6 +489,47 @@ TEST_F(MessageWindow, DraggingKeepsTheWindowTopWithinItsRangeAndStoresIt) {
     }
 }
 
+// A click on a bar button while the page is still being revealed completes
+// the page, as a click anywhere on the screen does, and the button does not
+// act; the next click on it takes it.
+TEST_F(MessageWindow, AButtonClickedDuringTheRevealCompletesThePageFirst) {
+    StartWithPage("あいうえおかきくけこ");
+    RecordingScreens screens;
+    CScreenManager::GetInstance()->SetScreens(&screens);
+    h.settings.Set("/Config/MesWnd/Speed", 0);  // 150 ms a character
+    h.settings.Set("/Config/AutoRead", 0);
+    h.doc->variables.byteFlags[4008] = 1;  // a save exists: ロード is enabled
+    constexpr int32_t kBarY = 520;         // the bar's buttons, window pixels
+    const struct {
+        const char* name;
+        int32_t x;
+        int32_t page;  // the screen the button runs
+    } cases[] = {{"ロード", 248, 3}, {"ログ", 632, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        screens.pages.clear();
+        w.Show();
+        const uint32_t t = h.now;
+        int32_t displayingAfterFirst = -1;
+        std::vector<int32_t> pagesAfterFirst;
+        h.Click(c.x, kBarY, t + 300);
+        h.At(t + 500, [&] {
+            displayingAfterFirst = w.displaying;
+            pagesAfterFirst = screens.pages;
+        });
+        h.Click(c.x, kBarY, t + 800);
+        h.Click(kAboveX, kAboveY, t + 2500);
+        RunPage(4000);
+        EXPECT_EQ(displayingAfterFirst, 0);
+        EXPECT_TRUE(pagesAfterFirst.empty());
+        EXPECT_EQ(screens.pages, std::vector<int32_t>{c.page});
+        EXPECT_EQ(w.running, 0);
+        h.now += 1100;  // the clicks are forgotten
+        h.Feed();
+        h.mouse.ClearClicks();
+    }
+}
+
 TEST_F(MessageWindow, RightClickActions) {
     StartWithPage("あいう");
     RecordingScreens screens;

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "app/screen_manager.h"
+#include "render/layer.h"
+#include "render/sprite_layer.h"
 #include "core/config.h"
 #include "script/document_code.h"
 #include "script/log_buffer.h"
@@ -227,6 +229,44 @@ TEST_F(NormalSelect, PlatesHoverAndPagePlatesOnScreen) {
     // Closed: no plate is left on screen.
     const std::vector<uint32_t> after = h.Frame();
     for (uint32_t c : kPlateColour) EXPECT_NE(Colour(after, 445, 212), c);
+}
+
+// A closed choice holds no pictures: its plates and labels read cleared
+// (their memory given back) until the next choice draws them again.
+TEST_F(NormalSelect, AClosedChoiceKeepsNoPlatesAndTheNextDrawsThemAgain) {
+    Offer({{10, 11, 12}, {20, 21, 22}});
+    auto blank = [this](CSpriteLayer* sprite) {
+        ILayer* layer = sprite != nullptr ? sprite->GetLayer() : nullptr;
+        if (layer == nullptr || layer->GetBits() == nullptr) return true;
+        for (int32_t y = 0; y < layer->GetHeight(); ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(layer->GetPixelPtr(0, y));
+            for (int32_t x = 0; x < layer->GetWidth(); ++x)
+                if (row[x] != 0) return false;
+        }
+        return true;
+    };
+    for (int32_t group = 0; group < 2; ++group) {
+        SCOPED_TRACE(group);
+        // The labels' layer, which the message window took back after the
+        // first choice, as the script sets it before each.
+        h.doc->variables.systemValues[53] = SCRIPT_VALUE(7);
+        std::vector<uint32_t> shown;
+        Move(kPlateX, kPlateY[1], 100);
+        SnapAt(300, shown);
+        ClickAt(kPlateX, kPlateY[2], 400);
+        EXPECT_EQ(Run(group).integer, 13 + 10 * group);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(Colour(shown, 445, 212), kPlateColour[0]);
+        EXPECT_EQ(Colour(shown, 445, 327), kPlateColour[1]);
+        bool text = false;
+        for (int x = 580; x < 900 && !text; ++x)
+            for (int y = 212; y < 322 && !text; ++y) text = Colour(shown, x, y) == 0xFFFFFF;
+        EXPECT_TRUE(text);
+        for (int32_t slot = 0; slot < CNormalSelect::kSlotCount; ++slot) {
+            EXPECT_TRUE(blank(select->SlotPlate(slot))) << slot;
+            EXPECT_TRUE(blank(select->SlotLabel(slot))) << slot;
+        }
+    }
 }
 
 TEST_F(NormalSelect, ArrowKeysReachEveryChoice) {
