@@ -17,9 +17,9 @@
 // The story pages ("story_...") show the message window over their scene: its
 // frame is composed, its buttons and its click-wait prompt may show any of
 // their looks (each part must match one of them), and its text and name are
-// checked for ink as the page asks; so does the first page after the choice's
-// second plate ("harbour_page1"), whose prompt must be that of a page
-// without a voice. The extra screens ("gallery",
+// checked for ink as the page asks; so are the endings' pages
+// ("harbour_page1", "ending<e>_page<n>"), whose told pages must show the
+// prompt of a page without a voice. The extra screens ("gallery",
 // "scene_replay", "endings", "music", "viewer") are composed from the extra
 // modes' pictures over black; the title ("title", "title_extra") from its
 // picture, with each button in one of its looks.
@@ -157,11 +157,56 @@ constexpr StoryPage kStoryPages[] = {
     {"「じゃあ、迎えに行こう。手を振ったら気づいてくれるかな。」", true},
 };
 
-// The first page after the choice's second plate (港で船を待つ): the harbour
-// ending's told page over the branch's picture (ending.mes), the scene
-// "harbour_page1". Its own page: no name on the plate, and the prompt of a
-// page without a voice (the wait's cells, not the voice's).
-constexpr StoryPage kHarbourFirstPage = {"夜が明けると、港のほうから汽笛が聞こえてきた。", false};
+// The endings' pages (ending.mes) that a scene names: the page, the picture
+// it stands over and who stands on it (真琴 and 遥 at their places in the
+// story). "harbour_page1" is the harbour ending's first page, which follows
+// the choice's second plate (港で船を待つ) and its third (家に帰る): its own
+// page over the harbour in the morning, no name on the plate, and the prompt
+// of a page without a voice (the wait's cells, not the voice's), as every
+// told page's; "ending<e>_page<n>" page n of ending e, the lighthouse (1) or
+// the harbour (2).
+struct EndingPage {
+    const char* scene;
+    StoryPage page;
+    const char* picture;
+    bool makoto, haruka;
+};
+constexpr EndingPage kEndingPages[] = {
+    {"harbour_page1",
+     {"夜が明けると、港のほうから汽笛が聞こえてきた。", false},
+     "branch_harbour",
+     false,
+     false},
+    {"ending2_page2", {"「来たよ。ほら、あの船！」", true}, "branch_harbour", false, true},
+    {"ending2_page3",
+     {"朝の光の中を、船はゆっくりと港へ入ってきた。", false},
+     "harbour_ship",
+     false,
+     false},
+    {"ending2_page4", {"「おかえり。ずっと待ってたんだから。」", true}, "harbour_ship", true, true},
+    {"ending1_page1",
+     {"灯台の長い階段を、二人は息を切らして駆け上がった。", false},
+     "branch_lighthouse",
+     false,
+     false},
+    {"ending1_page2",
+     {"「見て！　あの光、ちゃんと船に届いてる。」", true},
+     "branch_lighthouse",
+     true,
+     false},
+    {"ending1_page3",
+     {"回る光の先で、白い船が霧の中から姿を現した。", false},
+     "lighthouse_ship",
+     false,
+     false},
+    {"ending1_page4", {"「約束、二人で守れたね。」", true}, "lighthouse_ship", true, true},
+};
+
+const EndingPage* EndingPageOf(const std::string& scene) {
+    for (const EndingPage& page : kEndingPages)
+        if (scene == page.scene) return &page;
+    return nullptr;
+}
 
 // The characters of a UTF-8 text, one string each.
 std::vector<std::string> Characters(const std::string& text) {
@@ -622,9 +667,13 @@ int DescribeScene(const std::string& folder, const std::string& scene, std::vect
             // below the message window's button bar.
             layers.push_back({ReadPicture(folder + "/branch_harbour.akb.txt"), 0, 0, 255});
             bands.push_back(kMessageWindowBand);
-        } else if (scene == "harbour_page1") {
-            layers.push_back({ReadPicture(folder + "/branch_harbour.akb.txt"), 0, 0, 255});
-            AddMessageWindow(scene, kHarbourFirstPage, false, layers, bands, variants);
+        } else if (const EndingPage* ending = EndingPageOf(scene)) {
+            layers.push_back({ReadPicture(folder + "/" + ending->picture + ".akb.txt"), 0, 0, 255});
+            if (ending->makoto)
+                layers.push_back({ReadPicture(folder + "/chara_a.akb.txt"), 450, 450, 255});
+            if (ending->haruka)
+                layers.push_back({ReadPicture(folder + "/chara_b.akb.txt"), 1110, 450, 255});
+            AddMessageWindow(scene, ending->page, ending->page.spoken, layers, bands, variants);
         } else if (scene == "title" || scene == "title_extra") {
             AddTitleScreen(scene, layers, variants);
         } else if (!AddExtraScreen(folder, scene, layers, bands)) {
@@ -665,8 +714,8 @@ int PrepareReference(const std::string& folder, const std::string& scene, int wi
     reference.height = height;
     if (scene.rfind("story_", 0) == 0)
         AddStoryInk(scene, kStoryPages[StoryPageOf(scene) - 1], width, height, reference);
-    else if (scene == "harbour_page1")
-        AddStoryInk(scene, kHarbourFirstPage, width, height, reference);
+    else if (const EndingPage* ending = EndingPageOf(scene))
+        AddStoryInk(scene, ending->page, width, height, reference);
     // The choice's translucent plates and the extra screens' placeholders and
     // thumbnail captions are blended in 8-bit steps.
     const bool blended =

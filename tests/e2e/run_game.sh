@@ -2985,6 +2985,182 @@ choice_auto_save_load)
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     ;;
+endings)
+    # Both endings as a player meets them, each page over the scene its text
+    # tells with the characters who speak. The way home (the choice's third
+    # plate) leads into the harbour ending, whose first page stands over the
+    # harbour in the morning. On its fourth page the backlog (the wheel)
+    # shows its three newest pages; the two spoken ones have their voice
+    # button (♪), the told one between them none; the newest one's button
+    # plays its voice again, heard through the null output (the music and
+    # the screens' sounds switched off, so that only voices are heard). The
+    # oldest one's resume (遥's 「来たよ。ほら、あの船！」, page 2) and はい bring
+    # that page back over its own scene, and the pages go on from there.
+    make_game_at endings story.mes \
+        "<Music><Enable>0</Enable></Music><Effect><Enable>0</Enable></Effect>"
+    levels=$work/levels.txt
+    SDL_AUDIODRIVER=none TAVROSEL_SOUND_LEVELS=$levels start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole"
+    read_to_choice "$wid" >/dev/null || { keep_shot endings_choice_missed; fail "the choice was never shown as composed"; }
+    # Pages from the one shown on (scene $1, ...), a click in the message
+    # window's text each, each page waited for whole before the next click.
+    ending_pages() {
+        local scene
+        for scene in "$@"; do
+            player_click "$wid" 150 $((STRIP + 460))
+            xdotool mousemove --window "$wid" 5 $((STRIP + 530))
+            seen=$(wait_scene "$wid" "$scene" 30) || { keep_shot "${scene}_wrong"; fail "$scene was not shown as composed ($seen)"; }
+            keep_shot "$scene"
+        done
+    }
+    # The third plate (家に帰る): the harbour ending's first page at dawn.
+    player_click "$wid" 480 $((STRIP + 247))
+    seen=$(wait_scene "$wid" harbour_page1 30) || { keep_shot endings_home_wrong; fail "the way home's first page is not over the harbour in the morning ($seen)"; }
+    keep_shot endings_home_page1
+    ending_pages ending2_page2 ending2_page3 ending2_page4
+    # The backlog, with the pointer then moved off its blocks (a pointed
+    # block shows its voice button lit).
+    xdotool mousemove --window "$wid" 480 $((STRIP + 100)) click 4
+    read -r tx ty < <(at 1532 500)
+    wait_pixel "$wid" "$tx" "$ty" == b8c8f0 15 || fail "the wheel did not open the backlog"
+    read -r ox oy < <(at 1700 730)
+    xdotool mousemove --window "$wid" "$ox" "$oy"
+    wait_still "$wid" 10 || fail "the backlog never came to rest"
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot endings_backlog
+    # The middle of each block's voice button (design 71, 192 + 312 i).
+    button() { read -r vx vy < <(at 71 $((192 + 312 * $1))); pixel "$work/shot.rgb" "$vx" "$vy" "$WIDTH"; }
+    [[ $(button 0) == "$(button 2)" ]] || fail "the spoken pages' voice buttons differ ($(button 0), $(button 2))"
+    [[ $(button 1) != "$(button 0)" ]] || fail "the told page shows a voice button"
+    # Silence once the page's own voice is over, then the newest block's
+    # voice button: its voice, loud for a while (a loaded machine may starve
+    # the sound for up to three readings between loud ones), then silence.
+    wait_levels 0 'Z{10}$' 20 || fail "the voices did not go quiet: $(levels_since 0)"
+    before=$(wc -l <"$levels")
+    design_click 71 816
+    wait_levels "$before" 'L([ZM]{0,3}L){4}' 15 || fail "the voice button played no voice: $(levels_since "$before")"
+    wait_levels "$before" 'L([ZM]{0,3}L){4}.*Z{5}$' 15 || fail "the replayed voice did not end: $(levels_since "$before")"
+    # The oldest block's resume (design 72, 110): its page over its own scene.
+    read -r ox oy < <(at 1700 730)
+    xdotool mousemove --window "$wid" "$ox" "$oy"
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    design_click 72 110
+    answer_yes || fail "the resume button asked nothing"
+    xdotool mousemove --window "$wid" 5 $((STRIP + 530))
+    seen=$(wait_scene "$wid" ending2_page2 30) || { keep_shot endings_resumed_wrong; fail "the resume did not bring 遥's page back over its scene ($seen)"; }
+    keep_shot endings_resumed
+    # A quick save on the third page (the button bar's Qセーブ).
+    ending_pages ending2_page3
+    design_click 368 1040
+    wait_file "$dir/Save/thm201" 60 || fail "the quick save on the ending's third page wrote no slot 201"
+    xdotool mousemove --window "$wid" 5 $((STRIP + 530))
+    ending_pages ending2_page4
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    # Then a game that has reached both endings (unlocked.mes, then the
+    # opening movie and the title), with its music on again. The quick save,
+    # loaded from the title, brings the ending's third page back over its own
+    # scene with the ending's music, and the pages go on into the backlog;
+    # the button bar leads back to the title, where はじめから starts the
+    # story at its first page. Then the lighthouse ending replayed from the extra modes: scene 1 on the
+    # scene replay screen, its pages over their scenes. On its fourth page the
+    # backlog's resume of its second page (真琴's), then the pages on to its
+    # end and the scene replay screen again, where scene 2 replays from its
+    # own first page: nothing of the page resumed before carries over into
+    # the next replay.
+    sed -i -e "s:<StartUp>story.mes</StartUp>:<StartUp>unlocked.mes</StartUp>:" \
+        -e "/<Music>/,/<\/Music>/s:<Enable>0</Enable>:<Enable>1</Enable>:" "$dir/Save/config.xml"
+    grep -q "<StartUp>unlocked.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set"
+    sed -n "/<Music>/,/<\/Music>/p" "$dir/Save/config.xml" | grep -q "<Enable>1</Enable>" ||
+        fail "the music was not switched on"
+    levels=$work/replay_levels.txt
+    SDL_AUDIODRIVER=none TAVROSEL_SOUND_LEVELS=$levels start "$dir" "$work/replay.log"
+    wid=$(wait_window) || fail "the main window did not appear again"
+    skip_movie "$wid"
+    open_load_screen
+    # The quick saves' tab (design 867, 55), once it lists its save as a used
+    # slot's (design 1200, 170).
+    read -r rx ry < <(at 1200 170)
+    for try in 1 2 3; do
+        design_click 867 55
+        xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+        wait_pixel "$wid" "$rx" "$ry" == 203858 10 && break
+    done
+    wait_pixel "$wid" "$rx" "$ry" == 203858 1 || fail "the quick saves' tab lists no save"
+    wait_still "$wid" 10 || fail "the load screen never came to rest"
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    design_click 700 170
+    answer_yes || fail "the quick save's row asked nothing"
+    xdotool mousemove --window "$wid" 5 $((STRIP + 530))
+    seen=$(wait_scene "$wid" ending2_page3 30) || { keep_shot endings_loaded_wrong; fail "the load did not bring the ending's third page back over its scene ($seen)"; }
+    keep_shot endings_loaded
+    before=$(wc -l <"$levels")
+    wait_levels "$before" 'L([ZM]{0,3}L){19}' 20 || fail "the loaded ending page has no music: $(levels_since "$before")"
+    # The pages go on into the backlog: the next page, then the wheel opens
+    # it (its back button's face at design 1729, 940), and its back button
+    # returns to the page.
+    ending_pages ending2_page4
+    xdotool mousemove --window "$wid" 480 $((STRIP + 100)) click 4
+    read -r bx by < <(at 1729 940)
+    wait_near "$wid" "$bx" "$by" 263c68 8 15 || { keep_shot endings_loaded_no_backlog; fail "the loaded ending keeps no backlog"; }
+    wait_still "$wid" 10 || fail "the backlog never came to rest"
+    design_click 1729 940
+    xdotool mousemove --window "$wid" 5 $((STRIP + 530))
+    wait_scene "$wid" ending2_page4 30 >/dev/null || fail "the backlog's back button did not return to the page"
+    # Back to the title by the button bar.
+    to_title() {
+        shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+        design_click 1520 1040
+        answer_yes || fail "the title button asked nothing"
+        title_without_movie "$wid" 30
+        wait_title "$wid" "$dir" || fail "the title did not settle"
+    }
+    to_title
+    # はじめから after that load: the prologue, then the story from its first
+    # page (not at the page loaded before).
+    pass_title "$wid" "$dir" || fail "the title did not take the start"
+    click_through "$wid" text || fail "the text page was never shown"
+    click_through "$wid" story_full || fail "the story did not start at its first page"
+    to_title
+    title_click "$wid" "$dir" 960 852 600 852 || fail "おまけ did not open the extra menu"
+    title_click "$wid" "$dir" 960 576 934 154 || fail "シーン回想 did not open"
+    seen=$(wait_scene "$wid" scene_replay 30) || { keep_shot endings_scene_replay; fail "the scene replay screen was not shown ($seen)"; }
+    read -r sx sy < <(at 659 231)
+    player_click "$wid" "$sx" "$sy" scene_gone "$wid" scene_replay
+    xdotool mousemove --window "$wid" 5 $((STRIP + 530))
+    seen=$(wait_scene "$wid" ending1_page1 30) || { keep_shot ending1_page1_wrong; fail "scene 1 did not replay from its first page over the lighthouse ($seen)"; }
+    keep_shot ending1_page1
+    ending_pages ending1_page2 ending1_page3 ending1_page4
+    xdotool mousemove --window "$wid" 480 $((STRIP + 100)) click 4
+    wait_pixel "$wid" "$tx" "$ty" == b8c8f0 15 || fail "the wheel did not open the backlog in the replay"
+    xdotool mousemove --window "$wid" "$ox" "$oy"
+    wait_still "$wid" 10 || fail "the backlog never came to rest in the replay"
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    design_click 72 110
+    answer_yes || fail "the resume button asked nothing in the replay"
+    xdotool mousemove --window "$wid" 5 $((STRIP + 530))
+    seen=$(wait_scene "$wid" ending1_page2 30) || { keep_shot endings_replay_resumed_wrong; fail "the resume did not bring 真琴's page back over its scene ($seen)"; }
+    keep_shot endings_replay_resumed
+    # A click a page in the message window's text (design 1200, 960, where
+    # the scene replay screen has nothing) until that screen is back.
+    back=""
+    for page in $(seq 30); do
+        player_click "$wid" 600 $((STRIP + 480))
+        xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+        wait_scene "$wid" scene_replay 3 >/dev/null && { back=1; break; }
+    done
+    [[ -n "$back" ]] || fail "the replay did not lead back to the scene replay screen"
+    read -r sx sy < <(at 1113 231)
+    player_click "$wid" "$sx" "$sy" scene_gone "$wid" scene_replay
+    xdotool mousemove --window "$wid" 5 $((STRIP + 530))
+    seen=$(wait_scene "$wid" harbour_page1 30) || { keep_shot endings_second_replay_wrong; fail "scene 2 did not replay from its first page ($seen)"; }
+    keep_shot endings_second_replay
+    grep -q "message box" "$work/replay.log" && fail "a message was shown in the replays"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    ;;
 unread_flag_file)
     # Saves of each series (written by save_slot, the sixth argument) beside
     # a whole system flag file that another process holds locked, so that

@@ -90,7 +90,7 @@ SheetCanvas ModeParts() {
 
 // The game's scenes and characters, drawn from the picture sources.
 struct Scenes {
-    SourcePicture sky, harbour, home, morning, dusk, makoto, haruka;
+    SourcePicture sky, harbour, home, morning, dusk, lighthouseShip, harbourShip, makoto, haruka;
 
     explicit Scenes(const std::string& folder) {
         auto read = [&](const char* name) { return ReadPictureSource(folder + "/" + name); };
@@ -105,6 +105,8 @@ struct Scenes {
         home = scene("branch_home.akb.txt");
         morning = scene("branch_harbour.akb.txt");
         dusk = scene("branch_lighthouse.akb.txt");
+        lighthouseShip = scene("lighthouse_ship.akb.txt");
+        harbourShip = scene("harbour_ship.akb.txt");
         makoto = read("chara_a.akb.txt");
         haruka = read("chara_b.akb.txt");
     }
@@ -130,13 +132,19 @@ SourcePicture Transparent() {
     return sheet;
 }
 
-// The gallery's pictures: the harbour ("_b" adds the two of them on the
-// quay), the way home with 真琴, the sky over the promenade ("_b" adds 遥)
-// and the lighthouse at dusk.
-std::vector<SourcePicture> GalleryPictures(const Scenes& s) {
+// The way home with 真琴.
+SourcePicture HomeWithMakoto(const Scenes& s) {
     SourcePicture home = s.home;
     ComposePicture(home, s.makoto, 780, 450);
-    return {s.harbour, home, s.sky, s.dusk};
+    return home;
+}
+
+// The gallery's pictures: the harbour ("_b" adds the two of them on the
+// quay), the lighthouse ending's ship in the beam, the sky over the
+// promenade ("_b" adds 遥) and the harbour ending's ship coming in; the
+// endings show their pictures as they are here.
+std::vector<SourcePicture> GalleryPictures(const Scenes& s) {
+    return {s.harbour, s.lighthouseShip, s.sky, s.harbourShip};
 }
 
 // A screen background: one of the scenes under a dark veil, a band for the
@@ -233,18 +241,18 @@ std::vector<std::pair<std::string, SourcePicture>> ModePictures(const std::strin
         all.emplace_back(Name("CG_THM%02d.AKB", page),
                          Pixels(ThumbnailSheet(4, 4, 320, 180, 16 * page, "No.%03d", cells)));
     // Scene replay and the extra scenes: the story's places, with the two of
-    // them where there is ground to stand on; the endings: the places the
+    // them where there is ground to stand on; the endings: the scenes the
     // two endings close in.
     std::vector<SourcePicture> story = {scenes.sky, scenes.harbour, scenes.morning, scenes.home};
     for (SourcePicture& picture : story) AddPair(picture, scenes);
     story.insert(story.begin() + 2, scenes.dusk);
     all.emplace_back("SC_THM.AKB", Pixels(ThumbnailSheet(3, 3, 394, 222, 0, "シーン %d", story)));
-    all.emplace_back("END_THM.AKB",
-                     Pixels(ThumbnailSheet(4, 4, 320, 180, 0, "エンド %d",
-                                           {gallery[3], scenes.morning, scenes.home})));
+    all.emplace_back("END_THM.AKB", Pixels(ThumbnailSheet(
+                                        4, 4, 320, 180, 0, "エンド %d",
+                                        {scenes.lighthouseShip, scenes.harbourShip, scenes.home})));
     all.emplace_back("EX_SC_THM.AKB",
                      Pixels(ThumbnailSheet(3, 3, 394, 222, 0, "おまけ %d",
-                                           {scenes.morning, gallery[1], scenes.sky})));
+                                           {scenes.morning, HomeWithMakoto(scenes), scenes.sky})));
     all.emplace_back("MUSICLIST.AKB", Pixels(TrackList()));
     for (size_t n = 0; n < gallery.size(); ++n)
         all.emplace_back(Name("EV%03d.AKB", static_cast<int>(n)), gallery[n]);
