@@ -14,6 +14,7 @@
 #include "app/view_object.h"
 #include "core/broken_file_text.h"
 #include "core/config.h"
+#include "core/file.h"
 #include "core/folder_change.h"
 #include "core/startup_clock.h"
 #include "core/xml.h"
@@ -50,11 +51,11 @@ CStringUTF8 DescribeCurrentException() {
     }
 }
 
-// A settings file that exists but cannot be loaded is kept beside it as
-// "<name>.bad" before the defaults written at exit replace it. A file kept
-// by an earlier failure is never replaced. The message that tells the
-// player, naming the kept file.
-CStringUTF8 KeepUnreadableFile(const CStringUTF8& path) {
+// A settings file of a folder that exists but cannot be loaded is kept beside
+// it as "<name>.bad" before the defaults written at exit replace it. A file
+// kept by an earlier failure is never replaced. The message that tells the
+// player, naming the kept file as the player finds it ("Save/config.xml.bad").
+CStringUTF8 KeepUnreadableFile(const CStringUTF8& folder, const CStringUTF8& path) {
     const std::string from = path.Str();
     const std::string to = from + ".bad";
     const bool kept = !plat::PathExists(to) && plat::MoveFileReplace(from, to);
@@ -62,7 +63,7 @@ CStringUTF8 KeepUnreadableFile(const CStringUTF8& path) {
     return MakeFormattedString(
         BrokenFileFormat(kept ? BrokenFile::kSettingsReset : BrokenFile::kSettingsResetKeptEarlier,
                          GetConfigLanguage()),
-        to.c_str());
+        ShownPath(folder, CStringUTF8(to)).c_str());
 }
 
 }  // namespace
@@ -145,7 +146,7 @@ void CWinApp::ReportStartupData() {
         const CStringUTF8 path = saveFolder + configName;
         if (plat::PathExists(path.Str())) {
             // There but broken: one message that says what became of it.
-            ShowMessage(KeepUnreadableFile(path), 0);
+            ShowMessage(KeepUnreadableFile(saveFolder, path), 0);
         } else {
             ShowMessage(saveFolder, 0);
             ShowMessage("config.xml load error.", 0);

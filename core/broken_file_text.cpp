@@ -76,6 +76,59 @@ const char* const kFormats[4][11] = {
     },
 };
 
+// Indexed by language, then by FileError.
+const char* const kFileErrors[4][9] = {
+    {
+        "The system cannot find the file specified.",
+        "The system cannot find the path specified.",
+        "The system cannot open the file.",
+        "Access is denied.",
+        "The process cannot access the file because it is being used by another process.",
+        "Reached the end of the file.",
+        "There is not enough space on the disk.",
+        "The request could not be performed because of an I/O device error.",
+        "Error %u.",
+    },
+    {
+        "系统找不到指定的文件。",
+        "系统找不到指定的路径。",
+        "系统无法打开文件。",
+        "拒绝访问。",
+        "另一个程序正在使用此文件，进程无法访问。",
+        "已到文件结尾。",
+        "磁盘空间不足。",
+        "由于 I/O 设备错误，无法运行此项请求。",
+        "错误 %u。",
+    },
+    {
+        "系統找不到指定的檔案。",
+        "系統找不到指定的路徑。",
+        "系統無法開啟檔案。",
+        "存取被拒。",
+        "程序無法存取檔案，因為檔案正由另一個程序使用。",
+        "已到檔案結尾。",
+        "磁碟空間不足。",
+        "因為 I/O 裝置錯誤，所以無法執行要求。",
+        "錯誤 %u。",
+    },
+    {
+        "指定されたファイルが見つかりません。",
+        "指定されたパスが見つかりません。",
+        "ファイルを開くことができません。",
+        "アクセスが拒否されました。",
+        "プロセスはファイルにアクセスできません。別のプロセスが使用中です。",
+        "ファイルの終わりに達しました。",
+        "ディスクに十分な空き領域がありません。",
+        "I/O デバイス エラーが発生したため、要求を実行できませんでした。",
+        "エラー %u。",
+    },
+};
+
+// An unknown language reads English, as the game's own texts do.
+int32_t Row(int32_t language) {
+    return language >= 0 && language < 4 ? language : 0;
+}
+
 // Read by any thread that reports a failed read (the archive is read on
 // helper threads too).
 std::atomic<int32_t> gLanguage{3};
@@ -83,9 +136,11 @@ std::atomic<int32_t> gLanguage{3};
 }  // namespace
 
 const char* BrokenFileFormat(BrokenFile what, int32_t language) {
-    // An unknown language reads English, as the game's own texts do.
-    const int32_t row = language >= 0 && language < 4 ? language : 0;
-    return kFormats[row][static_cast<int>(what)];
+    return kFormats[Row(language)][static_cast<int>(what)];
+}
+
+const char* FileErrorFormat(FileError what, int32_t language) {
+    return kFileErrors[Row(language)][static_cast<int>(what)];
 }
 
 void SetPlayerLanguage(int32_t language) {

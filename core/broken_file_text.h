@@ -25,6 +25,23 @@ enum class BrokenFile : uint8_t {
 
 const char* BrokenFileFormat(BrokenFile what, int32_t language);
 
+// Why a file could not be opened or written, as the system words it, in the
+// player's language. kOther's text is a printf format that takes the error's
+// number (%u).
+enum class FileError : uint8_t {
+    kFileNotFound,
+    kPathNotFound,
+    kTooManyOpenFiles,
+    kAccessDenied,
+    kSharingViolation,
+    kEndOfFile,
+    kDiskFull,
+    kIoDevice,
+    kOther,
+};
+
+const char* FileErrorFormat(FileError what, int32_t language);
+
 // The language the player reads, set once the game's settings are known;
 // Japanese until then.
 void SetPlayerLanguage(int32_t language);

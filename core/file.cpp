@@ -152,6 +152,23 @@ bool WriteFileAtomically(const CStringUTF8& path, const void* data, uint32_t siz
     return true;
 }
 
+namespace {
+
+// The last name of a path, without the separator it may end in.
+std::string LastName(std::string path) {
+    while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+CStringUTF8 ShownPath(const CStringUTF8& folder, const CStringUTF8& path) {
+    const std::string folderName = LastName(folder.Str());
+    const std::string name = LastName(path.Str());
+    return CStringUTF8(folderName.empty() ? name : folderName + "/" + name);
+}
+
 bool ReadWholeFile(const CStringUTF8& path, std::string& out) {
     out.clear();
     CFile f;

@@ -52,6 +52,10 @@ bool WriteFileAtomically(const CStringUTF8& path, const void* data, uint32_t siz
 // Reads a whole file; false when it cannot be opened or read completely
 // (plat::LastError says why).
 bool ReadWholeFile(const CStringUTF8& path, std::string& out);
+// A file of a folder as the player finds it beside the game: the folder's own
+// name and the file's ("Save/FLAG000"); the file's name alone when the folder
+// has none.
+CStringUTF8 ShownPath(const CStringUTF8& folder, const CStringUTF8& path);
 // For tests, which cannot make a file unreadable by its permissions when they
 // run as root: while set, a whole-file read of a path for which `fail` gives
 // an error number opens the file and then fails with that error, as a read

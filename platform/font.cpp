@@ -39,12 +39,17 @@ struct KnownFace {
     std::vector<std::string_view> spellings;
     const char* family;  // fontconfig's generic family to prefer
     std::vector<const char*> languages;
+    // The face's cell is its em (SimHei's is): a font of its first language
+    // that stands in for it is sized so that its em fills the cell, whatever
+    // taller cell its own Windows metrics give, so that its characters are
+    // as large as the face's.
+    bool emCell = false;
 };
 
 const std::vector<KnownFace>& KnownFaces() {
     static const std::vector<KnownFace> faces = {
         {{"ＭＳ ゴシック", "MS Gothic"}, "monospace", {"ja"}},
-        {{"SimHei", "黑体"}, "sans-serif", {"zh-cn", "ja"}},
+        {{"SimHei", "黑体"}, "monospace", {"zh-cn", "ja"}, true},
         {{"Arial Unicode MS"}, "sans-serif", {"zh-cn", "ja"}},
     };
     return faces;
@@ -56,6 +61,10 @@ struct FaceEntry {
     int32_t unitsPerEm = 0;
     int32_t winAscent = 0;
     int32_t winDescent = 0;
+    // The typographic ascender and descender (the em box of a Chinese or
+    // Japanese face), both positive.
+    int32_t typoAscent = 0;
+    int32_t typoDescent = 0;
     int32_t avgCharWidth = 0;
     int32_t weightClass = kFwNormal;
     // Which glyph the face's slot holds now, so that a size query followed
@@ -81,6 +90,7 @@ struct Resolved {
     std::string file;
     int index = 0;
     std::u16string reported;  // empty: GDI would not enumerate the name
+    bool emCell = false;      // sized with its em as the cell (KnownFace)
 };
 
 struct Font {
@@ -251,6 +261,7 @@ const Resolved& Resolve(FontSystem& s, const std::u16string& name, bool heavy) {
         for (const char* language : known->languages) {
             if (MatchFont(s, known->family, language, heavy, &r, nullptr)) {
                 r.reported = Utf8ToUtf16(known->spellings.front());
+                r.emCell = known->emCell && language == known->languages.front();
                 break;
             }
         }
@@ -305,6 +316,14 @@ FaceEntry* OpenFace(FontSystem& s, const std::string& file, int index) {
     entry->avgCharWidth = os2 != nullptr && os2->version != 0xFFFF && os2->xAvgCharWidth > 0
                               ? os2->xAvgCharWidth
                               : face->units_per_EM / 2;
+    if (os2 != nullptr && os2->version != 0xFFFF && os2->sTypoAscender > 0 &&
+        os2->sTypoDescender < 0) {
+        entry->typoAscent = os2->sTypoAscender;
+        entry->typoDescent = -os2->sTypoDescender;
+    } else {
+        entry->typoAscent = entry->winAscent;
+        entry->typoDescent = entry->winDescent;
+    }
     if (os2 != nullptr && os2->version != 0xFFFF && os2->usWeightClass != 0) {
         entry->weightClass = os2->usWeightClass;
     } else {
@@ -441,8 +460,22 @@ FontHandle CreateFontIndirect(const LogFont& logFont) {
 
     // GDI's sizing: a positive height is ascent + descent of the Windows
     // metrics, a negative one the em; a width is the average character width.
+    // A font standing in for a face whose cell is its em has its em box as
+    // the cell, split at the baseline as its typographic metrics split it.
     const int64_t em = face->unitsPerEm;
-    const int64_t cellUnits = face->winAscent + face->winDescent;
+    int64_t ascentUnits = face->winAscent, descentUnits = face->winDescent;
+    if (resolved.emCell && face->typoAscent + face->typoDescent > 0) {
+        ascentUnits = em * face->typoAscent / (face->typoAscent + face->typoDescent);
+        descentUnits = em - ascentUnits;
+    }
+    const int64_t cellUnits = ascentUnits + descentUnits;
+    // A width request means the width of the narrow characters, which in a
+    // fixed-pitch face take half the cell. Tables from version 3 on average
+    // every glyph instead, which in a Chinese or Japanese face comes close to
+    // the full-width em, and such a face would be squeezed to about half its
+    // width; the average is therefore taken no wider than half the cell.
+    const int64_t average =
+        std::min<int64_t>(face->avgCharWidth, std::max<int64_t>(1, cellUnits / 2));
     int64_t height = logFont.height;
     FT_Pos yPpem;
     if (height < 0) {
@@ -454,7 +487,7 @@ FontHandle CreateFontIndirect(const LogFont& logFont) {
     FT_Pos xPpem = yPpem;
     if (logFont.width != 0) {
         const int64_t width = std::min<int64_t>(std::abs(int64_t{logFont.width}), kMaxPixels);
-        xPpem = static_cast<FT_Pos>(width * 64 * em / face->avgCharWidth);
+        xPpem = static_cast<FT_Pos>(width * 64 * em / average);
     }
     xPpem = std::clamp<FT_Pos>(xPpem, 64, kMaxPixels * 64);
     yPpem = std::clamp<FT_Pos>(yPpem, 64, kMaxPixels * 64);
@@ -468,12 +501,12 @@ FontHandle CreateFontIndirect(const LogFont& logFont) {
     font->vertical = vertical;
     const FT_Size_Metrics& sm = size->size->metrics;
     TextMetrics& tm = font->metrics;
-    tm.ascent = Round26(FT_MulFix(face->winAscent, sm.y_scale));
-    tm.descent = Round26(FT_MulFix(face->winDescent, sm.y_scale));
+    tm.ascent = Round26(FT_MulFix(ascentUnits, sm.y_scale));
+    tm.descent = Round26(FT_MulFix(descentUnits, sm.y_scale));
     tm.height = tm.ascent + tm.descent;
     tm.internalLeading = std::max(0, tm.height - Round26(FT_MulFix(face->unitsPerEm, sm.y_scale)));
     tm.externalLeading = 0;
-    tm.aveCharWidth = Round26(FT_MulFix(face->avgCharWidth, sm.x_scale));
+    tm.aveCharWidth = Round26(FT_MulFix(average, sm.x_scale));
     tm.maxCharWidth = Round26(FT_MulFix(face->face->bbox.xMax - face->face->bbox.xMin, sm.x_scale));
     tm.weight = weight;
     // A face lighter than asked for is emboldened, more for heavier weights

@@ -3,11 +3,13 @@
 // The engine asks for fonts by GDI face names ("ＭＳ ゴシック", "SimHei",
 // "Arial Unicode MS"); each is served by an installed font that covers its
 // language. Sizes follow GDI, not FreeType: a positive height is the cell
-// height (the font's Windows ascent + descent), a width is the average
-// character width, and grey glyph bitmaps come in 65 levels (0..64), top row
-// first, each row padded to a multiple of 4 bytes. A face name starting with
-// "@" is the vertical variant: full-width glyphs are turned 90 degrees
-// counter-clockwise, as GDI's vertical fonts do. Every call is thread-safe.
+// height (the font's Windows ascent + descent; for a font standing in for
+// SimHei, whose cell is its em, the font's em), a width is the average
+// character width (at most half the cell), and grey glyph bitmaps come in 65
+// levels (0..64), top row first, each row padded to a multiple of 4 bytes.
+// A face name starting with "@" is the vertical variant: full-width glyphs
+// are turned 90 degrees counter-clockwise, as GDI's vertical fonts do. Every
+// call is thread-safe.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -98,13 +98,13 @@ CStringUTF8 ISaveLoad::Shown(const CStringUTF8& path) const {
 
 CStringUTF8 ISaveLoad::NotWritten(const CStringUTF8& path) const {
     return MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotWritten, document_->language),
-                               Shown(path).c_str(), LastFileErrorText().c_str());
+                               Shown(path).c_str(), LastFileErrorText(document_->language).c_str());
 }
 
 ISaveLoad::SYSTEM_FILE ISaveLoad::ReadSystemFile(const CStringUTF8& path, std::string& bytes,
                                                  FLAG_OBJECT& out, CStringUTF8& why) const {
     if (!ReadWholeFile(path, bytes)) {
-        const CStringUTF8 reason = LastFileErrorText();
+        const CStringUTF8 reason = LastFileErrorText(document_->language);
         why = MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotRead, document_->language),
                                   Shown(path).c_str(), reason.c_str());
         return kSystemUnread;

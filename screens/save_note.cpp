@@ -1,6 +1,7 @@
 #include "screens/save_note.h"
 
 #include <array>
+#include <string>
 
 #include "app/document.h"
 #include "app/screen_manager.h"
@@ -16,6 +17,7 @@
 #include "render/sprite_manager.h"
 #include "script/flag.h"
 #include "script/lib/func_string.h"
+#include "screens/save_slot_record.h"
 #include "ui/dialog.h"
 
 namespace {
@@ -55,11 +57,17 @@ void Free(CSprite* sprite) {
     delete sprite;
 }
 
-// The leading characters of the text that fit into the columns.
-CStringUTF8 CutToColumns(const CStringUTF8& text, int32_t columns) {
+// The leading characters of the text that fit into the columns and into the
+// UTF-16 units a slot's note holds (a pair of surrogates is kept or dropped
+// whole), so that the note shown is the note saved.
+CStringUTF8 CutToFit(const CStringUTF8& text, int32_t columns) {
     CStringUTF8 cut = text;
     cut.TruncateToWidth(columns);
-    return cut;
+    const std::u16string units = cut.GetWide();
+    if (units.size() <= SaveSlotLayout::kNoteUnits) return cut;
+    size_t keep = SaveSlotLayout::kNoteUnits;
+    if (units[keep - 1] >= 0xD800 && units[keep - 1] <= 0xDBFF) --keep;
+    return CStringUTF8(units.substr(0, keep));
 }
 
 int32_t ColumnsOf(const CStringUTF8& text) {
@@ -309,7 +317,7 @@ void CSaveNote::ResetIme(int32_t room) {
 }
 
 void CSaveNote::SetText(const CStringUTF8& text, int32_t columns) {
-    text_ = CutToColumns(text, columns);
+    text_ = CutToFit(text, columns);
     width_ = ColumnsOf(text_);
     DrawText(true);
 }

@@ -7,8 +7,9 @@
 // columns), from typed letters and digits while the language is 1 (cut to
 // 30) and from the clipboard (Ctrl+V replaces the note, cut to 30). A
 // half-width character takes one column, a full-width one two; a character
-// that would straddle a limit is dropped whole. A composition runs only
-// while the note is narrower than 51 columns.
+// that would straddle a limit is dropped whole. The note never grows past
+// the 26 UTF-16 units a slot's note holds: characters beyond them are not
+// taken. A composition runs only while the note is narrower than 51 columns.
 //
 // The dialog stands for confirmation dialog 5 (a new save) or 6 (over a
 // used slot): their text line is shown, and when that confirmation is

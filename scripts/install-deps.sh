@@ -18,6 +18,8 @@ packages=(
   xvfb xdotool x11-apps x11-utils x11-xserver-utils fonts-ipafont-gothic ffmpeg vorbis-tools openbox
   # a second face for characters the Japanese one lacks (the menu strip test)
   fonts-dejavu-core
+  # the faces of the Chinese languages (Simplified and Traditional; Japanese too)
+  fonts-noto-cjk
   # the start-up and rest benchmark (bench/startup_rest.py)
   python3
 )

@@ -56,7 +56,7 @@ bool IFuncFlag::IsMissing() {
 
 void IFuncFlag::ReportUnread(const CStringUTF8& path) {
     // Named once, as a broken file is.
-    const CStringUTF8 reason = LastFileErrorText();
+    const CStringUTF8 reason = LastFileErrorText(PlayerLanguage());
     if (ReportsHeld() || doc_.brokenFiles.insert(path.Str()).second)
         ReportError(
             MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotRead, PlayerLanguage()),
@@ -89,7 +89,7 @@ int IFuncFlag::SaveFlagFileTo(const CStringUTF8& path, const FLAG_OBJECT* source
     CLockGuard lock(section_);
     if (!::SaveFlagFile(path, source ? *source : store_)) {
         ReportError(MakeFormattedString("%s が作成出来ません。\n%s", path.c_str(),
-                                        LastFileErrorText().c_str()));
+                                        LastFileErrorText(PlayerLanguage()).c_str()));
         return 0;
     }
     return 1;

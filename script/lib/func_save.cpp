@@ -1,5 +1,6 @@
 #include "script/lib/func_save.h"
 
+#include "core/broken_file_text.h"
 #include "core/file.h"
 #include "script/lib/save_path.h"
 #include "script/lib/script_document.h"
@@ -22,7 +23,7 @@ void CFuncSave::WriteSaveData(uint32_t slot) {
 bool CFuncSave::WriteSaveDataTo(const CStringUTF8& path) {
     if (checkpoint_->SaveFile(path)) return true;
     ReportError(MakeFormattedString("%s が作成出来ません。\n%s", path.c_str(),
-                                    LastFileErrorText().c_str()));
+                                    LastFileErrorText(PlayerLanguage()).c_str()));
     return false;
 }
 

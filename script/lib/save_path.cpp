@@ -1,5 +1,7 @@
 #include "script/lib/save_path.h"
 
+#include "core/broken_file_text.h"
+#include "core/file.h"
 #include "platform/file.h"
 #include "script/lib/script_document.h"
 
@@ -20,13 +22,6 @@ CStringUTF8 SlotPath(const CScriptDocument& doc, const char* name, uint32_t slot
 CStringUTF8 SlotPath(const CScriptDocument& doc, const char* name, uint32_t slot,
                      const char* suffix) {
     return SlotPath(doc, name, slot, suffix, UsesSpecialSet(doc));
-}
-
-// The last name of a path, without the separator it may end in.
-std::string LastName(std::string path) {
-    while (!path.empty() && (path.back() == '/' || path.back() == '\\')) path.pop_back();
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -52,36 +47,33 @@ CStringUTF8 BuildSaveDataPath(const CScriptDocument& doc, uint32_t slot, bool sp
 }
 
 CStringUTF8 ShownSavePath(const CScriptDocument& doc, const CStringUTF8& path) {
-    const std::string folder = LastName(doc.saveFolder.Str());
-    const std::string name = LastName(path.Str());
-    return CStringUTF8(folder.empty() ? name : folder + "/" + name);
+    return ShownPath(doc.saveFolder, path);
 }
 
 CStringUTF8 BuildReadTextPath(const CScriptDocument& doc) {
     return doc.saveFolder + "onemes.dat";
 }
 
-CStringUTF8 LastFileErrorText() {
+CStringUTF8 LastFileErrorText(int32_t language) {
     const uint32_t e = plat::LastError();
     switch (e) {
         case plat::kErrorFileNotFound:
-            return "The system cannot find the file specified.";
+            return FileErrorFormat(FileError::kFileNotFound, language);
         case plat::kErrorPathNotFound:
-            return "The system cannot find the path specified.";
+            return FileErrorFormat(FileError::kPathNotFound, language);
         case plat::kErrorTooManyOpenFiles:
-            return "The system cannot open the file.";
+            return FileErrorFormat(FileError::kTooManyOpenFiles, language);
         case plat::kErrorAccessDenied:
-            return "Access is denied.";
+            return FileErrorFormat(FileError::kAccessDenied, language);
         case plat::kErrorSharingViolation:
-            return "The process cannot access the file because it is being used by another "
-                   "process.";
+            return FileErrorFormat(FileError::kSharingViolation, language);
         case plat::kErrorHandleEof:
-            return "Reached the end of the file.";
+            return FileErrorFormat(FileError::kEndOfFile, language);
         case plat::kErrorDiskFull:
-            return "There is not enough space on the disk.";
+            return FileErrorFormat(FileError::kDiskFull, language);
         case plat::kErrorIoDevice:
-            return "The request could not be performed because of an I/O device error.";
+            return FileErrorFormat(FileError::kIoDevice, language);
         default:
-            return MakeFormattedString("Error %u.", e);
+            return MakeFormattedString(FileErrorFormat(FileError::kOther, language), e);
     }
 }

@@ -85,10 +85,10 @@ TEST(StartupData, AnUnreadableConfigIsKeptAndEveryKeyGetsItsDefault) {
             SetSettingsHost(&app);
             app.LoadStartupData();
             // One message: the settings were reset, and where the broken
-            // file is kept (in English: the defaults' language on a system
-            // that is not Chinese).
-            const std::string bad =
-                std::filesystem::current_path().string() + "/Save/config.xml.bad";
+            // file is kept, named as the player finds it beside the game (in
+            // English: the defaults' language on a system that is not
+            // Chinese).
+            const std::string bad = "Save/config.xml.bad";
             ASSERT_EQ(app.messages.size(), 3u);
             EXPECT_EQ(app.messages[1],
                       std::string("The settings file could not be read, so the settings were "
@@ -148,7 +148,7 @@ TEST(StartupData, TheResetMessageIsInTheDefaultsLanguage) {
         app.LoadStartupData();
         ASSERT_EQ(app.messages.size(), 3u);
         EXPECT_EQ(app.messages[1].rfind(start, 0), 0u) << app.messages[1];
-        EXPECT_NE(app.messages[1].find("/Save/config.xml.bad"), std::string::npos);
+        EXPECT_EQ(app.messages[1].substr(app.messages[1].size() - 20), "\nSave/config.xml.bad");
         SetSettingsHost(nullptr);
     }
 }

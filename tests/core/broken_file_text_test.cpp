@@ -43,6 +43,28 @@ TEST(BrokenFileText, EveryLanguageTakesTheSameArguments) {
     }
 }
 
+// Why a file could not be used reads in every language; only the text of
+// an error without a name of its own takes an argument, its number.
+TEST(BrokenFileText, FileErrorsInEveryLanguage) {
+    const FileError kinds[] = {
+        FileError::kFileNotFound, FileError::kPathNotFound,     FileError::kTooManyOpenFiles,
+        FileError::kAccessDenied, FileError::kSharingViolation, FileError::kEndOfFile,
+        FileError::kDiskFull,     FileError::kIoDevice,         FileError::kOther};
+    for (FileError kind : kinds) {
+        const std::vector<std::string> expected =
+            kind == FileError::kOther ? std::vector<std::string>{"%u"} : std::vector<std::string>{};
+        for (int32_t language = 0; language < 4; ++language) {
+            const std::string text = FileErrorFormat(kind, language);
+            EXPECT_EQ(Conversions(text), expected) << text;
+            if (language > 0) {
+                EXPECT_NE(text, FileErrorFormat(kind, 0));
+            }
+        }
+        EXPECT_STREQ(FileErrorFormat(kind, 7), FileErrorFormat(kind, 0));
+    }
+    EXPECT_STREQ(FileErrorFormat(FileError::kAccessDenied, 3), "アクセスが拒否されました。");
+}
+
 // The player's language is Japanese until the game's settings name one; a
 // language the engine does not know reads English.
 TEST(BrokenFileText, ThePlayersLanguage) {

@@ -12,12 +12,12 @@ set -euo pipefail
 reference=$1
 pictures=$2
 folder=$3
-scenes=(first second text language story_full story_mid story_next story_page{1..7} choice black
-        swapped harbour harbour_page1 ending2_page{2..4} ending1_page{1..4} gallery
-        scene_replay endings)
-# What is kept follows the tool and the pictures: made anew when either
-# changed since.
-stamp=$(stat -c '%n %s %Y' "$0" "$reference" "$pictures"/* | md5sum)
+scenes=(first second text language language_cn language_tw story_full story_mid story_next
+        story_page{1..7} choice black swapped harbour harbour_page1 ending2_page{2..4}
+        ending1_page{1..4} gallery scene_replay endings)
+# What is kept follows the tool, the pictures and the language tables' texts:
+# made anew when any changed since.
+stamp=$(stat -c '%n %s %Y' "$0" "$reference" "$pictures"/* "$pictures"/../language/* | md5sum)
 if [[ -f $folder/stamp && $(<"$folder/stamp") == "$stamp" ]]; then
     echo "the scenes kept in $folder are up to date"
     exit 0

@@ -10,7 +10,7 @@
 namespace frame_reference {
 namespace {
 
-constexpr char kMagic[8] = {'T', 'A', 'V', 'R', 'E', 'F', '2', '\n'};
+constexpr char kMagic[8] = {'T', 'A', 'V', 'R', 'E', 'F', '3', '\n'};
 
 template <typename T>
 void Put(std::ostream& out, const T& value) {
@@ -70,6 +70,7 @@ void SaveReference(const Reference& reference, const std::string& path) {
         for (const Reference::InkCell& cell : reference.cells) {
             Put(out, cell.box), Put(out, cell.line), Put(out, cell.column);
             PutText(out, cell.what);
+            PutText(out, cell.character);
         }
         Put(out, static_cast<uint64_t>(reference.parts.size()));
         for (const Reference::Part& part : reference.parts) {
@@ -105,7 +106,7 @@ bool LoadReference(const std::string& path, Reference& reference) {
     reference.cells.resize(count);
     for (Reference::InkCell& cell : reference.cells)
         if (!Get(in, cell.box) || !Get(in, cell.line) || !Get(in, cell.column) ||
-            !GetText(in, cell.what))
+            !GetText(in, cell.what) || !GetText(in, cell.character))
             return false;
     if (!Get(in, count) || count > 1000) return false;
     reference.parts.resize(count);
@@ -162,18 +163,18 @@ bool Judge(const Reference& reference, const std::vector<unsigned char>& shot) {
     // kInk from the frame on some channel. A glyph of the page's smallest
     // size leaves well over kMinInk such pixels.
     constexpr int kInk = 64, kMinInk = 4;
+    auto inked = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= width || y >= height) return false;
+        const size_t at = static_cast<size_t>(y) * width + x;
+        for (int c = 0; c < 3; ++c)
+            if (std::fabs(seen(at, c) - expected(at, c)) >= kInk) return true;
+        return false;
+    };
     int blank = 0;
     for (const Reference::InkCell& cell : reference.cells) {
         int ink = 0;
-        for (int y = std::max(cell.box.top, 0); y < std::min(cell.box.bottom, height); ++y)
-            for (int x = std::max(cell.box.left, 0); x < std::min(cell.box.right, width); ++x) {
-                const size_t at = static_cast<size_t>(y) * width + x;
-                for (int c = 0; c < 3; ++c)
-                    if (std::fabs(seen(at, c) - expected(at, c)) >= kInk) {
-                        ++ink;
-                        break;
-                    }
-            }
+        for (int y = cell.box.top; y < cell.box.bottom; ++y)
+            for (int x = cell.box.left; x < cell.box.right; ++x) ink += inked(x, y);
         if (ink < kMinInk) {
             if (blank == 0)
                 std::printf("; no ink in the %s cell of line %d, column %d (%d pixels)",
@@ -184,6 +185,49 @@ bool Judge(const Reference& reference, const std::vector<unsigned char>& shot) {
     if (!reference.cells.empty())
         std::printf("; %zu of %zu glyph cells inked", reference.cells.size() - blank,
                     reference.cells.size());
+
+    // Cells that name their character, by their light pixels (light text
+    // over a dark box: every channel at least kLight, whatever the box's
+    // shading beside the strokes): one character, one picture (at most
+    // kSameMost pixels apart); different characters, pictures at least
+    // kDifferentLeast pixels apart (the smallest marks, "，" and "。", lie 7
+    // apart at half size).
+    constexpr int kLight = 128, kSameMost = 2, kDifferentLeast = 4;
+    auto light = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= width || y >= height) return false;
+        const size_t at = static_cast<size_t>(y) * width + x;
+        return seen(at, 0) >= kLight && seen(at, 1) >= kLight && seen(at, 2) >= kLight;
+    };
+    auto apart = [&](const Reference::InkCell& a, const Reference::InkCell& b) {
+        const int w = std::min(a.box.right - a.box.left, b.box.right - b.box.left);
+        const int h = std::min(a.box.bottom - a.box.top, b.box.bottom - b.box.top);
+        int n = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                n += light(a.box.left + x, a.box.top + y) != light(b.box.left + x, b.box.top + y);
+        return n;
+    };
+    int alike = 0, unlike = 0;
+    for (size_t i = 0; i < reference.cells.size(); ++i) {
+        const Reference::InkCell& a = reference.cells[i];
+        if (a.character.empty()) continue;
+        for (size_t j = i + 1; j < reference.cells.size(); ++j) {
+            const Reference::InkCell& b = reference.cells[j];
+            if (b.character.empty()) continue;
+            const int n = apart(a, b);
+            const bool same = a.character == b.character;
+            if (same ? n <= kSameMost : n >= kDifferentLeast) continue;
+            if (alike + unlike == 0)
+                std::printf(
+                    "; %s (line %d, column %d) and %s (line %d, column %d) are %d pixels "
+                    "apart",
+                    a.character.c_str(), a.line + 1, a.column + 1, b.character.c_str(), b.line + 1,
+                    b.column + 1, n);
+            ++(same ? unlike : alike);
+        }
+    }
+    if (alike) std::printf("; %d pairs of different characters look alike", alike);
+    if (unlike) std::printf("; %d pairs of one character look different", unlike);
 
     // Each variable part must show one of its looks.
     int unmatched = 0;
@@ -234,7 +278,8 @@ bool Judge(const Reference& reference, const std::vector<unsigned char>& shot) {
                     early, reference.empty.size(), nameInk);
         inkRight = unlit == 0 && early == 0 && nameRight;
     }
-    return differing == 0 && blank == 0 && unmatched == 0 && inkRight && compared > 0;
+    return differing == 0 && blank == 0 && alike == 0 && unlike == 0 && unmatched == 0 &&
+           inkRight && compared > 0;
 }
 
 // A window dump as the X tool writes it: a header of 32-bit big-endian

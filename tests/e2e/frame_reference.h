@@ -26,11 +26,16 @@ struct Reference {
     // (kSoft: compared within 3).
     std::vector<float> expected;
     std::vector<uint8_t> flags;
-    // Glyph cells that must hold ink (pixels far from the frame).
+    // Glyph cells that must hold ink (pixels far from the frame). A cell
+    // that names its character is also compared with the others that do:
+    // cells of one character must show one picture and cells of different
+    // characters different ones (a font that lacks characters draws one and
+    // the same box for each of them).
     struct InkCell {
         Rect box;
         int line, column;
         std::string what;
+        std::string character;
     };
     std::vector<InkCell> cells;
     // Variable parts, each of which must show one of its looks: the look's

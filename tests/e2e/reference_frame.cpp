@@ -9,9 +9,11 @@
 // reading them. With "-" for the shot it is only worked out and kept, for the
 // runs to come.
 //
-// The text pages ("text", "language") have glyphs that cannot be composed here: the pixels
+// The text pages ("text", "language" and its Chinese forms "language_cn" and
+// "language_tw") have glyphs that cannot be composed here: the pixels
 // whose footprint reaches a glyph cell are left out of that comparison, and
-// every glyph cell must instead hold ink, pixels far from the composed frame.
+// every glyph cell must instead hold ink, pixels far from the composed frame;
+// on the language pages, one picture for each character.
 // The story pages ("story_...") show the message window over their scene: its
 // frame is composed, its buttons and its click-wait prompt may show any of
 // their looks (each part must match one of them), and its text and name are
@@ -67,11 +69,13 @@ struct Frame {
     std::vector<bool> soft = std::vector<bool>(size_t{kFrameWidth} * kFrameHeight, false);
 };
 
-// One character cell that must show a glyph, in frame pixels.
+// One character cell that must show a glyph, in frame pixels, with the
+// character when the cell is compared with the others (see InkCell).
 struct Cell {
     int x, y, width, height;
     const char* what;
     int line, column;
+    std::string character{};
 };
 
 // The text page of start.mes, placed by the script's own numbers: the text
@@ -104,19 +108,36 @@ std::vector<Cell> TextPageCells() {
     return cells;
 }
 
-// The language page that follows it: three lines of 18 outlined 32 x 32
-// glyphs from the language tables, each line a text of its own starting at
-// the box's pen 60, 24 and 64 lower for each line; a glyph sits 3 in from its
-// 36-wide cell (half the cell's spare width, then half of the half cell's),
-// at the top of the line.
-std::vector<Cell> LanguagePageCells() {
-    constexpr int kLeft = 120 + 60 + 3, kTop = 660 + 24, kCell = 36, kLine = 64, kGlyph = 32;
+// The characters of a UTF-8 text, one string each.
+std::vector<std::string> Characters(const std::string& text);
+
+// The language page that follows it: three lines from the "page" language
+// tables of the player's language (the table's source beside the pictures,
+// "../language/page<suffix>.map.txt": "; " comments, then "<id> <text>", a
+// line's text ending in a new line "\n" for the next), each a text of its
+// own starting at the box's pen 60, 24 and 64 lower for each line, in
+// outlined 32 x 32 glyphs at the top of the line, `advance` apart from
+// `left`. Each cell names its character.
+std::vector<Cell> LanguagePageCells(const std::string& folder, const std::string& suffix, int left,
+                                    int advance) {
+    constexpr int kTop = 660 + 24, kLine = 64, kGlyph = 32;
+    const std::string path = folder + "/../language/page" + suffix + ".map.txt";
+    std::ifstream in(path);
+    if (!in) throw std::runtime_error("cannot read " + path);
     std::vector<Cell> cells;
-    for (int line = 0; line < 3; ++line) {
-        for (int column = 0; column < 18; ++column)
-            cells.push_back({kLeft + column * kCell, kTop + line * kLine, kGlyph, kGlyph, "text",
-                             line, column});
+    int line = 0;
+    for (std::string row; std::getline(in, row);) {
+        if (row.empty() || row[0] == ';') continue;
+        std::string text = row.substr(row.find(' ') + 1);
+        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\\n") == 0)
+            text.resize(text.size() - 2);
+        const std::vector<std::string> characters = Characters(text);
+        for (int column = 0; column < static_cast<int>(characters.size()); ++column)
+            cells.push_back({left + column * advance, kTop + line * kLine, kGlyph, kGlyph, "text",
+                             line, column, characters[column]});
+        ++line;
     }
+    if (line != 3) throw std::runtime_error(path + " does not hold three lines");
     return cells;
 }
 
@@ -614,10 +635,18 @@ int DescribeScene(const std::string& folder, const std::string& scene, std::vect
             layers.push_back({ReadPicture(folder + "/bg2.akb.txt"), 0, 0, 255});
             layers.push_back({ReadPicture(folder + "/textbox.akb.txt"), 120, 660, 255});
             cells = TextPageCells();
-        } else if (scene == "language") {
+        } else if (scene == "language" || scene == "language_cn" || scene == "language_tw") {
+            // Japanese and Traditional Chinese are laid out a character a
+            // 36-wide cell, a glyph 3 in from it (half the cell's spare
+            // width, then half of the half cell's); Simplified Chinese word
+            // by word, 32 apart, 2 in.
             layers.push_back({ReadPicture(folder + "/bg2.akb.txt"), 0, 0, 255});
             layers.push_back({ReadPicture(folder + "/textbox.akb.txt"), 120, 660, 255});
-            cells = LanguagePageCells();
+            if (scene == "language_cn")
+                cells = LanguagePageCells(folder, "_cn", 120 + 60 + 2, 32);
+            else
+                cells =
+                    LanguagePageCells(folder, scene == "language" ? "" : "_tw", 120 + 60 + 3, 36);
         } else if (scene == "choice") {
             AddStoryScene(folder, static_cast<int>(std::size(kStoryPages)), layers);
             const SourcePicture plate = ChoicePlate();
@@ -728,7 +757,8 @@ int PrepareReference(const std::string& folder, const std::string& scene, int wi
                                     static_cast<int>(std::ceil((cell.y + cell.height) / sy - 0.5))},
                                    cell.line,
                                    cell.column,
-                                   cell.what});
+                                   cell.what,
+                                   cell.character});
 
     // Each variable part: each of its looks blended over the frame in its
     // rectangle, sampled at the shot pixels whose footprint lies inside it.

@@ -1711,6 +1711,9 @@ broken_config)
         wid=$(wait_window) || fail "the main window did not appear (run $run)"
         grep -q "so the settings were reset to their defaults" "$work/run$run.log" ||
             fail "no message that the settings were reset"
+        # The kept file is named as the player finds it beside the game.
+        grep -q "^Save/config.xml.bad" "$work/run$run.log" ||
+            fail "the message does not name the kept file Save/config.xml.bad (run $run)"
         kill -TERM "$pid"
         wait_exit 20 || fail "SIGTERM did not end the program"
         cmp -s "$work/cut.xml" "$dir/Save/config.xml.bad" || fail "the broken file was not kept (run $run)"
@@ -3190,8 +3193,8 @@ unread_flag_file)
     wait_boxes 1 || fail "the start told nothing"
     grep -q "Save/FLAG000 を読み込めませんでした。" "$work/run.log" ||
         fail "the message does not name Save/FLAG000"
-    grep -q "^The process cannot access the file because it is being used by another process.\$" \
-        "$work/run.log" || fail "the message does not give the system's words"
+    grep -q "^プロセスはファイルにアクセスできません。別のプロセスが使用中です。\$" \
+        "$work/run.log" || fail "the message does not give the system's words in Japanese"
     grep -q "^ファイルはそのままにしてあります。" "$work/run.log" ||
         fail "the message does not say the file is left as it is"
     wid=$(wait_window) || fail "the main window did not appear"
@@ -3217,6 +3220,44 @@ unread_flag_file)
     wait_exit 20 || fail "SIGTERM did not end the program"
     grep -q "message box" "$work/second.log" && fail "a message was shown once the file could be read"
     cmp -s "$dir/Save/FLAG000" "$work/FLAG000.whole" && fail "the quick save did not reach the system flag file"
+    ;;
+chinese)
+    # A player who reads Simplified (1) or Traditional Chinese (2): the
+    # engine's own texts and the language tables' lines are drawn from a
+    # font of the language. For each: the box that tells of a damaged
+    # FLAG000 at the start (drawn by the program, kept as a screenshot), then
+    # the opening's language page, whose every character shows a glyph of
+    # its own: the cells of one character one picture, of different
+    # characters different ones (a font without them draws one and the same
+    # box for each).
+    for language in 1 2; do
+        suffix=$([[ $language == 1 ]] && echo cn || echo tw)
+        dir=$(make_game "chinese$language")
+        sed -i "s:<Language>3</Language>:<Language>$language</Language>:" "$dir/Save/config.xml"
+        grep -q "<Language>$language</Language>" "$dir/Save/config.xml" || fail "the language was not set"
+        head -c 1000 /dev/zero >"$dir/Save/FLAG000"
+        (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/chinese$language.log" 2>&1 &
+        pid=$!
+        box=$(wait_small_box) || fail "no message box came for the damaged flag file ($language)"
+        wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the message box was not drawn ($language)"
+        shot "$box" "$work/box.rgb" || fail "no screenshot"
+        keep_shot "chinese_box_$language"
+        ink=$(od -An -v -tx1 -w3 -j $((40 * WIDTH * 3)) -N $((40 * WIDTH * 3)) "$work/box.rgb" |
+            sort | uniq | wc -l)
+        ((ink > 3)) || fail "the message box shows no text ($language)"
+        xdotool key Return
+        wid=$(wait_window) || fail "the main window did not appear after the box ($language)"
+        skip_movie "$wid"
+        pass_title "$wid" "$dir" || fail "the title was never shown ($language)"
+        click_through "$wid" text || fail "the text page was never shown ($language)"
+        # The text page rests 15 s, then the language page shows for 8 s.
+        seen=$(wait_scene "$wid" "language_$suffix" 40) ||
+            { keep_shot "chinese_language_wrong_$language"; fail "the language page was not drawn whole ($language): $seen"; }
+        keep_shot "chinese_language_$language"
+        kill -TERM "$pid"
+        wait_exit 20 || fail "SIGTERM did not end the program ($language)"
+        [[ -e "$dir/Save/FLAG000.bad" ]] || fail "the damaged flag file was not kept ($language)"
+    done
     ;;
 *)
     echo "unknown case $case_name"

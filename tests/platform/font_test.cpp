@@ -1,4 +1,5 @@
-// Glyphs from the installed Japanese font (IPA Gothic) under GDI's rules.
+// Glyphs from the installed Japanese font (IPA Gothic) and Chinese font (Noto
+// Sans CJK) under GDI's rules.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -271,6 +272,36 @@ TEST(FontTest, FaceNamesAsTheSystemReportsThem) {
     // An unknown face still draws, with the substitute font.
     Font substitute(u"No Such Face Anywhere", 16, 32);
     EXPECT_GT(Render(substitute.get(), 0x3042).Coverage(), 0u);
+}
+
+// The Chinese face is served by an installed font that has the Simplified
+// and the Traditional characters, and its glyphs keep their shape at the
+// engine's cell (a width asked for as half the cell): a square character
+// comes out about as wide as it is tall, in a Chinese face as in the
+// Japanese one, whatever average width the font's own table states. The
+// Chinese face's cell is its em, so its characters nearly fill the cell
+// whatever taller cell the standing-in font's own metrics give.
+TEST(FontTest, ChineseFaceHasTheCharactersAndKeepsTheirShape) {
+    for (const char16_t* face : {u"SimHei", kGothic}) {
+        SCOPED_TRACE(face == kGothic ? "MS Gothic" : "SimHei");
+        Font font(face, 16, 32);
+        ASSERT_NE(font.get(), plat::kNoFont);
+        const std::u16string characters =
+            face == kGothic ? std::u16string(u"国港") : std::u16string(u"国港进现顯");
+        for (char16_t ch : characters) {
+            SCOPED_TRACE(static_cast<uint32_t>(ch));
+            EXPECT_NE(plat::GetGlyphIndex(font.get(), ch), 0u);
+            const Glyph g = Render(font.get(), ch);
+            ASSERT_GT(g.result, 0u);
+            const double ratio =
+                static_cast<double>(g.metrics.blackBoxX) / static_cast<double>(g.metrics.blackBoxY);
+            EXPECT_GT(ratio, 0.8);
+            EXPECT_LT(ratio, 1.25);
+            if (face != kGothic) {
+                EXPECT_GE(g.metrics.blackBoxY, 24u);
+            }
+        }
+    }
 }
 
 TEST(FontTest, ThreadedGlyphsFromSharedFaces) {

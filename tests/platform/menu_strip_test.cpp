@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/gpu.h"
 #include "platform/dialog.h"
 #include "platform/input_inject.h"
@@ -416,4 +417,36 @@ TEST_F(Strip, CharactersTheMenuFaceLacksComeFromAnotherFace) {
     }
     EXPECT_GT(ink, 0) << "the label was drawn";
     EXPECT_EQ(differ, 0) << "the menu face's own characters changed";
+}
+
+// The engine's messages to a player who reads Chinese (here the lines of the
+// box about a damaged flag file) are drawn whole: each character comes from
+// the menu face or an installed face of the language, none is the "?" mark.
+TEST_F(Strip, ChineseMessagesHaveAGlyphForEveryCharacter) {
+    const char* const lines[] = {
+        "标志文件 Save/FLAG000 已损坏，已重新创建。损坏的文件已保存为以下名称。",
+        "画廊、结局等该文件中的记录已恢复为初始状态。",
+        "旗標檔案 Save/FLAG000 已損壞，已重新建立。損壞的檔案已保存為以下名稱。",
+        "圖庫、結局等該檔案中的記錄已還原為初始狀態。",
+    };
+    std::vector<DialogControl> controls;
+    int top = 8;
+    for (const char* line : lines) {
+        controls.push_back(Control(static_cast<uint32_t>(10 + top), DialogControlKind::Text, line,
+                                   {12, top, 588, top + 20}));
+        top += 24;
+    }
+    DialogTemplate tpl;
+    tpl.title = "確認";
+    tpl.width = 600;
+    tpl.height = 140;
+    tpl.controls = controls;
+    SetDialogPassHook([&](WindowId dialog) {
+        presenter->Present(*chain, true);
+        EndDialog(dialog, 0);
+    });
+    DialogBoxParam(tpl, window, CommandProc, 0);
+    SetDialogPassHook(nullptr);
+    for (const char* line : lines)
+        for (char16_t c : Utf8ToUtf16(line)) EXPECT_TRUE(strip->HasGlyph(c)) << line;
 }

@@ -32,6 +32,12 @@ std::string Repeat(const std::string& s, int n) {
     return out;
 }
 
+// A note of that many columns in full-width characters (an odd one ends in
+// "a"): the most columns the note's 26 units can hold.
+std::string Columns(int width) {
+    return Repeat("あ", width / 2) + (width % 2 ? "a" : "");
+}
+
 class SaveNote : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -103,7 +109,7 @@ TEST_F(SaveNote, ResultsAreCutAtFiftyTwoColumnsAndNoneTakenFromFiftyOne) {
         {50, "あい", 52, "あ"},
         {49, "ああ", 51, "a" + std::string("あ")},  // the second would straddle 52
         {51, "b", 51, "a"},
-        {52, "b", 52, "a"},
+        {52, "b", 52, "あ"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
@@ -111,7 +117,7 @@ TEST_F(SaveNote, ResultsAreCutAtFiftyTwoColumnsAndNoneTakenFromFiftyOne) {
         const uint32_t start = h.now;
         Type(c.result, start + 100);
         Decide(start + 300);
-        EXPECT_EQ(RunNote(note, Repeat("a", c.width)), 0);
+        EXPECT_EQ(RunNote(note, Columns(c.width)), 0);
         EXPECT_EQ(note.GetWidth(), c.expectedWidth);
         const std::string& text = note.GetText().Str();
         ASSERT_GE(text.size(), c.tail.size());
@@ -131,13 +137,13 @@ TEST_F(SaveNote, ACompositionCopyIsBounded) {
     EXPECT_EQ(note.GetText().Str(), "");
 }
 
-TEST_F(SaveNote, APasteReplacesTheNoteCutAtThirtyColumns) {
+TEST_F(SaveNote, APasteReplacesTheNoteCutAtThirtyColumnsAndTwentySixUnits) {
     struct Case {
         std::u16string clipboard;
         std::string expected;
     };
     const Case cases[] = {
-        {std::u16string(40, u'x'), Repeat("x", 30)},
+        {std::u16string(40, u'x'), Repeat("x", 26)},  // the units a slot's note holds
         {std::u16string(20, u'あ'), Repeat("あ", 15)},
         {u"aあああああああああああああああ",
          "a" + Repeat("あ", 14)},  // 31 columns: the last goes whole
@@ -154,6 +160,44 @@ TEST_F(SaveNote, APasteReplacesTheNoteCutAtThirtyColumns) {
         EXPECT_EQ(RunNote(note, "前のメモ"), 0);
         EXPECT_EQ(note.GetText().Str(), c.expected);
     }
+}
+
+// The note holds what a slot's note holds (26 UTF-16 units): the editor
+// takes no character past them, from the input method or typed, so the note
+// the player sees is the note the slot shows.
+TEST_F(SaveNote, NoCharacterIsTakenPastTheUnitsASlotHolds) {
+    struct Case {
+        int32_t language;
+        std::string before;
+        std::vector<std::string> typed;  // each a result, or a typed character
+        std::string expected;
+    };
+    const std::string lighthouse = "before the choice - lighthouse?";
+    std::vector<std::string> letters;
+    for (char c : Repeat("abcdefghij", 3)) letters.emplace_back(1, c);
+    const Case cases[] = {
+        {3, "", {lighthouse}, "before the choice - lighth"},
+        {3, "", {"before the choice - ", "lighthouse?"}, "before the choice - lighth"},
+        {3, Repeat("a", 25), {"あい"}, Repeat("a", 25) + "あ"},
+        {3, Repeat("a", 26), {"b"}, Repeat("a", 26)},
+        // A character of two units that would pass the 26th goes whole.
+        {3, Repeat("a", 25), {"\U00020B9F"}, Repeat("a", 25)},
+        {3, Repeat("a", 24), {"\U00020B9F"}, Repeat("a", 24) + "\U00020B9F"},
+        {1, "", letters, Repeat("abcdefghij", 2) + "abcdef"},
+    };
+    const int32_t language = h.doc->language;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        h.doc->language = c.language;
+        CSaveNote note;
+        uint32_t t = h.now + 100;
+        for (const std::string& typed : c.typed) Type(typed, t += 40);
+        Decide(t + 200);
+        EXPECT_EQ(RunNote(note, c.before), 0);
+        EXPECT_EQ(note.GetText().Str(), c.expected);
+        EXPECT_LE(std::u16string(CStringUTF8(note.GetText()).GetWide()).size(), 26u);
+    }
+    h.doc->language = language;
 }
 
 TEST_F(SaveNote, LanguageOneTakesLettersDigitsAndTheAtSignOnly) {

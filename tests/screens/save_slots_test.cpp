@@ -382,6 +382,33 @@ TEST_F(SaveSlots, AFailedSaveLeavesTheOlderSavesLoadableAndSaysSoOnce) {
     }
 }
 
+// The box of a failed save is in the player's language to its last line:
+// the system's reason too (here, a folder where the flag file must go).
+TEST_F(SaveSlots, AFailedSavesReasonIsInThePlayersLanguage) {
+    namespace fs = std::filesystem;
+    const std::string folderName = fs::path(h.dir.Path()).parent_path().filename().string();
+    const std::pair<int32_t, std::string> cases[] = {
+        {0, "The game could not be saved.\n" + folderName +
+                "/FLAG201 could not be written.\nAccess is denied."},
+        {1, "无法保存。\n无法写入 " + folderName + "/FLAG201。\n拒绝访问。"},
+        {2, "無法存檔。\n無法寫入 " + folderName + "/FLAG201。\n存取被拒。"},
+        {3, "セーブできませんでした。\n" + folderName +
+                "/FLAG201 に書き込めませんでした。\nアクセスが拒否されました。"},
+    };
+    ASSERT_TRUE(fs::create_directory(h.dir.File("FLAG201.new.tmp")));
+    h.dir.Write("FLAG201.new.tmp/x", "x");
+    const int32_t language = h.doc->language;
+    for (const auto& [player, expected] : cases) {
+        SCOPED_TRACE(player);
+        h.doc->language = player;
+        g_messages.clear();
+        EXPECT_FALSE(slots->QuickSave());
+        ASSERT_EQ(g_messages.size(), 1u);
+        EXPECT_EQ(g_messages[0], expected);
+    }
+    h.doc->language = language;
+}
+
 // The save flags (a save, a quick save, a save to continue) come from the
 // system flag file on every load: the slot's copy knows nothing of the saves
 // made after it. General value 57 comes from there too, except on a quick
@@ -760,10 +787,10 @@ TEST_F(SaveSlots, ASystemFlagFileThatCannotBeReadIsLeftAsItIsAndSavesRefuse) {
         bool held;     // held open by another writer; else a disk error
         const char* reason;
     };
-    const char* const kHeld =
-        "The process cannot access the file because it is being used by another process.";
+    // The system's words, in the player's language (Japanese).
+    const char* const kHeld = "プロセスはファイルにアクセスできません。別のプロセスが使用中です。";
     const char* const kDiskError =
-        "The request could not be performed because of an I/O device error.";
+        "I/O デバイス エラーが発生したため、要求を実行できませんでした。";
     const Case cases[] = {
         {"held by another writer", false, true, kHeld},
         {"a disk error", false, false, kDiskError},

@@ -200,16 +200,16 @@ TEST(FlagLibrary, BrokenFilesAndFailedWritesAreReported) {
     doc.RunSource(Call(kFlag, 2, {5}) + "end\n", "b.mes");
     ASSERT_EQ(doc.errors.size(), 1u);
     EXPECT_NE(
-        doc.errors[0].find("none/FLAG005 が作成出来ません。\nThe system cannot find the path"),
+        doc.errors[0].find("none/FLAG005 が作成出来ません。\n指定されたパスが見つかりません。"),
         std::string::npos)
         << doc.errors[0];
     EXPECT_FALSE(plat::PathExists(doc.dir.File("none")));
 }
 
 // A file that is there but cannot be read (another process holds it, a
-// disk error) is no missing file: it is named once with the system's words,
-// however often it is read or rewritten, and nothing is written over it, the
-// system flag file least of all.
+// disk error) is no missing file: it is named once with the system's words
+// in the player's language, however often it is read or rewritten, and nothing is written over it,
+// the system flag file least of all.
 TEST(FlagLibrary, AFileThatCannotBeReadIsReportedAndNotRewritten) {
     struct Case {
         const char* name;
@@ -218,8 +218,8 @@ TEST(FlagLibrary, AFileThatCannotBeReadIsReportedAndNotRewritten) {
     };
     const Case cases[] = {
         {"a disk error", plat::kErrorIoDevice,
-         "The request could not be performed because of an I/O device error."},
-        {"too many open files", plat::kErrorTooManyOpenFiles, "The system cannot open the file."},
+         "I/O デバイス エラーが発生したため、要求を実行できませんでした。"},
+        {"too many open files", plat::kErrorTooManyOpenFiles, "ファイルを開くことができません。"},
     };
     struct Readable {
         ~Readable() { SetReadFailureForTesting(nullptr); }
