@@ -25,6 +25,7 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "resources/string_table.h"
+#include "script/lib/save_path.h"
 
 namespace {
 
@@ -52,18 +53,20 @@ CStringUTF8 DescribeCurrentException() {
 }
 
 // A settings file of a folder that exists but cannot be loaded is kept beside
-// it as "<name>.bad" before the defaults written at exit replace it. A file
-// kept by an earlier failure is never replaced. The message that tells the
-// player, naming the kept file as the player finds it ("Save/config.xml.bad").
+// it as "<name>.bad" before the defaults written at exit replace it; a file
+// kept by an earlier failure is never replaced, a later one goes to
+// "<name>.bad.2" and on. The message that tells the player, naming the kept
+// file as the player finds it ("Save/config.xml.bad").
 CStringUTF8 KeepUnreadableFile(const CStringUTF8& folder, const CStringUTF8& path) {
-    const std::string from = path.Str();
-    const std::string to = from + ".bad";
-    const bool kept = !plat::PathExists(to) && plat::MoveFileReplace(from, to);
+    const CStringUTF8 to = FreeKeptName(path);
     // The settings are now the defaults, and so is the language they name.
-    return MakeFormattedString(
-        BrokenFileFormat(kept ? BrokenFile::kSettingsReset : BrokenFile::kSettingsResetKeptEarlier,
-                         GetConfigLanguage()),
-        ShownPath(folder, CStringUTF8(to)).c_str());
+    const int32_t language = GetConfigLanguage();
+    if (!plat::MoveFileReplace(path.Str(), to.Str()))
+        return MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotWritten, language),
+                                   ShownPath(folder, to).c_str(),
+                                   LastFileErrorText(language).c_str());
+    return MakeFormattedString(BrokenFileFormat(BrokenFile::kSettingsReset, language),
+                               ShownPath(folder, to).c_str());
 }
 
 }  // namespace

@@ -5,15 +5,13 @@
 namespace {
 
 // Indexed by language, then by BrokenFile.
-const char* const kFormats[4][11] = {
+const char* const kFormats[4][10] = {
     {
         "The flag file is damaged.\n%s",
         "The archive's header cannot be read.\n%s",
         "The file could not be read.\n%s",
         "The settings file could not be read, so the settings were reset to their defaults.\n"
         "The file that could not be read is kept as:\n%s",
-        "The settings file could not be read, so the settings were reset to their defaults.\n"
-        "A file that could not be read before is kept as:\n%s",
         "The voice file is damaged and cannot be played.\n%s\n%s",
         "The flag file %s is damaged, so it was made anew.\n"
         "Every save whose files are whole is listed again.\n"
@@ -29,7 +27,6 @@ const char* const kFormats[4][11] = {
         "无法读取档案的文件头信息\n%s",
         "文件读取失败\n%s",
         "无法读取设置文件，已将设置恢复为初始值。\n无法读取的文件已保存为以下名称。\n%s",
-        "无法读取设置文件，已将设置恢复为初始值。\n以前无法读取的文件已保存为以下名称。\n%s",
         "语音文件已损坏，无法播放\n%s\n%s",
         "标志文件 %s 已损坏，已重新创建。\n"
         "文件完好的存档已全部重新列出。\n"
@@ -45,7 +42,6 @@ const char* const kFormats[4][11] = {
         "無法讀取封存檔的標頭資訊\n%s",
         "檔案讀取失敗\n%s",
         "無法讀取設定檔，已將設定還原為初始值。\n無法讀取的檔案已保存為以下名稱。\n%s",
-        "無法讀取設定檔，已將設定還原為初始值。\n以前無法讀取的檔案已保存為以下名稱。\n%s",
         "語音檔案已損壞，無法播放\n%s\n%s",
         "旗標檔案 %s 已損壞，已重新建立。\n"
         "檔案完好的存檔已全部重新列出。\n"
@@ -62,8 +58,6 @@ const char* const kFormats[4][11] = {
         "ファイルの読み込みに失敗しました\n%s",
         "設定ファイルを読み込めなかったため、設定を初期値に戻しました。\n"
         "読み込めなかったファイルは次の名前で残してあります。\n%s",
-        "設定ファイルを読み込めなかったため、設定を初期値に戻しました。\n"
-        "以前に読み込めなかったファイルが次の名前で残っています。\n%s",
         "音声ファイルが壊れているため再生できません\n%s\n%s",
         "フラグファイル %s が壊れていたため、作り直しました。\n"
         "壊れていないセーブデータはすべて一覧に戻してあります。\n"

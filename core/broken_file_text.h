@@ -6,12 +6,11 @@
 // player's language (0 English, 1 Simplified Chinese, 2 Traditional Chinese,
 // 3 Japanese). Each text is a printf format; its arguments are given below.
 enum class BrokenFile : uint8_t {
-    kFlagFile,                  // the flag file's path
-    kArchiveHeader,             // the archive's name
-    kReadFailure,               // the entry's or file's name
-    kSettingsReset,             // the path the unreadable settings file was kept at
-    kSettingsResetKeptEarlier,  // the path an earlier unreadable file is kept at
-    kVoice,                     // the voice's name, the decoder's own words
+    kFlagFile,       // the flag file's path
+    kArchiveHeader,  // the archive's name
+    kReadFailure,    // the entry's or file's name
+    kSettingsReset,  // the path the unreadable settings file was kept at
+    kVoice,          // the voice's name, the decoder's own words
     // A damaged system flag file was replaced by a new one: the file's
     // name, the name the damaged one is kept at.
     kSystemFlagFileRebuilt,

@@ -169,6 +169,13 @@ CStringUTF8 ShownPath(const CStringUTF8& folder, const CStringUTF8& path) {
     return CStringUTF8(folderName.empty() ? name : folderName + "/" + name);
 }
 
+CStringUTF8 FreeKeptName(const CStringUTF8& path) {
+    CStringUTF8 kept = path + ".bad";
+    for (uint32_t n = 2; plat::PathExists(kept.Str()); ++n)
+        kept = MakeFormattedString("%s.bad.%u", path.c_str(), n);
+    return kept;
+}
+
 bool ReadWholeFile(const CStringUTF8& path, std::string& out) {
     out.clear();
     CFile f;

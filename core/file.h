@@ -56,6 +56,10 @@ bool ReadWholeFile(const CStringUTF8& path, std::string& out);
 // name and the file's ("Save/FLAG000"); the file's name alone when the folder
 // has none.
 CStringUTF8 ShownPath(const CStringUTF8& folder, const CStringUTF8& path);
+// The name a damaged file at `path` is kept under: "<path>.bad", or when a
+// file kept earlier has it, the first of "<path>.bad.2", ".bad.3", ... that
+// no file has, so that no kept file is ever replaced.
+CStringUTF8 FreeKeptName(const CStringUTF8& path);
 // For tests, which cannot make a file unreadable by its permissions when they
 // run as root: while set, a whole-file read of a path for which `fail` gives
 // an error number opens the file and then fails with that error, as a read

@@ -26,9 +26,6 @@ namespace {
 
 // The suffix of a new file while it is written beside the one it replaces.
 const char kStagedSuffix[] = ".new";
-// The suffix a damaged system flag file is kept under; later ones add a
-// number (".bad.2", ".bad.3", ...).
-const char kKeptSuffix[] = ".bad";
 
 // The file name of a path in the save folder.
 std::string FileName(const CStringUTF8& path) {
@@ -556,9 +553,7 @@ bool ISaveLoad::RepairSystemFlagFile(bool special) {
     // The damaged file goes aside, under a name no kept file has, and the
     // new one in as one change.
     const CStringUTF8 staged = path + kStagedSuffix;
-    CStringUTF8 kept = path + kKeptSuffix;
-    for (uint32_t n = 2; plat::PathExists(kept.Str()); ++n)
-        kept = MakeFormattedString("%s%s.%u", path.c_str(), kKeptSuffix, n);
+    const CStringUTF8 kept = FreeKeptName(path);
     RemoveFile(staged);
     bool ok = ::SaveFlagFile(staged, fresh);
     if (ok) {

@@ -66,9 +66,10 @@ TEST(StartupData, MissingFilesAreReportedAndTheDefaultsUsed) {
     EXPECT_FALSE(std::filesystem::exists("Save/config.xml.bad"));  // nothing to keep
 }
 
-// A config.xml that cannot be loaded is kept beside as config.xml.bad (never
-// replaced by a later failure); the document then holds every key with its
-// default, and is written as UTF-8 declared as UTF-8.
+// A config.xml that cannot be loaded is kept beside as config.xml.bad, a
+// later one as config.xml.bad.2 (a kept file is never replaced); the document
+// then holds every key with its default, and is written as UTF-8 declared as
+// UTF-8.
 TEST(StartupData, AnUnreadableConfigIsKeptAndEveryKeyGetsItsDefault) {
     InLocale locale("ja_JP.UTF-8");
     const std::string cases[] = {
@@ -88,14 +89,13 @@ TEST(StartupData, AnUnreadableConfigIsKeptAndEveryKeyGetsItsDefault) {
             // file is kept, named as the player finds it beside the game (in
             // English: the defaults' language on a system that is not
             // Chinese).
-            const std::string bad = "Save/config.xml.bad";
+            const std::string bad = run == 0 ? "Save/config.xml.bad" : "Save/config.xml.bad.2";
             ASSERT_EQ(app.messages.size(), 3u);
             EXPECT_EQ(app.messages[1],
-                      std::string("The settings file could not be read, so the settings were "
-                                  "reset to their defaults.\n") +
-                          (run == 0 ? "The file that could not be read is kept as:\n"
-                                    : "A file that could not be read before is kept as:\n") +
+                      "The settings file could not be read, so the settings were reset to "
+                      "their defaults.\nThe file that could not be read is kept as:\n" +
                           bad);
+            EXPECT_EQ(folder.dir.Read(bad), run == 0 ? bytes : "broken again");
             EXPECT_EQ(folder.dir.Read("Save/config.xml.bad"), bytes);
 
             CXMLDocument* config = app.GetSettingsDocument(0);
@@ -122,7 +122,8 @@ TEST(StartupData, AnUnreadableConfigIsKeptAndEveryKeyGetsItsDefault) {
             const std::string written = config->Serialize();
             EXPECT_EQ(written.rfind("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\" ?>", 0),
                       0u);
-            // A second failure (the broken file written again) keeps the first copy.
+            // A second failure (the broken file written again) is kept beside
+            // the first copy.
             folder.dir.Write("Save/config.xml", "broken again");
             SetSettingsHost(nullptr);
         }

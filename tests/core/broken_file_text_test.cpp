@@ -25,7 +25,6 @@ TEST(BrokenFileText, EveryLanguageTakesTheSameArguments) {
                                 BrokenFile::kArchiveHeader,
                                 BrokenFile::kReadFailure,
                                 BrokenFile::kSettingsReset,
-                                BrokenFile::kSettingsResetKeptEarlier,
                                 BrokenFile::kVoice,
                                 BrokenFile::kSystemFlagFileRebuilt,
                                 BrokenFile::kSystemFlagFileUnread,

@@ -1700,7 +1700,8 @@ missing_config)
     ;;
 broken_config)
     # A config.xml cut short is kept as config.xml.bad before the defaults
-    # replace it; a second failure does not replace the kept copy. The
+    # replace it; a second failure is kept as config.xml.bad.2 and does not
+    # replace the first copy. The
     # message is in the defaults' language: the system's, read as the game
     # reads it (English on a system that is not Chinese).
     dir=$(make_game brokenconfig)
@@ -1712,14 +1713,17 @@ broken_config)
         grep -q "so the settings were reset to their defaults" "$work/run$run.log" ||
             fail "no message that the settings were reset"
         # The kept file is named as the player finds it beside the game.
-        grep -q "^Save/config.xml.bad" "$work/run$run.log" ||
-            fail "the message does not name the kept file Save/config.xml.bad (run $run)"
+        kept=Save/config.xml.bad
+        ((run == 2)) && kept=$kept.2
+        grep -qE "^${kept//./\\.}( |$)" "$work/run$run.log" ||
+            fail "the message does not name the kept file $kept (run $run)"
         kill -TERM "$pid"
         wait_exit 20 || fail "SIGTERM did not end the program"
         cmp -s "$work/cut.xml" "$dir/Save/config.xml.bad" || fail "the broken file was not kept (run $run)"
         grep -q "<MesWnd>" "$dir/Save/config.xml" || fail "config.xml was not written from the defaults"
         echo "garbage" >"$dir/Save/config.xml"
     done
+    [[ $(<"$dir/Save/config.xml.bad.2") == garbage ]] || fail "the second broken file was not kept"
     ;;
 broken_files)
     # Broken files a game maker or a player meets, each told in one message.
