@@ -206,54 +206,48 @@ SheetCanvas TrackList() {
 
 }  // namespace
 
-namespace {
-
-SourcePicture Pixels(const SheetCanvas& canvas) {
-    SourcePicture picture;
-    picture.width = canvas.Width(), picture.height = canvas.Height();
-    picture.pixels = canvas.Pixels();
-    return picture;
-}
-
-}  // namespace
-
 std::vector<std::pair<std::string, SourcePicture>> ModePictures(const std::string& folder) {
     const Scenes scenes(folder);
     std::vector<std::pair<std::string, SourcePicture>> all;
-    all.emplace_back("MODE_P.AKB", Pixels(ModeParts()));
+    all.emplace_back("MODE_P.AKB", CanvasPicture(ModeParts()));
     {
         SheetCanvas black(kW, kH);
         black.Fill(0, 0, kW, kH, 0xFF000000);
-        all.emplace_back("KURO.AKB", Pixels(black));
+        all.emplace_back("KURO.AKB", CanvasPicture(black));
     }
-    all.emplace_back("CGMODE_BG.AKB", Pixels(Background(scenes.harbour, "ギャラリー", 0xC0101828)));
-    all.emplace_back("SCENEMODE_BG.AKB", Pixels(Background(scenes.sky, "シーン回想", 0xC0181428)));
-    all.emplace_back("END_BG.AKB", Pixels(Background(scenes.dusk, "エンディング", 0xC0201418)));
+    all.emplace_back("CGMODE_BG.AKB",
+                     CanvasPicture(Background(scenes.harbour, "ギャラリー", 0xC0101828)));
+    all.emplace_back("SCENEMODE_BG.AKB",
+                     CanvasPicture(Background(scenes.sky, "シーン回想", 0xC0181428)));
+    all.emplace_back("END_BG.AKB",
+                     CanvasPicture(Background(scenes.dusk, "エンディング", 0xC0201418)));
     all.emplace_back("OMAKEH_BG.AKB",
-                     Pixels(Background(scenes.morning, "おまけシーン", 0xC0101C18)));
+                     CanvasPicture(Background(scenes.morning, "おまけシーン", 0xC0101C18)));
     all.emplace_back("MUSICMODE_BG.AKB",
-                     Pixels(Background(scenes.home, "音楽鑑賞", 0xC0101420, true)));
+                     CanvasPicture(Background(scenes.home, "音楽鑑賞", 0xC0101420, true)));
     const std::vector<SourcePicture> gallery = GalleryPictures(scenes);
     // Past the gallery's own pictures the thumbnails go round the scenes.
     std::vector<SourcePicture> cells = gallery;
     cells.push_back(scenes.morning);
     for (int page = 0; page < 9; ++page)
-        all.emplace_back(Name("CG_THM%02d.AKB", page),
-                         Pixels(ThumbnailSheet(4, 4, 320, 180, 16 * page, "No.%03d", cells)));
+        all.emplace_back(
+            Name("CG_THM%02d.AKB", page),
+            CanvasPicture(ThumbnailSheet(4, 4, 320, 180, 16 * page, "No.%03d", cells)));
     // Scene replay and the extra scenes: the story's places, with the two of
     // them where there is ground to stand on; the endings: the scenes the
     // two endings close in.
     std::vector<SourcePicture> story = {scenes.sky, scenes.harbour, scenes.morning, scenes.home};
     for (SourcePicture& picture : story) AddPair(picture, scenes);
     story.insert(story.begin() + 2, scenes.dusk);
-    all.emplace_back("SC_THM.AKB", Pixels(ThumbnailSheet(3, 3, 394, 222, 0, "シーン %d", story)));
-    all.emplace_back("END_THM.AKB", Pixels(ThumbnailSheet(
+    all.emplace_back("SC_THM.AKB",
+                     CanvasPicture(ThumbnailSheet(3, 3, 394, 222, 0, "シーン %d", story)));
+    all.emplace_back("END_THM.AKB", CanvasPicture(ThumbnailSheet(
                                         4, 4, 320, 180, 0, "エンド %d",
                                         {scenes.lighthouseShip, scenes.harbourShip, scenes.home})));
-    all.emplace_back("EX_SC_THM.AKB",
-                     Pixels(ThumbnailSheet(3, 3, 394, 222, 0, "おまけ %d",
-                                           {scenes.morning, HomeWithMakoto(scenes), scenes.sky})));
-    all.emplace_back("MUSICLIST.AKB", Pixels(TrackList()));
+    all.emplace_back("EX_SC_THM.AKB", CanvasPicture(ThumbnailSheet(
+                                          3, 3, 394, 222, 0, "おまけ %d",
+                                          {scenes.morning, HomeWithMakoto(scenes), scenes.sky})));
+    all.emplace_back("MUSICLIST.AKB", CanvasPicture(TrackList()));
     for (size_t n = 0; n < gallery.size(); ++n)
         all.emplace_back(Name("EV%03d.AKB", static_cast<int>(n)), gallery[n]);
     SourcePicture pair = Transparent();

@@ -7,6 +7,7 @@
 #include "core/string.h"
 #include "platform/font.h"
 #include "tests/tools/akb_writer.h"
+#include "tests/tools/picture_source.h"
 
 namespace {
 
@@ -190,4 +191,11 @@ void SheetCanvas::Blend(int x, int y, unsigned colour, unsigned coverage) {
 std::string SheetCanvas::Build() const {
     return AkbPicture::Full(static_cast<uint16_t>(width_), static_cast<uint16_t>(height_), pixels_)
         .Build();
+}
+
+SourcePicture CanvasPicture(const SheetCanvas& canvas) {
+    SourcePicture picture;
+    picture.width = canvas.Width(), picture.height = canvas.Height();
+    picture.pixels = canvas.Pixels();
+    return picture;
 }

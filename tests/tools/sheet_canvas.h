@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct SourcePicture;
+
 class SheetCanvas {
 public:
     // A transparent canvas.
@@ -59,3 +61,6 @@ private:
     int width_, height_;
     std::vector<uint32_t> pixels_;
 };
+
+// The canvas's pixels as a picture in the readable pictures' form.
+SourcePicture CanvasPicture(const SheetCanvas& canvas);

@@ -36,13 +36,6 @@ SheetCanvas TitleSheet() {
     return s;
 }
 
-SourcePicture Pixels(const SheetCanvas& canvas) {
-    SourcePicture picture;
-    picture.width = canvas.Width(), picture.height = canvas.Height();
-    picture.pixels = canvas.Pixels();
-    return picture;
-}
-
 }  // namespace
 
 std::string BuildTitleSheet() {
@@ -50,7 +43,7 @@ std::string BuildTitleSheet() {
 }
 
 SourcePicture TitleSheetPicture() {
-    return Pixels(TitleSheet());
+    return CanvasPicture(TitleSheet());
 }
 
 namespace {
@@ -116,5 +109,5 @@ std::string BuildTitleBackground() {
 }
 
 SourcePicture TitleBackgroundPicture() {
-    return Pixels(TitleBackground());
+    return CanvasPicture(TitleBackground());
 }
