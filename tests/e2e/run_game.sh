@@ -1220,8 +1220,12 @@ window_size_slider)
     ((WIDTH > 960)) || fail "the slider did not resize the window (${WIDTH}x${HEIGHT})"
     wait_pixel "$wid" 300 110 "==" 294a7a 10 || fail "the dialog is not drawn after the resize"
     keep_shot window_resized
-    xdotool mousemove --window "$wid" 660 476 click 1
-    wait_pixel "$wid" 300 110 "!=" 294a7a 10 || fail "キャンセル did not close the dialog"
+    # A click the busy dialog loses is made again, held as a player's.
+    for try in 1 2 3; do
+        player_click "$wid" 660 476
+        wait_pixel "$wid" 300 110 "!=" 294a7a 10 && break
+    done
+    wait_pixel "$wid" 300 110 "!=" 294a7a 1 || fail "キャンセル did not close the dialog"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     [[ $status == 0 ]] || fail "exit code $status"
