@@ -34,6 +34,14 @@ int CaptureMessage(uint32_t, const CStringUTF8& text) {
     return 0;
 }
 
+// Deletes every save file of the folder: both sets' flag files, the saves
+// and their thumbnails.
+void DeleteSaveFiles(const TempDir& dir) {
+    for (const std::string& name : plat::ListFolder(dir.Path()))
+        for (const char* kind : {"FLAG", "SP_", "SaveData", "thm", "sel"})
+            if (name.rfind(kind, 0) == 0) plat::DeleteFile(dir.File(name));
+}
+
 class SaveSlots : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -655,9 +663,7 @@ TEST_F(SaveSlots, ADamagedSystemFlagFileIsMadeAnewWithEverySaveThatLoads) {
     const std::string folderName = fs::path(h.dir.Path()).parent_path().filename().string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const std::string& name : plat::ListFolder(h.dir.Path()))
-            for (const char* kind : {"FLAG", "SP_", "SaveData", "thm", "sel"})
-                if (name.rfind(kind, 0) == 0) plat::DeleteFile(h.dir.File(name));
+        DeleteSaveFiles(h.dir);
         std::fill(v.flagBuffer.begin(), v.flagBuffer.end(), 0);
         std::fill(v.byteFlags.begin(), v.byteFlags.end(), 0);
         v.values[kValueSpecialSet] = SCRIPT_VALUE(c.special ? 1 : 0);
@@ -804,9 +810,7 @@ TEST_F(SaveSlots, ASystemFlagFileThatCannotBeReadIsLeftAsItIsAndSavesRefuse) {
     const std::string folderName = fs::path(h.dir.Path()).parent_path().filename().string();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const std::string& name : plat::ListFolder(h.dir.Path()))
-            for (const char* kind : {"FLAG", "SP_", "SaveData", "thm", "sel"})
-                if (name.rfind(kind, 0) == 0) plat::DeleteFile(h.dir.File(name));
+        DeleteSaveFiles(h.dir);
         std::fill(v.flagBuffer.begin(), v.flagBuffer.end(), 0);
         v.values[kValueSpecialSet] = SCRIPT_VALUE(c.special ? 1 : 0);
         const std::string prefix = c.special ? "SP_" : "";
