@@ -73,3 +73,17 @@ void ReleaseLayerRows(ILayer* layer, int32_t top, int32_t bottom) {
     uint8_t* first = layer->GetPixelPtr(0, layer->GetPitch() < 0 ? bottom - 1 : top);
     plat::ZeroAndRelease(first, static_cast<size_t>(layer->GetStride()) * (bottom - top));
 }
+
+void ClearLayerRect(ILayer* layer, int32_t x, int32_t y, int32_t w, int32_t h) {
+    if (layer == nullptr || w < 1 || h < 1) return;
+    const int64_t right = int64_t{x} + w, bottom = int64_t{y} + h;
+    if (x > 0 || right < layer->GetWidth() || layer->GetBits() == nullptr)
+        return layer->ClearRect(x, y, w, h);
+    const int64_t top = std::max<int64_t>(y, 0);
+    const int64_t end = std::min<int64_t>(bottom, layer->GetHeight());
+    if (top >= end) return;
+    layer->Lock();
+    ReleaseLayerRows(layer, static_cast<int32_t>(top), static_cast<int32_t>(end));
+    layer->SetModified(1);
+    layer->Unlock();
+}

@@ -32,3 +32,8 @@ void ReleasePartPixels(CSprite* part);
 void ReleasePartRows(CSprite* part, int32_t top, int32_t bottom);
 // The same for a layer of main-memory pixels that no sprite holds.
 void ReleaseLayerRows(ILayer* layer, int32_t top, int32_t bottom);
+// Clears a rectangle of a layer of main-memory pixels to transparent black,
+// as ILayer::ClearRect does, and marks the layer changed. The rows it covers
+// from edge to edge are given back as ReleaseLayerRows gives them: a layer
+// that is kept but emptied costs no memory until it is drawn on again.
+void ClearLayerRect(ILayer* layer, int32_t x, int32_t y, int32_t w, int32_t h);

@@ -193,7 +193,13 @@ void CFuncSprite::PixelOperation(int32_t sub) {
                 d.BltAlpha(x, y, w, h, source, sx, sy);
                 break;
             case kSubFillRect:
-                d.FillRect(x, y, w, h, static_cast<uint32_t>(a[5]), a[6]);
+                // Clearing to transparent is how a script empties a layer it
+                // keeps but no longer shows: rows cleared from edge to edge
+                // of a main-memory layer give their memory back.
+                if (a[5] == 0 && a[6] != 0 && dest->GetLayerKind() != kLayerTexture)
+                    ClearLayerRect(dest->GetLayer(), x, y, w, h);
+                else
+                    d.FillRect(x, y, w, h, static_cast<uint32_t>(a[5]), a[6]);
                 break;
             case kSubDarkenShift:
                 d.DarkenShift(x, y, w, h);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "render/layer_snapshot.h"
@@ -173,6 +176,45 @@ TEST_F(SpriteLibraryTest, PixelOperationsBetweenSprites) {
     EXPECT_EQ(device.Pixel(20, 20), Rgb(kBlue));
     Run(Sprite(8, {40, 40, 2, 2, 0, 0, 0, 1, 0x100}));  // only the low byte: opacity 0
     EXPECT_EQ(device.Pixel(40, 40), Rgb(kRed));
+    EXPECT_TRUE(doc.errors.empty());
+}
+
+// The memory the process holds in its pages, in KiB.
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// A script that clears a layer to transparent empties it as any clear does,
+// and the rows it clears from edge to edge give their memory back; a clear
+// that leaves part of a row keeps that part.
+TEST_F(SpriteLibraryTest, ClearingALayerEmptiesItAndGivesWholeRowsBack) {
+    MakeScene();
+    constexpr int kSide = 2048;  // 16 MiB of pixels
+    Run(Sprite(0, {2, kSide, kSide, 20, 0}) +
+        Sprite(6, {0, 0, kSide, kSide, 2, int32_t(kBlue), 1}) + Sprite(10, {2}));
+    ASSERT_TRUE(doc.errors.empty()) << doc.errors[0];
+    EXPECT_EQ(device.Pixel(0, 0), Rgb(kBlue));
+    const long before = ResidentKiB();
+    // Rows 0 to 7 from column 1 on, then every row from 8 on: column 0 of
+    // the first eight rows stays blue. The move draws the frame.
+    Run(Sprite(6, {1, 0, kSide, 8, 2, 0, 1}) + Sprite(6, {-4, 8, kSide + 8, kSide, 2, 0, 1}) +
+        Sprite(14, {2, 0, 0}));
+    EXPECT_EQ(device.Pixel(0, 0), Rgb(kBlue));
+    EXPECT_EQ(device.Pixel(1, 0), Rgb(kRed));
+    EXPECT_EQ(device.Pixel(0, 8), Rgb(kRed));
+    EXPECT_EQ(device.Pixel(40, 30), Rgb(kRed));
+    EXPECT_LT(ResidentKiB(), before - 12 * 1024);
+    // The cleared rows read as transparent and can be drawn on again.
+    ILayer* layer = S(2).GetLayer();
+    uint32_t pixel;
+    std::memcpy(&pixel, layer->GetPixelPtr(kSide - 1, kSide - 1), 4);
+    EXPECT_EQ(pixel, 0u);
+    Run(Sprite(6, {0, 0, kSide, kSide, 2, int32_t(kBlue), 1}) + Sprite(14, {2, 0, 0}));
+    EXPECT_EQ(device.Pixel(40, 30), Rgb(kBlue));
     EXPECT_TRUE(doc.errors.empty());
 }
 
