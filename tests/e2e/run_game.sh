@@ -688,19 +688,24 @@ skip_movie() {
 # exit button's, 600, 944), which the pointer is kept away from; sets
 # title_watch to that point's window pixels and title_rest to its colour.
 wait_title() {
-    local wid=$1 dir=$2 at now
+    local wid=$1 dir=$2 at now dialog
     xdotool mousemove --window "$wid" 5 $((STRIP + 5))
     at=$(design_to_window 600 484 "$dir" "$wid")
     wait_near "$wid" ${at% *} ${at#* } 1c2d4f 14 60 || return 1
     title_watch=$(design_to_window "${3:-600}" "${4:-944}" "$dir" "$wid")
+    dialog=$(design_to_window 572 388 "$dir" "$wid")
     title_rest=""
     for _ in $(seq 20); do
         shot "$wid" "$work/poll.rgb" || return 1
         now=$(pixel "$work/poll.rgb" ${title_watch% *} ${title_watch#* } "$WIDTH")
-        [[ $now == "$title_rest" ]] && return 0
+        # The confirmation dialog's frame is near the plate's colour: the
+        # title is only taken for at rest once no dialog shows.
+        [[ $now == "$title_rest" ]] &&
+            [[ $(pixel "$work/poll.rgb" ${dialog% *} ${dialog#* } "$WIDTH") != "$DIALOG_COLOUR" ]] && return 0
         title_rest=$now
         sleep 0.3
     done
+    return 1
 }
 
 # Clicks the title's button at design point ($3, $4) of game folder $2 in
@@ -822,20 +827,25 @@ design_click() {
 }
 
 # After a click that asks for a confirmation: waits for the dialog (the pixel
-# of its はい button changes from the last shot taken, then stays as it is
-# once the dialog has faded in) and answers はい.
+# of its はい button changes from the last shot taken), points at はい and
+# waits for the picture to be at rest (the dialog has faded in), then presses
+# はい as a player does. A press the dialog takes changes the picture (the
+# button's pressed look, then its fade-out); one it never saw (shorter than
+# its pass on a loaded machine) changes nothing, and only then is はい
+# pressed again.
 answer_yes() {
-    local yx yy last="" now
+    local yx yy try
     read -r yx yy < <(at 808 561)
     wait_pixel "$wid" "$yx" "$yy" != "$(pixel "$work/shot.rgb" "$yx" "$yy" "$WIDTH")" 15 || return 1
-    for _ in $(seq 30); do
-        sleep 0.3
-        shot "$wid" "$work/poll.rgb" || continue
-        now=$(pixel "$work/poll.rgb" "$yx" "$yy" "$WIDTH")
-        [[ $now == "$last" ]] && break
-        last=$now
+    xdotool mousemove --window "$wid" "$yx" "$yy"
+    wait_still "$wid" 30 || return 1
+    mv "$work/still_b.rgb" "$work/yes_rest.rgb"
+    for try in 1 2 3; do
+        design_click 808 561
+        until_true 10 picture_differs "$wid" "$work/yes_rest.rgb" && return 0
+        step "the dialog did not change: はい is pressed again"
     done
-    design_click 808 561
+    return 1
 }
 
 case "$case_name" in
@@ -2510,15 +2520,30 @@ settings_chain)
     tab_x=810 tab_y=$((STRIP + 280)) current=2e6ec8
     leave_x=864 leave_y=$((STRIP + 470))
     story_pixel=$(pixel "$work/story.rgb" $tab_x $tab_y "$WIDTH")
-    press_at() {  # x y: points there, then holds the button as a player does
-        xdotool mousemove --window "$wid" "$1" "$2"
-        sleep 0.5
-        xdotool mousedown 1
-        sleep 0.6
-        xdotool mouseup 1
+    # True once the tab's pixel compares ($1, == or !=) with colour $2, or
+    # the program has ended.
+    tab_shows() {
+        local now
+        kill -0 "$pid" 2>/dev/null || return 0
+        shot "$wid" "$work/poll.rgb" || return 1
+        now=$(pixel "$work/poll.rgb" $tab_x $tab_y "$WIDTH")
+        if [[ $1 == "==" ]]; then [[ $now == "$2" ]]; else [[ $now != "$2" ]]; fi
     }
-    press_at $settings_x $settings_y
-    wait_pixel "$wid" $tab_x $tab_y != "$story_pixel" 20 || fail "the settings button opened nothing"
+    # Points at x $1, y $2 and holds the button there as a player does, until
+    # the screen shows the press seen (3 s at most: a busy screen reads the
+    # button once a pass); the press is made again only while the tab's
+    # pixel test ($3, $4) still fails 20 s later.
+    press_at() {
+        local x=$1 y=$2 try
+        shift 2
+        for try in 1 2 3; do
+            player_click "$wid" "$x" "$y" tab_shows "$@"
+            until_true 20 tab_shows "$@" && return 0
+            step "nothing came of the press: made again"
+        done
+        return 1
+    }
+    press_at $settings_x $settings_y != "$story_pixel" || fail "the settings button opened nothing"
     # The page's message sample (window pixels 80, 285 to 390, 350) shows
     # its text again and again at the chosen speed: left out.
     wait_still "$wid" 30 80 285 390 350 || fail "the settings never came to rest"
@@ -2526,23 +2551,26 @@ settings_chain)
     keep_shot chain_settings
     [[ $(pixel "$work/shot.rgb" $tab_x $tab_y "$WIDTH") != "$current" ]] ||
         fail "the settings opened at the sound page"
-    press_at $tab_x $((STRIP + 304))
-    wait_pixel "$wid" $tab_x $tab_y == $current 20 || fail "the sound tab did not open the sound settings"
+    press_at $tab_x $((STRIP + 304)) == $current || fail "the sound tab did not open the sound settings"
     wait_still "$wid" 30 || fail "the sound settings never came to rest"
     shot "$wid" "$work/shot.rgb" || fail "no screenshot"
     keep_shot chain_sound
-    press_at $leave_x $leave_y
+    press_at $leave_x $leave_y != $current || fail "leaving did not close the sound settings"
     wait_scene "$wid" story_full 20 >/dev/null || fail "leaving did not bring the story page back"
-    press_at $settings_x $settings_y
-    wait_pixel "$wid" $tab_x $tab_y == $current 20 || fail "the button bar did not open the sound settings"
+    press_at $settings_x $settings_y == $current || fail "the button bar did not open the sound settings"
     wait_still "$wid" 30 || fail "the sound settings never came to rest"
-    # Escape held as a player holds it (a busy page reads keys once a pass);
-    # then the pointer off the bar, which shows the button under it lit and
-    # its help, to the picture above the window (where nothing on the page
-    # draws a frame: the prompt must come back moving by itself).
-    xdotool keydown --window "$wid" Escape
-    sleep 0.6
-    xdotool keyup --window "$wid" Escape
+    # Escape held as a player holds it (a busy page reads keys once a pass),
+    # and again while the sound settings stay; then the pointer off the bar,
+    # which shows the button under it lit and its help, to the picture above
+    # the window (where nothing on the page draws a frame: the prompt must
+    # come back moving by itself).
+    for _ in 1 2 3; do
+        xdotool keydown --window "$wid" Escape
+        sleep 0.6
+        xdotool keyup --window "$wid" Escape
+        until_true 20 tab_shows != $current && break
+        step "Escape was not seen: held again"
+    done
     xdotool mousemove --window "$wid" 480 $((STRIP + 100))
     wait_scene "$wid" story_full 20 >/dev/null || fail "Escape did not bring the story page back"
     kill -0 "$pid" 2>/dev/null || fail "the program ended"
