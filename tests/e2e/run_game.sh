@@ -2529,21 +2529,29 @@ settings_chain)
         now=$(pixel "$work/poll.rgb" $tab_x $tab_y "$WIDTH")
         if [[ $1 == "==" ]]; then [[ $now == "$2" ]]; else [[ $now != "$2" ]]; fi
     }
+    # The sound page: its tab in its current look (which the tab also has
+    # while pressed on the settings page) and its own content, the
+    # background where the settings page has a switch (window 336, 144).
+    sound_page_shows() {
+        tab_shows == $current || return 1
+        kill -0 "$pid" 2>/dev/null || return 0
+        [[ $(pixel "$work/poll.rgb" 336 $((STRIP + 124)) "$WIDTH") == 11192b ]]
+    }
     # Points at x $1, y $2 and holds the button there as a player does, until
     # the screen shows the press seen (3 s at most: a busy screen reads the
-    # button once a pass); the press is made again only while the tab's
-    # pixel test ($3, $4) still fails 20 s later.
+    # button once a pass); the press is made again only while the test that
+    # follows still fails 20 s later.
     press_at() {
         local x=$1 y=$2 try
         shift 2
         for try in 1 2 3; do
-            player_click "$wid" "$x" "$y" tab_shows "$@"
-            until_true 20 tab_shows "$@" && return 0
+            player_click "$wid" "$x" "$y" "$@"
+            until_true 20 "$@" && return 0
             step "nothing came of the press: made again"
         done
         return 1
     }
-    press_at $settings_x $settings_y != "$story_pixel" || fail "the settings button opened nothing"
+    press_at $settings_x $settings_y tab_shows != "$story_pixel" || fail "the settings button opened nothing"
     # The page's message sample (window pixels 80, 285 to 390, 350) shows
     # its text again and again at the chosen speed: left out.
     wait_still "$wid" 30 80 285 390 350 || fail "the settings never came to rest"
@@ -2551,13 +2559,13 @@ settings_chain)
     keep_shot chain_settings
     [[ $(pixel "$work/shot.rgb" $tab_x $tab_y "$WIDTH") != "$current" ]] ||
         fail "the settings opened at the sound page"
-    press_at $tab_x $((STRIP + 304)) == $current || fail "the sound tab did not open the sound settings"
+    press_at $tab_x $((STRIP + 304)) sound_page_shows || fail "the sound tab did not open the sound settings"
     wait_still "$wid" 30 || fail "the sound settings never came to rest"
     shot "$wid" "$work/shot.rgb" || fail "no screenshot"
     keep_shot chain_sound
-    press_at $leave_x $leave_y != $current || fail "leaving did not close the sound settings"
+    press_at $leave_x $leave_y tab_shows != $current || fail "leaving did not close the sound settings"
     wait_scene "$wid" story_full 20 >/dev/null || fail "leaving did not bring the story page back"
-    press_at $settings_x $settings_y == $current || fail "the button bar did not open the sound settings"
+    press_at $settings_x $settings_y sound_page_shows || fail "the button bar did not open the sound settings"
     wait_still "$wid" 30 || fail "the sound settings never came to rest"
     # Escape held as a player holds it (a busy page reads keys once a pass),
     # and again while the sound settings stay; then the pointer off the bar,
