@@ -827,23 +827,24 @@ design_click() {
 }
 
 # After a click that asks for a confirmation: waits for the dialog (the pixel
-# of its はい button changes from the last shot taken), points at はい and
-# waits for the picture to be at rest (the dialog has faded in), then presses
-# はい as a player does. A press the dialog takes changes the picture (the
-# button's pressed look, then its fade-out); one it never saw (shorter than
-# its pass on a loaded machine) changes nothing, and only then is はい
-# pressed again.
+# of its はい button changes from the last shot taken), points at はい, waits
+# for the dialog to have faded in whole (its frame in its own colour) and to
+# be at rest, then presses はい as a player does. A press the dialog takes
+# sends it away; one it never saw (shorter than its pass on a loaded machine)
+# leaves it, and only then is はい pressed again. (Only the dialog's going
+# tells: the pointer's hover and the end of the fade-in change the picture
+# too.)
 answer_yes() {
     local yx yy try
     read -r yx yy < <(at 808 561)
     wait_pixel "$wid" "$yx" "$yy" != "$(pixel "$work/shot.rgb" "$yx" "$yy" "$WIDTH")" 15 || return 1
     xdotool mousemove --window "$wid" "$yx" "$yy"
+    wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" == "$DIALOG_COLOUR" 30 || return 1
     wait_still "$wid" 30 || return 1
-    mv "$work/still_b.rgb" "$work/yes_rest.rgb"
     for try in 1 2 3; do
         design_click 808 561
-        until_true 10 picture_differs "$wid" "$work/yes_rest.rgb" && return 0
-        step "the dialog did not change: はい is pressed again"
+        until_true 15 dialog_gone "$wid" && return 0
+        step "the dialog stayed: はい is pressed again"
     done
     return 1
 }
