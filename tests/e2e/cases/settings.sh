@@ -1,0 +1,507 @@
+#!/usr/bin/env bash
+# Settings: the settings and sound settings pages, confirmations, the window
+# size dialog, the version dialog, quitting.
+# Sourced by run_game.sh: each case_<name> is the end-to-end run <name>.
+
+case_settings() {
+    # The settings page opened from the menu (speed.mes): over
+    # the first page, its text-speed slider moved from the default (29 ms a
+    # character) to the slowest (150 ms) makes the next page reveal at the
+    # slowest speed; the click on its leave button (over the message window's
+    # place) and Escape close it and leave the page below as it was; over a
+    # waited animation the leave button's click does not skip the animation;
+    # what leaving and cancelling keep is in config.xml at the end; ending the
+    # program while the page is open over the animation ends it cleanly.
+    make_game_at settings speed.mes "<MesWnd><KutoutenWait>0</KutoutenWait></MesWnd>"
+    # The light pixels of each 20-pixel character cell of the text line (from
+    # x 110, rows 466 to 485) in the raw screenshot $1 (width $2).
+    cells() {
+        od -An -v -tu1 -w$(($2 * 3)) -j $((466 * $2 * 3)) -N $((20 * $2 * 3)) "$1" |
+            awk '{ for (i = 0; i < 30; i++) for (x = 111 + 20 * i; x < 129 + 20 * i; x++)
+                       if ($(3 * x + 1) + $(3 * x + 2) + $(3 * x + 3) > 450) ink[i]++ }
+                 END { for (i = 0; i < 30; i++) printf "%d ", ink[i]; print "" }'
+    }
+    # Polls the text line until $1 characters of a new page show (cells that
+    # differ from the cells $2 of the page before); prints the rate of the
+    # reveal between the first and the last shot that showed part of it, in
+    # characters per 1000 seconds, and keeps the cells in $work/page.cells.
+    reveal_rate() {
+        local full=$1 before=$2 deadline=$((SECONDS + 90)) t now n=0 first_t="" first_n=0 last_t=0 last_n=0
+        while ((SECONDS < deadline)); do
+            kill -0 "$pid" 2>/dev/null || return 1
+            t=$(date +%s%3N)
+            shot "$wid" "$work/poll.rgb" || continue
+            now=$(cells "$work/poll.rgb" "$WIDTH")
+            n=$(awk -v a="$now" -v b="$before" 'BEGIN { split(a, x); split(b, y)
+                    for (i = 1; i <= 30; i++) if (x[i] > 0 && x[i] != y[i]) n++; print n + 0 }')
+            ((n >= full)) && break
+            if ((n > 0)); then
+                # A shot that shows less starts the count again (the picture
+                # was still changing over to the page).
+                [[ -n $first_t ]] && ((n >= last_n)) || first_t=$t first_n=$n
+                last_t=$t last_n=$n
+            fi
+        done
+        echo "$now" >"$work/page.cells"
+        ((n >= full)) && [[ -n $first_t ]] && ((last_t - first_t >= 400)) || return 1
+        echo $(((last_n - first_n) * 1000000 / (last_t - first_t)))
+    }
+    # Until the text line shows the cells $1 again, for up to 10 seconds.
+    wait_cells() {
+        local deadline=$((SECONDS + 10))
+        while ((SECONDS < deadline)); do
+            shot "$wid" "$work/poll.rgb" && [[ $(cells "$work/poll.rgb" "$WIDTH") == "$1" ]] && return 0
+            sleep 0.2
+        done
+        return 1
+    }
+    # The menu's "環境設定" -> "システム設定"; the page is known by its
+    # highlighted tab.
+    open_settings() {
+        choose_menu_item "$wid" 180 190 40
+        wait_pixel "$wid" 820 200 "==" 2e6ec8 20
+    }
+    # Points at x $1, y $2 and holds the button as a player does, then waits
+    # until the pixel there is no longer $3.
+    press() {
+        xdotool mousemove --window "$wid" "$1" "$2"
+        sleep 0.5
+        xdotool mousedown 1
+        sleep 0.6
+        xdotool mouseup 1
+        wait_pixel "$wid" "$1" "$2" "!=" "$3" 5
+    }
+    press_key() {
+        xdotool keydown --window "$wid" "$1"
+        step "key $1"
+        sleep 0.6
+        xdotool keyup --window "$wid" "$1"
+    }
+    # Clicks the leave button (design 1729, 941) as a player does, then waits
+    # until the page has closed.
+    leave_by_button() {
+        xdotool mousemove --window "$wid" 864 $((STRIP + 470))
+        sleep 0.5
+        xdotool mousedown 1
+        sleep 0.6
+        xdotool mouseup 1
+        wait_pixel "$wid" 820 200 "==" 000000 10
+    }
+    nested_value() {  # file parent key: the text of <key> inside <parent>
+        sed -n "/<$2>/,/<\/$2>/p" "$1" | sed -n "s:.*<$3>\(.*\)</$3>.*:\1:p" | head -1
+    }
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    none="0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0"
+    reveal_rate 23 "$none" >/dev/null
+    first=$(cat "$work/page.cells")
+    keep_shot settings_first_page
+    open_settings || fail "the settings page did not open over the first page"
+    keep_shot settings_page
+    # The text-speed slider's left end, then auto save off; the leave button
+    # writes the record. The click that leaves is the page's own: the first
+    # page stays below, its text as it was.
+    shot "$wid" "$work/page.rgb" || fail "no screenshot"
+    press 160 $((STRIP + 88)) "$(pixel "$work/page.rgb" 160 $((STRIP + 88)) "$WIDTH")" ||
+        fail "the text-speed slider did not move"
+    press 336 $((STRIP + 161)) 6090d5 || fail "the auto-save switch did not turn off"
+    keep_shot settings_changed
+    leave_by_button || fail "the leave button did not close the settings page"
+    sleep 1
+    wait_cells "$first" || fail "the first page did not stay after the leave button's click"
+    keep_shot settings_left_first_page
+    # Enter goes on to the next page (a click stays latched for a moment and
+    # could end the next page's reveal at once).
+    press_key Return
+    rate=$(reveal_rate 22 "$first") || fail "the second page was not seen revealing"
+    keep_shot settings_second_page
+    second=$(cat "$work/page.cells")
+    echo "the page after the slowest speed was set reveals $((rate / 1000)).$((rate % 1000 / 100))" \
+        "characters a second (6.7 set, 34 before)"
+    ((rate >= 3000 && rate <= 9000)) || fail "the second page did not reveal at the slowest speed ($rate per 1000 s)"
+    # Over the second page the punctuation wait on, then Escape.
+    open_settings || fail "the settings page did not open over the second page"
+    shot "$wid" "$work/page.rgb" || fail "no screenshot"
+    press 336 $((STRIP + 125)) "$(pixel "$work/page.rgb" 336 $((STRIP + 125)) "$WIDTH")" ||
+        fail "the punctuation-wait switch did not turn on"
+    press_key Escape
+    wait_pixel "$wid" 820 200 "==" 000000 10 || fail "Escape did not close the settings page"
+    wait_cells "$second" || fail "the second page did not come back after the settings page"
+    # Opened over the animation (an orange square at the top left that fades
+    # out over 60 seconds; a click skips it to its end) and left by its
+    # button: the animation goes on. Then the program is ended while the page
+    # is open.
+    player_click "$wid" 480 300
+    wait_pixel "$wid" 60 60 "!=" 000000 15 || fail "the animation did not start"
+    open_settings || fail "the settings page did not open over the animation"
+    leave_by_button || fail "the leave button did not close the settings page over the animation"
+    sleep 1
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot settings_left_animation
+    [[ $(pixel "$work/shot.rgb" 60 60 "$WIDTH") != 000000 ]] ||
+        fail "the leave button's click skipped the animation below the settings page"
+    open_settings || fail "the settings page did not open over the animation again"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status when ended with the settings page open"
+    config=$dir/Save/config.xml
+    [[ $(nested_value "$config" MesWnd Speed) == 0 ]] ||
+        fail "the text speed kept is '$(nested_value "$config" MesWnd Speed)', not 0"
+    [[ $(nested_value "$config" AutoSave Enable) == 0 ]] || fail "auto save was not kept off"
+    [[ $(nested_value "$config" MesWnd KutoutenWait) == 1 ]] || fail "the punctuation wait was not kept on"
+    [[ $(xml_value "$config" TopPage) == 0 ]] || fail "the settings' top page is not 0"
+}
+
+case_confirmations() {
+    # With the confirmations switched on (the settings' default), Alt+F4
+    # and "タイトルへ戻る" of the menu show the dialog over the picture. "いいえ"
+    # closes it and play goes on; "はい" to the exit ends the program, which
+    # writes the system flag file on the way.
+    start_at_text_page confirm
+    shot "$wid" "$work/before.rgb" || fail "no screenshot"
+
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    xdotool key alt+F4
+    wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "==" "$DIALOG_COLOUR" 15 ||
+        fail "Alt+F4 did not show the exit confirmation"
+    keep_shot exit_confirmation
+    # The picture around the box is dimmed to half.
+    shot "$wid" "$work/dialog.rgb" || fail "no screenshot"
+    outside=$(pixel "$work/before.rgb" 30 100 "$WIDTH") dimmed=$(pixel "$work/dialog.rgb" 30 100 "$WIDTH")
+    for k in 0 1 2; do
+        [[ $((16#${dimmed:$((2 * k)):2} * 2)) -le $((16#${outside:$((2 * k)):2} + 2)) ]] ||
+            fail "the picture around the dialog is not dimmed ($outside -> $dimmed)"
+    done
+    player_click "$wid" "$NO_X" "$BUTTON_Y" dialog_gone "$wid"
+    wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "!=" "$DIALOG_COLOUR" 10 || fail "いいえ did not close the dialog"
+    sleep 0.5
+    kill -0 "$pid" 2>/dev/null || fail "the program ended after いいえ"
+
+    xdotool mousemove --window "$wid" 16 $((STRIP / 2)) click 1
+    wait_pixel "$wid" 30 40 "!=" "$(pixel "$work/before.rgb" 30 40 "$WIDTH")" 10 ||
+        fail "the 終了 menu did not open"
+    xdotool mousemove --window "$wid" 40 $((STRIP + 16))
+    sleep 0.3
+    xdotool click 1
+    wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "==" "$DIALOG_COLOUR" 15 ||
+        fail "タイトルへ戻る did not show the back-to-title confirmation"
+    keep_shot title_confirmation
+    player_click "$wid" "$NO_X" "$BUTTON_Y" dialog_gone "$wid"
+    wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "!=" "$DIALOG_COLOUR" 10 || fail "いいえ did not close the dialog"
+
+    rm -f "$dir/Save/FLAG000"
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    xdotool key alt+F4
+    wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "==" "$DIALOG_COLOUR" 15 ||
+        fail "the exit confirmation did not come again"
+    player_click "$wid" "$YES_X" "$BUTTON_Y" dialog_gone "$wid"
+    wait_exit 20 || fail "はい did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status"
+    [[ -f "$dir/Save/FLAG000" ]] || fail "the system flag file was not written"
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+}
+
+case_window_size_slider() {
+    # The window-settings dialog's size page: a click on the size slider
+    # resizes the window while the dialog stays drawn, and play goes on.
+    start_at_text_page slider
+    open_window_settings "$wid" || fail "the window-settings dialog was not shown"
+    keep_shot window_settings
+    # The second tab, "ウィンドウ設定", then the slider a third of its way
+    # (larger than the half of the 1920 x 1080 original the window starts at),
+    # once the page has changed and come to rest.
+    shot "$wid" "$work/page.rgb" || fail "no screenshot"
+    player_click "$wid" 520 138
+    wait_change "$wid" "$work/page.rgb" 10 || fail "the size tab did not open its page"
+    keep_shot window_size_page
+    player_click "$wid" 415 214
+    for _ in $(seq 50); do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended when the slider was clicked"
+        eval "$(xdotool getwindowgeometry --shell "$wid")"
+        ((WIDTH > 960)) && break
+        sleep 0.2
+    done
+    ((WIDTH > 960)) || fail "the slider did not resize the window (${WIDTH}x${HEIGHT})"
+    wait_pixel "$wid" 300 110 "==" 294a7a 10 || fail "the dialog is not drawn after the resize"
+    keep_shot window_resized
+    # A click the busy dialog loses is made again, held as a player's.
+    for try in 1 2 3; do
+        player_click "$wid" 660 476
+        wait_pixel "$wid" 300 110 "!=" 294a7a 10 && break
+    done
+    wait_pixel "$wid" 300 110 "!=" 294a7a 1 || fail "キャンセル did not close the dialog"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status"
+}
+
+case_version_dialog_keys() {
+    # "ヘルプ" -> "バージョン情報": Enter closes the dialog, and so does Escape.
+    start_at_text_page version
+    for key in Return Escape; do
+        xdotool mousemove --window "$wid" 260 $((STRIP / 2)) click 1
+        sleep 0.5
+        xdotool mousemove --window "$wid" 280 $((STRIP + 32)) click 1
+        wait_pixel "$wid" 330 220 "==" 294a7a 10 || fail "the version dialog was not shown ($key)"
+        keep_shot "version_$key"
+        xdotool key "$key"
+        wait_pixel "$wid" 330 220 "!=" 294a7a 10 || fail "$key did not close the version dialog"
+    done
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+}
+
+case_accelerator_and_quit() {
+    dir=$(make_game acc)
+    no_exit_confirmation "$dir"
+    before=$(xml_value "$dir/Save/config.xml" AutoRead)
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    sleep 0.3
+    # F1 toggles the automatic reading; Alt+F4 asks to quit.
+    xdotool key F1
+    sleep 0.5
+    xdotool key alt+F4
+    wait_exit 20 || fail "Alt+F4 did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status"
+    after=$(xml_value "$dir/Save/config.xml" AutoRead)
+    [[ "$before" == 0 && "$after" == 1 ]] || fail "AutoRead went from '$before' to '$after'"
+}
+
+case_exit_without_confirmation() {
+    dir=$(make_game noconfirm)
+    no_exit_confirmation "$dir"
+    touch -d "2000-01-01" "$dir/Save/config.xml"
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    sleep 0.3
+    xdotool key alt+F4
+    wait_exit 20 || fail "Alt+F4 did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status"
+    grep -q "message box" "$work/run.log" && fail "a message was shown on the way out"
+    [[ -n $(find "$dir/Save/config.xml" -newermt "2001-01-01") ]] || fail "config.xml was not written"
+    [[ $(xml_value "$dir/Save/config.xml" Enable) == 0 ]] || fail "the switched-off confirmation was not kept"
+}
+
+case_sound_settings() {
+    # The sound settings from the menu ("環境設定" -> "サウンド設定") over the
+    # game's music (a start script of its own), heard through the null
+    # output, which writes the loudest sample of every 100 ms: the BGM slider dragged to its left end with xdotool turns
+    # the music down at once; the leave button keeps it there and writes the
+    # setting, with the sound page as the next top page, to config.xml.
+    make_game_at sound_settings sound_settings.mes
+    levels=$work/levels.txt
+    SDL_AUDIODRIVER=none TAVROSEL_SOUND_LEVELS=$levels start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_levels 0 'L{5,}$' 20 || fail "the music was not heard: $(levels_since 0)"
+    shot "$wid" "$work/game.rgb" || fail "no screenshot"
+    # Window pixels: design pixels halved, below the menu strip. The leave
+    # button's face.
+    leave_x=864 leave_y=$((STRIP + 470))
+    xdotool mousemove --window "$wid" 190 $((STRIP / 2)) click 1
+    wait_pixel "$wid" 210 $((STRIP + 36)) != "$(pixel "$work/game.rgb" 210 $((STRIP + 36)) "$WIDTH")" 10 ||
+        fail "the 環境設定 menu did not open"
+    xdotool mousemove --window "$wid" 210 $((STRIP + 36))
+    sleep 0.3
+    xdotool click 1
+    wait_pixel "$wid" $leave_x $leave_y != "$(pixel "$work/game.rgb" $leave_x $leave_y "$WIDTH")" 20 ||
+        fail "サウンド設定 did not open the sound settings"
+    wait_still "$wid" 30 || fail "the sound settings never came to rest"
+    cp "$work/still_b.rgb" "$work/settings.rgb"
+    keep_shot sound_settings
+    # The BGM knob (65 %: its centre at design 1117, 183) dragged past the
+    # slider's left end: -50 dB.
+    before=$(wc -l <"$levels")
+    xdotool mousemove --window "$wid" 558 $((STRIP + 91)) mousedown 1
+    sleep 0.3
+    xdotool mousemove --window "$wid" 450 $((STRIP + 91))
+    sleep 0.3
+    xdotool mousemove --window "$wid" 350 $((STRIP + 91))
+    sleep 0.3
+    xdotool mouseup 1
+    wait_levels "$before" 'M{5,}$' 15 || fail "the music did not go quiet: $(levels_since "$before")"
+    shot "$wid" "$work/settings.rgb"
+    keep_shot sound_settings_dragged
+    xdotool mousemove --window "$wid" $leave_x $leave_y
+    sleep 0.5
+    xdotool mousedown 1
+    sleep 0.6
+    xdotool mouseup 1
+    wait_pixel "$wid" $leave_x $leave_y == "$(pixel "$work/game.rgb" $leave_x $leave_y "$WIDTH")" 20 ||
+        fail "the leave button did not close the sound settings"
+    before=$(wc -l <"$levels")
+    sleep 1
+    [[ $(levels_since "$before") =~ ^M+$ ]] || fail "the music is not kept quiet: $(levels_since "$before")"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    volume=$(sed -n '/<Music>/,/<\/Music>/p' "$dir/Save/config.xml" | sed -n 's:.*<Volume>\(.*\)</Volume>.*:\1:p')
+    [[ $volume == 0 ]] || fail "the music volume kept is '$volume', not 0"
+    [[ $(xml_value "$dir/Save/config.xml" TopPage) == 1 ]] || fail "the sound page is not the next top page"
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+}
+
+case_settings_chain() {
+    # The settings chain from the story page's button bar (the story on its
+    # own): the settings button opens the system
+    # settings, their sound tab the sound settings, whose leave button goes
+    # back to the story; the same button then opens the sound settings at
+    # once (the page left last is the top page), and Escape leaves them.
+    make_game_at settings_chain story.mes
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_scene "$wid" story_full 30 >/dev/null || fail "the first page was never shown whole"
+    shot "$wid" "$work/story.rgb" || fail "no screenshot"
+    # Window pixels (design halved, below the strip): the settings button of
+    # the bar; the sound tab's face (its current look on the sound page);
+    # the leave button.
+    settings_x=696 settings_y=$((STRIP + 520))
+    tab_x=810 tab_y=$((STRIP + 280)) current=2e6ec8
+    leave_x=864 leave_y=$((STRIP + 470))
+    story_pixel=$(pixel "$work/story.rgb" $tab_x $tab_y "$WIDTH")
+    # True once the tab's pixel compares ($1, == or !=) with colour $2, or
+    # the program has ended.
+    tab_shows() {
+        local now
+        kill -0 "$pid" 2>/dev/null || return 0
+        shot "$wid" "$work/poll.rgb" || return 1
+        now=$(pixel "$work/poll.rgb" $tab_x $tab_y "$WIDTH")
+        if [[ $1 == "==" ]]; then [[ $now == "$2" ]]; else [[ $now != "$2" ]]; fi
+    }
+    # The sound page: its tab in its current look (which the tab also has
+    # while pressed on the settings page) and its own content, the
+    # background where the settings page has a switch (window 336, 144).
+    sound_page_shows() {
+        tab_shows == $current || return 1
+        kill -0 "$pid" 2>/dev/null || return 0
+        [[ $(pixel "$work/poll.rgb" 336 $((STRIP + 124)) "$WIDTH") == 11192b ]]
+    }
+    # Points at x $1, y $2 and holds the button there as a player does, until
+    # the screen shows the press seen (3 s at most: a busy screen reads the
+    # button once a pass); the press is made again only while the test that
+    # follows still fails 20 s later.
+    press_at() {
+        local x=$1 y=$2 try
+        shift 2
+        for try in 1 2 3; do
+            player_click "$wid" "$x" "$y" "$@"
+            until_true 20 "$@" && return 0
+            step "nothing came of the press: made again"
+        done
+        return 1
+    }
+    press_at $settings_x $settings_y tab_shows != "$story_pixel" || fail "the settings button opened nothing"
+    # The page's message sample (window pixels 80, 285 to 390, 350) shows
+    # its text again and again at the chosen speed: left out.
+    wait_still "$wid" 30 80 285 390 350 || fail "the settings never came to rest"
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot chain_settings
+    [[ $(pixel "$work/shot.rgb" $tab_x $tab_y "$WIDTH") != "$current" ]] ||
+        fail "the settings opened at the sound page"
+    press_at $tab_x $((STRIP + 304)) sound_page_shows || fail "the sound tab did not open the sound settings"
+    wait_still "$wid" 30 || fail "the sound settings never came to rest"
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot chain_sound
+    press_at $leave_x $leave_y tab_shows != $current || fail "leaving did not close the sound settings"
+    wait_scene "$wid" story_full 20 >/dev/null || fail "leaving did not bring the story page back"
+    press_at $settings_x $settings_y sound_page_shows || fail "the button bar did not open the sound settings"
+    wait_still "$wid" 30 || fail "the sound settings never came to rest"
+    # Escape held as a player holds it (a busy page reads keys once a pass),
+    # and again while the sound settings stay; then the pointer off the bar,
+    # which shows the button under it lit and its help, to the picture above
+    # the window (where nothing on the page draws a frame: the prompt must
+    # come back moving by itself).
+    for _ in 1 2 3; do
+        xdotool keydown --window "$wid" Escape
+        sleep 0.6
+        xdotool keyup --window "$wid" Escape
+        until_true 20 tab_shows != $current && break
+        step "Escape was not seen: held again"
+    done
+    xdotool mousemove --window "$wid" 480 $((STRIP + 100))
+    wait_scene "$wid" story_full 20 >/dev/null || fail "Escape did not bring the story page back"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended"
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $(xml_value "$dir/Save/config.xml" TopPage) == 1 ]] || fail "the sound page is not the top page"
+}
+
+close_box_keeps_sound_settings_or_term_keeps_sound_settings() {
+    # The sound settings from the menu ("環境設定" -> "サウンド設定") and a
+    # volume dragged past its slider's left end; then the program is ended
+    # with the page still open: by the close box of the window manager's
+    # frame (openbox) answered はい (the BGM volume), or by SIGTERM (the voice
+    # volume). config.xml keeps what the page showed, as leaving it does.
+    if [[ $case_name == close_box_* ]]; then
+        for tool in openbox xwininfo; do
+            command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+        done
+        openbox >"$work/openbox.log" 2>&1 &
+        wm=$!
+        trap 'kill -9 ${pid:-} $wm 2>/dev/null; rm -rf "$work"' EXIT
+        group=Music knob=558 row=91  # BGM at 65 %: design 1117, 183
+    else
+        group=Voice knob=647 row=151  # voice at 100 %: design 1294, 302
+    fi
+    make_game_at "$case_name" sound_settings.mes
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    nested_value() {  # file parent key: the text of <key> inside <parent>
+        sed -n "/<$2>/,/<\/$2>/p" "$1" | sed -n "s:.*<$3>\(.*\)</$3>.*:\1:p" | head -1
+    }
+    before=$(nested_value "$dir/Save/config.xml" "$group" Volume)
+    [[ -z $before ]] || fail "config.xml already holds a $group volume ($before)"
+    # The game's own picture (its first scene at rest) before the menu.
+    wait_still "$wid" 30 || fail "the game's picture never came to rest"
+    cp "$work/still_b.rgb" "$work/game.rgb"
+    # The leave button's face (design 1729, 941) tells the page is open; the
+    # left end of the slider (design 790) where the knob lands.
+    leave_x=864 leave_y=$((STRIP + 470)) end_x=395
+    choose_menu_item "$wid" 190 210 $((STRIP + 36))
+    wait_pixel "$wid" $leave_x $leave_y != "$(pixel "$work/game.rgb" $leave_x $leave_y "$WIDTH")" 20 ||
+        fail "サウンド設定 did not open the sound settings"
+    wait_still "$wid" 10 || fail "the sound settings did not settle"
+    shot "$wid" "$work/page.rgb" || fail "no screenshot"
+    xdotool mousemove --window "$wid" $knob $((STRIP + row)) mousedown 1
+    sleep 0.3
+    xdotool mousemove --window "$wid" $(((knob + 350) / 2)) $((STRIP + row))
+    sleep 0.3
+    xdotool mousemove --window "$wid" 350 $((STRIP + row))
+    sleep 0.3
+    xdotool mouseup 1
+    xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+    wait_pixel "$wid" $end_x $((STRIP + row)) != "$(pixel "$work/page.rgb" $end_x $((STRIP + row)) "$WIDTH")" 10 ||
+        fail "the $group knob did not move to the slider's left end"
+    keep_shot "${case_name}_dragged"
+    if [[ $case_name == close_box_* ]]; then
+        # The frame's close box: the rightmost button of its title bar.
+        frame=$(xwininfo -id "$wid" -tree | sed -n 's/.*Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+        read -r bx by < <(xwininfo -id "$frame" -tree |
+            awk '/ 12x12\+/ { split($NF, p, "+"); if (p[2] > x) { x = p[2]; y = p[3] } } END { print x, y }')
+        [[ -n $bx ]] || fail "the window manager's frame has no close box"
+        xdotool mousemove $((bx + 6)) $((by + 6)) click 1
+        wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "==" "$DIALOG_COLOUR" 15 ||
+            fail "the close box did not show the exit confirmation"
+        keep_shot "${case_name}_confirmation"
+        player_click "$wid" "$YES_X" "$BUTTON_Y" dialog_gone "$wid"
+        wait_exit 20 || fail "はい did not end the program"
+    else
+        kill -TERM "$pid"
+        wait_exit 20 || fail "SIGTERM did not end the program"
+    fi
+    [[ $status == 0 ]] || fail "exit code $status"
+    volume=$(nested_value "$dir/Save/config.xml" "$group" Volume)
+    [[ $volume == 0 ]] || fail "the $group volume kept is '$volume', not 0"
+    # Not left by the page's own buttons: the next top page stays as it was.
+    [[ -z $(xml_value "$dir/Save/config.xml" TopPage) ]] || fail "the program's end set the top page"
+    # The start script makes no read-text record, which a confirmed quit
+    # says as it writes the record; nothing else is told.
+    [[ $(grep -c "message box" "$work/run.log") == $(grep -c "既読バッファが作成されていません" "$work/run.log") ]] ||
+        fail "a message was shown"
+}
+
+case_close_box_keeps_sound_settings() { close_box_keeps_sound_settings_or_term_keeps_sound_settings; }
+
+case_term_keeps_sound_settings() { close_box_keeps_sound_settings_or_term_keeps_sound_settings; }

@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# The window and its menus: the menu strip, full screen, a window larger than
+# the screen.
+# Sourced by run_game.sh: each case_<name> is the end-to-end run <name>.
+
+# Until the geometry of window $1, as "X,Y WIDTHxHEIGHT", matches the pattern
+# $2, for up to $3 seconds; sets X, Y, WIDTH and HEIGHT (to the last seen).
+wait_geometry() {
+    local deadline=$((SECONDS + $3))
+    while :; do
+        eval "$(xdotool getwindowgeometry --shell "$1")"
+        [[ "$X,$Y ${WIDTH}x$HEIGHT" == $2 ]] && return 0
+        ((SECONDS < deadline)) || return 1
+        sleep 0.2
+    done
+}
+
+case_menu_strip() {
+    # Over the resting text page: the strip is drawn above the picture;
+    # "ウィンドウ" -> "ウィンドウ設定" opens the window-settings dialog over the
+    # picture and "キャンセル" closes it; "終了" -> "ゲームの終了" ends the
+    # program (no confirmation asked). Each step waits for what it shows.
+    dir=$(make_game menu)
+    no_exit_confirmation "$dir"
+    start_past_title "$dir"
+    click_through "$wid" text || fail "the text page was never shown below the strip"
+    shot "$wid" "$work/closed.rgb" || fail "no screenshot"
+    [[ $(pixel "$work/closed.rgb" 500 $((STRIP / 2)) "$WIDTH") != 000000 ]] ||
+        fail "nothing is drawn where the menu strip should be"
+    below=$(pixel "$work/closed.rgb" 60 40 "$WIDTH")
+
+    xdotool mousemove --window "$wid" 100 $((STRIP / 2)) click 1
+    wait_pixel "$wid" 60 40 "!=" "$below" 10 || fail "the ウィンドウ menu did not open below its title"
+    # The dialog is known by its title bar (the active title colour).
+    xdotool mousemove --window "$wid" 120 96 click 1
+    wait_pixel "$wid" 300 110 "==" 294a7a 10 || fail "the window-settings dialog was not shown"
+    xdotool mousemove --window "$wid" 660 476 click 1
+    wait_pixel "$wid" 300 110 "!=" 294a7a 10 || fail "キャンセル did not close the dialog"
+    wait_pixel "$wid" 60 40 "==" "$below" 10 || fail "the picture did not come back after the dialog"
+
+    xdotool mousemove --window "$wid" 16 $((STRIP / 2)) click 1
+    wait_pixel "$wid" 30 40 "!=" "$below" 10 || fail "the 終了 menu did not open below its title"
+    xdotool mousemove --window "$wid" 40 $((STRIP + 28)) click 1
+    wait_exit 20 || fail "choosing ゲームの終了 did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status"
+    grep -q "message box" "$work/run.log" && fail "a message was shown on the way out"
+    [[ -s "$dir/Save/config.xml" ]] || fail "config.xml was not written"
+}
+
+case_full_screen_menu_at_rest() {
+    # The game rests on its text page: switched to full screen there, the
+    # menu opens when the mouse reaches the picture's top.
+    start_at_text_page fullrest
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    xdotool key alt+Return
+    wait_geometry "$wid" "*,* 2048x1536" 10 || fail "full screen is ${WIDTH}x${HEIGHT}"
+    xdotool mousemove 1000 800
+    sleep 0.2
+    xdotool mousemove 1000 192
+    wait_pixel "$wid" 1500 202 "==" 242424 15 || fail "the full-screen menu did not open at the resting page"
+    keep_shot full_screen_menu_at_rest
+    xdotool mousemove 1000 800
+    wait_pixel "$wid" 1500 202 "!=" 242424 15 || fail "the full-screen menu did not close"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+}
+
+case_menu_hover() {
+    # At the resting text page nothing new is composed: the strip is drawn
+    # again by itself when the pointer comes onto a title (highlighted) and
+    # when it leaves the strip (the highlight goes).
+    start_at_text_page hover
+    xdotool mousemove --window "$wid" 500 300
+    sleep 0.5
+    shot "$wid" "$work/plain.rgb" || fail "no screenshot"
+    plain=$(pixel "$work/plain.rgb" 56 3 "$WIDTH")
+    xdotool mousemove --window "$wid" 100 $((STRIP / 2))
+    wait_pixel "$wid" 56 3 "!=" "$plain" 5 || fail "the title under the pointer was not highlighted"
+    xdotool mousemove --window "$wid" 500 300
+    wait_pixel "$wid" 56 3 "==" "$plain" 5 || fail "the highlight stayed after the pointer left the strip"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+}
+
+case_full_screen_window_manager() {
+    # Under a window manager (openbox), which frames the window: full screen
+    # covers the screen exactly, and each round trip puts the window back
+    # where it was.
+    command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 77; }
+    openbox >"$work/openbox.log" 2>&1 &
+    wm=$!
+    trap 'kill -9 ${pid:-} $wm 2>/dev/null; rm -rf "$work"' EXIT
+    dir=$(make_game managed)
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    # Where the window manager has placed it: the same in two looks 0.5 s apart.
+    placed=""
+    for _ in $(seq 20); do
+        eval "$(xdotool getwindowgeometry --shell "$wid")"
+        [[ "$X,$Y ${WIDTH}x$HEIGHT" == "$placed" ]] && break
+        placed="$X,$Y ${WIDTH}x$HEIGHT"
+        sleep 0.5
+    done
+    for round in 1 2; do
+        xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+        # The window manager gives the focus back after the last round trip
+        # in its own time; a key sent before that goes to no window.
+        for _ in $(seq 50); do
+            [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$wid" ]] && break
+            sleep 0.1
+        done
+        xdotool key alt+Return
+        wait_geometry "$wid" "0,0 2048x1536" 10 ||
+            fail "full screen is ${WIDTH}x$HEIGHT at $X,$Y, not the screen (round $round)"
+        xdotool key alt+Return
+        wait_geometry "$wid" "$placed" 10 ||
+            fail "back in the window it is ${WIDTH}x$HEIGHT at $X,$Y, not $placed (round $round)"
+    done
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+}
+
+case_window_larger_than_screen() {
+    # A stored window size larger than the screen (2048 x 1536): the window
+    # comes up inside the screen and the picture is scaled into it.
+    dir=$(make_game large)
+    sed -i 's:<Width>960</Width>:<Width>2560</Width>:; s:<Height>540</Height>:<Height>1440</Height>:' \
+        "$dir/Save/config.xml"
+    grep -q "<Width>2560</Width>" "$dir/Save/config.xml" || fail "the size was not stored"
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    ((WIDTH <= 2048 && HEIGHT <= 1536)) || fail "the window is ${WIDTH}x${HEIGHT}, larger than the screen"
+    # The title's start button's plate at its place scaled into the window.
+    xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+    at=$(design_to_window 600 484 "$dir" "$wid")
+    wait_near "$wid" ${at% *} ${at#* } 1c2d4f 14 60 || fail "the title was not shown scaled into the window"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+}
+
+case_full_screen_toggle() {
+    dir=$(make_game full)
+    start "$dir" "$work/first.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    sleep 0.3
+    xdotool key alt+Return
+    wait_geometry "$wid" "0,0 2048x1536" 10 ||
+        fail "full screen is ${WIDTH}x${HEIGHT} at $X,$Y, not the screen 2048x1536"
+    # The picture (2048x1152) starts at row 192. The menu opens as a strip
+    # along its top when the mouse reaches it, and closes when the mouse
+    # goes down again.
+    xdotool mousemove 1000 800
+    sleep 0.2
+    xdotool mousemove 1000 192
+    wait_pixel "$wid" 1500 202 "==" 242424 15 || fail "the full-screen menu did not open at the picture's top"
+    xdotool mousemove 1000 800
+    wait_pixel "$wid" 1500 202 "!=" 242424 15 || fail "the full-screen menu did not close"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $(xml_value "$dir/Save/config.xml" Status) == 2 ]] || fail "full screen was not recorded"
+    # The next start comes back in full screen; Alt+Enter returns to the window.
+    start "$dir" "$work/second.log"
+    wid=$(wait_window) || fail "the main window did not appear again"
+    wait_geometry "$wid" "*,* 2048x1536" 10 || fail "the second start is ${WIDTH}x${HEIGHT}, not full screen"
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    sleep 0.3
+    xdotool key alt+Return
+    wait_geometry "$wid" "*,* 960x560" 10 || fail "back in the window it is ${WIDTH}x${HEIGHT}, not 960x560"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $(xml_value "$dir/Save/config.xml" Status) == 1 ]] || fail "the window was not recorded"
+}
