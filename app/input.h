@@ -15,7 +15,7 @@ public:
     virtual void SetCursorPos(int32_t x, int32_t y) = 0;
     virtual void ClearClicks() = 0;
     // Ends the reading of the buttons' presses as down for the rest of their
-    // pass (see CApiMouse) and drops a latched touch tap or hold: a screen
+    // pass (see CApiMouse) and drops a latched touch tap: a screen
     // that acted on a press and now waits for its release then sees only
     // what is held.
     virtual void ForgetPresses() = 0;
