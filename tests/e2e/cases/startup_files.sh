@@ -105,17 +105,33 @@ case_title() {
     xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
     read -r sx sy < <(design_to_window 600 484 "$dir" "$wid")
     read -r cx cy < <(design_to_window 600 760 "$dir" "$wid")
-    settings_plate=$(pixel "$work/title.rgb" "$cx" "$cy" "$WIDTH")
+    # The plates at rest (the menu's fade-in over) are what goes out again.
+    wait_still "$wid" 20 || fail "the title never came to rest"
+    start_rest=$(pixel "$work/still_a.rgb" "$sx" "$sy" "$WIDTH")
+    settings_rest=$(pixel "$work/still_a.rgb" "$cx" "$cy" "$WIDTH")
+    # The plate at $1 $2 lit (far from its rest colour $3) and the one at $4
+    # $5 at rest ($6).
+    lit_and_out() {
+        local now out k d far=0
+        shot "$wid" "$work/poll.rgb" || return 1
+        now=$(pixel "$work/poll.rgb" "$1" "$2" "$WIDTH")
+        out=$(pixel "$work/poll.rgb" "$4" "$5" "$WIDTH")
+        for k in 0 2 4; do
+            d=$((16#${now:k:2} - 16#${3:k:2}))
+            ((d > 24 || d < -24)) && far=1
+        done
+        ((far)) && [[ $out == "$6" ]]
+    }
     key_to() { # key, then the plate that lights and the one that goes out
         xdotool key "$1"
         step "key $1"
-        wait_pixel "$wid" "$2" "$3" != "$4" 10 && wait_pixel "$wid" "$5" "$6" == "$7" 10
+        until_true 10 lit_and_out "${@:2}"
     }
-    key_to Down "$sx" "$sy" "$start_plate" "$cx" "$cy" "$settings_plate" ||
+    key_to Down "$sx" "$sy" "$start_rest" "$cx" "$cy" "$settings_rest" ||
         { keep_shot title_down_none; fail "Down with the pointer outside the window pointed at no button"; }
-    key_to Down "$cx" "$cy" "$settings_plate" "$sx" "$sy" "$start_plate" ||
+    key_to Down "$cx" "$cy" "$settings_rest" "$sx" "$sy" "$start_rest" ||
         { keep_shot title_down_disabled; fail "the second Down did not pass over the disabled buttons to 環境設定"; }
-    key_to Up "$sx" "$sy" "$start_plate" "$cx" "$cy" "$settings_plate" ||
+    key_to Up "$sx" "$sy" "$start_rest" "$cx" "$cy" "$settings_rest" ||
         { keep_shot title_up; fail "Up did not come back to はじめから"; }
     xdotool key Return
     step "key Return"
