@@ -176,15 +176,14 @@ case_save_load() {
     wait_pixel "$wid" "$fx" "$fy" == 0c1424 15 || fail "the saved row did not ask for a note"
     wait_still "$wid" 10 || fail "the note dialog never came to rest"
     design_click 809 589
-    # The box's title bar.
-    wait_pixel "$wid" 300 250 "==" 294a7a 20 || fail "the failed overwrite showed no message box"
-    wait_still "$wid" 30 || fail "the message box never came to rest"
-    keep_shot overwrite_failed
-    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-    xdotool key Return
-    wait_pixel "$wid" 300 250 "!=" 294a7a 10 || fail "Enter did not answer the message"
+    # The box (answered at once by the test run) in the log.
+    box_logged() { grep -q "message box" "$work/run.log"; }
+    until_true 30 box_logged || fail "the failed overwrite showed no message box"
     wait_still "$wid" 10 || fail "the save screen never came to rest after the message"
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot overwrite_failed
     (($(grep -c "message box" "$work/run.log") == 1)) || fail "the failed overwrite did not show exactly one box"
+    grep -q "SaveData001.dat" "$work/run.log" || fail "the box does not name the file in the way"
     for f in FLAG000 FLAG001 thm001; do
         cmp -s "$dir/Save/$f" "$work/slot1/$f" || fail "the failed overwrite changed Save/$f"
     done
