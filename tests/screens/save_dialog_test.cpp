@@ -3,6 +3,7 @@
 // files and the system flag file's table checked on disk after each.
 #include "screens/save_dialog.h"
 
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -100,15 +101,20 @@ TEST_F(SaveLoadScreen, TheBackgroundIsReadIntoThePictureAndNoCopyStays) {
     };
     uint32_t corner = 0, helpBand = 0;
     bool copyBlank = false, twinsBlank = false;
-    // Looked at once the screen is shown (its fade-in takes the time it
-    // really takes).
+    // Looked at once the screen is open and its fade-in has run (it takes
+    // the time it really takes).
     screen.opened = [&] {
-        const std::vector<uint32_t> frame = h.Frame();
-        corner = h.Pixel(frame, 5, 1070);
-        helpBand = h.Pixel(frame, 172, 1056);
-        copyBlank = blank(ISystemParts::BackgroundCopy());
-        twinsBlank = blank(ISystemParts::MaskLayer()) && blank(ISystemParts::MaskImageLayer());
-        ClickDesign(kBackX, kBackY, h.now + 100);
+        h.At(h.now + 1000, [&] {
+            // The shown picture, read from its layer: the shared layers
+            // outlive the harness of an earlier test, whose display list
+            // they stay in.
+            ILayer* view = ISystemParts::ViewLayer();
+            std::memcpy(&corner, view->GetPixelPtr(5, 1070), 4);
+            std::memcpy(&helpBand, view->GetPixelPtr(172, 1056), 4);
+            copyBlank = blank(ISystemParts::BackgroundCopy());
+            twinsBlank = blank(ISystemParts::MaskLayer()) && blank(ISystemParts::MaskImageLayer());
+        });
+        ClickDesign(kBackX, kBackY, h.now + 1100);
     };
     EXPECT_EQ(h.Run(screen).integer, -1);
     EXPECT_EQ(corner & 0xFFFFFF, SaveLoadSheetColours::kBackground & 0xFFFFFF);
