@@ -142,10 +142,17 @@ void CFolderChange::Move(const std::string& from, const std::string& to) {
 
 bool CFolderChange::Commit() {
     failedFrom_ = failedTo_ = CStringUTF8();
+    failedError_ = plat::kErrorSuccess;
     if (entries_.empty()) return true;
     for (const FOLDER_CHANGE_ENTRY& e : entries_)
-        if (!PlainName(e.from) || !PlainName(e.to)) return false;
-    if (!SettleJournal(folder_) || !WriteJournal(folder_, 1, entries_)) return false;
+        if (!PlainName(e.from) || !PlainName(e.to)) {
+            failedError_ = plat::kErrorInvalidParameter;
+            return false;
+        }
+    if (!SettleJournal(folder_) || !WriteJournal(folder_, 1, entries_)) {
+        failedError_ = plat::LastError();
+        return false;
+    }
 
     // Step 1, put back on any failure.
     auto undo = [&] {
@@ -154,6 +161,7 @@ bool CFolderChange::Commit() {
         return false;
     };
     auto fail = [&](const std::string& from, const std::string& to) {
+        failedError_ = plat::LastError();  // before the roll-back's own calls
         failedFrom_ = CStringUTF8(At(folder_, from));
         failedTo_ = CStringUTF8(At(folder_, to));
         return undo();
@@ -165,7 +173,10 @@ bool CFolderChange::Commit() {
         if (!e.put && Exists(folder_, e.to) && !Rename(folder_, e.to, e.to + kDropped))
             return fail(e.to, e.to + kDropped);
     plat::FlushFolder(folder_.Str());
-    if (!WriteJournal(folder_, 2, entries_)) return undo();
+    if (!WriteJournal(folder_, 2, entries_)) {
+        failedError_ = plat::LastError();
+        return undo();
+    }
 
     // Committed: from here the change is made whole, now or at the next
     // start when a rename fails.

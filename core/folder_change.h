@@ -42,11 +42,13 @@ public:
 
     // Makes the change. False when a step failed before the change was
     // committed: every file is then as before and FailedFrom/FailedTo name
-    // the rename that failed (empty when it was the journal). Once
-    // committed it is made whole, here or by the next start.
+    // the rename that failed (empty when it was the journal), FailedError
+    // the platform's error of the failed step. Once committed it is made
+    // whole, here or by the next start.
     bool Commit();
     const CStringUTF8& FailedFrom() const { return failedFrom_; }
     const CStringUTF8& FailedTo() const { return failedTo_; }
+    uint32_t FailedError() const { return failedError_; }
 
     // The journal's file name.
     static const char kJournal[];
@@ -55,6 +57,7 @@ private:
     std::vector<FOLDER_CHANGE_ENTRY> entries_;
     CStringUTF8 folder_;
     CStringUTF8 failedFrom_, failedTo_;
+    uint32_t failedError_ = 0;
 };
 
 // Completes or puts back a change a process left half made in the folder
