@@ -305,8 +305,9 @@ void CVelmorDoc::CreateMoviePlayer(int32_t width, int32_t height) {
     }
     CStringUTF8 error;
     if (moviePlayer->OpenMovieArchive(&error) != 0) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        throw CExecException("Failed to create the MediaManager Object");
+        std::fprintf(stderr, "Failed to create the Movie Archive: %s\n", error.c_str());
+        // The player is told which file and why, below the failure's own words.
+        throw CExecException(CStringUTF8("Failed to create the MediaManager Object\n") + error);
     }
     scriptMovie_ = std::make_unique<ScriptMovieAdapter>(*moviePlayer);
 }

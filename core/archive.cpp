@@ -40,8 +40,10 @@ void CArchiveFile::OpenArchive(CStringUTF8 name, bool compressed, bool reportErr
     flags_ =
         (compressed ? uint32_t{kCompressed} : 0u) | (reportErrors ? uint32_t{kReportErrors} : 0u);
 
+    openError_ = plat::kErrorSuccess;
     if (!CFile::OpenRead(name)) {
-        if (reportErrors) throw CExecException(MissingArchiveMessage(name));
+        openError_ = plat::LastError();
+        if (reportErrors) throw CExecException(MissingArchiveMessage(name, openError_));
         return;
     }
     uint8_t header[4];
@@ -231,13 +233,15 @@ CStringUTF8 CArchiveManager::UnopenedArchiveMessage() const {
     for (size_t i = 0; i < archives_.size(); ++i) {
         if (archives_[i]->IsOpened()) continue;
         if (archives_[i]->Flags() & CArchiveFile::kBroken) return HeaderErrorMessage(names_[i]);
-        return MissingArchiveMessage(names_[i]);
+        return MissingArchiveMessage(names_[i], archives_[i]->OpenError());
     }
     return CStringUTF8();
 }
 
-CStringUTF8 MissingArchiveMessage(const CStringUTF8& archive) {
-    return MakeFormattedString(kMissingError, archive.c_str());
+CStringUTF8 MissingArchiveMessage(const CStringUTF8& archive, uint32_t error) {
+    const int32_t language = PlayerLanguage();
+    return TellFixedText(MakeFormattedString(kMissingError, archive.c_str()), 3,
+                         BrokenFile::kArchiveNotOpened, language, FileErrorText(error, language));
 }
 
 CStringUTF8 ReadErrorMessage(const CStringUTF8& name) {

@@ -70,6 +70,8 @@ public:
 
     uint32_t Flags() const { return flags_; }
     bool IsOpened() const { return (flags_ & kOpened) != 0; }
+    // The platform's error of an archive file that could not be opened.
+    uint32_t OpenError() const { return openError_; }
     size_t EntryCount() const { return entries_.size(); }
     // The indexed entry of exactly this name, or null.
     const ARCHIVE_ENTRY* FindEntry(const CStringUTF8& name) const;
@@ -79,6 +81,7 @@ private:
     [[noreturn]] void ThrowTableError(const CStringUTF8& name);
 
     uint32_t flags_ = 0;
+    uint32_t openError_ = 0;
     CStringUTF8 current_;
     CStringUTF8 archiveName_;
     CFile loose_;
@@ -143,8 +146,10 @@ private:
     static std::atomic<CArchiveFile*> updateArchive_;
 };
 
-// The message of an archive file that cannot be found, naming it.
-CStringUTF8 MissingArchiveMessage(const CStringUTF8& archive);
+// The message of an archive file that cannot be opened ("ファイルが見つかりません"
+// and its name), told in the player's language with why: the platform's
+// error of the failed open.
+CStringUTF8 MissingArchiveMessage(const CStringUTF8& archive, uint32_t error);
 // The message of a file whose contents cannot be read, naming it.
 CStringUTF8 ReadErrorMessage(const CStringUTF8& name);
 // The message of an archive too short or damaged for its header, naming it.

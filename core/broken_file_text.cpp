@@ -2,10 +2,12 @@
 
 #include <atomic>
 
+#include "platform/file.h"
+
 namespace {
 
 // Indexed by language, then by BrokenFile.
-const char* const kFormats[4][10] = {
+const char* const kFormats[4][14] = {
     {
         "The flag file is damaged.\n%s",
         "The archive's header cannot be read.\n%s",
@@ -21,6 +23,10 @@ const char* const kFormats[4][10] = {
         "The game could not be saved.\n%s",
         "%s could not be written.\n%s",
         "%s could not be read.\n%s",
+        "The file could not be created.",
+        "The file is not there.",
+        "The file could not be renamed.",
+        "The archive file could not be opened.",
     },
     {
         "标志文件已损坏\n%s",
@@ -36,6 +42,10 @@ const char* const kFormats[4][10] = {
         "无法保存。\n%s",
         "无法写入 %s。\n%s",
         "无法读取 %s。\n%s",
+        "无法创建文件。",
+        "文件不存在。",
+        "无法重命名文件。",
+        "无法打开档案文件。",
     },
     {
         "旗標檔案已損壞\n%s",
@@ -51,6 +61,10 @@ const char* const kFormats[4][10] = {
         "無法存檔。\n%s",
         "無法寫入 %s。\n%s",
         "無法讀取 %s。\n%s",
+        "無法建立檔案。",
+        "檔案不存在。",
+        "無法重新命名檔案。",
+        "無法開啟封存檔。",
     },
     {
         "フラグファイルが壊れています\n%s",
@@ -67,11 +81,15 @@ const char* const kFormats[4][10] = {
         "セーブできませんでした。\n%s",
         "%s に書き込めませんでした。\n%s",
         "%s を読み込めませんでした。\n%s",
+        "ファイルを作成できませんでした。",
+        "ファイルがありません。",
+        "ファイルの名前を変更できませんでした。",
+        "アーカイブファイルを開けませんでした。",
     },
 };
 
 // Indexed by language, then by FileError.
-const char* const kFileErrors[4][9] = {
+const char* const kFileErrors[4][12] = {
     {
         "The system cannot find the file specified.",
         "The system cannot find the path specified.",
@@ -81,6 +99,9 @@ const char* const kFileErrors[4][9] = {
         "Reached the end of the file.",
         "There is not enough space on the disk.",
         "The request could not be performed because of an I/O device error.",
+        "The file name or its path is too long.",
+        "The path cannot be followed: its links lead round in a loop.",
+        "A folder stands where the file should be.",
         "Error %u.",
     },
     {
@@ -92,6 +113,9 @@ const char* const kFileErrors[4][9] = {
         "已到文件结尾。",
         "磁盘空间不足。",
         "由于 I/O 设备错误，无法运行此项请求。",
+        "文件名或路径太长。",
+        "无法解析路径：其中的链接形成了循环。",
+        "应为文件的位置上是一个文件夹。",
         "错误 %u。",
     },
     {
@@ -103,6 +127,9 @@ const char* const kFileErrors[4][9] = {
         "已到檔案結尾。",
         "磁碟空間不足。",
         "因為 I/O 裝置錯誤，所以無法執行要求。",
+        "檔案名稱或路徑太長。",
+        "無法解析路徑：其中的連結形成了迴圈。",
+        "應為檔案的位置上是一個資料夾。",
         "錯誤 %u。",
     },
     {
@@ -114,6 +141,9 @@ const char* const kFileErrors[4][9] = {
         "ファイルの終わりに達しました。",
         "ディスクに十分な空き領域がありません。",
         "I/O デバイス エラーが発生したため、要求を実行できませんでした。",
+        "ファイル名またはパスが長すぎます。",
+        "パスをたどれません。リンクが循環しています。",
+        "ファイルがあるべき場所にフォルダーがあります。",
         "エラー %u。",
     },
 };
@@ -143,4 +173,51 @@ void SetPlayerLanguage(int32_t language) {
 
 int32_t PlayerLanguage() {
     return gLanguage.load(std::memory_order_relaxed);
+}
+
+CStringUTF8 FileErrorText(uint32_t error, int32_t language) {
+    switch (error) {
+        case plat::kErrorFileNotFound:
+            return FileErrorFormat(FileError::kFileNotFound, language);
+        case plat::kErrorPathNotFound:
+            return FileErrorFormat(FileError::kPathNotFound, language);
+        case plat::kErrorTooManyOpenFiles:
+            return FileErrorFormat(FileError::kTooManyOpenFiles, language);
+        case plat::kErrorAccessDenied:
+            return FileErrorFormat(FileError::kAccessDenied, language);
+        case plat::kErrorSharingViolation:
+            return FileErrorFormat(FileError::kSharingViolation, language);
+        case plat::kErrorHandleEof:
+            return FileErrorFormat(FileError::kEndOfFile, language);
+        case plat::kErrorDiskFull:
+            return FileErrorFormat(FileError::kDiskFull, language);
+        case plat::kErrorIoDevice:
+            return FileErrorFormat(FileError::kIoDevice, language);
+        case plat::kErrorFilenameTooLong:
+            return FileErrorFormat(FileError::kNameTooLong, language);
+        case plat::kErrorCannotResolvePath:
+            return FileErrorFormat(FileError::kPathLoops, language);
+        case plat::kErrorFolderInstead:
+            return FileErrorFormat(FileError::kFolderInstead, language);
+        default:
+            return MakeFormattedString(FileErrorFormat(FileError::kOther, language), error);
+    }
+}
+
+CStringUTF8 LastFileErrorText(int32_t language) {
+    return FileErrorText(plat::LastError(), language);
+}
+
+CStringUTF8 TellFixedText(const CStringUTF8& fixed, int32_t fixedLanguage, BrokenFile said,
+                          int32_t language, const CStringUTF8& reason) {
+    CStringUTF8 text = fixed;
+    if (Row(language) != fixedLanguage) {
+        text += "\n";
+        text += BrokenFileFormat(said, language);
+    }
+    if (!reason.IsEmpty()) {
+        text += "\n";
+        text += reason;
+    }
+    return text;
 }

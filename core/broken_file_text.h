@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "core/string.h"
+
 // What the engine itself tells the player about a file it cannot use, in the
 // player's language (0 English, 1 Simplified Chinese, 2 Traditional Chinese,
 // 3 Japanese). Each text is a printf format; its arguments are given below.
@@ -20,6 +22,12 @@ enum class BrokenFile : uint8_t {
     kSaveFailed,      // why: one of the texts here, or a rename's message
     kFileNotWritten,  // the file's name, the system's words
     kFileNotRead,     // the file's name, the system's words
+    // What a message whose words are fixed says, for a player who reads
+    // another language (see TellFixedText); no arguments.
+    kNotCreated,        // a file could not be created
+    kNotThere,          // a file that was looked for is not there
+    kNotRenamed,        // a file could not be renamed
+    kArchiveNotOpened,  // an archive file could not be opened
 };
 
 const char* BrokenFileFormat(BrokenFile what, int32_t language);
@@ -36,10 +44,29 @@ enum class FileError : uint8_t {
     kEndOfFile,
     kDiskFull,
     kIoDevice,
+    kNameTooLong,
+    kPathLoops,
+    kFolderInstead,  // a folder stands where the file should be
     kOther,
 };
 
 const char* FileErrorFormat(FileError what, int32_t language);
+
+// Why a file could not be used, as the system words a platform error number
+// (plat::LastError's) in a language: an error without words of its own
+// gives kOther's text with its number.
+CStringUTF8 FileErrorText(uint32_t error, int32_t language);
+// The same of the platform's last error on this thread.
+CStringUTF8 LastFileErrorText(int32_t language);
+
+// A message whose words are fixed in one language (`fixedLanguage`: the
+// archives' and the flag library's Japanese, 3; the save slots' and the
+// start-up's English, 0), told to a player who reads `language`: the fixed
+// text; then, for a player who reads another language, what it says in
+// theirs (`said`, a text without arguments); then why (`reason`, already in
+// theirs), when there is one. One line each.
+CStringUTF8 TellFixedText(const CStringUTF8& fixed, int32_t fixedLanguage, BrokenFile said,
+                          int32_t language, const CStringUTF8& reason);
 
 // The language the player reads, set once the game's settings are known;
 // Japanese until then.

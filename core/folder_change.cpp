@@ -210,20 +210,27 @@ bool CFolderChange::Step() {
 
 bool CFolderChange::Commit() {
     failedFrom_ = failedTo_ = CStringUTF8();
+    failedError_ = plat::kErrorSuccess;
     steps_ = 0;
     if (entries_.empty()) return true;
     for (size_t i = 0; i < entries_.size(); ++i) {
+        failedError_ = plat::kErrorInvalidParameter;
         if (!PlainName(entries_[i].from) || !PlainName(entries_[i].to)) return false;
         // Two files for one target could not be told apart when put back.
         for (size_t j = 0; j < i; ++j)
             if (entries_[j].to == entries_[i].to) return false;
+        failedError_ = plat::kErrorSuccess;
     }
-    if (!SettleJournal(folder_)) return false;
+    if (!SettleJournal(folder_)) {
+        failedError_ = plat::LastError();
+        return false;
+    }
     // Every new file is there, and the names the change parks and keeps
     // files under are free: a file left there is litter of an earlier run; a
     // folder stops the change.
     for (const FOLDER_CHANGE_ENTRY& e : entries_) {
         if (e.put && !Exists(folder_, e.from)) {
+            failedError_ = plat::kErrorFileNotFound;
             failedFrom_ = CStringUTF8(At(folder_, e.from));
             failedTo_ = CStringUTF8(At(folder_, e.to));
             return false;
@@ -232,16 +239,25 @@ bool CFolderChange::Commit() {
             const std::string name = e.to + suffix;
             if (Exists(folder_, name) &&
                 (plat::IsDirectory(At(folder_, name)) || !plat::DeleteFile(At(folder_, name)))) {
+                failedError_ = plat::IsDirectory(At(folder_, name)) ? plat::kErrorFolderInstead
+                                                                    : plat::LastError();
                 failedFrom_ = CStringUTF8(At(folder_, suffix == kParked ? e.from : e.to));
                 failedTo_ = CStringUTF8(At(folder_, name));
                 return false;
             }
         }
     }
-    if (!Step() || !WriteJournal(folder_, 1, entries_)) return false;
+    if (!Step() || !WriteJournal(folder_, 1, entries_)) {
+        failedError_ = plat::LastError();
+        return false;
+    }
 
     int phase = 1;
     auto fail = [&](const std::string& from, const std::string& to) {
+        // Before the roll-back's own calls; a folder where a file is moved
+        // from is met without a call that fails.
+        failedError_ =
+            plat::IsDirectory(At(folder_, from)) ? plat::kErrorFolderInstead : plat::LastError();
         failedFrom_ = CStringUTF8(At(folder_, from));
         failedTo_ = CStringUTF8(At(folder_, to));
         Undo(folder_, phase, entries_);
@@ -260,6 +276,7 @@ bool CFolderChange::Commit() {
             return fail(e.to, e.to + kAside);
     plat::FlushFolder(folder_.Str());
     if (!Step() || !WriteJournal(folder_, 2, entries_)) {
+        failedError_ = plat::LastError();
         Undo(folder_, phase, entries_);
         return false;
     }
@@ -270,6 +287,7 @@ bool CFolderChange::Commit() {
         if (Exists(folder_, Source(e)) && !rename(Source(e), e.to)) return fail(Source(e), e.to);
     plat::FlushFolder(folder_.Str());
     if (!Step() || !WriteJournal(folder_, 3, entries_)) {
+        failedError_ = plat::LastError();
         Undo(folder_, phase, entries_);
         return false;
     }

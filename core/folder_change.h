@@ -48,10 +48,12 @@ public:
     // committed: every file is then as before (or, when putting it back
     // failed too, the journal stays for the next start to do so) and
     // FailedFrom/FailedTo name the rename that failed (empty when it was
-    // the journal). Once committed it is whole.
+    // the journal), FailedError the platform's error of the failed step.
+    // Once committed it is whole.
     bool Commit();
     const CStringUTF8& FailedFrom() const { return failedFrom_; }
     const CStringUTF8& FailedTo() const { return failedTo_; }
+    uint32_t FailedError() const { return failedError_; }
 
     // The journal's file name.
     static const char kJournal[];
@@ -67,6 +69,7 @@ private:
     std::vector<FOLDER_CHANGE_ENTRY> entries_;
     CStringUTF8 folder_;
     CStringUTF8 failedFrom_, failedTo_;
+    uint32_t failedError_ = 0;
     int steps_ = 0;
 };
 

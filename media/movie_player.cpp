@@ -58,7 +58,7 @@ int32_t CMediaStream::OpenMovieArchive(CStringUTF8* error) {
     try {
         archive_ = std::make_unique<CArchiveManager>(list, compressed_, true);
     } catch (const CStringUTF8& why) {
-        if (error != nullptr) *error = CStringUTF8("Failed to create the Movie Archive: ") + why;
+        if (error != nullptr) *error = why;
         return -1;
     }
     volume_ = MovieVolume();

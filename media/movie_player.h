@@ -39,7 +39,8 @@ public:
 
     // The stream's media file and its copy of the movie archive list
     // ("/GameFile/MovieArchive/File" with "/GameFile/MovieArchive/Encode"),
-    // and the movie volume. 0 on success; else *error names what failed.
+    // and the movie volume. 0 on success; else *error is the archive's
+    // message (the archive file named, and why).
     int32_t OpenMovieArchive(CStringUTF8* error);
 
     // Stops, keeps the name and the loop flag and builds the graph; false

@@ -26,17 +26,22 @@ void IWaveManager::Release() {
     archive_.reset();
 }
 
-void IWaveManager::OpenArchive(const CStringUTF8& list, bool compressed) {
+void IWaveManager::OpenArchive(const CStringUTF8& list, bool reportErrors) {
     for (const CStringUTF8& name : SplitArchiveList(list)) {
         if (!plat::PathExists(name.GetStdString()))
             std::fprintf(stderr, "sound: no archive \"%s\"; its sounds are not played\n",
                          name.c_str());
     }
+    reportErrors_ = reportErrors;
     try {
-        archive_ = std::make_unique<CArchiveManager>(list, compressed, false);
+        archive_ = std::make_unique<CArchiveManager>(list, false, false);
     } catch (...) {
         throw CStringUTF8("Failed to create the Sound Archive File");
     }
+}
+
+CStringUTF8 IWaveManager::UnopenedArchiveMessage() const {
+    return reportErrors_ && archive_ ? archive_->UnopenedArchiveMessage() : CStringUTF8();
 }
 
 void IWaveManager::Stop(bool clearPending) {

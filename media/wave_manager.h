@@ -31,9 +31,16 @@ public:
     virtual bool CreateBuffer(const WAVEFORMATEX& format, uint32_t argument);
     // Stops and destroys the channel, then closes the archive.
     virtual void Release();
-    // Opens the ";"-separated archive list; throws "Failed to create the
-    // Sound Archive File". A missing archive file is logged and left out.
-    virtual void OpenArchive(const CStringUTF8& list, bool compressed);
+    // Opens the ";"-separated archive list (its entries are read as they
+    // are stored); throws "Failed to create the Sound Archive File". An
+    // archive file that cannot be opened is logged and left out: the
+    // channel plays nothing of it. With reportErrors its message is kept
+    // for the caller to tell (UnopenedArchiveMessage).
+    virtual void OpenArchive(const CStringUTF8& list, bool reportErrors);
+    // What is wrong with the first archive of the list that could not be
+    // opened, naming it and why, when the list was opened with reportErrors;
+    // else, and when every archive opened, empty.
+    CStringUTF8 UnopenedArchiveMessage() const;
     virtual void Stop(bool clearPending);
     // Fades toward the target; the reservation is dropped in every case.
     virtual void FadeTo(uint32_t ticks, int32_t target, bool stopAtEnd);
@@ -78,13 +85,15 @@ protected:
     std::unique_ptr<CArchiveManager> archive_;
     std::unique_ptr<CWaveSoundThread> wave_;
     bool paused_ = false;
+    bool reportErrors_ = false;  // an archive that cannot be opened is to be told
 };
 
 class CWavePcmManager : public IWaveManager {
 public:
     // Makes the channel (the notification kind when "DirectSound/Notify" is
-    // on) and opens the archive list. Throws "Failed to create the Wave
-    // Object" or "Failed to create the Sound Archive File".
+    // on) and opens the archive list, archiveFlag saying whether an archive
+    // that cannot be opened is to be told (OpenArchive). Throws "Failed to
+    // create the Wave Object" or "Failed to create the Sound Archive File".
     void CreateWave(const CStringUTF8& list, bool archiveFlag);
     void PlayFromArchive(const CStringUTF8& name) override;
     void PlayPrepared() override;

@@ -65,6 +65,10 @@ struct DialogTemplate {
     std::string title;
     int32_t width = 0, height = 0;  // client size in pixels
     std::vector<DialogControl> controls;
+    // Drawn whole in one face (a message box, whose text may be of any
+    // language): the menu face when it has every character, else one
+    // installed face that has them all (OneFacePixels).
+    bool oneFace = false;
 };
 
 using DlgProc = intptr_t (*)(WindowId dialog, uint32_t message, WParam wParam, LParam lParam);

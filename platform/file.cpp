@@ -34,13 +34,20 @@ uint32_t FromErrno(int e) {
             return kErrorPathNotFound;
         case EACCES:
         case EPERM:
-        case EISDIR:
         case EROFS:
             return kErrorAccessDenied;
+        case EISDIR:
+            return kErrorFolderInstead;
         case EEXIST:
             return kErrorFileExists;
         case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
             return kErrorDiskFull;
+        case ENAMETOOLONG:
+            return kErrorFilenameTooLong;
+        case ELOOP:
+            return kErrorCannotResolvePath;
         case EWOULDBLOCK:
             return kErrorSharingViolation;
         case EBADF:
@@ -116,7 +123,7 @@ FileHandle OpenFile(const std::string& utf8Path, FileAccess access, FileDisposit
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
-        SetLastError(kErrorAccessDenied);
+        SetLastError(kErrorFolderInstead);
         return kNoHandle;
     }
     // Readers share with readers, a writer with nobody.

@@ -20,8 +20,11 @@ enum : uint32_t {
     kErrorFileExists = 80,
     kErrorInvalidParameter = 87,
     kErrorDiskFull = 112,
+    kErrorFilenameTooLong = 206,
+    kErrorFolderInstead = 336,  // a folder stands where a file is asked for
     kErrorIoDevice = 1117,
     kErrorUserMappedFile = 1224,
+    kErrorCannotResolvePath = 1921,  // the path's links lead round in a loop
 };
 
 // The error of the last failed platform call on this thread.

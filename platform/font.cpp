@@ -39,10 +39,12 @@ struct KnownFace {
     std::vector<std::string_view> spellings;
     const char* family;  // fontconfig's generic family to prefer
     std::vector<const char*> languages;
-    // The face's cell is its em (SimHei's is): a font of its first language
-    // that stands in for it is sized so that its em fills the cell, whatever
-    // taller cell its own Windows metrics give, so that its characters are
-    // as large as the face's.
+    // A font of its first language that stands in for the face is sized so
+    // that its em fills the cell, whatever taller cell its own Windows
+    // metrics give, so that its characters are as large as the game laid
+    // them out for: SimHei's cell is its em, and the text of a language the
+    // game does not know (drawn in "Arial Unicode MS") keeps the size of
+    // the others.
     bool emCell = false;
 };
 
@@ -50,7 +52,7 @@ const std::vector<KnownFace>& KnownFaces() {
     static const std::vector<KnownFace> faces = {
         {{"ＭＳ ゴシック", "MS Gothic"}, "monospace", {"ja"}},
         {{"SimHei", "黑体"}, "monospace", {"zh-cn", "ja"}, true},
-        {{"Arial Unicode MS"}, "sans-serif", {"zh-cn", "ja"}},
+        {{"Arial Unicode MS"}, "sans-serif", {"zh-cn", "ja"}, true},
     };
     return faces;
 }

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <imgui.h>
 #include <imgui_impl_sdlrenderer.h>
 #include <fcntl.h>
@@ -138,6 +140,146 @@ std::vector<FallbackFace> FindFallbackFaces(const std::vector<ImWchar>& missing)
     return faces;
 }
 
+// The height of the line of a face at the atlas's `pixels`, over its em:
+// the atlas sizes a face by its ascent and descent (of the horizontal
+// header). 0 when the face cannot be read.
+float LineOverEm(const std::string& file, int index) {
+    static std::mutex lock;
+    static std::map<std::pair<std::string, int>, float> known;
+    std::lock_guard<std::mutex> guard(lock);
+    auto it = known.find({file, index});
+    if (it != known.end()) return it->second;
+    float ratio = 0.0f;
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) == 0) {
+        FT_Face face = nullptr;
+        if (FT_New_Face(library, file.c_str(), index, &face) == 0) {
+            if (FT_IS_SCALABLE(face) && face->units_per_EM > 0 &&
+                face->ascender - face->descender > 0)
+                ratio = static_cast<float>(face->ascender - face->descender) /
+                        static_cast<float>(face->units_per_EM);
+            FT_Done_Face(face);
+        }
+        FT_Done_FreeType(library);
+    }
+    return known.emplace(std::make_pair(file, index), ratio).first->second;
+}
+
+// The characters of a text that a face draws.
+std::set<char32_t> Characters(const std::string& text) {
+    std::set<char32_t> out;
+    std::u16string wide = Utf8ToUtf16(text);
+    for (size_t i = 0; i < wide.size(); ++i) {
+        char32_t c = wide[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size()) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+            ++i;
+        }
+        out.insert(c);
+    }
+    return out;
+}
+
+bool Printable(char32_t c) {
+    return c >= 0x20 && (c < 0x7F || c >= 0xA0) && (c < 0xD800 || c >= 0xE000) && c <= 0xFFFF;
+}
+
+// The face a dialog drawn in one face is drawn in when the menu face lacks
+// some of its characters: one installed face that has them all, at the
+// atlas size that gives it the menu face's em. An empty file when the menu
+// face has them all or no face has them all (the characters the menu face
+// lacks are then merged into it from other faces, as for menus).
+struct OneFace {
+    std::string file;
+    int index = 0;
+    float pixels = kFontPixels;
+};
+
+// The language whose characters those the menu face lacks are: the one of
+// the Chinese and Korean orthographies that has most of them, when any has
+// one; it chooses among faces that have them all (the Simplified forms of
+// a Simplified text).
+const char* LanguageOfMissing(const std::vector<char32_t>& missing) {
+    const char* best = nullptr;
+    size_t most = 0;
+    for (const char* language : {"zh-cn", "zh-tw", "ko"}) {
+        const FcCharSet* set = FcLangGetCharSet(reinterpret_cast<const FcChar8*>(language));
+        if (set == nullptr) continue;
+        size_t count = 0;
+        for (char32_t c : missing) count += FcCharSetHasChar(set, c) ? 1 : 0;
+        if (count > most) {
+            most = count;
+            best = language;
+        }
+    }
+    return best;
+}
+
+OneFace FindOneFace(const std::set<char32_t>& characters) {
+    OneFace found;
+    const MenuFace& menu = FindMenuFont();
+    if (menu.file.empty() || menu.has.empty()) return found;
+    std::vector<char32_t> printable, missing;
+    for (char32_t c : characters) {
+        if (!Printable(c)) continue;
+        printable.push_back(c);
+        if (!menu.has[c]) missing.push_back(c);
+    }
+    if (missing.empty() || !InitialiseFontconfig()) return found;
+
+    static std::mutex lock;
+    static std::map<std::vector<char32_t>, OneFace> known;
+    std::lock_guard<std::mutex> guard(lock);
+    if (auto it = known.find(printable); it != known.end()) return it->second;
+
+    FcCharSet* wanted = FcCharSetCreate();
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+    if (wanted != nullptr && pattern != nullptr) {
+        for (char32_t c : printable) FcCharSetAddChar(wanted, c);
+        FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        if (const char* language = LanguageOfMissing(missing))
+            FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language));
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+        for (int i = 0; sorted != nullptr && i < sorted->nfont; ++i) {
+            FcPattern* font = sorted->fonts[i];
+            FcChar8* file = nullptr;
+            FcChar8* format = nullptr;
+            FcCharSet* charset = nullptr;
+            FcBool scalable = FcFalse, colour = FcFalse;
+            int index = 0;
+            if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
+                FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch ||
+                FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable ||
+                FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch)
+                continue;
+            const std::string kind = reinterpret_cast<const char*>(format);
+            if ((kind != "TrueType" && kind != "CFF") ||
+                (FcPatternGetBool(font, FC_COLOR, 0, &colour) == FcResultMatch && colour) ||
+                !FcCharSetIsSubset(wanted, charset))
+                continue;
+            FcPatternGetInteger(font, FC_INDEX, 0, &index);
+            const std::string path = reinterpret_cast<const char*>(file);
+            index &= 0xFFFF;  // the upper bits name an instance of a variable face
+            const float line = LineOverEm(path, index);
+            const float menuLine = LineOverEm(menu.file, 0);
+            if (line <= 0.0f || menuLine <= 0.0f) continue;
+            found.file = path;
+            found.index = index;
+            found.pixels = kFontPixels / menuLine * line;
+            break;
+        }
+        if (sorted != nullptr) FcFontSetDestroy(sorted);
+    }
+    if (wanted != nullptr) FcCharSetDestroy(wanted);
+    if (pattern != nullptr) FcPatternDestroy(pattern);
+    known.emplace(printable, found);
+    return found;
+}
+
 // The faces' files, mapped once each for the rest of the run: the font atlas
 // reads the tables and glyphs it needs in place, from the system's file
 // cache, instead of a copy of the whole face (megabytes for a Japanese one)
@@ -197,15 +339,8 @@ struct Strip {
 };
 
 void CollectString(const std::string& text, std::set<char32_t>& out) {
-    std::u16string wide = Utf8ToUtf16(text);
-    for (size_t i = 0; i < wide.size(); ++i) {
-        char32_t c = wide[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size()) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
-            ++i;
-        }
-        out.insert(c);
-    }
+    const std::set<char32_t> characters = Characters(text);
+    out.insert(characters.begin(), characters.end());
 }
 
 // The top-level window of a dialog (its outermost owner).
@@ -241,6 +376,12 @@ struct MenuStrip::State {
     std::vector<ImWchar> fallbackFor;                  // the characters the menu face lacks
     std::vector<FallbackFace> fallbacks;               // the faces found for them
     std::vector<std::vector<ImWchar>> fallbackRanges;  // each one's characters
+    // The dialogs drawn in one face of their own, with their characters
+    // (as the atlas was built for them), each face's characters for the
+    // atlas's build, and each dialog's font in the atlas.
+    std::map<WindowId, std::pair<OneFace, std::set<char32_t>>> oneFaced;
+    std::vector<std::vector<ImWchar>> oneFaceRanges;
+    std::map<WindowId, ImFont*> dialogFonts;
     std::vector<Strip> strips;                         // as last drawn
     std::vector<WindowId> shownDialogs;                // the dialogs the last frame drew
     bool frameWanted = false;                          // another frame is needed (TakeFrameRequest)
@@ -373,18 +514,43 @@ struct MenuStrip::State {
     void BuildFont(const std::vector<Strip>& current) {
         std::set<char32_t> wanted = glyphs;
         for (const Strip& s : current) CollectText(GetMenuItems(s.menu), wanted);
+        std::map<WindowId, std::pair<OneFace, std::set<char32_t>>> faced;
         for (WindowId d : GetOpenDialogs()) {
             const DialogTemplate* tpl = GetDialogTemplate(d);
             if (tpl == nullptr) continue;
-            CollectString(GetWindowText(d), wanted);
+            std::set<char32_t> mine;
+            CollectString(GetWindowText(d), mine);
             for (const DialogControl& c : tpl->controls) {
-                CollectString(c.text, wanted);
-                CollectString(GetDlgItemText(d, c.id), wanted);
-                for (const std::string& tab : GetTabItems(d, c.id)) CollectString(tab, wanted);
+                CollectString(c.text, mine);
+                CollectString(GetDlgItemText(d, c.id), mine);
+                for (const std::string& tab : GetTabItems(d, c.id)) CollectString(tab, mine);
             }
+            // A dialog in one face whose characters the menu face lacks is
+            // drawn whole in a face that has them all, the buttons' and
+            // title's characters too.
+            if (tpl->oneFace) {
+                OneFace face = FindOneFace(mine);
+                if (!face.file.empty()) {
+                    faced[d] = {std::move(face), std::move(mine)};
+                    continue;
+                }
+            }
+            wanted.insert(mine.begin(), mine.end());
         }
-        if (fontBuilt && wanted == glyphs) return;
+        const auto sameFaces = [&] {
+            if (faced.size() != oneFaced.size()) return false;
+            for (const auto& [d, face] : faced) {
+                auto it = oneFaced.find(d);
+                if (it == oneFaced.end() || it->second.first.file != face.first.file ||
+                    it->second.first.index != face.first.index || it->second.second != face.second)
+                    return false;
+            }
+            return true;
+        };
+        if (fontBuilt && wanted == glyphs && sameFaces()) return;
         glyphs = wanted;
+        oneFaced = std::move(faced);
+        dialogFonts.clear();
         const MenuFace& face = FindMenuFont();
         // The characters the menu face lacks come from other installed
         // faces, merged into the same font for those characters only: the
@@ -420,17 +586,56 @@ struct MenuStrip::State {
                 only.BuildRanges(&list);
                 fallbackRanges[i].assign(list.begin(), list.end());
             }
+            // The one-faced dialogs' faces, each with the characters of the
+            // dialogs drawn in it, as fonts of their own.
+            std::vector<std::pair<const OneFace*, std::vector<WindowId>>> faces;
+            std::vector<std::set<char32_t>> faceCharacters;
+            for (const auto& [d, entry] : oneFaced) {
+                size_t i = 0;
+                while (i < faces.size() && (faces[i].first->file != entry.first.file ||
+                                            faces[i].first->index != entry.first.index))
+                    ++i;
+                if (i == faces.size()) {
+                    faces.push_back({&entry.first, {}});
+                    faceCharacters.emplace_back();
+                }
+                faces[i].second.push_back(d);
+                faceCharacters[i].insert(entry.second.begin(), entry.second.end());
+            }
+            oneFaceRanges.resize(faces.size());
+            for (size_t i = 0; i < faces.size(); ++i) {
+                ImFontGlyphRangesBuilder builder;
+                builder.AddRanges(io.Fonts->GetGlyphRangesDefault());
+                for (char32_t c : faceCharacters[i])
+                    if (c <= 0xFFFF) builder.AddChar(static_cast<ImWchar>(c));
+                ImVector<ImWchar> list;
+                builder.BuildRanges(&list);
+                oneFaceRanges[i].assign(list.begin(), list.end());
+            }
             // A face the atlas cannot read after all leaves the menu face alone.
             for (const bool merged : {true, false}) {
                 io.Fonts->Clear();
                 if (!AddFace(face.file, 0, false, ranges.Data)) break;
                 for (size_t i = 0; merged && i < fallbacks.size(); ++i)
                     AddFace(fallbacks[i].file, fallbacks[i].index, true, fallbackRanges[i].data());
+                std::vector<std::pair<WindowId, int>> fontOf;
+                for (size_t i = 0; merged && i < faces.size(); ++i) {
+                    if (!AddFace(faces[i].first->file, faces[i].first->index, false,
+                                 oneFaceRanges[i].data(), faces[i].first->pixels))
+                        continue;
+                    for (WindowId d : faces[i].second)
+                        fontOf.push_back({d, io.Fonts->Fonts.Size - 1});
+                }
                 built = io.Fonts->Build();
-                if (built || fallbacks.empty()) break;
+                if (built) {
+                    for (const auto& [d, at] : fontOf) dialogFonts[d] = io.Fonts->Fonts[at];
+                    break;
+                }
+                if (fallbacks.empty() && faces.empty()) break;
             }
         }
         if (!built) {
+            dialogFonts.clear();
             io.Fonts->Clear();
             ImFontConfig config;
             config.SizePixels = kFontPixels;
@@ -445,18 +650,18 @@ struct MenuStrip::State {
     // outlive the atlas build), read in place when it can be mapped. The
     // menu face is read into memory the atlas owns when it cannot; a face
     // merged into it for what it lacks is left out then.
-    static bool AddFace(const std::string& file, int index, bool merge, const ImWchar* chars) {
+    static bool AddFace(const std::string& file, int index, bool merge, const ImWchar* chars,
+                        float pixels = kFontPixels) {
         ImFontAtlas* atlas = ImGui::GetIO().Fonts;
         ImFontConfig config;
         config.FontNo = index;
         config.MergeMode = merge;
         if (const MappedFace* mapped = MapFace(file)) {
             config.FontDataOwnedByAtlas = true;  // not copied; ImGuiFree keeps it
-            return atlas->AddFontFromMemoryTTF(mapped->data, static_cast<int>(mapped->size),
-                                               kFontPixels, &config, chars) != nullptr;
+            return atlas->AddFontFromMemoryTTF(mapped->data, static_cast<int>(mapped->size), pixels,
+                                               &config, chars) != nullptr;
         }
-        return !merge &&
-               atlas->AddFontFromFileTTF(file.c_str(), kFontPixels, &config, chars) != nullptr;
+        return !merge && atlas->AddFontFromFileTTF(file.c_str(), pixels, &config, chars) != nullptr;
     }
 
     void DrawItems(WindowId window, const std::vector<MenuItem>& items, bool& anyOpen) {
@@ -599,6 +804,9 @@ struct MenuStrip::State {
         Rect r;
         if (tpl == nullptr || !GetWindowRect(d, r)) return;
         const float strip = GetMenu(top) != 0 ? static_cast<float>(GetSystemMetrics(SM_CYMENU)) : 0;
+        auto own = dialogFonts.find(d);
+        ImFont* font = own != dialogFonts.end() ? own->second : nullptr;
+        if (font != nullptr) ImGui::PushFont(font);  // the title bar and buttons too
         const float title = ImGui::GetFrameHeight();
         if (d == top) {
             // A dialog in a window of its own fills it.
@@ -631,6 +839,7 @@ struct MenuStrip::State {
         }
         ImGui::PopID();
         ImGui::End();
+        if (font != nullptr) ImGui::PopFont();
     }
 
     void Draw(SDL_Renderer* r) {
@@ -776,6 +985,25 @@ bool MenuStrip::ItemRect(uint32_t commandId, Rect& rect) const {
     if (it == state_->itemRects.end()) return false;
     rect = it->second;
     return true;
+}
+
+float MenuStrip::GlyphHeight(WindowId dialog, char32_t c) const {
+    if (c > 0xFFFF || !state_->fontBuilt) return 0.0f;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(state_->context);
+    const ImVector<ImFont*>& fonts = ImGui::GetIO().Fonts->Fonts;
+    auto own = state_->dialogFonts.find(dialog);
+    ImFont* font = own != state_->dialogFonts.end() ? own->second
+                   : fonts.empty()                  ? nullptr
+                                                    : fonts[0];
+    const ImFontGlyph* glyph =
+        font != nullptr ? font->FindGlyphNoFallback(static_cast<ImWchar>(c)) : nullptr;
+    ImGui::SetCurrentContext(previous);
+    return glyph != nullptr ? glyph->Y1 - glyph->Y0 : 0.0f;
+}
+
+float OneFacePixels(const std::string& text) {
+    return FindOneFace(Characters(text)).pixels;
 }
 
 bool MenuStrip::HasGlyph(char32_t c) const {

@@ -54,10 +54,21 @@ public:
     // drawn for a character no installed face has), as built for the text
     // last drawn. For tests.
     bool HasGlyph(char32_t c) const;
+    // The height of the glyph drawn for a character of a dialog's text, 0
+    // when the font it is drawn in has none of its own, as built for the
+    // frame last drawn. For tests.
+    float GlyphHeight(WindowId dialog, char32_t c) const;
 
 private:
     struct State;
     std::unique_ptr<State> state_;
 };
+
+// The size (a line's height, in pixels) of the face a dialog drawn in one
+// face (DialogTemplate::oneFace) with this text is drawn in: the menu
+// face's when it has every character of the text; else that of one
+// installed face that has them all (of the language of the characters the
+// menu face lacks, when it can), sized so that its em is the menu face's.
+float OneFacePixels(const std::string& text);
 
 }  // namespace plat

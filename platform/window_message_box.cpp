@@ -1,8 +1,11 @@
-// Message boxes, drawn by the program as modal dialogs in the menu strip's
-// Japanese-capable font: inside the window set with SetMessageBoxWindow
-// while it is shown, else in a small window of their own. Without a usable
-// display they are logged and answered with their default.
+// Message boxes, drawn by the program as modal dialogs in one face: the menu
+// strip's Japanese-capable one, or, for a text it does not cover, one
+// installed face that covers the whole text. Inside the window set with
+// SetMessageBoxWindow while it is shown, else in a small window of their
+// own. Without a usable display they are logged and answered with their
+// default.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -27,7 +30,7 @@ WindowId g_boxWindow = 0;
 // Layout of a box, in dialog pixels.
 constexpr int32_t kMargin = 16;
 constexpr int32_t kButtonWidth = 96, kButtonHeight = 28, kButtonGap = 8;
-constexpr int32_t kLineHeight = 18;
+constexpr int32_t kLineHeight = 18;  // of the menu face, whose size is 16
 constexpr int32_t kMinWidth = 240, kMaxWidth = 600;
 
 bool DisplayUsable() {
@@ -70,8 +73,8 @@ const char* ButtonText(int id) {
     }
 }
 
-// A line's width at the strip's 16-pixel font: full-width characters take
-// the font's size, others at most about two thirds of it.
+// A line's width at the strip's 16-pixel em: full-width characters take
+// the em, others at most about two thirds of it.
 int32_t LineWidth(const std::u16string& line) {
     int32_t width = 0;
     for (char16_t c : line) {
@@ -104,9 +107,13 @@ DialogTemplate Layout(const std::string& caption, const std::string& text, uint3
     const int32_t textWidth = width - 2 * kMargin;
     int32_t rows = 0;
     for (int32_t w : lines) rows += std::max<int32_t>(1, (w + textWidth - 1) / textWidth);
-    const int32_t textHeight = rows * kLineHeight;
+    // A face other than the menu face has its own line height at that em.
+    const int32_t lineHeight =
+        kLineHeight + std::max(0, static_cast<int32_t>(std::ceil(OneFacePixels(text))) - 16);
+    const int32_t textHeight = rows * lineHeight;
 
     DialogTemplate tpl;
+    tpl.oneFace = true;
     tpl.title = caption;
     tpl.width = width;
     tpl.height = kMargin + textHeight + kMargin + kButtonHeight + kMargin;
@@ -220,7 +227,9 @@ int DrawnMessageBox(const std::string& caption, const std::string& text, uint32_
         return answer > 0 ? static_cast<int>(answer) : DefaultMessageBoxAnswer(type);
     }
     DialogTemplate tpl = Layout(caption, text, type, kMaxWidth);
-    tpl.height += GetSystemMetrics(SM_CYMENU);  // its title is drawn inside
+    // Its title is drawn inside, as tall as the face's line asks.
+    tpl.height += GetSystemMetrics(SM_CYMENU) +
+                  std::max(0, static_cast<int32_t>(std::ceil(OneFacePixels(text))) - 16);
     std::function<void(WindowId)> previous;
     previous = SetDialogPassHook([&box, &previous](WindowId dialog) {
         if (dialog == box.dialog)

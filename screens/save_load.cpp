@@ -219,11 +219,17 @@ bool ISaveLoad::CommitChange(CFolderChange& change) {
 }
 
 CStringUTF8 ISaveLoad::ChangeFailure(const CFolderChange& change) const {
+    const int32_t language = document_->language;
+    const CStringUTF8 reason = FileErrorText(change.FailedError(), language);
     if (!change.FailedFrom().IsEmpty())
-        return MakeFormattedString("%s\nold:%s\nnew:%s", "Failed to rename the file.",
-                                   change.FailedFrom().c_str(), change.FailedTo().c_str());
-    return MakeFormattedString("%s%s が作成出来ません。", document_->saveFolder.c_str(),
-                               CFolderChange::kJournal);
+        return TellFixedText(
+            MakeFormattedString("%s\nold:%s\nnew:%s", "Failed to rename the file.",
+                                change.FailedFrom().c_str(), change.FailedTo().c_str()),
+            0, BrokenFile::kNotRenamed, language, reason);
+    return TellFixedText(
+        MakeFormattedString("%s%s が作成出来ません。", document_->saveFolder.c_str(),
+                            CFolderChange::kJournal),
+        3, BrokenFile::kNotCreated, language, reason);
 }
 
 bool ISaveLoad::CommitWithSystemFile(CFolderChange& change, CFuncFlag& flags,

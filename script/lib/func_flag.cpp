@@ -68,7 +68,9 @@ int IFuncFlag::LoadFlagFile(uint32_t slot, FLAG_OBJECT* target) {
     std::string bytes;
     if (!ReadWholeFile(path, bytes)) {
         if (IsMissing())
-            ReportError(MakeFormattedString("%s が存在しません", path.c_str()));
+            ReportError(TellFixedText(MakeFormattedString("%s が存在しません", path.c_str()), 3,
+                                      BrokenFile::kNotThere, PlayerLanguage(),
+                                      LastFileErrorText(PlayerLanguage())));
         else
             ReportUnread(path);
         return 0;
@@ -88,8 +90,9 @@ int IFuncFlag::SaveFlagFile(uint32_t slot, const FLAG_OBJECT* source) {
 int IFuncFlag::SaveFlagFileTo(const CStringUTF8& path, const FLAG_OBJECT* source) {
     CLockGuard lock(section_);
     if (!::SaveFlagFile(path, source ? *source : store_)) {
-        ReportError(MakeFormattedString("%s が作成出来ません。\n%s", path.c_str(),
-                                        LastFileErrorText(PlayerLanguage()).c_str()));
+        ReportError(TellFixedText(MakeFormattedString("%s が作成出来ません。", path.c_str()), 3,
+                                  BrokenFile::kNotCreated, PlayerLanguage(),
+                                  LastFileErrorText(PlayerLanguage())));
         return 0;
     }
     return 1;

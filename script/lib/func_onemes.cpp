@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/broken_file_text.h"
 #include "core/file.h"
 #include "script/lib/save_path.h"
 #include "script/lib/script_document.h"
@@ -19,7 +20,9 @@ void CFuncOneMes::LoadReadText() {
     const CStringUTF8 path = BuildReadTextPath(doc_);
     std::string bytes;
     if (!ReadWholeFile(path, bytes))
-        return ReportError(MakeFormattedString("%s が存在しません", path.c_str()));
+        return ReportError(TellFixedText(MakeFormattedString("%s が存在しません", path.c_str()), 3,
+                                         BrokenFile::kNotThere, PlayerLanguage(),
+                                         LastFileErrorText(PlayerLanguage())));
     std::memcpy(bits_->data(), bytes.data(), std::min(bytes.size(), bits_->size()));
 }
 
@@ -27,7 +30,9 @@ void CFuncOneMes::SaveReadText() {
     if (bits_->empty()) return ReportError(kNoBuffer);
     const CStringUTF8 path = BuildReadTextPath(doc_);
     if (!WriteFileAtomically(path, bits_->data(), static_cast<uint32_t>(bits_->size())))
-        ReportError(MakeFormattedString("%s が作成出来ません", path.c_str()));
+        ReportError(TellFixedText(MakeFormattedString("%s が作成出来ません", path.c_str()), 3,
+                                  BrokenFile::kNotCreated, PlayerLanguage(),
+                                  LastFileErrorText(PlayerLanguage())));
 }
 
 void CFuncOneMes::MarkRead(int32_t n) {

@@ -108,6 +108,13 @@ void IFuncMusic::MakeChannels(int32_t count, const char* failure, const CStringU
         if (!manager) throw CStringUTF8(failure);
         manager->CreateWave(archives, archiveFlag);
         manager->CreateBuffer(format, argument);
+        // An archive that cannot be opened is told once a run, when its
+        // kind's "Error" setting asks for it; the channels play on without
+        // its sounds.
+        const CStringUTF8 unopened = manager->UnopenedArchiveMessage();
+        if (!unopened.IsEmpty() && doc_.brokenFiles.insert(unopened.Str()).second)
+            doc_.ShowPlainMessage(CStringUTF8("Failed to create the Sound Archive File\n") +
+                                  unopened);
         Channels().push_back(std::move(manager));
     }
 }

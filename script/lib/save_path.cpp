@@ -1,8 +1,6 @@
 #include "script/lib/save_path.h"
 
-#include "core/broken_file_text.h"
 #include "core/file.h"
-#include "platform/file.h"
 #include "script/lib/script_document.h"
 
 namespace {
@@ -52,28 +50,4 @@ CStringUTF8 ShownSavePath(const CScriptDocument& doc, const CStringUTF8& path) {
 
 CStringUTF8 BuildReadTextPath(const CScriptDocument& doc) {
     return doc.saveFolder + "onemes.dat";
-}
-
-CStringUTF8 LastFileErrorText(int32_t language) {
-    const uint32_t e = plat::LastError();
-    switch (e) {
-        case plat::kErrorFileNotFound:
-            return FileErrorFormat(FileError::kFileNotFound, language);
-        case plat::kErrorPathNotFound:
-            return FileErrorFormat(FileError::kPathNotFound, language);
-        case plat::kErrorTooManyOpenFiles:
-            return FileErrorFormat(FileError::kTooManyOpenFiles, language);
-        case plat::kErrorAccessDenied:
-            return FileErrorFormat(FileError::kAccessDenied, language);
-        case plat::kErrorSharingViolation:
-            return FileErrorFormat(FileError::kSharingViolation, language);
-        case plat::kErrorHandleEof:
-            return FileErrorFormat(FileError::kEndOfFile, language);
-        case plat::kErrorDiskFull:
-            return FileErrorFormat(FileError::kDiskFull, language);
-        case plat::kErrorIoDevice:
-            return FileErrorFormat(FileError::kIoDevice, language);
-        default:
-            return MakeFormattedString(FileErrorFormat(FileError::kOther, language), e);
-    }
 }

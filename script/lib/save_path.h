@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/broken_file_text.h"  // LastFileErrorText, for the reports of slot files
 #include "core/string.h"
 
 class CScriptDocument;
@@ -18,6 +19,3 @@ CStringUTF8 BuildSaveDataPath(const CScriptDocument& doc, uint32_t slot, bool sp
 CStringUTF8 ShownSavePath(const CScriptDocument& doc, const CStringUTF8& path);
 // The read-text record, "onemes.dat" in the save folder.
 CStringUTF8 BuildReadTextPath(const CScriptDocument& doc);
-// The text of the platform's last file error in a language (0 to 3, as the
-// document's), for "cannot be created" and "cannot be read" reports.
-CStringUTF8 LastFileErrorText(int32_t language);

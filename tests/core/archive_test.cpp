@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/archive.h"
+#include "core/broken_file_text.h"
 #include "platform/file.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/lzss_encoder.h"
@@ -276,7 +277,8 @@ TEST_F(ArchiveTest, MissingArchiveFile) {
     const std::string missing = dir_.File("missing.arc");
     CArchiveFile a;
     EXPECT_EQ(Catch([&] { a.OpenArchive(missing, false, true); }),
-              (Thrown{"CExecException", "ファイルが見つかりません\n" + missing}));
+              (Thrown{"CExecException", "ファイルが見つかりません\n" + missing +
+                                            "\n指定されたファイルが見つかりません。"}));
 
     // Without reporting, the archive stays in the list, unopened, and only
     // plain files are found through it; reading does nothing.
@@ -286,7 +288,17 @@ TEST_F(ArchiveTest, MissingArchiveFile) {
     ASSERT_EQ(m.ArchiveNames().size(), 1u);
     EXPECT_EQ(ReadWhole(m, "PLAIN.TXT"), "plain");
     EXPECT_THROW(m.OpenEntry("OTHER.TXT"), CString);
-    EXPECT_EQ(m.UnopenedArchiveMessage(), "ファイルが見つかりません\n" + missing);
+    EXPECT_EQ(m.UnopenedArchiveMessage(),
+              "ファイルが見つかりません\n" + missing + "\n指定されたファイルが見つかりません。");
+    // An archive that is there but cannot be opened says why; to a player
+    // who reads another language, in theirs.
+    std::filesystem::create_directory(dir_.File("folder.arc"));
+    SetPlayerLanguage(0);
+    EXPECT_EQ(
+        CArchiveManager(dir_.File("folder.arc"), false, false).UnopenedArchiveMessage(),
+        "ファイルが見つかりません\n" + dir_.File("folder.arc") +
+            "\nThe archive file could not be opened.\nA folder stands where the file should be.");
+    SetPlayerLanguage(3);
     CArchiveFile unopened;
     unopened.OpenArchive(missing, false, false);
     EXPECT_FALSE(unopened.IsOpened());

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -372,6 +373,37 @@ TEST(CEventTest, OwnerCreatesTheEvent) {
     EXPECT_FALSE(automatic.Wait(10));
     automatic.Set();
     EXPECT_TRUE(automatic.Wait(plat::kInfinite));
+}
+
+}  // namespace
+
+namespace {
+
+// A path the system cannot use tells why with a number of its own, which
+// the player's words are chosen by: a name too long, links that lead round
+// in a loop, a folder where a file is asked for.
+TEST(FileTest, UnusablePathsTellWhy) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("folder"));
+    std::filesystem::create_symlink(dir.File("loop_b"), dir.File("loop_a"));
+    std::filesystem::create_symlink(dir.File("loop_a"), dir.File("loop_b"));
+    const struct {
+        const char* what;
+        std::string path;
+        uint32_t error;
+    } cases[] = {
+        {"a name too long", dir.File(std::string(300, 'n')), plat::kErrorFilenameTooLong},
+        {"links in a loop", dir.File("loop_a"), plat::kErrorCannotResolvePath},
+        {"a folder", dir.File("folder"), plat::kErrorFolderInstead},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFile f;
+        EXPECT_FALSE(f.OpenRead(c.path));
+        EXPECT_EQ(plat::LastError(), c.error);
+        EXPECT_FALSE(f.OpenWrite(c.path, plat::kCreateAlways));
+        EXPECT_EQ(plat::LastError(), c.error);
+    }
 }
 
 }  // namespace

@@ -128,9 +128,18 @@ TEST(WaveManagerTest, AMissingArchiveIsLoggedNotThrown) {
         EXPECT_NO_THROW(voices.CreateWave("no-such-voice.arc", true));
         EXPECT_NE(testing::internal::GetCapturedStderr().find("no-such-voice.arc"),
                   std::string::npos);
+        // Kept for the caller to tell, since it was asked to be reported.
+        EXPECT_EQ(
+            voices.UnopenedArchiveMessage(),
+            "ファイルが見つかりません\nno-such-voice.arc\n指定されたファイルが見つかりません。");
         voices.CreateBuffer(PcmFormat(1, 16), 0);
         voices.Play("A.OGG");
         EXPECT_FALSE(voices.IsPlaying());
+        CWaveOggManager quiet;
+        testing::internal::CaptureStderr();
+        quiet.CreateWave("no-such-voice.arc", false);
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(quiet.UnopenedArchiveMessage().IsEmpty());
     }
     ReleaseDirectSound();
 }

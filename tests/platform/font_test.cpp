@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/font.h"
 
 namespace {
@@ -280,10 +281,12 @@ TEST(FontTest, FaceNamesAsTheSystemReportsThem) {
 // comes out about as wide as it is tall, in a Chinese face as in the
 // Japanese one, whatever average width the font's own table states. The
 // Chinese face's cell is its em, so its characters nearly fill the cell
-// whatever taller cell the standing-in font's own metrics give.
+// whatever taller cell the standing-in font's own metrics give; so do those
+// of the face of a language the game does not know, which keep the size of
+// the others.
 TEST(FontTest, ChineseFaceHasTheCharactersAndKeepsTheirShape) {
-    for (const char16_t* face : {u"SimHei", kGothic}) {
-        SCOPED_TRACE(face == kGothic ? "MS Gothic" : "SimHei");
+    for (const char16_t* face : {u"SimHei", kGothic, u"Arial Unicode MS"}) {
+        SCOPED_TRACE(plat::Utf16ToUtf8(face));
         Font font(face, 16, 32);
         ASSERT_NE(font.get(), plat::kNoFont);
         const std::u16string characters =

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -12,6 +13,7 @@
 #include "platform/dialog.h"
 #include "platform/input_inject.h"
 #include "platform/presenter.h"
+#include "platform/system.h"
 #include "platform/window.h"
 #include "resources/menus.h"
 
@@ -450,3 +452,52 @@ TEST_F(Strip, ChineseMessagesHaveAGlyphForEveryCharacter) {
     for (const char* line : lines)
         for (char16_t c : Utf8ToUtf16(line)) EXPECT_TRUE(strip->HasGlyph(c)) << line;
 }
+
+namespace {
+
+// A dialog drawn in one face (a message box) whose text the menu face does
+// not cover, the lines of a box to a player who reads Simplified Chinese
+// under the engine's Japanese words: every character comes from one face
+// at one size, the characters the menu face lacks (标, 损, 创) as tall as
+// those it has (文, 件) and as the menu face's own; the other dialogs keep
+// the menu face.
+TEST_F(Strip, AOneFacedDialogIsDrawnInOneFaceAtOneSize) {
+    const std::string text =
+        "ファイルが見つかりません\ndata.arc\n无法打开档案文件。\n标志文件已损坏，已重新创建。";
+    float menuHeight = 0.0f;
+    for (const bool oneFace : {false, true}) {
+        SCOPED_TRACE(oneFace);
+        DialogTemplate tpl;
+        tpl.title = "確認";
+        tpl.width = 600;
+        tpl.height = 160;
+        tpl.oneFace = oneFace;
+        tpl.controls = {
+            Control(0xFFFF, DialogControlKind::Text, text.c_str(), {12, 8, 588, 120}),
+            Control(kIdOk, DialogControlKind::DefaultButton, "OK", {490, 124, 586, 152})};
+        std::map<char32_t, float> heights;
+        SetDialogPassHook([&](WindowId dialog) {
+            presenter->Present(*chain, true);
+            for (char32_t c : {U'文', U'件', U'标', U'损', U'创', U'フ', U'O'})
+                heights[c] = strip->GlyphHeight(dialog, c);
+            EndDialog(dialog, 0);
+        });
+        DialogBoxParam(tpl, window, CommandProc, 0);
+        SetDialogPassHook(nullptr);
+        for (const auto& [c, height] : heights) EXPECT_GT(height, 0.0f) << static_cast<uint32_t>(c);
+        if (!oneFace) {
+            menuHeight = heights[U'文'];
+            // Merged from another face into the menu face, at its own size.
+            EXPECT_LT(heights[U'标'], 0.85f * menuHeight);
+            continue;
+        }
+        for (char32_t c : {U'件', U'标', U'损', U'创'})
+            EXPECT_NEAR(heights[c], heights[U'文'], 2.0f) << static_cast<uint32_t>(c);
+        EXPECT_NEAR(heights[U'文'], menuHeight, 2.0f);
+        EXPECT_GT(OneFacePixels(text), 16.0f);
+    }
+    // A text the menu face covers keeps the menu face's size.
+    EXPECT_EQ(OneFacePixels("ファイルが見つかりません\ndata.arc"), 16.0f);
+}
+
+}  // namespace

@@ -521,11 +521,12 @@ TEST_F(SaveSlots, AFailedSavesReasonIsInThePlayersLanguage) {
     const std::string folderName = fs::path(h.dir.Path()).parent_path().filename().string();
     const std::pair<int32_t, std::string> cases[] = {
         {0, "The game could not be saved.\n" + folderName +
-                "/FLAG201 could not be written.\nAccess is denied."},
-        {1, "无法保存。\n无法写入 " + folderName + "/FLAG201。\n拒绝访问。"},
-        {2, "無法存檔。\n無法寫入 " + folderName + "/FLAG201。\n存取被拒。"},
-        {3, "セーブできませんでした。\n" + folderName +
-                "/FLAG201 に書き込めませんでした。\nアクセスが拒否されました。"},
+                "/FLAG201 could not be written.\nA folder stands where the file should be."},
+        {1, "无法保存。\n无法写入 " + folderName + "/FLAG201。\n应为文件的位置上是一个文件夹。"},
+        {2, "無法存檔。\n無法寫入 " + folderName + "/FLAG201。\n應為檔案的位置上是一個資料夾。"},
+        {3,
+         "セーブできませんでした。\n" + folderName +
+             "/FLAG201 に書き込めませんでした。\nファイルがあるべき場所にフォルダーがあります。"},
     };
     ASSERT_TRUE(fs::create_directory(h.dir.File("FLAG201.new.tmp")));
     h.dir.Write("FLAG201.new.tmp/x", "x");
@@ -537,6 +538,38 @@ TEST_F(SaveSlots, AFailedSavesReasonIsInThePlayersLanguage) {
         EXPECT_FALSE(slots->QuickSave());
         ASSERT_EQ(g_messages.size(), 1u);
         EXPECT_EQ(g_messages[0], expected);
+    }
+    h.doc->language = language;
+}
+
+// A slot that cannot be moved keeps the save slots' own English words and
+// the paths, then says what failed and why in the player's language (here
+// a folder stands where slot 300's thumbnail is moved aside).
+TEST_F(SaveSlots, AFailedRenameIsToldInThePlayersLanguage) {
+    const std::pair<int32_t, std::string> cases[] = {
+        {0, "A folder stands where the file should be."},
+        {1, "无法重命名文件。\n应为文件的位置上是一个文件夹。"},
+        {3,
+         "ファイルの名前を変更できませんでした。\nファイルがあるべき場所にフォルダーがあります。"},
+    };
+    const int32_t language = h.doc->language;
+    for (const auto& [player, told] : cases) {
+        SCOPED_TRACE(player);
+        for (const std::string& name : Listing()) plat::DeleteFile(h.dir.File(name));
+        std::fill(h.doc->variables.flagBuffer.begin(), h.doc->variables.flagBuffer.end(), 0);
+        for (uint32_t i = 0; i < 100; ++i) PutSlot(201 + i, static_cast<int>(i + 1));
+        ASSERT_TRUE(std::filesystem::create_directory(h.dir.File("thm300.gone")));
+        h.dir.Write("thm300.gone/x", "x");
+        ASSERT_TRUE(SaveFlagFile(CStringUTF8(h.dir.File("FLAG000")), h.doc->variables));
+        h.doc->language = player;
+        g_messages.clear();
+        EXPECT_FALSE(slots->QuickSave());
+        ASSERT_EQ(g_messages.size(), 1u);
+        const std::string& box = g_messages[0];
+        EXPECT_NE(box.find("\nFailed to rename the file.\nold:"), std::string::npos) << box;
+        EXPECT_NE(box.find("thm300.gone\n" + told), std::string::npos) << box;
+        EXPECT_EQ(box.substr(box.size() - told.size()), told) << box;
+        std::filesystem::remove_all(h.dir.File("thm300.gone"));
     }
     h.doc->language = language;
 }

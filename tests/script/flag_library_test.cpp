@@ -306,3 +306,41 @@ TEST(FlagLibrary, LoadingASlotContinuesInItsScript) {
 }
 
 }  // namespace
+
+namespace {
+
+// The flag and save libraries' reports of a file that is not
+// there or cannot be created keep their own words and give what happened
+// and why in the player's language, each language in full.
+TEST(FlagLibrary, MissingAndUncreatedFilesAreToldInThePlayersLanguage) {
+    const struct {
+        int32_t language;
+        std::string notThere, notCreated;
+    } languages[] = {
+        {3, " が存在しません\n指定されたファイルが見つかりません。",
+         " が作成出来ません。\n指定されたパスが見つかりません。"},
+        {0, " が存在しません\nThe file is not there.\nThe system cannot find the file specified.",
+         " が作成出来ません。\nThe file could not be created.\n"
+         "The system cannot find the path specified."},
+        {1, " が存在しません\n文件不存在。\n系统找不到指定的文件。",
+         " が作成出来ません。\n无法创建文件。\n系统找不到指定的路径。"},
+        {2, " が存在しません\n檔案不存在。\n系統找不到指定的檔案。",
+         " が作成出来ません。\n無法建立檔案。\n系統找不到指定的路徑。"},
+    };
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        SetPlayerLanguage(l.language);
+        LibraryDocument doc;
+        doc.variables.byteFlags.resize(4);
+        doc.RunSource(Call(kFlag, 12, {3}) + "end\n");
+        doc.saveFolder = doc.dir.File("none/");
+        doc.RunSource(Call(kFlag, 2, {5}) + "push 6\npush 0\nlib 27\nend\n", "b.mes");
+        EXPECT_EQ(doc.ErrorsWith(doc.dir.File("FLAG003") + l.notThere), 1u);
+        EXPECT_EQ(doc.ErrorsWith(doc.dir.File("none/FLAG005") + l.notCreated), 1u);
+        EXPECT_EQ(doc.ErrorsWith(doc.dir.File("none/SaveData006.dat") + l.notCreated), 1u);
+        EXPECT_EQ(doc.errors.size(), 3u);
+    }
+    SetPlayerLanguage(3);
+}
+
+}  // namespace

@@ -516,8 +516,15 @@ TEST(Interpreter, AMissingScriptArchiveIsNamed) {
         int32_t language = 3;  // the player's
     } cases[] = {
         {present, "ファイルオープンエラー\nstart.mes"},
-        {present + ";" + missing, "ファイルが見つかりません\n" + missing},
-        {missing, "ファイルが見つかりません\n" + missing},
+        {present + ";" + missing,
+         "ファイルが見つかりません\n" + missing + "\n指定されたファイルが見つかりません。"},
+        {missing,
+         "ファイルが見つかりません\n" + missing +
+             "\nThe archive file could not be opened.\nThe system cannot find the file specified.",
+         0},
+        {missing,
+         "ファイルが見つかりません\n" + missing + "\n无法打开档案文件。\n系统找不到指定的文件。",
+         1},
         {empty, "アーカイブのヘッダー情報が読み込めません\n" + empty},
         {present + ";" + cut, "アーカイブのヘッダー情報が読み込めません\n" + cut},
         {empty, "The archive's header cannot be read.\n" + empty, 0},

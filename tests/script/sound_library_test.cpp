@@ -192,3 +192,27 @@ TEST_F(SoundLibraryThreadedTest, ReservedVoicesGoToTheBacklog) {
 }
 
 }  // namespace
+
+namespace {
+
+// An archive of a sound kind that cannot be opened is told once, in one
+// box that keeps the engine's words and names the file and why, when the
+// kind's "Error" setting is 1 (as it is when absent); with 0 nothing is
+// shown. The channels are made all the same.
+TEST_F(SoundLibraryThreadedTest, AMissingArchiveIsToldAsItsErrorSettingSays) {
+    const std::string missing = doc.dir.File("no-voice.arc");
+    settings.fileInfo.SetString("/GameFile/VoiceArchive/File", missing);
+    settings.fileInfo.SetString("/GameFile/EffectArchive/File", doc.dir.File("no-effect.arc"));
+    settings.Set("/Config/Effect/Error", 0);
+    settings.Set("/Config/HEffect/Error", 0);
+    Run(Call(kVoice, 0, {2}) + Call(kVoice, 0, {1}) + Call(kEffect, 0, {2}) +
+        Call(kHEffect, 0, {1}));
+    EXPECT_EQ(doc.sound.voice.size(), 3u);
+    EXPECT_EQ(doc.sound.effect.size(), 2u);
+    EXPECT_TRUE(doc.errors.empty());
+    ASSERT_EQ(doc.boxes.size(), 1u);
+    EXPECT_EQ(doc.boxes[0], "Failed to create the Sound Archive File\nファイルが見つかりません\n" +
+                                missing + "\n指定されたファイルが見つかりません。");
+}
+
+}  // namespace

@@ -677,3 +677,108 @@ case_chinese() {
         [[ -e "$dir/Save/FLAG000.bad" ]] || fail "the damaged flag file was not kept ($language)"
     done
 }
+
+# The box over the main window whose title bar crosses the column x 300:
+# waits up to 60 s for it (a loaded machine draws the first frames late)
+# and prints the bar's y.
+wait_box_in_window() {
+    local wid=$1 deadline=$((SECONDS + 60)) y
+    while ((SECONDS < deadline)); do
+        sleep 0.2
+        shot "$wid" "$work/shot.rgb" || continue
+        for ((y = 120; y < 400; y += 3)); do
+            [[ $(pixel "$work/shot.rgb" 300 $y "$WIDTH") == 294a7a ]] && { echo "$y"; return 0; }
+        done
+    done
+    return 1
+}
+
+case_missing_archives() {
+    # An archive the game cannot open, told in the player's language
+    # (English 0, Japanese 3): the engine's own words stay, and the box adds
+    # the file and why. Without data.arc or movie.arc the game does not
+    # start: one box, drawn by the program before the main window (kept as a
+    # screenshot), then exit code 1. Without voice.arc the story plays
+    # without voices after one box over it; with /Config/Voice/Error 0 only
+    # the terminal is told. Each box's words come from a run that answers
+    # boxes by itself.
+    local language archive reason log
+    for language in 0 3; do
+        reason=$([[ $language == 0 ]] && echo "The system cannot find the file specified." ||
+            echo "指定されたファイルが見つかりません。")
+        for archive in data.arc movie.arc; do
+            dir=$(make_game "missing_${archive%.arc}_$language")
+            sed -i "s:<Language>3</Language>:<Language>$language</Language>:" "$dir/Save/config.xml"
+            grep -q "<Language>$language</Language>" "$dir/Save/config.xml" || fail "the language was not set"
+            rm "$dir/$archive"
+            log=$work/${archive%.arc}_$language.log
+            start "$dir" "$log"
+            wait_exit 30 || fail "the program did not end by itself ($archive, $language)"
+            [[ $status == 1 ]] || fail "exit code $status without $archive ($language)"
+            [[ $(grep -c "^\[message box\]" "$log") == 1 ]] || fail "not one box without $archive ($language)"
+            grep -q "ファイルが見つかりません" "$log" || fail "the archive's own words are gone ($archive)"
+            grep -q "^$archive\$" "$log" || fail "the box does not name $archive ($language)"
+            grep -qF "$reason" "$log" || fail "the box does not say why in language $language ($archive)"
+            if [[ $language == 0 ]]; then
+                grep -q "The archive file could not be opened." "$log" ||
+                    fail "the box does not say in English what failed ($archive)"
+            fi
+            if [[ $archive == movie.arc ]]; then
+                grep -q "Failed to create the MediaManager Object" "$log" ||
+                    fail "the movie player's own words are gone ($language)"
+            fi
+            (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/drawn.log" 2>&1 &
+            pid=$!
+            box=$(wait_small_box) || fail "no message box came without $archive ($language)"
+            wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the box was not drawn ($archive, $language)"
+            shot "$box" "$work/box.rgb" || fail "no screenshot"
+            keep_shot "missing_${archive%.arc}_$language"
+            ink=$(od -An -v -tx1 -w3 -j $((40 * WIDTH * 3)) -N $((40 * WIDTH * 3)) "$work/box.rgb" |
+                sort | uniq | wc -l)
+            ((ink > 3)) || fail "the box shows no text ($archive, $language)"
+            xdotool key Return
+            wait_exit 30 || fail "the program did not end after the box ($archive, $language)"
+            [[ $status == 1 ]] || fail "exit code $status after the drawn box ($archive, $language)"
+        done
+    done
+
+    make_game_at novoice story.mes
+    sed -i 's:<Language>3</Language>:<Language>0</Language>:' "$dir/Save/config.xml"
+    rm "$dir/voice.arc"
+    start "$dir" "$work/voice_told.log"
+    for _ in $(seq 300); do
+        grep -q "^\[message box\]" "$work/voice_told.log" && break
+        sleep 0.1
+    done
+    grep -q "^\[message box\]" "$work/voice_told.log" || fail "no box without voice.arc"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program (voice)"
+    for words in "Failed to create the Sound Archive File" "ファイルが見つかりません" "^voice.arc\$" \
+        "The archive file could not be opened." "The system cannot find the file specified."; do
+        grep -q "$words" "$work/voice_told.log" || fail "the box without voice.arc lacks: $words"
+    done
+    [[ $(grep -c "^\[message box\]" "$work/voice_told.log") == 1 ]] || fail "not one box without voice.arc"
+    (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/voice.log" 2>&1 &
+    pid=$!
+    wid=$(wait_window) || fail "the main window did not appear (voice)"
+    bar=$(wait_box_in_window "$wid") || { keep_shot missing_voice_not_seen; fail "no box was drawn without voice.arc"; }
+    wait_still "$wid" 10
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot missing_voice_0
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    xdotool key Return
+    wait_pixel "$wid" 300 "$bar" "!=" 294a7a 10 || fail "Enter did not answer the box (voice)"
+    wait_scene "$wid" story_full 30 || fail "the story did not go on without voice.arc"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program (voice)"
+    # Told on the terminal alone when the game maker says so.
+    sed -i 's:^<Config>$:<Config><Voice><Error>0</Error></Voice>:' "$dir/Save/config.xml"
+    grep -q "<Error>0</Error>" "$dir/Save/config.xml" || fail "the voice error setting was not set"
+    start "$dir" "$work/voice_silent.log"
+    wid=$(wait_window) || fail "the main window did not appear (silent)"
+    wait_scene "$wid" story_full 30 || fail "the story did not start without voice.arc (silent)"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program (silent)"
+    grep -q "^\[message box\]" "$work/voice_silent.log" && fail "a box came with /Config/Voice/Error 0"
+    grep -q 'no archive "voice.arc"' "$work/voice_silent.log" || fail "the terminal was not told (silent)"
+}
