@@ -34,9 +34,10 @@ uint32_t FromErrno(int e) {
             return kErrorPathNotFound;
         case EACCES:
         case EPERM:
-        case EISDIR:
         case EROFS:
             return kErrorAccessDenied;
+        case EISDIR:
+            return kErrorDirectoryNotSupported;
         case EEXIST:
             return kErrorFileExists;
         case ENOSPC:
@@ -116,7 +117,7 @@ FileHandle OpenFile(const std::string& utf8Path, FileAccess access, FileDisposit
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);
-        SetLastError(kErrorAccessDenied);
+        SetLastError(kErrorDirectoryNotSupported);
         return kNoHandle;
     }
     // Readers share with readers, a writer with nobody.
@@ -295,6 +296,30 @@ bool DeleteFile(const std::string& utf8Path) {
 
 bool MoveFileReplace(const std::string& from, const std::string& to) {
     if (::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0) return true;
+    SetLastError(FromErrno(errno));
+    return false;
+}
+
+bool MoveFileNoReplace(const std::string& from, const std::string& to) {
+    const std::string source = NativePath(from), target = NativePath(to);
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    // A file system that cannot refuse to replace in a rename: a link, which
+    // never replaces, then the old name let go.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        SetLastError(FromErrno(errno));
+        return false;
+    }
+    if (!LinkFileNoReplace(from, to)) return false;
+    if (::unlink(source.c_str()) == 0) return true;
+    const int e = errno;
+    ::unlink(target.c_str());
+    SetLastError(FromErrno(e));
+    return false;
+}
+
+bool LinkFileNoReplace(const std::string& from, const std::string& to) {
+    if (::link(NativePath(from).c_str(), NativePath(to).c_str()) == 0) return true;
     SetLastError(FromErrno(errno));
     return false;
 }

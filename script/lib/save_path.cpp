@@ -73,6 +73,8 @@ CStringUTF8 LastFileErrorText(int32_t language) {
             return FileErrorFormat(FileError::kDiskFull, language);
         case plat::kErrorIoDevice:
             return FileErrorFormat(FileError::kIoDevice, language);
+        case plat::kErrorDirectoryNotSupported:
+            return FileErrorFormat(FileError::kDirectory, language);
         default:
             return MakeFormattedString(FileErrorFormat(FileError::kOther, language), e);
     }

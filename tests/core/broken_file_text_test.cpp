@@ -30,10 +30,19 @@ TEST(BrokenFileText, EveryLanguageTakesTheSameArguments) {
                                 BrokenFile::kSystemFlagFileUnread,
                                 BrokenFile::kSaveFailed,
                                 BrokenFile::kFileNotWritten,
-                                BrokenFile::kFileNotRead};
+                                BrokenFile::kFileNotRead,
+                                BrokenFile::kSystemFlagFileNotRebuilt,
+                                BrokenFile::kSavesRefused,
+                                BrokenFile::kSpecialSavesRefused,
+                                BrokenFile::kSettingsUnread,
+                                BrokenFile::kSettingsNotKept,
+                                BrokenFile::kSettingsMissing};
     for (BrokenFile kind : kinds) {
         const std::string japanese = BrokenFileFormat(kind, 3);
-        ASSERT_FALSE(Conversions(japanese).empty()) << japanese;
+        // Only the sentences that end another text take no argument.
+        const bool sentence =
+            kind == BrokenFile::kSavesRefused || kind == BrokenFile::kSpecialSavesRefused;
+        ASSERT_EQ(Conversions(japanese).empty(), sentence) << japanese;
         for (int32_t language = 0; language < 3; ++language) {
             const std::string text = BrokenFileFormat(kind, language);
             EXPECT_EQ(Conversions(text), Conversions(japanese)) << text;
@@ -45,10 +54,11 @@ TEST(BrokenFileText, EveryLanguageTakesTheSameArguments) {
 // Why a file could not be used reads in every language; only the text of
 // an error without a name of its own takes an argument, its number.
 TEST(BrokenFileText, FileErrorsInEveryLanguage) {
-    const FileError kinds[] = {
-        FileError::kFileNotFound, FileError::kPathNotFound,     FileError::kTooManyOpenFiles,
-        FileError::kAccessDenied, FileError::kSharingViolation, FileError::kEndOfFile,
-        FileError::kDiskFull,     FileError::kIoDevice,         FileError::kOther};
+    const FileError kinds[] = {FileError::kFileNotFound,     FileError::kPathNotFound,
+                               FileError::kTooManyOpenFiles, FileError::kAccessDenied,
+                               FileError::kSharingViolation, FileError::kEndOfFile,
+                               FileError::kDiskFull,         FileError::kIoDevice,
+                               FileError::kDirectory,        FileError::kOther};
     for (FileError kind : kinds) {
         const std::vector<std::string> expected =
             kind == FileError::kOther ? std::vector<std::string>{"%u"} : std::vector<std::string>{};
