@@ -171,6 +171,10 @@ void CApiMouse::SetCursorPos(int32_t x, int32_t y) {
 
 void CApiMouse::ForgetPresses() {
     leftPressPass_ = rightPressPass_ = middlePressPass_ = 0;
+    // A tap is a touch already lifted: once acted on it is done. Kept
+    // latched, it would read as a decide still held for the rest of its
+    // second, and a wait for its release would wait that long.
+    tap_ = 0;
 }
 
 void CApiMouse::ClearClicks() {

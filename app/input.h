@@ -15,8 +15,9 @@ public:
     virtual void SetCursorPos(int32_t x, int32_t y) = 0;
     virtual void ClearClicks() = 0;
     // Ends the reading of the buttons' presses as down for the rest of their
-    // pass (see CApiMouse): a screen that acted on a press and now waits for
-    // its release then sees only what is held.
+    // pass (see CApiMouse) and drops a latched touch tap: a screen
+    // that acted on a press and now waits for its release then sees only
+    // what is held.
     virtual void ForgetPresses() = 0;
     virtual uint32_t IsLeftDown() = 0;
     virtual uint32_t IsRightDown() = 0;

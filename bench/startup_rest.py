@@ -174,6 +174,8 @@ def wait_quiet(pid, limit=30, quiet_seconds=1.0):
 # Height of the menu strip above the picture in the window.
 STRIP = 20
 TITLE_PLATE = (0x1C, 0x2D, 0x4F)
+# The note editor's text field over the save screen.
+NOTE_FIELD = (0x0C, 0x14, 0x24)
 
 
 class Player:
@@ -282,7 +284,7 @@ class Looks:
     and judges it), so each step is known by the whole look of its screen."""
 
     SCENES = ("title", "title_extra", "choice", "harbour", "gallery", "viewer", "scene_replay",
-              "music", "endings")
+              "music", "endings", "story_page1", "save", "settings")
 
     def __init__(self, tools, pictures, folder):
         self.reference = os.path.join(tools, "reference_frame")
@@ -345,7 +347,10 @@ class Play:
         return self.dump
 
     def showing(self, scenes):
-        """The first of `scenes` the window shows now, or None."""
+        """The first of `scenes` the window shows now, or None. "note" is the
+        save screen's note editor, known by its field (dark blue)."""
+        if "note" in scenes and self.player.shows(900, 500, NOTE_FIELD, 15):
+            return "note"
         dump = self.shot()
         for scene in scenes:
             if self.looks.shows(dump, scene):
@@ -358,6 +363,14 @@ class Play:
             if self.run.process.poll() is not None:
                 self.stop("the program ended on the way to the %s" % scene)
             if self.showing((scene,)):
+                return True
+            time.sleep(0.2)
+        return False
+
+    def wait_file(self, path, seconds):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if os.path.exists(path):
                 return True
             time.sleep(0.2)
         return False
@@ -439,8 +452,27 @@ def run_play(game, work, env, cores, looks, trace=False):
     play.tell("the title", "play_before")
     title_peak = peak_memory(play.pid)
     # はじめから; a click in the message window's text at each rest (clear of
-    # the choice's plates) until the choice; its second plate, the harbour.
+    # the choice's plates) until the story's first page. There the save
+    # screen from the button bar, a new save made with its note left empty,
+    # back to the page; the settings from the bar and back.
     play.leave(play.click(960, 484), "title")
+    play.click_until(300, 920, "story_page1", "the prologue")
+    play.tell("a story page from the title")
+    play.act(play.click(240, 1040), "save", "story_page1")
+    play.tell("the save screen over it")
+    save_slot = os.path.join(folder, "Save", "SaveData001.dat")
+    play.act(play.click(700, 170), "note")
+    play.player.click(809, 589)
+    if not play.wait_file(save_slot, 60) or not play.wait_for("save", 30):
+        play.stop("the save was not made")
+    play.tell("a save made there")
+    play.act(play.click(1729, 941), "story_page1", "save")
+    play.act(play.click(1392, 1040), "settings", "story_page1")
+    play.tell("the settings over the page")
+    play.act(play.click(1728, 940), "story_page1", "settings")
+    play.tell("back at the page")
+    play.figures["story_screens_peak"] = peak_memory(play.pid)
+    # On to the choice; its second plate, the harbour.
     play.click_until(300, 920, "choice", "the story")
     play.tell("the story to its choice")
     play.act(play.click(960, 380), "harbour", "choice")
@@ -463,7 +495,15 @@ def run_play(game, work, env, cores, looks, trace=False):
     play.act(play.click(1113, 231), "harbour", "scene_replay")
     play.click_until(1200, 960, "scene_replay", "the replay")
     play.tell("a scene replayed, back at scene replay")
-    play.act(play.key("Escape"), "title", "scene_replay")
+    # The extras by their side tabs: the gallery, the music room, scene
+    # replay, the gallery, the music room, each known by its look.
+    for scene, tab in (("gallery", 0), ("music", 2), ("scene_replay", 1), ("gallery", 0),
+                       ("music", 2)):
+        left = play.showing(("gallery", "music", "scene_replay"))
+        play.act(play.click(170, 342 + 197 * tab), scene, left)
+        play.tell("its tab to the " + scene.replace("_", " "), "music_after_tabs")
+    play.figures["tabs_peak"] = peak_memory(play.pid)
+    play.act(play.key("Escape"), "title", "music")
     play.tell("back at the title")
     # The music room, its first heard track (07, left column, fourth row) played.
     play.extra(2, "music")
@@ -524,6 +564,10 @@ def screens_main(args, game, display):
                        ("VmHWM at the title", "play_title"),
                        ("VmRSS back at the title after the ending", "play_after_ending"),
                        ("VmRSS back at the title after the extras", "play_after"),
+                       ("VmHWM up to the save and settings over a story page",
+                        "story_screens_peak"),
+                       ("VmHWM up to the extras' tabs after a replay", "tabs_peak"),
+                       ("VmRSS in the music room after the tabs", "music_after_tabs"),
                        ("VmHWM of the full play", "play_peak")):
         print("%-56s %8.1f" % (label, median[key]))
     print("%-56s %8.1f" % ("held after the screens (after - before)",

@@ -24,6 +24,7 @@ constexpr int32_t kPageNumberX = 1052, kPageNumberY = 951, kDigitW = 39, kDigitH
 // The region of the page the thumbnails fill, restored before each page.
 constexpr int32_t kGridX = 420, kGridY = 57, kGridW = 1376, kGridH = 832;
 constexpr int32_t kViewerFadeFrames = 16;
+constexpr const char* kBackgroundName = "cgmode_bg.akb";
 constexpr uint32_t kViewerRepeatDelay = 20;
 
 }  // namespace
@@ -34,7 +35,6 @@ CCGMode::~CCGMode() {
 }
 
 void CCGMode::Create() {
-    background_ = OpenLayerFile("cgmode_bg.akb", nullptr, 0, 0, -1, nullptr, 0, 0);
     try {
         std::vector<uint8_t> bytes;
         ReadArchiveFile("cgflag.json", bytes);
@@ -48,14 +48,22 @@ void CCGMode::Create() {
 void CCGMode::Open() {
     BeginOpen();
     page_ = 0;
-    if (CSpriteLayer* bg = AsLayer(background_); bg != nullptr && Picture() != nullptr) {
-        CLockGuard render(RenderLock);
-        Picture()->BltCopy(0, 0, kDesignWidth, kDesignHeight, bg, 0, 0, 1);
-    }
+    DrawWholeBackground();
     LoadThumbnailPage(0);
     for (int32_t t = 0; t < 3; ++t) DrawButton(kTabId + t, kLookNormal, false);
     DrawButton(kBackId, kLookNormal, false);
     EndOpen();
+}
+
+void CCGMode::DrawWholeBackground() {
+    CSpriteLayer* picture = Picture();
+    if (picture == nullptr) return;
+    if (CSpriteLayer* bg = AsLayer(background_)) {
+        CLockGuard render(RenderLock);
+        picture->BltCopy(0, 0, kDesignWidth, kDesignHeight, bg, 0, 0, 1);
+    } else {
+        OpenLayerFile(kBackgroundName, picture, 0, 0, -1, nullptr, 0, 0);
+    }
 }
 
 void CCGMode::LoadThumbnailPage(int32_t page) {
@@ -74,7 +82,11 @@ void CCGMode::LoadThumbnailPage(int32_t page) {
     CSpriteLayer* picture = Picture();
     CSpriteLayer* image = Image();
     if (picture == nullptr || image == nullptr) return;
-    CSpriteLayer* bg = AsLayer(background_);
+    // A first drawing has just put the whole background there; a page
+    // change draws the grid anew from the background, read once.
+    if (firstDrawing_ == 0 && background_ == nullptr)
+        background_ = OpenLayerFile(kBackgroundName, nullptr, 0, 0, -1, nullptr, 0, 0);
+    CSpriteLayer* bg = firstDrawing_ == 0 ? AsLayer(background_) : nullptr;
     CSpriteLayer* thumbs = AsLayer(thumbnails_);
     const int32_t count = std::min(kPerPage, kEntries - kPerPage * page);
     std::fill(std::begin(state_), std::end(state_), -1);
@@ -152,10 +164,7 @@ void CCGMode::OnDecide() {
         BlackenBase();
         firstDrawing_ = 1;
         page_ = std::clamp(last / kPerPage, 0, kLastPage);
-        if (CSpriteLayer* bg = AsLayer(background_); bg != nullptr && Picture() != nullptr) {
-            CLockGuard render(RenderLock);
-            Picture()->BltCopy(0, 0, kDesignWidth, kDesignHeight, bg, 0, 0, 1);
-        }
+        DrawWholeBackground();
         LoadThumbnailPage(page_);
         for (int32_t t = 0; t < 3; ++t) DrawButton(kTabId + t, kLookNormal, false);
         DrawButton(kBackId, kLookNormal, false);

@@ -46,8 +46,13 @@ private:
     void Arrow(uint32_t key);
     int32_t ArrowTarget(uint32_t key) const;
     bool ItemExists(int32_t i) const { return i >= 0 && i < kPerPage && state_[i] != -1; }
+    // Puts the background over the whole picture being built: from the kept
+    // copy once a page change has read it, else straight from its file.
+    void DrawWholeBackground();
 
     CSprite* thumbnails_ = nullptr;
+    // The background, read for the first page change (its grid is drawn
+    // anew from it) and kept from then on.
     CSprite* background_ = nullptr;
     int32_t page_ = 0;
     int32_t state_[kPerPage] = {};

@@ -90,6 +90,20 @@ void CMusicMode::Open() {
     const auto& words = variables_->wordFlags;
     current_ = words.size() > kWordFlagCurrentTrack ? words[kWordFlagCurrentTrack] - 1 : -1;
     if (current_ >= kTracks) current_ = -1;
+    // A heard track shows its first three looks, one not heard only its
+    // disabled look (or its pressed look as the current track), and neither
+    // changes while the room is open: the rows of looks that neither track
+    // of a row shows give their memory back.
+    for (int32_t r = 0; r < (kTracks + 1) / 2; ++r) {
+        for (int32_t look = kLookNormal; look <= kLookDisabled; ++look) {
+            bool shown = false;
+            for (int32_t track = 2 * r; track < std::min(2 * r + 2, kTracks); ++track)
+                shown = shown || Heard(track) == (look != kLookDisabled) ||
+                        (track == current_ && look == kLookPressed);
+            const int32_t top = kTrackH * (4 * r + look);
+            if (!shown) ReleasePartRows(trackList_, top, top + kTrackH);
+        }
+    }
     musicOnAtOpen_ = musicEnable;
     playingDrawn_ = Channel0Playing();
     if (MaskLayer() != nullptr)

@@ -55,6 +55,8 @@ public:
     int32_t CurrentTrack() const { return current_; }
     // The percentage digits drawn last ("" when the slider is off), for tests.
     const std::string& DrawnDigits() const { return drawnDigits_; }
+    // The track list's picture (null before Create), for tests.
+    CSprite* TrackList() const { return trackList_; }
 
 private:
     bool Heard(int32_t track) const;

@@ -61,7 +61,6 @@ struct SCREEN_PARTS {
     CSprite* sheet = nullptr;
     // The sheet's file: the language's own once Reset has chosen it.
     CStringUTF8 sheetName = "saveload_p.akb";
-    CSprite* background = nullptr;
     CSpriteLayer* list = nullptr;
     CSpriteLayer* label = nullptr;
     CSpriteLayer* help = nullptr;
@@ -90,7 +89,6 @@ bool IsDelete(int32_t id) {
 
 void FreeScreenParts() {
     FreePart(g_parts.sheet);
-    FreePart(g_parts.background);
     for (CSpriteLayer** layer :
          {&g_parts.list, &g_parts.label, &g_parts.help, &g_parts.scroll, &g_parts.thumbnail})
         FreeLayer(*layer);
@@ -150,13 +148,10 @@ void ISaveLoad::LoadPictures() {
     if (g_parts.count == 0) return;
     if (g_parts.sheet == nullptr)
         g_parts.sheet = OpenLayerFile(g_parts.sheetName, nullptr, 0, 0, -1, nullptr, 0, 0);
-    if (g_parts.background == nullptr)
-        g_parts.background = OpenLayerFile("saveload_bg.akb", nullptr, 0, 0, -1, nullptr, 0, 0);
 }
 
 void ISaveLoad::ReleasePictures() {
     FreePart(g_parts.sheet);
-    FreePart(g_parts.background);
     CLockGuard render(RenderLock);
     ReleasePartPixels(g_parts.list);
 }
@@ -521,12 +516,11 @@ void ISaveLoad::Open() {
     offScreen = 1;
     CSpriteLayer* view = DrawLayer();
     ILayer* sheet = Sheet();
-    auto* background = dynamic_cast<CSpriteLayer*>(g_parts.background);
-    if (view != nullptr && sheet != nullptr && background != nullptr) {
+    // The background is read once a visit, into the picture being built: no
+    // copy of it stays (nothing on these screens restores from it).
+    if (view != nullptr && sheet != nullptr &&
+        OpenLayerFile("saveload_bg.akb", view, 0, 0, -1, nullptr, 0, 0) != nullptr) {
         Lock();
-        view->BltCopy(0, 0, kDesignWidth, kDesignHeight, background, 0, 0, 1);
-        if (CSpriteLayer* copy = BackgroundCopy())
-            copy->BltCopy(0, 0, kDesignWidth, kDesignHeight, background, 0, 0, 1);
         view->BltAlphaOver(kPlateX, kPlateY, kPlateWidth, kPlateHeight, sheet, kPlateSheetX,
                            mode == kScreenSave ? kPlateSaveY : kPlateLoadY, 255);
         Unlock();

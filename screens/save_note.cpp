@@ -1,6 +1,7 @@
 #include "screens/save_note.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "app/document.h"
@@ -11,6 +12,7 @@
 #include "core/hotspot.h"
 #include "platform/shell.h"
 #include "platform/sync.h"
+#include "render/create_part.h"
 #include "render/font_dib.h"
 #include "render/sprite_container.h"
 #include "render/sprite_layer.h"
@@ -148,6 +150,11 @@ int32_t CSaveNote::Create(const CStringUTF8& note, bool used) {
     hotSpots.push_back(spot(kSwitch, kSwitchX, kSwitchY, kSwitchWidth, kSwitchHeight));
     hotSpots.push_back(spot(kClear, kClearX, kClearY, kClearWidth, kClearHeight));
     for (int32_t id : {kDecide, kCancel, kSwitch, kClear}) DrawButton(id, 0);
+    // The box and its line are drawn; only the looks of the buttons, the
+    // switch and the clear button are read again (they follow the pointer):
+    // the sheet's other rows give their memory back.
+    ReleasePartRows(picture_, 0, kSwitchSheetY);
+    ReleasePartRows(picture_, kButtonSheetY + 4 * kButtonHeight, INT32_MAX);
 
     font_ = std::make_unique<CFontDIB>();
     bool fontMade = false;

@@ -55,6 +55,8 @@ public:
     // when a part or the font could not be made (the font's failure is
     // reported), 1 ready. `used`: the note is for a used slot (dialog 6).
     int32_t Create(const CStringUTF8& note, bool used);
+    // The dialog's picture sheet (null before Create), for tests.
+    CSprite* Sheet() const { return picture_; }
 
     void Show() override;
     void Close() override;

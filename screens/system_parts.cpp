@@ -69,6 +69,18 @@ SPRITE_ANIME_STEP CrossFadeStep(CSprite* source, int32_t w, int32_t h) {
     return step;
 }
 
+// Copies the twin's w x h picture into the on-screen layer a band of rows at
+// a time, each band's memory given back once it is copied.
+void CopyAndRelease(CSpriteLayer* shown, CSpriteLayer* twin, int32_t w, int32_t h) {
+    constexpr int32_t kBand = 64;
+    for (int32_t y = 0; y < h; y += kBand) {
+        const int32_t rows = std::min(kBand, h - y);
+        shown->BltCopy(0, y, w, rows, twin, 0, y, 1);
+        ReleasePartRows(twin, y, y + rows);
+    }
+    ReleasePartPixels(twin);
+}
+
 // Starts the queued steps of the two on-screen layers on the animation and
 // waits for them.
 void RunFade(CSpriteAnime* anim) {
@@ -197,8 +209,11 @@ void ISystemParts::FadeIn(CSpriteAnime* anim) {
     } else if (view->IsVisible() == 0) {
         {
             CLockGuard render(RenderLock);
-            view->BltCopy(0, 0, w, h, g_shared.mask, 0, 0, 1);
-            viewImage->BltCopy(0, 0, w, h, g_shared.maskImage, 0, 0, 1);
+            // The fade does not read the twins: each band of rows copied
+            // gives its memory back at once, so the picture is not held
+            // twice while it is copied.
+            CopyAndRelease(view, g_shared.mask, w, h);
+            CopyAndRelease(viewImage, g_shared.maskImage, w, h);
             // Shown at opacity 0, so the animation ticks them from the start.
             for (CSpriteLayer* layer : {view, viewImage}) {
                 layer->SetAlpha(0);
@@ -209,8 +224,15 @@ void ISystemParts::FadeIn(CSpriteAnime* anim) {
         viewImage->PushAnimeStep(FadeStep(0, 255));
     }
     RunFade(anim);
+    CLockGuard render(RenderLock);
     g_shared.maskImage->SetVisibleFlag(0);
     g_shared.mask->SetVisibleFlag(0);
+    // The twins are read only by this fade, whose end leaves their picture
+    // in the view layers; the next screen's first drawing fills them again
+    // (its background over the whole mask layer, the mask image layer
+    // cleared or drawn anew).
+    ReleasePartPixels(g_shared.mask);
+    ReleasePartPixels(g_shared.maskImage);
 }
 
 void ISystemParts::FadeOut(CSpriteAnime* anim) {

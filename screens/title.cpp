@@ -2,6 +2,7 @@
 
 #include "app/document.h"
 #include "app/screen_manager.h"
+#include "app/view_object.h"
 #include "core/startup_clock.h"
 #include "render/picture_prefetch.h"
 #include "render/sprite.h"
@@ -189,40 +190,72 @@ void CTitle::Open() {
     Show();
 }
 
-void CTitle::Update() {
-    const int32_t id = HitTest();
+bool CTitle::ReadPointer(plat::Point& pt) {
+    if (viewObject_->mouse == nullptr) return false;
+    viewObject_->mouse->GetCursorPos(pt);
+    return true;
+}
+
+void CTitle::Hover(int32_t id) {
     if (id == hovered) return;
     if (hovered != -1) DrawButton(hovered, kNormal, true);
     hovered = id;
     if (hovered != -1) DrawButton(hovered, kPointed, true);
 }
 
+void CTitle::Update() {
+    // A button a key chose stays chosen until the pointer moves.
+    plat::Point pt{};
+    if (keyChosen_ && hovered != -1 && ReadPointer(pt) && pt.x == keyPointer_.x &&
+        pt.y == keyPointer_.y)
+        return;
+    keyChosen_ = false;
+    Hover(HitTest());
+}
+
 void CTitle::MoveTo(int32_t button, uint32_t key) {
+    // The pointer goes to the button, so that the mouse and the keys agree;
+    // the button is chosen whether it got there or not (it stays where it
+    // was when it is outside the window or the desktop does not let a
+    // program move it).
     WarpCursorToHotSpot(hotSpots, static_cast<uint32_t>(button));
-    Update();
+    Hover(button);
+    keyChosen_ = ReadPointer(keyPointer_);
     WaitInputRelease(key);
 }
 
+int32_t CTitle::NextEnabled(int32_t from, int32_t step) {
+    for (int32_t n = from + step; n >= 0 && n < 6; n += step)
+        if (Enabled(menu, n)) return n;
+    return -1;
+}
+
+// The keys walk the buttons that can be chosen: a disabled one (continue or
+// load with no save, an extra entry not yet open) shows no highlight and
+// takes no decide, so the walk passes over it. With no button under the
+// pointer every key goes to the first that can be chosen.
+void CTitle::KeyTo(int32_t step, uint32_t key) {
+    const int32_t to = hovered == -1 ? NextEnabled(-1, 1)
+                       : step != 0   ? NextEnabled(hovered, step)
+                                     : -1;
+    if (to == -1) return WaitInputRelease(key);
+    MoveTo(to, key);
+}
+
 void CTitle::OnUpKey() {
-    if (hovered == -1) return MoveTo(0, kKeyUp);
-    if (hovered == 0) return WaitInputRelease(kKeyUp);
-    MoveTo(hovered - 1, kKeyUp);
+    KeyTo(-1, kKeyUp);
 }
 
 void CTitle::OnDownKey() {
-    if (hovered == -1) return MoveTo(0, kKeyDown);
-    if (hovered == 5) return WaitInputRelease(kKeyDown);
-    MoveTo(hovered + 1, kKeyDown);
+    KeyTo(1, kKeyDown);
 }
 
 void CTitle::OnLeftKey() {
-    if (hovered == -1) return MoveTo(0, kKeyLeft);
-    WaitInputRelease(kKeyLeft);
+    KeyTo(0, kKeyLeft);
 }
 
 void CTitle::OnRightKey() {
-    if (hovered == -1) return MoveTo(0, kKeyRight);
-    WaitInputRelease(kKeyRight);
+    KeyTo(0, kKeyRight);
 }
 
 void CTitle::OnDecide() {

@@ -17,6 +17,7 @@
 #include <cstdint>
 
 #include "core/hotspot.h"
+#include "platform/messages.h"
 #include "ui/select.h"
 
 class CPicturePrefetch;
@@ -89,15 +90,28 @@ private:
     bool Enabled(int32_t menuMode, int32_t button);
     // Parts index k in a state (disabled when its flag is clear).
     void DrawPart(int32_t k, int32_t state);
-    // Moves the pointer to button n, updates the hover and waits for the
-    // key's release.
+    // Moves the pointer to button n, makes n the hovered button and waits
+    // for the key's release.
     void MoveTo(int32_t button, uint32_t key);
+    // The hovered button drawn pointed at, the one before it normal.
+    void Hover(int32_t id);
+    // The pointer in window pixels; false without a mouse.
+    bool ReadPointer(plat::Point& pt);
+    // The first button after `from` (-1: from the top) in the direction of
+    // `step` that may be chosen, or -1 when there is none.
+    int32_t NextEnabled(int32_t from, int32_t step);
+    // An arrow key: `step` buttons on (0: Left and Right, which move only
+    // onto the first button while none is hovered).
+    void KeyTo(int32_t step, uint32_t key);
     // The buttons' sheet is let go while the settings or the load screen
     // covers the title (the buttons keep their pictures) and opened again
     // when the title comes back: the screens need the memory more.
     void ReleaseSheet();
     void ReopenSheet();
 
+    // A key chose the hovered button with the pointer read at keyPointer_.
+    bool keyChosen_ = false;
+    plat::Point keyPointer_{};
     std::array<CSpriteLayer*, 12> buttons_{};
     CSprite* parts_ = nullptr;
 };

@@ -276,6 +276,12 @@ bool CMesButton::IsSkipping() {
     return skipMode != 0 && CanSkip(currentMessage);
 }
 
+void CMesButton::SkipReadOff() {
+    SetConfigOneMes(0);
+    skipMode = 0;
+    viewObject_->extraInput[1] = 0;
+}
+
 bool CMesButton::HasBacklogText() {
     return GetLogEntryItems(0) != nullptr;
 }

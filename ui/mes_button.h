@@ -148,6 +148,8 @@ protected:
     bool IsFastForward();
     // Skip mode on and the current message may be skipped.
     bool IsSkipping();
+    // Skip read off: the setting, the skip-mode flag and the skip in progress.
+    void SkipReadOff();
     // The backlog holds an entry with text.
     bool HasBacklogText();
     // A sound effect on effect channel 2 (nothing without that channel).

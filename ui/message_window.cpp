@@ -782,12 +782,6 @@ void CMesWnd::WaitCancelRelease() {
     for (uint32_t code : cancelCodes) WaitInputRelease(code);
 }
 
-void CMesWnd::SkipReadOff() {
-    SetConfigOneMes(0);
-    skipMode = 0;
-    viewObject_->extraInput[1] = 0;
-}
-
 void CMesWnd::SetAutoMode(bool on) {
     SetConfigAutoRead(on ? 1 : 0);
     autoModeCopy = on ? 1 : 0;

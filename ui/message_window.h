@@ -170,7 +170,6 @@ private:
     void HideHelp();
     void WaitDecideRelease();
     void WaitCancelRelease();
-    void SkipReadOff();
     void SetAutoMode(bool on);
     void CaptureOnce();
     void StartDrag();

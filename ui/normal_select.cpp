@@ -236,9 +236,16 @@ void CNormalSelect::AutoSaveBeforeChoice() {
         TestSystemFlag(kSysFlagTitleAllowed)) {
         SetFlagByte(kFlagAutoSaving, 1);
         screenManager_->CaptureScreenOnce();
-        if (ISystemScreens* screens = screenManager_->GetScreens()) screens->AutoSave();
+        ISystemScreens* screens = screenManager_->GetScreens();
+        const bool saved = screens != nullptr && screens->AutoSave();
         // Anything that saves later in the choice captures the screen again.
         screenManager_->ReleaseCapture();
+        // The bar follows the saves: its load button opens on the auto save
+        // just written (the first save of a game).
+        if (saved) {
+            RefreshButtons(0);
+            DrawFrame();
+        }
     }
     SetFlagByte(kFlagAutoSaving, 0);
 }
@@ -533,6 +540,19 @@ void CNormalSelect::OnDecide() {
 }
 
 void CNormalSelect::OnCancel() {
+    // As on a page of the story, a cancel while skip read or auto mode is on
+    // only ends that mode: the plates and the window stay.
+    if (GetConfigOneMes() || GetConfigAutoRead()) {
+        if (GetConfigOneMes())
+            SkipReadOff();
+        else
+            SetConfigAutoRead(0);
+        autoByte = GetConfigAutoRead() ? 1 : 0;
+        RefreshButtons(0);
+        DrawFrame();
+        ISelect::OnCancel();
+        return;
+    }
     if (RestoreHidden(0)) return ISelect::OnCancel();
     if (IsSkipForced()) {
         ISelect::OnCancel();

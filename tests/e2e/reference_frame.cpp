@@ -22,7 +22,8 @@
 // prompt of a page without a voice. The extra screens ("gallery",
 // "scene_replay", "endings", "music", "viewer") are composed from the extra
 // modes' pictures over black; the title ("title", "title_extra") from its
-// picture, with each button in one of its looks.
+// picture, with each button in one of its looks; the save screen ("save")
+// and the settings page ("settings") from their backgrounds.
 // Exit 0 on a match, 1 on a difference, 2 on bad input.
 #include <algorithm>
 #include <cmath>
@@ -42,6 +43,8 @@
 #include "tests/tools/message_parts.h"
 #include "tests/tools/mode_pictures.h"
 #include "tests/tools/picture_source.h"
+#include "tests/tools/saveload_sheet.h"
+#include "tests/tools/setting_sheets.h"
 #include "tests/tools/title_sheet.h"
 
 namespace {
@@ -578,6 +581,26 @@ bool AddExtraScreen(const std::string& folder, const std::string& scene,
     return true;
 }
 
+// The save screen ("save") and the settings page ("settings") by their
+// background alone: what they draw over it follows the saves and the
+// settings (the list or the page, the scroll bar, the tabs, the buttons and
+// the plate, the help line) and is left out.
+void AddSystemScreen(const std::string& scene, std::vector<Placed>& layers,
+                     std::vector<Cell>& bands) {
+    const bool save = scene == "save";
+    layers.push_back({save ? SaveLoadBackgroundPicture() : SettingBackgroundPicture(), 0, 0, 255});
+    if (save) {
+        bands.push_back({95, 9, 920, 91, "tabs", 0, 0});
+        bands.push_back({1, 109, 1455, 875, "list", 0, 0});
+        bands.push_back({1587, 31, 290, 966, "plate and buttons", 0, 0});
+    } else {
+        bands.push_back({7, 63, 1450, 900, "page", 0, 0});
+        bands.push_back({1587, 303, 284, 694, "tabs and buttons", 0, 0});
+    }
+    bands.push_back({1502, 28, 60, 1015, "scroll bar", 0, 0});
+    bands.push_back({178, 1011, 1176, 42, "help", 0, 0});
+}
+
 // The title over its own picture, at rest with nothing pointed at: "title"
 // with the main menu, "title_extra" with the extra menu. Each button may
 // show its normal, pointed-at or disabled look (which ones are enabled
@@ -676,6 +699,8 @@ int DescribeScene(const std::string& folder, const std::string& scene, std::vect
             AddMessageWindow(scene, ending->page, ending->page.spoken, layers, bands, variants);
         } else if (scene == "title" || scene == "title_extra") {
             AddTitleScreen(scene, layers, variants);
+        } else if (scene == "save" || scene == "settings") {
+            AddSystemScreen(scene, layers, bands);
         } else if (!AddExtraScreen(folder, scene, layers, bands)) {
             std::cerr << "unknown scene " << scene << "\n";
             return 2;

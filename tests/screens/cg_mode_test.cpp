@@ -118,6 +118,40 @@ TEST_F(CGModeTest, TheMaskLayersAreLetGoOnceShownAndFilledWholeAgain) {
     EXPECT_TRUE(first == again);
 }
 
+// The gallery keeps no copy of its background until a page changes: it is
+// read into the picture as the gallery opens, and a page change reads it
+// to draw the grid anew. A page there and back shows the opening picture.
+TEST_F(CGModeTest, APageThereAndBackShowsTheOpeningPicture) {
+    Flag(kFlagCGSeen + 0) = 1;
+    Flag(kFlagCGSeen + 16 + 1) = 1;
+    Opened<CCGMode> screen;
+    screen.Create();
+    std::vector<uint32_t> first, next, back;
+    OnceOpen(screen, [&](uint32_t t) {
+        first = h.Frame();
+        ClickDesign(kNextX, kArrowY, t + 100);
+        h.At(t + 400, [&] {
+            MoveDesign(5, 5, h.now);
+            next = h.Frame();
+        });
+        ClickDesign(kPrevX, kArrowY, t + 500);
+        h.At(t + 800, [&] { MoveDesign(5, 5, h.now); });
+        h.At(t + 1000, [&] { back = h.Frame(); });
+        Key(VK_ESCAPE, t + 1100);
+    });
+    EXPECT_EQ(h.Run(screen).integer, -1);
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(next.empty());
+    ASSERT_FALSE(back.empty());
+    EXPECT_EQ(h.Pixel(first, ItemX(0), ItemY(0)), kThumbColour);
+    // Page 1: entry 16 locked where entry 0's thumbnail was, entry 17 seen.
+    EXPECT_NE(h.Pixel(next, ItemX(0), ItemY(0)), kThumbColour);
+    EXPECT_EQ(h.Pixel(next, ItemX(1), ItemY(1)), kThumbColour);
+    // Between the places the background shows.
+    EXPECT_EQ(h.Pixel(next, ItemX(0) + 172, ItemY(0)), kBackgroundColour);
+    EXPECT_TRUE(first == back);
+}
+
 TEST_F(CGModeTest, TabsFollowTheFlags) {
     struct Case {
         const char* name;

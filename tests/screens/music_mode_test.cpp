@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "media/direct_sound.h"
 #include "mix_peak.h"
 #include "mode_fixture.h"
+#include "render/layer.h"
+#include "render/sprite_layer.h"
 #include "screens/music_mode.h"
 #include "script/lib/func_sound.h"
 #include "script/system_values.h"
@@ -58,6 +61,43 @@ protected:
     }
     IWaveManager& Channel() { return *h.doc->sound.music[0]; }
 };
+
+// The track list keeps only the looks the room can show while it is open:
+// a heard track's first three, the disabled look of one not heard and the
+// pressed look of the current track. The rows of looks that neither track
+// of a row shows give their memory back (they read cleared); every track
+// still shows its look.
+TEST_F(ModeScreenTest, TheTrackListKeepsOnlyTheLooksItCanShow) {
+    Begin();
+    const bool heard[CMusicMode::kTracks] = {true, false, false, true};  // the rest not heard
+    for (int32_t i = 0; i < CMusicMode::kTracks; ++i) Flag(kFlagMusicHeard + i) = heard[i];
+    h.doc->variables.wordFlags[kWordFlagCurrentTrack] = 6;  // track 5, not heard
+    Opened<CMusicMode> screen;
+    screen.Create();
+    std::vector<uint32_t> frame;
+    OnceOpen(screen, [&](uint32_t t) {
+        frame = h.Frame();
+        Key(VK_ESCAPE, t + 100);
+    });
+    EXPECT_EQ(h.Run(screen).integer, -1);
+    ASSERT_FALSE(frame.empty());
+    auto* list = dynamic_cast<CSpriteLayer*>(screen.TrackList());
+    ASSERT_NE(list, nullptr);
+    ILayer* layer = list->GetLayer();
+    for (int32_t r = 0; r < CMusicMode::kTracks / 2; ++r) {
+        for (int32_t look = 0; look < 4; ++look) {
+            bool shown = false;
+            for (int32_t track : {2 * r, 2 * r + 1})
+                shown = shown || heard[track] == (look != 3) || (track == 5 && look == 2);
+            const int32_t y = 94 * (4 * r + look) + 47;
+            uint32_t pixel = 0;
+            std::memcpy(&pixel, layer->GetPixelPtr(700, y), 4);
+            EXPECT_EQ(pixel != 0, shown) << "row " << r << ", look " << look;
+        }
+    }
+    for (int32_t i = 0; i < CMusicMode::kTracks; ++i)
+        EXPECT_EQ(h.Pixel(frame, TrackX(i), TrackY(i)) & 0xFFFFFF, 0x203040u) << i;
+}
 
 TEST_F(MusicModeThreadedTest, PlayStepAndStopTheHeardTracks) {
     struct Seen {

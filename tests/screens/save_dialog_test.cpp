@@ -3,9 +3,16 @@
 // files and the system flag file's table checked on disk after each.
 #include "screens/save_dialog.h"
 
+#include <cstring>
+#include <functional>
+#include <utility>
+
 #include "screens/load_dialog.h"
 
 #include "platform/input_inject.h"
+#include "render/layer.h"
+#include "render/sprite_layer.h"
+#include "screens/system_parts.h"
 #include "tests/screens/save_load_fixture.h"
 
 namespace {
@@ -66,6 +73,54 @@ TEST_F(SaveLoadScreen, SaveOverwriteDeleteAndClearAllOnDisk) {
     EXPECT_TRUE(moved);
     EXPECT_TRUE(afterClear.empty());
     EXPECT_EQ(h.doc->variables.byteFlags[4008], 0);
+}
+
+// The screen reads its background into the picture it builds and keeps no
+// copy of it: while it is open the background shows, and the shared
+// background copy and the off-screen twins hold no memory (they read
+// cleared).
+TEST_F(SaveLoadScreen, TheBackgroundIsReadIntoThePictureAndNoCopyStays) {
+    // The save screen, calling `opened` at its first pass.
+    struct Screen : CSaveDialog {
+        std::function<void()> opened;
+        void Update() override {
+            if (opened) std::exchange(opened, nullptr)();
+            CSaveDialog::Update();
+        }
+    } screen;
+    ASSERT_EQ(screen.AcquireSharedParts(), 1);
+    auto blank = [](CSpriteLayer* sprite) {
+        ILayer* layer = sprite != nullptr ? sprite->GetLayer() : nullptr;
+        if (layer == nullptr || layer->GetBits() == nullptr) return false;
+        for (int32_t y = 0; y < layer->GetHeight(); ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(layer->GetPixelPtr(0, y));
+            for (int32_t x = 0; x < layer->GetWidth(); ++x)
+                if (row[x] != 0) return false;
+        }
+        return true;
+    };
+    uint32_t corner = 0, helpBand = 0;
+    bool copyBlank = false, twinsBlank = false;
+    // Looked at once the screen is open and its fade-in has run (it takes
+    // the time it really takes).
+    screen.opened = [&] {
+        h.At(h.now + 1000, [&] {
+            // The shown picture, read from its layer: the shared layers
+            // outlive the harness of an earlier test, whose display list
+            // they stay in.
+            ILayer* view = ISystemParts::ViewLayer();
+            std::memcpy(&corner, view->GetPixelPtr(5, 1070), 4);
+            std::memcpy(&helpBand, view->GetPixelPtr(172, 1056), 4);
+            copyBlank = blank(ISystemParts::BackgroundCopy());
+            twinsBlank = blank(ISystemParts::MaskLayer()) && blank(ISystemParts::MaskImageLayer());
+        });
+        ClickDesign(kBackX, kBackY, h.now + 1100);
+    };
+    EXPECT_EQ(h.Run(screen).integer, -1);
+    EXPECT_EQ(corner & 0xFFFFFF, SaveLoadSheetColours::kBackground & 0xFFFFFF);
+    EXPECT_EQ(helpBand & 0xFFFFFF, 0x3A4A66u);  // the help band's border
+    EXPECT_TRUE(copyBlank);
+    EXPECT_TRUE(twinsBlank);
 }
 
 TEST_F(SaveLoadScreen, ACancelledNoteOrConfirmationChangesNothing) {

@@ -11,6 +11,8 @@
 #include "core/config.h"
 #include "platform/input_inject.h"
 #include "platform/shell.h"
+#include "render/layer.h"
+#include "render/sprite_layer.h"
 #include "screens/save_note.h"
 #include "tests/tools/dialog_sheet.h"
 #include "tests/ui/screen_harness.h"
@@ -276,6 +278,37 @@ TEST_F(SaveNote, TheSwitchedOffDialogIsNotBuiltAndTheSwitchTurnsItOff) {
     EXPECT_EQ(RunNote(note, ""), 1);
     EXPECT_EQ(note.GetNumber(), 5);
     EXPECT_FALSE(GetConfigDialogEnable(5));
+}
+
+// Once the box is drawn the sheet keeps only the rows of the looks that
+// follow the pointer (the buttons, the switch and the clear button): the
+// others read cleared, and the buttons still take their looks.
+TEST_F(SaveNote, TheSheetKeepsOnlyTheRowsOfTheButtonsLooks) {
+    CSaveNote note;
+    std::vector<uint32_t> normal, pointed;
+    h.At(300, [&] { normal = h.Frame(); });
+    h.MouseMove(kDecideX, kButtonY, 400);
+    h.At(700, [&] { pointed = h.Frame(); });
+    h.MouseMove(kCancelX, kButtonY, 800);
+    h.Click(kCancelX, kButtonY, 850);
+    EXPECT_EQ(RunNote(note, ""), 1);
+    auto* sheet = dynamic_cast<CSpriteLayer*>(note.Sheet());
+    ASSERT_NE(sheet, nullptr);
+    ILayer* layer = sheet->GetLayer();
+    auto rowBlank = [layer](int32_t y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(layer->GetPixelPtr(0, y));
+        for (int32_t x = 0; x < layer->GetWidth(); ++x)
+            if (row[x] != 0) return false;
+        return true;
+    };
+    for (int32_t y : {0, 100, 343, 719, 1115, layer->GetHeight() - 1})
+        EXPECT_TRUE(rowBlank(y)) << y;
+    for (int32_t y : {740, 751 + 45, 751 + 91 + 45}) EXPECT_FALSE(rowBlank(y)) << y;
+    ASSERT_FALSE(normal.empty());
+    ASSERT_FALSE(pointed.empty());
+    // The decide button's centre, on the design screen.
+    EXPECT_NE(h.Pixel(normal, 2 * kDecideX, 2 * kButtonY),
+              h.Pixel(pointed, 2 * kDecideX, 2 * kButtonY));
 }
 
 TEST_F(SaveNote, ArrowKeysMoveBetweenTheControls) {

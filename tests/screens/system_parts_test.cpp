@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "app/document.h"
 #include "render/dib.h"
@@ -130,6 +132,9 @@ TEST_F(SystemParts, FadesBringTheMaskPictureOnAndKeepViewLeavesItForTheNextScree
         }
         EXPECT_EQ(mask->IsVisible(), 0);
         EXPECT_EQ(maskImage->IsVisible(), 0);
+        // Shown, the picture no longer needs its twins: they read cleared.
+        EXPECT_EQ(PixelOf(mask, 1919, 1079), 0u);
+        EXPECT_EQ(PixelOf(maskImage, 0, 0), 0u);
 
         screen->keepView = c.keepView;
         Paint(ISystemParts::BackgroundCopy(), kBlue);
@@ -141,11 +146,52 @@ TEST_F(SystemParts, FadesBringTheMaskPictureOnAndKeepViewLeavesItForTheNextScree
         const bool kept = c.keepView != 0;
         EXPECT_EQ(PixelOf(view, 960, 540), kept ? c.shownAfterIn : 0u);
         EXPECT_EQ(PixelOf(ISystemParts::BackgroundCopy(), 960, 540), kept ? kBlue : 0u);
-        if (c.maskBuilt) {
-            EXPECT_EQ(PixelOf(image, 10, 10), kept ? kRed : 0u);
-            EXPECT_EQ(PixelOf(mask, 1919, 1079), kept ? kRed : 0u);
-            EXPECT_EQ(PixelOf(maskImage, 0, 0), kept ? kRed : 0u);
+        if (c.maskBuilt) EXPECT_EQ(PixelOf(image, 10, 10), kept ? kRed : 0u);
+        EXPECT_LT(h.now, h.limit);
+    }
+}
+
+// The memory the process holds in its pages, in KiB.
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// The off-screen twins a screen is built in give their memory back once
+// its picture is shown, whether it faded in from nothing or cross-faded
+// from the screen before; the picture shown stays whole.
+TEST_F(SystemParts, TheTwinsGiveTheirMemoryBackOnceThePictureIsShown) {
+    CSpriteLayer* view = ISystemParts::ViewLayer();
+    CSpriteLayer* image = ISystemParts::ViewImageLayer();
+    CSpriteLayer* mask = ISystemParts::MaskLayer();
+    CSpriteLayer* maskImage = ISystemParts::MaskImageLayer();
+    for (const bool crossFade : {false, true}) {
+        SCOPED_TRACE(crossFade ? "cross-faded from a screen shown" : "faded in from nothing");
+        h.limit = h.now + 5000;
+        {
+            CLockGuard render(RenderLock);
+            for (CSpriteLayer* shown : {view, image}) {
+                shown->SetAlpha(255);
+                shown->SetVisibleFlag(crossFade ? 1 : 0);
+            }
         }
+        Paint(view, kBlue);
+        Paint(image, kBlue);
+        Paint(mask, kRed);
+        Paint(maskImage, kRed);
+        mask->SetVisibleFlag(1);
+        maskImage->SetVisibleFlag(1);
+        const long built = ResidentKiB();
+        screen->FadeIn(nullptr);
+        // Two 1920 x 1080 pictures of 7.9 MiB each.
+        EXPECT_LT(ResidentKiB(), built - 12 * 1024);
+        EXPECT_EQ(PixelOf(view, 1919, 1079), kRed);
+        EXPECT_EQ(PixelOf(image, 0, 0), kRed);
+        EXPECT_EQ(PixelOf(mask, 960, 540), 0u);
+        EXPECT_EQ(PixelOf(maskImage, 960, 540), 0u);
         EXPECT_LT(h.now, h.limit);
     }
 }

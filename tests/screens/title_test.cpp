@@ -8,6 +8,7 @@
 
 #include "core/archive.h"
 #include "core/config.h"
+#include "platform/cursor.h"
 #include "render/sprite_layer.h"
 #include "screens/system_screens.h"
 #include "screens/title.h"
@@ -128,22 +129,100 @@ TEST_F(Title, ChoicesEndTheScreenWithTheirResults) {
     }
 }
 
-TEST_F(Title, KeysMoveOneButtonWithoutWrapping) {
+// Where the pointer cannot be moved onto a button (it is outside the window,
+// or the desktop does not let a program move it) the keys still choose: the
+// chosen button is drawn pointed at and takes Return, until the pointer
+// itself moves.
+TEST_F(Title, KeysChooseWhereThePointerCannotBeMoved) {
+    SetConfigDialogEnable(1, 0);
     struct Case {
         const char* name;
         std::vector<uint8_t> keys;  // then Enter
+        bool pointerMoves;          // the pointer moved onto start after the keys
         int64_t outcome;
     };
-    SetConfigDialogEnable(1, 0);
     const Case cases[] = {
-        {"up from none, up on the first stays", {VK_UP, VK_UP}, 1},
-        {"down to the last and past it",
-         {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN},
+        {"down to settings, end and past it",
+         {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN},
+         false,
          1000 + kDocEndProgram},
-        {"left and right with a button hovered move nothing", {VK_RIGHT, VK_LEFT, VK_RIGHT}, 1},
+        {"up from none to start", {VK_UP}, false, 1},
+        {"the pointer moved afterwards decides", {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN}, true, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        h.doc->variables.byteFlags.assign(5000, 0);
+        h.MouseMove(10, 10, h.now);  // off the buttons, and it stays there
+        plat::CursorHooks stays;
+        stays.set = [](int, int) {};
+        stays.get = [](int* x, int* y) { *x = 10, *y = 10; };
+        h.At(h.now + 1, [stays] { plat::SetCursorHooks(stays); });
+        CountingTitle title;
+        uint32_t t = h.now + 700;
+        for (uint8_t key : c.keys) {
+            h.KeyDown(key, t);
+            h.KeyUp(key, t + 60);
+            t += 400;
+        }
+        int hovered = -2;
+        h.At(t - 100, [&] { hovered = title.hovered; });
+        if (c.pointerMoves) h.MouseMove(ButtonX(), ButtonY(0), t - 50);
+        h.KeyDown(VK_RETURN, t);
+        h.KeyUp(VK_RETURN, t + 60);
+        EXPECT_EQ(RunTitle(title, 0), c.outcome);
+        EXPECT_EQ(hovered, static_cast<int>(c.keys.size()) == 1 ? 0 : 5);
+        // The harness's mouse serves the pointer again.
+        h.mouse.Attach(nullptr, h.window);
+    }
+}
+
+// The keys walk the buttons that can be chosen, one a press, and pass over
+// the disabled ones (continue and load without a save, extras not yet
+// open), which would take neither a highlight nor a decide.
+TEST_F(Title, KeysMoveOneButtonWithoutWrapping) {
+    struct Case {
+        const char* name;
+        int32_t mode;
+        std::vector<uint32_t> flags;
+        std::vector<uint8_t> keys;  // then Enter
+        int64_t outcome;
+        int hovered;  // after the keys
+    };
+    SetConfigDialogEnable(1, 0);
+    const Case cases[] = {
+        {"up from none, up on the first stays", 0, {}, {VK_UP, VK_UP}, 1, 0},
+        {"down to the last and past it",
+         0,
+         {4010, 4008},
+         {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN},
+         1000 + kDocEndProgram,
+         5},
+        {"left and right with a button hovered move nothing",
+         0,
+         {},
+         {VK_RIGHT, VK_LEFT, VK_RIGHT},
+         1,
+         0},
+        {"down passes over continue and load without a save",
+         0,
+         {},
+         {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN},
+         1000 + kDocEndProgram,
+         5},
+        {"up passes back over them", 0, {}, {VK_DOWN, VK_DOWN, VK_UP}, 1, 0},
+        {"down stops on load with a save and no continue",
+         0,
+         {4008},
+         {VK_DOWN, VK_DOWN},
+         1000 + kDocRestore,
+         2},
+        {"the extra menu starts at its first open entry", 1, {4014}, {VK_DOWN}, 0x102, 1},
+        {"and passes over the closed ones to the way back", 1, {4014}, {VK_DOWN, VK_DOWN}, 1, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.doc->variables.byteFlags.assign(5000, 0);
+        for (uint32_t f : c.flags) Flag(f);
         CountingTitle title;
         h.MouseMove(10, 10, h.now);  // off the buttons
         uint32_t t = h.now + 700;
@@ -152,9 +231,17 @@ TEST_F(Title, KeysMoveOneButtonWithoutWrapping) {
             h.KeyUp(key, t + 60);
             t += 400;
         }
+        int hovered = -2;
+        h.At(t - 100, [&] { hovered = title.hovered; });
         h.KeyDown(VK_RETURN, t);
         h.KeyUp(VK_RETURN, t + 60);
-        EXPECT_EQ(RunTitle(title, 0), c.outcome);
+        // The way back to the main menu ends nothing: a click on start does.
+        if (c.mode == 1 && c.outcome == 1) {
+            h.MouseMove(ButtonX(), ButtonY(0), t + 1500);
+            h.Click(ButtonX(), ButtonY(0), t + 1600, 1, 60);
+        }
+        EXPECT_EQ(RunTitle(title, c.mode), c.outcome);
+        EXPECT_EQ(hovered, c.hovered);
     }
 }
 

@@ -84,12 +84,24 @@ std::string BuildSaveLoadSheet() {
     return s.Build();
 }
 
-std::string BuildSaveLoadBackground() {
+namespace {
+
+SheetCanvas SaveLoadBackground() {
     SheetCanvas s(1920, 1080);
     s.Fill(0, 0, 1920, 1080, C::kBackground);
     // The list's frame, the scroll bar's groove and the help line's band.
     s.Box(0, 107, 1459, 877, 0xFF0C1422, 0xFF3A4A66);
     s.Box(1508, 173, 48, 720, 0xFF0C1422, 0xFF3A4A66);
     s.Box(170, 1006, 1192, 52, 0xFF0C1422, 0xFF3A4A66);
-    return s.Build();
+    return s;
+}
+
+}  // namespace
+
+std::string BuildSaveLoadBackground() {
+    return SaveLoadBackground().Build();
+}
+
+SourcePicture SaveLoadBackgroundPicture() {
+    return CanvasPicture(SaveLoadBackground());
 }

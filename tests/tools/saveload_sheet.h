@@ -6,6 +6,8 @@
 #pragma once
 #include <string>
 
+#include "tests/tools/picture_source.h"
+
 struct SaveLoadSheetLayout {
     static constexpr int kWidth = 2428, kHeight = 1270;
     static constexpr int kRowX = 973, kRowWidth = 1455, kRowHeight = 123;
@@ -22,3 +24,5 @@ struct SaveLoadSheetColours {
 // can be had.
 std::string BuildSaveLoadSheet();
 std::string BuildSaveLoadBackground();
+// The background as a picture (the end-to-end runs' reference of the screens).
+SourcePicture SaveLoadBackgroundPicture();

@@ -147,7 +147,9 @@ std::string BuildSettingCover() {
     return s.Build();
 }
 
-std::string BuildSettingBackground() {
+namespace {
+
+SheetCanvas SettingBackground() {
     SheetCanvas s(1920, 1080);
     s.Panel(0, 0, 1920, 1080, 0, 0xFF1A2A4A, 0xFF070C1C, 0xFF1A2A4A, 0);
     LeftText(s, "環境設定", 24, 4, 56, 44, kWhite);
@@ -155,5 +157,15 @@ std::string BuildSettingBackground() {
     s.Fill(7, 963, 1450, 3, kLine);
     s.Panel(1506, 171, 52, 724, 6, 0xFF101420, 0xFF101420, kLine, 3);
     s.Panel(172, 1005, 1188, 54, 6, 0xFF101828, 0xFF101828, kLine, 3);
-    return s.Build();
+    return s;
+}
+
+}  // namespace
+
+std::string BuildSettingBackground() {
+    return SettingBackground().Build();
+}
+
+SourcePicture SettingBackgroundPicture() {
+    return CanvasPicture(SettingBackground());
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/tools/picture_source.h"
+
 struct SettingSheetLayout {
     // The sound settings' pieces take the first kTop rows
     // (sound_setting_sheets.h); the settings screen's lie below them.
@@ -48,3 +50,5 @@ struct SettingSheetColours {
 std::string BuildSettingParts();
 std::string BuildSettingCover();
 std::string BuildSettingBackground();
+// The background as a picture (the end-to-end runs' reference of the screen).
+SourcePicture SettingBackgroundPicture();

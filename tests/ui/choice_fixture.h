@@ -12,15 +12,25 @@
 // The plate states' colours in the parts sheet.
 inline constexpr uint32_t kPlateColour[3] = {0x204080, 0x40A040, 0xA04040};
 
-// "message_p.akb" with the three plate states filled with their colours.
+// The bar's load button in its four states (normal, under the pointer, on,
+// disabled), 128 x 48 from (256, 320 + 48 s) of the sheet.
+inline constexpr uint32_t kLoadButtonColour[4] = {0x30C0C0, 0xC0C030, 0xC030C0, 0x606060};
+
+// "message_p.akb" with the three plate states and the load button's four
+// filled with their colours.
 inline std::string PlateSheet() {
     constexpr int kWidth = CNormalSelect::kPlateWidth, kRow = CNormalSelect::kRowHeight;
     constexpr int kTop = CNormalSelect::kPlateSheetY, kHeight = kTop + 3 * kRow;
     std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight, 0);
+    auto fill = [&](int x0, int y0, int width, int height, uint32_t colour) {
+        for (int y = y0; y < y0 + height; ++y)
+            for (int x = x0; x < x0 + width; ++x)
+                pixels[static_cast<size_t>(y) * kWidth + x] = 0xFF000000 | colour;
+    };
     for (int state = 0; state < 3; ++state)
-        for (int y = kTop + kRow * state; y < kTop + kRow * (state + 1); ++y)
-            for (int x = 0; x < kWidth; ++x)
-                pixels[static_cast<size_t>(y) * kWidth + x] = 0xFF000000 | kPlateColour[state];
+        fill(0, kTop + kRow * state, kWidth, kRow, kPlateColour[state]);
+    for (int state = 0; state < 4; ++state)
+        fill(256, 320 + 48 * state, 128, 48, kLoadButtonColour[state]);
     return AkbPicture::Full(kWidth, kHeight, pixels).Build();
 }
 

@@ -52,6 +52,8 @@ public:
     bool AutoSave() override {
         ++autoSaves;
         recordingSeen.push_back(Recording());
+        // As a real auto save: the save flag the title and the bar read.
+        if (autoSaveSetsFlag) CVelmorDoc::GetInstance()->variables.byteFlags[4008] = 1;
         return true;
     }
     // The script's choice instruction runs the test's window.
@@ -71,6 +73,7 @@ public:
     std::vector<uint32_t> confirmations;
     int32_t throwOnPage = -100;
     int autoSaves = 0;
+    bool autoSaveSetsFlag = false;
     std::function<SCRIPT_VALUE()> choice;
 };
 
@@ -365,6 +368,76 @@ TEST_F(NormalSelect, AutoSaveOncePerChoiceWhenAllowed) {
         EXPECT_EQ(Run().integer, 2);
         EXPECT_EQ(screens.autoSaves, c.saves);
         EXPECT_EQ(v.byteFlags[CNormalSelect::kFlagAutoSaving], 0);
+    }
+}
+
+// The bar under the plates follows the saves: the auto save before the
+// choice, the game's first save, opens its load button at once (it stayed
+// disabled until the window was hidden and shown again).
+TEST_F(NormalSelect, TheBarsLoadButtonOpensOnTheAutoSave) {
+    Offer({1, 2});
+    FLAG_OBJECT& v = h.doc->variables;
+    v.SetSystemFlagBits(kSysFlagTitleAllowed);
+    h.settings.Set("/Config/AutoSave/Enable", 1);
+    v.byteFlags[kFlagSaveExists] = 0;
+    screens.autoSaveSetsFlag = true;
+    // The bar as the story's pages left it, with no save yet.
+    select->ShowButtons(nullptr, 0);
+    std::vector<uint32_t> before = h.Frame(), shown;
+    Move(kAwayX, kAwayY, 0);
+    SnapAt(100, shown);
+    ClickAt(kPlateX, 160, 200);
+    EXPECT_EQ(Run().integer, 2);
+    EXPECT_EQ(screens.autoSaves, 1);
+    // The load button's middle (design 496, 1040).
+    EXPECT_EQ(Colour(before, 496, 1040), kLoadButtonColour[3]);
+    EXPECT_EQ(Colour(shown, 496, 1040), kLoadButtonColour[0]);
+}
+
+// As on a page of the story, a cancel (right click, Escape, Delete) while
+// auto or skip read mode is on only ends that mode: the plates and the
+// window stay. The next cancel runs the right-click action (here: hide).
+TEST_F(NormalSelect, ACancelInAutoOrSkipModeOnlyEndsTheMode) {
+    Offer({1, 2});
+    h.settings.Set("/Config/System", 0);
+    h.settings.Set("/Config/SkipContinue/Enable", 1);
+    h.settings.Set("/Config/AutoContinue/Enable", 1);
+    struct Case {
+        const char* what;
+        int oneMes, autoRead;
+        std::function<void(uint32_t)> cancel;
+    };
+    const Case cases[] = {
+        {"auto, right click", 0, 1, [&](uint32_t t) { ClickAt(kPlateX, 160, t, 3); }},
+        {"auto, Escape", 0, 1, [&](uint32_t t) { Key(plat::VK_ESCAPE, t); }},
+        {"skip read, Delete", 1, 0, [&](uint32_t t) { Key(plat::VK_DELETE, t); }},
+        {"both: skip read first", 1, 1, [&](uint32_t t) { ClickAt(kPlateX, 160, t, 3); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetConfigOneMes(c.oneMes);
+        SetConfigAutoRead(c.autoRead);
+        int32_t stateAfter = -1, stateHidden = -1;
+        bool skipAfter = true, autoAfter = true;
+        c.cancel(100);
+        At(500, [&] {
+            stateAfter = select->GetState();
+            skipAfter = GetConfigOneMes();
+            autoAfter = GetConfigAutoRead();
+            // What is left on goes at the next cancel.
+            SetConfigOneMes(0);
+            SetConfigAutoRead(0);
+        });
+        c.cancel(600);
+        At(1000, [&] { stateHidden = select->GetState(); });
+        ClickAt(kPlateX, 160, 1100);  // brings the plates back
+        ClickAt(kPlateX, 160, 1500);
+        EXPECT_EQ(Run().integer, 2);
+        EXPECT_EQ(stateAfter, 1);
+        EXPECT_FALSE(skipAfter);
+        EXPECT_EQ(autoAfter, c.oneMes == 0 ? false : c.autoRead == 1);
+        EXPECT_EQ(stateHidden, 0);
+        EXPECT_TRUE(screens.pages.empty());
     }
 }
 

@@ -27,6 +27,7 @@
 //   h.KeyDown(VK_DOWN, 0);           // held from the start...
 //   h.KeyUp(VK_DOWN, 950);           // ...for 950 ms
 //   h.Click(400, 200, 1000);         // window pixels, button down and up
+//   h.Touch(0.5f, 0.5f, 1200);       // a tap in the middle of the window
 //   SCRIPT_VALUE v = h.Run(screen);  // the modal run
 //   std::vector<uint32_t> frame = h.Frame();  // 1920 x 1080, top row first
 //
@@ -208,6 +209,12 @@ public:
         At(time, [this, x, y, button, down] {
             plat::InjectMouseButton(window, button, down, x, y + ClientTop());
         });
+    }
+    // A finger on the view at normalised window coordinates (0 to 1), lifted
+    // `hold` ms later: a tap, or a hold from 500 ms on.
+    void Touch(float x, float y, uint32_t time, uint32_t hold = 50) {
+        At(time, [this, x, y] { plat::InjectTouch(window, plat::TOUCHEVENTF_DOWN, x, y); });
+        At(time + hold, [this, x, y] { plat::InjectTouch(window, plat::TOUCHEVENTF_UP, x, y); });
     }
     void Wheel(int32_t steps, uint32_t time) {
         At(time, [this, steps] { plat::InjectMouseWheel(window, steps); });

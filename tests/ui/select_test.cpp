@@ -512,4 +512,23 @@ TEST(ScreenBase, DecideAndCancelSoundsPlayOnTheEffectChannelAtTheEffectVolume) {
     }
 }
 
+// A tap is a press already let go: once a timed wait of the script (library
+// 26's click-or-time wait) has ended on it, nothing more waits for it. The
+// tap ends the first of two waits as it comes, without holding the script
+// on for the rest of the tap's one-second latch, and the second wait runs
+// its whole time. Library 4 (none of the game's) notes the clock.
+TEST(ScreenBase, ATapEndsOneTimedWaitAtOnce) {
+    ScreenHarness h;
+    h.Start("push 3000\npush 0\nlib 26\nlib 4\npush 3000\npush 0\nlib 26\nlib 4\nend\n");
+    std::vector<uint32_t> marks;
+    h.doc->Manager().RegisterLibrary(4, [&](CScript&) { marks.push_back(h.now); });
+    h.Touch(0.5f, 0.5f, 500, 50);
+    h.RunScript();
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_GE(marks[0], 550u);
+    EXPECT_LE(marks[0], 650u);
+    EXPECT_GE(marks[1] - marks[0], 3000u);
+    EXPECT_LE(marks[1] - marks[0], 3100u);
+}
+
 }  // namespace

@@ -75,7 +75,9 @@ case_message_boxes() {
 case_title() {
     # After the opening movie the title: the main menu fades in over the
     # title picture, "つづきから" and "ロード" in their disabled pictures (no
-    # save yet); "はじめから" leads into the story's first scene.
+    # save yet); the arrow keys walk the buttons that can be chosen, also
+    # with the pointer outside the window, and Return on "はじめから" leads
+    # into the story's first scene.
     dir=$(make_game title)
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
@@ -95,7 +97,44 @@ case_title() {
         ((16#${now:0:2} >= 16#${start_plate:0:2} + 12)) ||
             fail "button $button is not disabled ($now beside $start_plate)"
     done
-    pass_title "$wid" "$dir" || fail "the title did not take the start"
+    # Then by the keys alone, the pointer left outside the window (which
+    # keeps the keyboard): Down goes to はじめから, the next Down passes over
+    # the disabled つづきから and ロード to 環境設定, Up comes back to
+    # はじめから, each in its pointed-at picture; Return takes the start.
+    xdotool mousemove 2040 1530
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    read -r sx sy < <(design_to_window 600 484 "$dir" "$wid")
+    read -r cx cy < <(design_to_window 600 760 "$dir" "$wid")
+    # The plates at rest (the menu's fade-in over) are what goes out again.
+    wait_still "$wid" 20 || fail "the title never came to rest"
+    start_rest=$(pixel "$work/still_a.rgb" "$sx" "$sy" "$WIDTH")
+    settings_rest=$(pixel "$work/still_a.rgb" "$cx" "$cy" "$WIDTH")
+    # The plate at $1 $2 lit (far from its rest colour $3) and the one at $4
+    # $5 at rest ($6).
+    lit_and_out() {
+        local now out k d far=0
+        shot "$wid" "$work/poll.rgb" || return 1
+        now=$(pixel "$work/poll.rgb" "$1" "$2" "$WIDTH")
+        out=$(pixel "$work/poll.rgb" "$4" "$5" "$WIDTH")
+        for k in 0 2 4; do
+            d=$((16#${now:k:2} - 16#${3:k:2}))
+            ((d > 24 || d < -24)) && far=1
+        done
+        ((far)) && [[ $out == "$6" ]]
+    }
+    key_to() { # key, then the plate that lights and the one that goes out
+        xdotool key "$1"
+        step "key $1"
+        until_true 10 lit_and_out "${@:2}"
+    }
+    key_to Down "$sx" "$sy" "$start_rest" "$cx" "$cy" "$settings_rest" ||
+        { keep_shot title_down_none; fail "Down with the pointer outside the window pointed at no button"; }
+    key_to Down "$cx" "$cy" "$settings_rest" "$sx" "$sy" "$start_rest" ||
+        { keep_shot title_down_disabled; fail "the second Down did not pass over the disabled buttons to 環境設定"; }
+    key_to Up "$sx" "$sy" "$start_rest" "$cx" "$cy" "$settings_rest" ||
+        { keep_shot title_up; fail "Up did not come back to はじめから"; }
+    xdotool key Return
+    step "key Return"
     # The first scene rests five seconds; a slow poll may find the second.
     burst_scene "$wid" first 30 >/dev/null || wait_scene "$wid" second 30 >/dev/null ||
         fail "the story did not follow the title"

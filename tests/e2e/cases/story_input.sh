@@ -122,8 +122,9 @@ case_choice() {
     # The text page goes on at a click; after the story's pages the game
     # offers its choice of three: the plates over the second scene as
     # composed (their Japanese labels left to the kept screenshot), an auto
-    # save made before them, then a click on the second plate takes its
-    # branch.
+    # save made before them (the bar's load button opens on it), auto mode
+    # switched on and ended by a right click that leaves the plates, then a
+    # click on the second plate takes its branch.
     start_at_text_page choice
     # A click ends the text page's rest (which follows the 1.5 s the music
     # takes to fade): the page goes before its fifteen seconds are over,
@@ -151,6 +152,32 @@ case_choice() {
     # The auto save is written once the plates have faded in, a moment after
     # they are seen whole.
     wait_file "$dir/Save/FLAG101" 60 || fail "no auto save was made before the choice"
+    # The bar under the plates follows the saves: the auto save, this game's
+    # first, opens its ロード, which then looks as the open Ｑセーブ beside it
+    # (their panels left of the labels, the pointer off the bar).
+    read -r qx qy < <(at 316 1040)
+    read -r lx ly < <(at 444 1040)
+    read -r ax ay < <(at 700 1040)
+    looks_open() { # the button at window pixels $1 $2 looks as Ｑセーブ does
+        shot "$wid" "$work/poll.rgb" &&
+            [[ $(pixel "$work/poll.rgb" "$1" "$2" "$WIDTH") == $(pixel "$work/poll.rgb" "$qx" "$qy" "$WIDTH") ]]
+    }
+    until_true 20 looks_open "$lx" "$ly" ||
+        { keep_shot choice_load_closed; fail "the bar's load button stayed disabled after the auto save"; }
+    # Auto mode switched on at the choice by the bar's オート (lit), then a
+    # right click off the plates ends it, as on a story page: the button
+    # goes out and the plates and the window stay.
+    design_click 752 1040
+    wait_near "$wid" "$ax" "$ay" cca33f 40 10 || { keep_shot choice_auto_unlit; fail "the bar's auto button did not light"; }
+    xdotool mousemove --window "$wid" 480 $((STRIP + 50)) mousedown 3
+    sleep 0.3
+    xdotool mouseup 3
+    step "right click off the plates"
+    until_true 10 looks_open "$ax" "$ay" ||
+        { keep_shot choice_auto_lit; fail "a right click at the choice did not end auto mode"; }
+    wait_still "$wid" 10 || fail "the choice never came to rest after the right click"
+    wait_scene "$wid" choice 5 >/dev/null ||
+        { keep_shot choice_hidden; fail "the right click that ended auto mode also hid the choice"; }
     player_click "$wid" 480 $((STRIP + 190))
     wait_scene "$wid" harbour 30 >/dev/null || fail "the second plate did not take its branch"
     keep_shot choice_branch
