@@ -52,24 +52,72 @@ CStringUTF8 DescribeCurrentException() {
     }
 }
 
-// A settings file of a folder that exists but cannot be loaded is kept beside
-// it as "<name>.bad" before the defaults written at exit replace it; a file
-// kept by an earlier failure is never replaced, a later one goes to
-// "<name>.bad.2" and on. The message that tells the player, naming the kept
-// file as the player finds it ("Save/config.xml.bad").
-CStringUTF8 KeepUnreadableFile(const CStringUTF8& folder, const CStringUTF8& path) {
-    const CStringUTF8 to = FreeKeptName(path);
-    // The settings are now the defaults, and so is the language they name.
-    const int32_t language = GetConfigLanguage();
-    if (!plat::MoveFileReplace(path.Str(), to.Str()))
-        return MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotWritten, language),
-                                   ShownPath(folder, to).c_str(),
-                                   LastFileErrorText(language).c_str());
-    return MakeFormattedString(BrokenFileFormat(BrokenFile::kSettingsReset, language),
-                               ShownPath(folder, to).c_str());
+// The settings file's name in the save folder (string-table entry 115).
+CStringUTF8 ConfigName() {
+    CStringUTF8 name;
+    name.LoadString(115);
+    return name;
 }
 
 }  // namespace
+
+// ---- config.xml ---------------------------------------------------------------------------
+
+// The settings are now the defaults, and so is the language they name: each
+// message is in that language.
+void CWinApp::ReportConfig() {
+    const CStringUTF8 path = saveFolder + ConfigName();
+    const CStringUTF8 shown = ShownPath(saveFolder, path);
+    const int32_t language = GetConfigLanguage();
+    switch (configRead) {
+        case kConfigRead:
+            return;
+        case kConfigMissing:
+            // A first start, or the file was lost: the save folder the new
+            // one is written into, then the error itself.
+            ShowMessage(
+                MakeFormattedString(BrokenFileFormat(BrokenFile::kSettingsMissing, language),
+                                    saveFolder.c_str()),
+                0);
+            ShowMessage("config.xml load error.", 0);
+            break;
+        case kConfigUnread: {
+            // What it holds may be whole (a folder in its place, a file the
+            // program may not open): it stays as it is.
+            plat::SetLastError(configError);
+            const CStringUTF8 why =
+                MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotRead, language),
+                                    shown.c_str(), LastFileErrorText(language).c_str());
+            configLeftAlone = true;
+            ShowMessage(MakeFormattedString(BrokenFileFormat(BrokenFile::kSettingsUnread, language),
+                                            why.c_str()),
+                        0);
+            break;
+        }
+        case kConfigDamaged: {
+            // Kept beside it, under a name no other file has, before the
+            // defaults written at the end replace it.
+            const CStringUTF8 kept = KeepDamagedFile(path, KeepAside::kMove);
+            if (kept.IsEmpty()) {
+                const CStringUTF8 reason = LastFileErrorText(language);
+                configLeftAlone = true;
+                ShowMessage(
+                    MakeFormattedString(BrokenFileFormat(BrokenFile::kSettingsNotKept, language),
+                                        shown.c_str(), reason.c_str()),
+                    0);
+            } else {
+                ShowMessage(
+                    MakeFormattedString(BrokenFileFormat(BrokenFile::kSettingsReset, language),
+                                        ShownPath(saveFolder, kept).c_str()),
+                    0);
+            }
+            break;
+        }
+    }
+    // The document then holds every setting, not only the ones changed
+    // during the run, for the file written at the end.
+    WriteDefaultConfig();
+}
 
 // ---- CWinApp ----------------------------------------------------------------------
 
@@ -125,10 +173,17 @@ int CWinApp::ReadStartupData() {
     saveFolder = current + "Save/";
     altSaveFolder = current + "Save_b/";
 
-    CStringUTF8 configName;
-    configName.LoadString(115);
-    xml[1] = std::make_unique<CXMLDocument>(saveFolder + configName);
-    configUnread = xml[1]->Load() == 0;
+    xml[1] = std::make_unique<CXMLDocument>(saveFolder + ConfigName());
+    std::string configBytes;
+    if (!ReadWholeFile(xml[1]->GetPath(), configBytes)) {
+        configError = plat::LastError();
+        configRead =
+            configError == plat::kErrorFileNotFound || configError == plat::kErrorPathNotFound
+                ? kConfigMissing
+                : kConfigUnread;
+    } else {
+        configRead = xml[1]->LoadFromBytes(configBytes) != 0 ? kConfigRead : kConfigDamaged;
+    }
 
     xml[3] = std::make_unique<CXMLDocument>(executableFolder + "FileInfo.xml");
     fileInfoUnread = xml[3]->Load() == 0;
@@ -143,26 +198,13 @@ void CWinApp::ReportStartupData() {
         const CStringUTF8 systemInfo = executableFolder + "SystemInfo.xml";
         ShowMessage(MakeFormattedString("Load Error:\n%s", systemInfo.c_str()), 0);
     }
-    if (configUnread) {
-        CStringUTF8 configName;
-        configName.LoadString(115);
-        const CStringUTF8 path = saveFolder + configName;
-        if (plat::PathExists(path.Str())) {
-            // There but broken: one message that says what became of it.
-            ShowMessage(KeepUnreadableFile(saveFolder, path), 0);
-        } else {
-            ShowMessage(saveFolder, 0);
-            ShowMessage("config.xml load error.", 0);
-        }
-        // The file written at exit then holds every setting, not only the
-        // ones changed during the run.
-        WriteDefaultConfig();
-    }
+    ReportConfig();
     if (fileInfoUnread) {
         const CStringUTF8 fileInfo = executableFolder + "FileInfo.xml";
         ShowMessage(MakeFormattedString("Load Error:\n%s", fileInfo.c_str()), 0);
     }
-    systemInfoUnread = configUnread = fileInfoUnread = false;
+    systemInfoUnread = fileInfoUnread = false;
+    configRead = kConfigRead;
 }
 
 void CWinApp::LoadArchiveHashes() {
@@ -195,7 +237,9 @@ CVelmorApp& GetApp() {
 bool CVelmorApp::SaveConfig() {
     // Only the instance that ran writes the settings back: a second start
     // that quits at once must not overwrite what the running one will save.
-    if (saved_ || !xml[1] || !heldInstance_) return false;
+    // Nor over a config.xml left as it was found: what it holds may be the
+    // player's settings.
+    if (saved_ || !xml[1] || !heldInstance_ || configLeftAlone) return false;
     saved_ = true;
     if (xml[1]->Save()) return true;
     // Told once, so that the player knows the settings were not kept.

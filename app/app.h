@@ -48,18 +48,30 @@ public:
     // command line; each failure is reported and start-up goes on. The
     // reading needs no display and the reports are shown by the window
     // layer: ReadStartupData reads and shows nothing; ReportStartupData
-    // then tells each failure in the same order (an unreadable config.xml
-    // is kept beside it and the defaults are written).
+    // then tells each failure in the same order. A config.xml that was read
+    // but is damaged is kept beside it and the defaults are written; one
+    // that could not be read is left as it is, and so is a damaged one that
+    // could not be kept: the run uses the defaults and writes nothing over
+    // it (configLeftAlone).
     virtual int LoadStartupData();
     int ReadStartupData();
     void ReportStartupData();
+    // Tells what became of config.xml (configRead) and settles it.
+    void ReportConfig();
     virtual void LoadArchiveHashes();
 
     // Entry data.
     // What ReadStartupData could not load, for ReportStartupData.
     bool systemInfoUnread = false;
-    bool configUnread = false;
     bool fileInfoUnread = false;
+    // What became of config.xml: read, not there, there but not readable
+    // (configError holds the platform's error) or read but damaged.
+    enum CONFIG_READ { kConfigRead, kConfigMissing, kConfigUnread, kConfigDamaged };
+    CONFIG_READ configRead = kConfigRead;
+    uint32_t configError = 0;
+    // config.xml is to be left as it is: what it holds may be the player's
+    // settings, so the settings writer writes nothing over it.
+    bool configLeftAlone = false;
 
     void* instance = nullptr;
     CStringUTF8 commandLine;
@@ -104,9 +116,9 @@ public:
     CStringUTF8 GetSaveFolder() override { return GetSaveFolderPath(); }
     bool IsRotated() override { return rotate != 0; }
 
-    // Writes config.xml once (the instance that ran only); a file that
-    // cannot be written is told in a message box. False when nothing was
-    // written.
+    // Writes config.xml once (the instance that ran only, and never over a
+    // file left alone at the start); a file that cannot be written is told
+    // in a message box. False when nothing was written.
     bool SaveConfig();
     // This run found another one holding the single-instance lock (a
     // second start, which quits at once).

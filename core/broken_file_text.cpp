@@ -7,19 +7,19 @@
 namespace {
 
 // Indexed by language, then by BrokenFile.
-const char* const kFormats[4][14] = {
+const char* const kFormats[4][20] = {
     {
         "The flag file is damaged.\n%s",
         "The archive's header cannot be read.\n%s",
         "The file could not be read.\n%s",
-        "The settings file could not be read, so the settings were reset to their defaults.\n"
-        "The file that could not be read is kept as:\n%s",
+        "The settings file is damaged, so the settings were reset to their defaults.\n"
+        "The damaged file is kept as:\n%s",
         "The voice file is damaged and cannot be played.\n%s\n%s",
         "The flag file %s is damaged, so it was made anew.\n"
         "Every save whose files are whole is listed again.\n"
         "What the file recorded, such as the gallery and the endings, starts afresh.\n"
         "The damaged file is kept as:\n%s",
-        "%s\nThe file was left as it is. The game cannot be saved until it can be read.",
+        "%s\nThe file was left as it is. %s",
         "The game could not be saved.\n%s",
         "%s could not be written.\n%s",
         "%s could not be read.\n%s",
@@ -27,18 +27,31 @@ const char* const kFormats[4][14] = {
         "The file is not there.",
         "The file could not be renamed.",
         "The archive file could not be opened.",
+        "The flag file %s is damaged and could not be made anew.\n%s\n"
+        "The file was left as it is. %s",
+        "The game cannot be saved until it can be read.",
+        "Until it can be read, the saves that use this file cannot be made "
+        "(the normal saves work as usual).",
+        "%s\nThe settings were reset to their defaults for this run. The file was left as it "
+        "is and nothing is written over it, so settings changed now are not kept.",
+        "The settings file %s is damaged, so the settings were reset to their defaults.\n"
+        "It could not be kept aside:\n%s\n"
+        "The file was left as it is and nothing is written over it, so settings changed now "
+        "are not kept.",
+        "The settings file config.xml is not in the save folder, so the game runs on the "
+        "default settings and writes them there when it ends:\n%s",
     },
     {
         "标志文件已损坏\n%s",
         "无法读取档案的文件头信息\n%s",
         "文件读取失败\n%s",
-        "无法读取设置文件，已将设置恢复为初始值。\n无法读取的文件已保存为以下名称。\n%s",
+        "设置文件已损坏，已将设置恢复为初始值。\n损坏的文件已保存为以下名称。\n%s",
         "语音文件已损坏，无法播放\n%s\n%s",
         "标志文件 %s 已损坏，已重新创建。\n"
         "文件完好的存档已全部重新列出。\n"
         "画廊、结局等该文件中的记录已恢复为初始状态。\n"
         "损坏的文件已保存为以下名称。\n%s",
-        "%s\n该文件已保持原样。在能够读取之前无法存档。",
+        "%s\n该文件已保持原样。%s",
         "无法保存。\n%s",
         "无法写入 %s。\n%s",
         "无法读取 %s。\n%s",
@@ -46,18 +59,26 @@ const char* const kFormats[4][14] = {
         "文件不存在。",
         "无法重命名文件。",
         "无法打开档案文件。",
+        "标志文件 %s 已损坏，但无法重新创建。\n%s\n该文件已保持原样。%s",
+        "在能够读取之前无法存档。",
+        "在能够读取之前，无法进行使用该文件的存档（普通存档不受影响）。",
+        "%s\n本次启动已将设置恢复为初始值。"
+        "该文件已保持原样，不会被覆盖，因此更改的设置不会被保存。",
+        "设置文件 %s 已损坏，已将设置恢复为初始值。\n无法将其另存为其他名称。\n%s\n"
+        "该文件已保持原样，不会被覆盖，因此更改的设置不会被保存。",
+        "存档文件夹中没有设置文件 config.xml，将以初始设置运行，并在结束时写入以下文件夹。\n%s",
     },
     {
         "旗標檔案已損壞\n%s",
         "無法讀取封存檔的標頭資訊\n%s",
         "檔案讀取失敗\n%s",
-        "無法讀取設定檔，已將設定還原為初始值。\n無法讀取的檔案已保存為以下名稱。\n%s",
+        "設定檔已損壞，已將設定還原為初始值。\n損壞的檔案已保存為以下名稱。\n%s",
         "語音檔案已損壞，無法播放\n%s\n%s",
         "旗標檔案 %s 已損壞，已重新建立。\n"
         "檔案完好的存檔已全部重新列出。\n"
         "圖庫、結局等該檔案中的記錄已還原為初始狀態。\n"
         "損壞的檔案已保存為以下名稱。\n%s",
-        "%s\n該檔案已保持原樣。在能夠讀取之前無法存檔。",
+        "%s\n該檔案已保持原樣。%s",
         "無法存檔。\n%s",
         "無法寫入 %s。\n%s",
         "無法讀取 %s。\n%s",
@@ -65,19 +86,27 @@ const char* const kFormats[4][14] = {
         "檔案不存在。",
         "無法重新命名檔案。",
         "無法開啟封存檔。",
+        "旗標檔案 %s 已損壞，但無法重新建立。\n%s\n該檔案已保持原樣。%s",
+        "在能夠讀取之前無法存檔。",
+        "在能夠讀取之前，無法進行使用該檔案的存檔（一般存檔不受影響）。",
+        "%s\n本次啟動已將設定還原為初始值。"
+        "該檔案已保持原樣，不會被覆寫，因此變更的設定不會被保存。",
+        "設定檔 %s 已損壞，已將設定還原為初始值。\n無法將其另存為其他名稱。\n%s\n"
+        "該檔案已保持原樣，不會被覆寫，因此變更的設定不會被保存。",
+        "存檔資料夾中沒有設定檔 config.xml，將以初始設定執行，並在結束時寫入以下資料夾。\n%s",
     },
     {
         "フラグファイルが壊れています\n%s",
         "アーカイブのヘッダー情報が読み込めません\n%s",
         "ファイルの読み込みに失敗しました\n%s",
-        "設定ファイルを読み込めなかったため、設定を初期値に戻しました。\n"
-        "読み込めなかったファイルは次の名前で残してあります。\n%s",
+        "設定ファイルが壊れていたため、設定を初期値に戻しました。\n"
+        "壊れていたファイルは次の名前で残してあります。\n%s",
         "音声ファイルが壊れているため再生できません\n%s\n%s",
         "フラグファイル %s が壊れていたため、作り直しました。\n"
         "壊れていないセーブデータはすべて一覧に戻してあります。\n"
         "ギャラリーやエンディングなどの記録は初期状態に戻りました。\n"
         "壊れていたファイルは次の名前で残してあります。\n%s",
-        "%s\nファイルはそのままにしてあります。読み込めるようになるまでセーブはできません。",
+        "%s\nファイルはそのままにしてあります。%s",
         "セーブできませんでした。\n%s",
         "%s に書き込めませんでした。\n%s",
         "%s を読み込めませんでした。\n%s",
@@ -85,6 +114,18 @@ const char* const kFormats[4][14] = {
         "ファイルがありません。",
         "ファイルの名前を変更できませんでした。",
         "アーカイブファイルを開けませんでした。",
+        "フラグファイル %s が壊れていますが、作り直せませんでした。\n%s\n"
+        "ファイルはそのままにしてあります。%s",
+        "読み込めるようになるまでセーブはできません。",
+        "読み込めるようになるまで、このファイルを使うセーブはできません"
+        "（通常のセーブはできます）。",
+        "%s\nこの起動では設定を初期値に戻しました。ファイルはそのままにしてあり上書きしないため、"
+        "変更した設定は保存されません。",
+        "設定ファイル %s が壊れていたため、設定を初期値に戻しました。\n"
+        "別の名前で残すことができませんでした。\n%s\n"
+        "ファイルはそのままにしてあり上書きしないため、変更した設定は保存されません。",
+        "セーブフォルダーに設定ファイル config.xml がないため、初期設定で起動します。"
+        "終了するときに次のフォルダーへ書き込みます。\n%s",
     },
 };
 

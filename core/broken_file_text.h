@@ -11,13 +11,14 @@ enum class BrokenFile : uint8_t {
     kFlagFile,       // the flag file's path
     kArchiveHeader,  // the archive's name
     kReadFailure,    // the entry's or file's name
-    kSettingsReset,  // the path the unreadable settings file was kept at
+    kSettingsReset,  // the path the damaged settings file was kept at
     kVoice,          // the voice's name, the decoder's own words
     // A damaged system flag file was replaced by a new one: the file's
     // name, the name the damaged one is kept at.
     kSystemFlagFileRebuilt,
     // A system flag file that could not be read was left as it is: what
-    // went wrong (kFileNotRead's text).
+    // went wrong (kFileNotRead's text), which saves refuse (kSavesRefused
+    // or kSpecialSavesRefused).
     kSystemFlagFileUnread,
     kSaveFailed,      // why: one of the texts here, or a rename's message
     kFileNotWritten,  // the file's name, the system's words
@@ -28,6 +29,22 @@ enum class BrokenFile : uint8_t {
     kNotThere,          // a file that was looked for is not there
     kNotRenamed,        // a file could not be renamed
     kArchiveNotOpened,  // an archive file could not be opened
+    // A damaged system flag file could not be made anew and was left as
+    // it is: the file's name, what failed (kFileNotWritten's text), which
+    // saves refuse.
+    kSystemFlagFileNotRebuilt,
+    // The saves refused while the system flag file of the normal saves, or
+    // that of the second set ("SP_FLAG000"), cannot be read. No arguments.
+    kSavesRefused,
+    kSpecialSavesRefused,
+    // config.xml could not be read and was left as it is: what went wrong
+    // (kFileNotRead's text).
+    kSettingsUnread,
+    // A damaged config.xml could not be kept aside and was left as it is:
+    // the file's name, the system's words.
+    kSettingsNotKept,
+    // No config.xml: the save folder's path.
+    kSettingsMissing,
 };
 
 const char* BrokenFileFormat(BrokenFile what, int32_t language);

@@ -169,11 +169,20 @@ CStringUTF8 ShownPath(const CStringUTF8& folder, const CStringUTF8& path) {
     return CStringUTF8(folderName.empty() ? name : folderName + "/" + name);
 }
 
-CStringUTF8 FreeKeptName(const CStringUTF8& path) {
-    CStringUTF8 kept = path + ".bad";
-    for (uint32_t n = 2; plat::PathExists(kept.Str()); ++n)
-        kept = MakeFormattedString("%s.bad.%u", path.c_str(), n);
-    return kept;
+CStringUTF8 KeepDamagedFile(const CStringUTF8& path, KeepAside how) {
+    // Far more kept files than any player makes: past them the folder is
+    // taken to be full of names.
+    constexpr uint32_t kLastNumber = 100000;
+    for (uint32_t n = 1; n <= kLastNumber; ++n) {
+        const CStringUTF8 kept =
+            n == 1 ? path + ".bad" : MakeFormattedString("%s.bad.%u", path.c_str(), n);
+        const bool claimed = how == KeepAside::kMove
+                                 ? plat::MoveFileNoReplace(path.Str(), kept.Str())
+                                 : plat::LinkFileNoReplace(path.Str(), kept.Str());
+        if (claimed) return kept;
+        if (plat::LastError() != plat::kErrorFileExists) return CStringUTF8();
+    }
+    return CStringUTF8();
 }
 
 bool ReadWholeFile(const CStringUTF8& path, std::string& out) {

@@ -56,10 +56,16 @@ bool ReadWholeFile(const CStringUTF8& path, std::string& out);
 // name and the file's ("Save/FLAG000"); the file's name alone when the folder
 // has none.
 CStringUTF8 ShownPath(const CStringUTF8& folder, const CStringUTF8& path);
-// The name a damaged file at `path` is kept under: "<path>.bad", or when a
-// file kept earlier has it, the first of "<path>.bad.2", ".bad.3", ... that
-// no file has, so that no kept file is ever replaced.
-CStringUTF8 FreeKeptName(const CStringUTF8& path);
+// How a damaged file is kept aside: moved off its name, or given a second
+// name while it stays at its own (so that a change that later replaces it
+// there leaves the kept one alone).
+enum class KeepAside : uint8_t { kMove, kSecondName };
+// Keeps the damaged file at `path` as "<path>.bad", or when a file has that
+// name, as the first of "<path>.bad.2", ".bad.3", ... that it can claim. A
+// name is claimed by a move or link that never replaces, so no file that has
+// it, kept earlier or taken meanwhile by another process, is replaced. The
+// name it got; empty when it could not be kept (plat::LastError says why).
+CStringUTF8 KeepDamagedFile(const CStringUTF8& path, KeepAside how);
 // For tests, which cannot make a file unreadable by its permissions when they
 // run as root: while set, a whole-file read of a path for which `fail` gives
 // an error number opens the file and then fails with that error, as a read

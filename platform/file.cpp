@@ -306,6 +306,30 @@ bool MoveFileReplace(const std::string& from, const std::string& to) {
     return false;
 }
 
+bool MoveFileNoReplace(const std::string& from, const std::string& to) {
+    const std::string source = NativePath(from), target = NativePath(to);
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    // A file system that cannot refuse to replace in a rename: a link, which
+    // never replaces, then the old name let go.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        SetLastError(FromErrno(errno));
+        return false;
+    }
+    if (!LinkFileNoReplace(from, to)) return false;
+    if (::unlink(source.c_str()) == 0) return true;
+    const int e = errno;
+    ::unlink(target.c_str());
+    SetLastError(FromErrno(e));
+    return false;
+}
+
+bool LinkFileNoReplace(const std::string& from, const std::string& to) {
+    if (::link(NativePath(from).c_str(), NativePath(to).c_str()) == 0) return true;
+    SetLastError(FromErrno(errno));
+    return false;
+}
+
 bool FlushFolder(const std::string& utf8Path) {
     std::string native = NativePath(utf8Path);
     while (native.size() > 1 && native.back() == '/') native.pop_back();

@@ -71,6 +71,12 @@ bool CreateDirectory(const std::string& utf8Path);
 bool DeleteFile(const std::string& utf8Path);
 // Atomically replaces `to` with `from` (both on one file system).
 bool MoveFileReplace(const std::string& from, const std::string& to);
+// Gives the file `from` the name `to` only while no file has that name, in
+// one step: a file at `to` is never replaced (kErrorFileExists). The move
+// takes the file off its old name; the link gives it a second name and
+// leaves the first (both on one file system).
+bool MoveFileNoReplace(const std::string& from, const std::string& to);
+bool LinkFileNoReplace(const std::string& from, const std::string& to);
 // Flushes a written file to disk before it is renamed over an old one.
 bool FlushFile(FileHandle h);
 // Flushes a folder's entries to disk, so that the renames and deletions made

@@ -101,6 +101,9 @@ CStringUTF8 ISaveLoad::NotWritten(const CStringUTF8& path) const {
 ISaveLoad::SYSTEM_FILE ISaveLoad::ReadSystemFile(const CStringUTF8& path, std::string& bytes,
                                                  FLAG_OBJECT& out, CStringUTF8& why) const {
     if (!ReadWholeFile(path, bytes)) {
+        const uint32_t error = plat::LastError();
+        if (error == plat::kErrorFileNotFound || error == plat::kErrorPathNotFound)
+            return kSystemMissing;
         const CStringUTF8 reason = LastFileErrorText(document_->language);
         why = MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotRead, document_->language),
                                   Shown(path).c_str(), reason.c_str());
@@ -167,16 +170,17 @@ bool ISaveLoad::LoadTable(CStringUTF8* why) {
             ShowMessageBox(0, text);
         return false;
     }
-    // A fresh install has no system flag file and so no saves yet.
     const CStringUTF8 path = FlagFilePath(0);
-    if (!plat::PathExists(path.Str())) {
-        std::memset(table, 0, kSaveSlotTableSize);
-        return true;
-    }
     std::string bytes;
     FLAG_OBJECT system;
     CStringUTF8 text;
-    if (ReadSystemFile(path, bytes, system, text) != kSystemRead) {
+    const SYSTEM_FILE read = ReadSystemFile(path, bytes, system, text);
+    if (read == kSystemMissing) {
+        // A fresh install has no system flag file and so no saves yet.
+        std::memset(table, 0, kSaveSlotTableSize);
+        return true;
+    }
+    if (read != kSystemRead) {
         // Shown once a run, as the flag library names such a file.
         if (why != nullptr)
             *why = text;
@@ -240,18 +244,22 @@ bool ISaveLoad::CommitWithSystemFile(CFolderChange& change, CFuncFlag& flags,
     flags.HoldReports(&held);
     RemoveFile(staged);
     bool ok = true;
-    if (plat::PathExists(system.Str())) {
-        // A system file that cannot be read or is damaged is left alone:
-        // what it holds cannot be carried over.
-        FLAG_OBJECT check;
-        std::string bytes;
-        if (ReadSystemFile(system, bytes, check, why) != kSystemRead) {
+    FLAG_OBJECT check;
+    std::string bytes;
+    switch (ReadSystemFile(system, bytes, check, why)) {
+        case kSystemMissing:  // written for the first time
+            break;
+        case kSystemRead:
+            if (!WriteFileAtomically(staged, bytes.data(), static_cast<uint32_t>(bytes.size()))) {
+                why = NotWritten(staged);
+                ok = false;
+            }
+            break;
+        case kSystemUnread:
+        case kSystemDamaged:
+            // Left alone: what it holds cannot be carried over.
             ok = false;
-        } else if (!WriteFileAtomically(staged, bytes.data(),
-                                        static_cast<uint32_t>(bytes.size()))) {
-            why = NotWritten(staged);
-            ok = false;
-        }
+            break;
     }
     if (ok) {
         flags.RedirectSlot(0, staged);
@@ -491,33 +499,48 @@ void ISaveLoad::RepairSystemFlagFiles() {
 
 bool ISaveLoad::RepairSystemFlagFile(bool special) {
     const CStringUTF8 path = BuildFlagFilePath(*document_, 0, special);
-    if (!plat::PathExists(path.Str()) || plat::IsDirectory(path.Str())) return false;
+    if (!SystemFileDamaged(path, special)) return false;
+    return ReplaceSystemFile(path, SystemFileFromSlots(special), special);
+}
+
+CStringUTF8 ISaveLoad::RefusedSaves(bool special) const {
+    return BrokenFileFormat(special ? BrokenFile::kSpecialSavesRefused : BrokenFile::kSavesRefused,
+                            document_->language);
+}
+
+bool ISaveLoad::SystemFileDamaged(const CStringUTF8& path, bool special) {
     std::string bytes;
     FLAG_OBJECT damaged;
     CStringUTF8 why;
     switch (ReadSystemFile(path, bytes, damaged, why)) {
+        case kSystemMissing:  // no saves yet
         case kSystemRead:
             return false;
         case kSystemUnread:
             // What it holds may well be whole (another process holds it, a
             // disk error): it stays as it is, and saves refuse until it reads.
-            // Told here once: the scripts' reads of it say no more.
+            // Told here once: the scripts' and the screens' reads of it say
+            // no more.
             document_->brokenFiles.insert(path.Str());
             ShowMessageBox(
                 0, MakeFormattedString(
                        BrokenFileFormat(BrokenFile::kSystemFlagFileUnread, document_->language),
-                       why.c_str()));
+                       why.c_str(), RefusedSaves(special).c_str()));
             return false;
         case kSystemDamaged:
-            break;
+            return true;
     }
+    return false;
+}
 
+FLAG_OBJECT ISaveLoad::SystemFileFromSlots(bool special) const {
     // Each series is listed up to its last slot whose flag file and script
     // state read whole. A slot before it that does not read stays listed
     // (its row says it is broken), so that no later save is out of reach.
     std::vector<uint8_t> table(kSaveSlotTableSize, 0);
     FLAG_OBJECT shape;
     bool shaped = false;
+    std::string bytes;
     for (uint32_t first : {1u, kAutoFirst, kQuickFirst}) {
         uint32_t run = 0;
         for (uint32_t i = 0; i < kSeriesLength; ++i) {
@@ -566,24 +589,45 @@ bool ISaveLoad::RepairSystemFlagFile(bool special) {
     fresh.byteFlags[kFlagSaveExists] = normal.used || autoSave.used || quick.used ? 1 : 0;
     fresh.byteFlags[kFlagQuickSaveExists] = quick.used ? 1 : 0;
     fresh.byteFlags[kFlagContinue] = continueSlot != 0 ? 1 : 0;
+    return fresh;
+}
 
-    // The damaged file goes aside, under a name no kept file has, and the
-    // new one in as one change.
+bool ISaveLoad::ReplaceSystemFile(const CStringUTF8& path, const FLAG_OBJECT& fresh, bool special) {
+    // The new file is written beside the damaged one. The damaged one is
+    // kept under a second name, claimed so that no file that has it is
+    // replaced, and the new one is put in its place as one change: a start
+    // cut short at any point finds the damaged file at one name or both.
     const CStringUTF8 staged = path + kStagedSuffix;
-    const CStringUTF8 kept = FreeKeptName(path);
     RemoveFile(staged);
-    bool ok = ::SaveFlagFile(staged, fresh);
-    if (ok) {
-        CFolderChange change(document_->saveFolder);
-        change.Move(FileName(path), FileName(kept));
-        change.Put(FileName(staged), FileName(path));
-        ok = change.Commit();
+    CStringUTF8 why;
+    CStringUTF8 kept;
+    if (!::SaveFlagFile(staged, fresh)) {
+        why = NotWritten(path);
+    } else {
+        kept = KeepDamagedFile(path, KeepAside::kSecondName);
+        if (kept.IsEmpty()) {
+            why = NotWritten(path + ".bad");
+        } else {
+            CFolderChange change(document_->saveFolder);
+            change.Put(FileName(staged), FileName(path));
+            if (!change.Commit()) {
+                why = NotWritten(path);
+                // The damaged file is still in its place: the second name
+                // kept nothing.
+                plat::DeleteFile(kept.Str());
+                kept = CStringUTF8();
+            }
+        }
     }
-    if (!ok) {
+    if (kept.IsEmpty()) {
         RemoveFile(staged);
+        // Told once: the scripts' and the screens' reads of the damaged file
+        // say no more, and every save that refuses says why.
+        document_->brokenFiles.insert(path.Str());
         ShowMessageBox(
-            0, MakeFormattedString(BrokenFileFormat(BrokenFile::kFlagFile, document_->language),
-                                   Shown(path).c_str()));
+            0, MakeFormattedString(
+                   BrokenFileFormat(BrokenFile::kSystemFlagFileNotRebuilt, document_->language),
+                   Shown(path).c_str(), why.c_str(), RefusedSaves(special).c_str()));
         return false;
     }
     ShowMessageBox(0, MakeFormattedString(

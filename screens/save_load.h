@@ -285,14 +285,25 @@ private:
     // Reads a system flag file whole into `bytes` and `out`. When it cannot,
     // `why` tells the player what happened, naming the file as they find
     // it: it could not be read (with the system's words) or it is damaged.
-    enum SYSTEM_FILE { kSystemRead, kSystemUnread, kSystemDamaged };
+    // A file that is not there (nor its folder) is no failure: no save was
+    // made yet.
+    enum SYSTEM_FILE { kSystemRead, kSystemMissing, kSystemUnread, kSystemDamaged };
     SYSTEM_FILE ReadSystemFile(const CStringUTF8& path, std::string& bytes, FLAG_OBJECT& out,
                                CStringUTF8& why) const;
     // Slot files named as the player finds them ("Save/FLAG001").
     CStringUTF8 Shown(const CStringUTF8& path) const;
     // A file that could not be written, with the system's words.
     CStringUTF8 NotWritten(const CStringUTF8& path) const;
+    // The start's repair of one set's system flag file, in its steps:
+    // whether it is damaged (one that cannot be read is told and left as
+    // it is), the new file made from the slots on disk, and the new file
+    // put in place of the damaged one, which is kept aside, and told.
     bool RepairSystemFlagFile(bool special);
+    bool SystemFileDamaged(const CStringUTF8& path, bool special);
+    FLAG_OBJECT SystemFileFromSlots(bool special) const;
+    bool ReplaceSystemFile(const CStringUTF8& path, const FLAG_OBJECT& fresh, bool special);
+    // Which saves refuse while a set's system flag file cannot be read.
+    CStringUTF8 RefusedSaves(bool special) const;
     // The slots that move one up to make room, in the order they move.
     std::vector<uint32_t> RoomMoves(ROOM room, uint32_t arg) const;
     // The room's files and records; false (nothing moved) on a failure.

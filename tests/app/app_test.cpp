@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/file.h"
 #include "core/hotspot.h"
 #include "core/xml.h"
 #include "platform/cursor.h"
+#include "platform/file.h"
 #include "platform/system.h"
 #include "tests/render/device_fixtures.h"
 #include "tests/tools/temp_dir.h"
@@ -45,7 +47,10 @@ public:
     ~InLocale() { unsetenv("LC_ALL"); }
 };
 
+// Without config.xml the first box says in words what happened, with the
+// save folder the new file goes to; the second is the error itself.
 TEST(StartupData, MissingFilesAreReportedAndTheDefaultsUsed) {
+    InLocale locale("C.UTF-8");
     InFolder folder;
     RecordingApp app;
     SetSettingsHost(&app);
@@ -54,7 +59,9 @@ TEST(StartupData, MissingFilesAreReportedAndTheDefaultsUsed) {
     std::string save = std::filesystem::current_path().string() + "/Save/";
     std::vector<std::string> expected = {
         "Load Error:\n" + exe + "SystemInfo.xml",
-        save,
+        "The settings file config.xml is not in the save folder, so the game runs on the default "
+        "settings and writes them there when it ends:\n" +
+            save,
         "config.xml load error.",
         "Load Error:\n" + exe + "FileInfo.xml",
     };
@@ -64,13 +71,15 @@ TEST(StartupData, MissingFilesAreReportedAndTheDefaultsUsed) {
     EXPECT_EQ(app.saveFolder.Str(), save);
     EXPECT_FALSE(GetConfigAutoRead());  // the getters answer with defaults
     EXPECT_FALSE(std::filesystem::exists("Save/config.xml.bad"));  // nothing to keep
+    EXPECT_FALSE(app.configLeftAlone);  // the defaults are written at the end
+    SetSettingsHost(nullptr);
 }
 
-// A config.xml that cannot be loaded is kept beside as config.xml.bad, a
-// later one as config.xml.bad.2 (a kept file is never replaced); the document
-// then holds every key with its default, and is written as UTF-8 declared as
-// UTF-8.
-TEST(StartupData, AnUnreadableConfigIsKeptAndEveryKeyGetsItsDefault) {
+// A config.xml that was read but does not parse is kept beside as
+// config.xml.bad, a later one as config.xml.bad.2 (a kept file is never
+// replaced); the document then holds every key with its default, and is
+// written as UTF-8 declared as UTF-8.
+TEST(StartupData, ADamagedConfigIsKeptAndEveryKeyGetsItsDefault) {
     InLocale locale("ja_JP.UTF-8");
     const std::string cases[] = {
         "<?xml version=\"1.0\"?>\n<Config><AutoRead>1</Au",  // cut
@@ -92,9 +101,10 @@ TEST(StartupData, AnUnreadableConfigIsKeptAndEveryKeyGetsItsDefault) {
             const std::string bad = run == 0 ? "Save/config.xml.bad" : "Save/config.xml.bad.2";
             ASSERT_EQ(app.messages.size(), 3u);
             EXPECT_EQ(app.messages[1],
-                      "The settings file could not be read, so the settings were reset to "
-                      "their defaults.\nThe file that could not be read is kept as:\n" +
+                      "The settings file is damaged, so the settings were reset to their "
+                      "defaults.\nThe damaged file is kept as:\n" +
                           bad);
+            EXPECT_FALSE(app.configLeftAlone);
             EXPECT_EQ(folder.dir.Read(bad), run == 0 ? bytes : "broken again");
             EXPECT_EQ(folder.dir.Read("Save/config.xml.bad"), bytes);
 
@@ -135,9 +145,9 @@ TEST(StartupData, AnUnreadableConfigIsKeptAndEveryKeyGetsItsDefault) {
 // system reads English, as the game's texts then are).
 TEST(StartupData, TheResetMessageIsInTheDefaultsLanguage) {
     const std::pair<const char*, const char*> cases[] = {
-        {"ja_JP.UTF-8", "The settings file could not be read"},
-        {"zh_CN.UTF-8", "无法读取设置文件，已将设置恢复为初始值。"},
-        {"zh_TW.UTF-8", "無法讀取設定檔，已將設定還原為初始值。"},
+        {"ja_JP.UTF-8", "The settings file is damaged"},
+        {"zh_CN.UTF-8", "设置文件已损坏，已将设置恢复为初始值。"},
+        {"zh_TW.UTF-8", "設定檔已損壞，已將設定還原為初始值。"},
     };
     for (const auto& [name, start] : cases) {
         SCOPED_TRACE(name);
@@ -152,6 +162,87 @@ TEST(StartupData, TheResetMessageIsInTheDefaultsLanguage) {
         EXPECT_EQ(app.messages[1].substr(app.messages[1].size() - 20), "\nSave/config.xml.bad");
         SetSettingsHost(nullptr);
     }
+}
+
+// A config.xml that is there but cannot be read (a folder in its place, a
+// file the program may not open or a disk error) is left as it is: one box
+// names it with the system's words, nothing is kept aside, the run uses the
+// defaults and nothing is written over the file at the end.
+TEST(StartupData, AConfigThatCannotBeReadIsLeftAsItIs) {
+    const struct {
+        const char* name;
+        bool folder;     // a folder in the file's place; else a file
+        uint32_t error;  // the read fails with it (a file)
+        const char* reason;
+    } cases[] = {
+        {"a folder", true, 0, "A folder stands where the file should be."},
+        {"not allowed", false, plat::kErrorAccessDenied, "Access is denied."},
+        {"a disk error", false, plat::kErrorIoDevice,
+         "The request could not be performed because of an I/O device error."},
+    };
+    struct Readable {
+        ~Readable() { SetReadFailureForTesting(nullptr); }
+    } readable;
+    InLocale locale("C.UTF-8");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InFolder folder;
+        const std::string config =
+            "<?xml version=\"1.0\"?>\n<Config><AutoRead>1</AutoRead></Config>\n";
+        if (c.folder)
+            folder.dir.Write("Save/config.xml/inside", config);
+        else
+            folder.dir.Write("Save/config.xml", config);
+        const std::string path = folder.dir.File("Save/config.xml");
+        SetReadFailureForTesting(
+            [&](const std::string& read) { return read == path ? c.error : 0u; });
+        RecordingApp app;
+        SetSettingsHost(&app);
+        app.LoadStartupData();
+        ASSERT_EQ(app.messages.size(), 3u);
+        EXPECT_EQ(app.messages[1],
+                  "Save/config.xml could not be read.\n" + std::string(c.reason) +
+                      "\nThe settings were reset to their defaults for this run. The file was "
+                      "left as it is and nothing is written over it, so settings changed now "
+                      "are not kept.");
+        EXPECT_TRUE(app.configLeftAlone);
+        EXPECT_FALSE(GetConfigAutoRead());
+        EXPECT_FALSE(std::filesystem::exists(path + ".bad"));
+        EXPECT_EQ(folder.dir.Read(c.folder ? "Save/config.xml/inside" : "Save/config.xml"), config);
+        SetReadFailureForTesting(nullptr);
+        SetSettingsHost(nullptr);
+    }
+}
+
+// A damaged config.xml that cannot be kept aside (its folder takes no new
+// name) is left as it is too, and nothing is written over it.
+TEST(StartupData, ADamagedConfigThatCannotBeKeptIsLeftAsItIs) {
+    InLocale locale("C.UTF-8");
+    InFolder folder;
+    folder.dir.Write("Save/config.xml", "garbage <<");
+    const std::string save = folder.dir.File("Save");
+    // An immutable folder refuses every rename, also to root; a file system
+    // without the attribute cannot show it.
+    if (std::system(("chattr +i '" + save + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "the folder cannot be made immutable here";
+    struct Mutable {
+        std::string folder;
+        ~Mutable() {
+            const int undone = std::system(("chattr -i '" + folder + "'").c_str());
+            EXPECT_EQ(undone, 0);
+        }
+    } unlock{save};
+    RecordingApp app;
+    SetSettingsHost(&app);
+    app.LoadStartupData();
+    ASSERT_EQ(app.messages.size(), 3u);
+    EXPECT_EQ(app.messages[1],
+              "The settings file Save/config.xml is damaged, so the settings were reset to their "
+              "defaults.\nIt could not be kept aside:\nAccess is denied.\nThe file was left as "
+              "it is and nothing is written over it, so settings changed now are not kept.");
+    EXPECT_TRUE(app.configLeftAlone);
+    EXPECT_EQ(folder.dir.Read("Save/config.xml"), "garbage <<");
+    SetSettingsHost(nullptr);
 }
 
 TEST(StartupData, ConfigIsReadFromTheSaveFolderAndTheSaveFolderFollowsR18) {

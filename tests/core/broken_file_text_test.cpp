@@ -41,6 +41,12 @@ TEST(BrokenFileText, EveryLanguageTakesTheSameArguments) {
         {BrokenFile::kNotThere, {}},
         {BrokenFile::kNotRenamed, {}},
         {BrokenFile::kArchiveNotOpened, {}},
+        {BrokenFile::kSystemFlagFileNotRebuilt, {"%s", "%s", "%s"}},
+        {BrokenFile::kSavesRefused, {}},
+        {BrokenFile::kSpecialSavesRefused, {}},
+        {BrokenFile::kSettingsUnread, {"%s"}},
+        {BrokenFile::kSettingsNotKept, {"%s", "%s"}},
+        {BrokenFile::kSettingsMissing, {"%s"}},
     };
     for (const auto& [kind, conversions] : kinds) {
         const std::string japanese = BrokenFileFormat(kind, 3);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/file.h"
 #include "platform/file.h"
@@ -407,3 +408,102 @@ TEST(FileTest, UnusablePathsTellWhy) {
 }
 
 }  // namespace
+// A damaged file kept aside takes the first ".bad" name it can claim: a name
+// any file has (a file kept earlier, a folder, a link to nothing) is passed
+// over and left as it is. Moved, the file leaves its name; given a second
+// name, it stays there as well.
+TEST(FileTest, KeepDamagedFileClaimsTheFirstFreeName) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> taken;  // names some file already has
+        KeepAside how;
+        const char* keptAs;
+    };
+    const Case cases[] = {
+        {"moved, no file kept yet", {}, KeepAside::kMove, "f.bad"},
+        {"moved, two kept earlier", {"f.bad", "f.bad.2"}, KeepAside::kMove, "f.bad.3"},
+        {"moved, a folder and a link to nothing",
+         {"f.bad/", "f.bad.2@"},
+         KeepAside::kMove,
+         "f.bad.3"},
+        {"second name, no file kept yet", {}, KeepAside::kSecondName, "f.bad"},
+        {"second name, one kept earlier", {"f.bad"}, KeepAside::kSecondName, "f.bad.2"},
+        {"second name, a link to nothing", {"f.bad@"}, KeepAside::kSecondName, "f.bad.2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir.Write("f", "damaged");
+        for (std::string name : c.taken) {
+            const char kind = name.back();
+            if (kind == '/' || kind == '@') name.pop_back();
+            if (kind == '/')
+                dir.Write(name + "/inside", "folder");
+            else if (kind == '@')
+                std::filesystem::create_symlink("nothing", dir.File(name));
+            else
+                dir.Write(name, "earlier " + name);
+        }
+        const CStringUTF8 kept = KeepDamagedFile(CStringUTF8(path), c.how);
+        EXPECT_EQ(kept.Str(), dir.File(c.keptAs));
+        EXPECT_EQ(dir.Read(c.keptAs), "damaged");
+        EXPECT_EQ(plat::PathExists(path), c.how == KeepAside::kSecondName);
+        for (std::string name : c.taken) {
+            if (name.back() == '/') {
+                EXPECT_EQ(dir.Read(name + "inside"), "folder");
+            } else if (name.back() != '@') {
+                EXPECT_EQ(dir.Read(name), "earlier " + name);
+            }
+        }
+    }
+    // Nothing to keep: no name is taken, and the error says why.
+    TempDir dir;
+    EXPECT_TRUE(KeepDamagedFile(CStringUTF8(dir.File("none")), KeepAside::kMove).IsEmpty());
+    EXPECT_EQ(plat::LastError(), plat::kErrorFileNotFound);
+    EXPECT_FALSE(plat::PathExists(dir.File("none.bad")));
+}
+
+// While files are kept aside, another process makes files under the same
+// ".bad" names: a name it took between any look and the move is never
+// replaced, and every damaged file kept stays whole under its own name.
+TEST(FileTest, KeepDamagedFileNeverReplacesANameTakenMeanwhileThreaded) {
+    TempDir dir;
+    const std::string path = dir.File("config.xml");
+    constexpr int kRounds = 200;
+    std::vector<std::string> keptNames;
+    std::thread keeper([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            dir.Write("config.xml", "damaged " + std::to_string(i));
+            keptNames.push_back(KeepDamagedFile(CStringUTF8(path), KeepAside::kMove).Str());
+        }
+    });
+    // Each name is made as soon as the one before it is kept: just when the
+    // keeper looks for the next free one.
+    std::vector<std::string> made;
+    for (int n = 2; n < kRounds; n += 2) {
+        const std::string before = n == 2 ? path + ".bad" : path + ".bad." + std::to_string(n - 1);
+        const Clock::time_point start = Clock::now();
+        while (!plat::PathExists(before) && MillisecondsSince(start) < 10000)
+            std::this_thread::yield();
+        const std::string name = path + ".bad." + std::to_string(n);
+        const plat::FileHandle h = plat::OpenFile(name, plat::FileAccess::Write, plat::kCreateNew);
+        if (h == plat::kNoHandle) continue;
+        const std::string text = "other " + std::to_string(n);
+        uint32_t written = 0;
+        plat::WriteFile(h, text.data(), static_cast<uint32_t>(text.size()), &written);
+        plat::CloseFile(h);
+        made.push_back(name);
+    }
+    keeper.join();
+    for (const std::string& name : made) {
+        std::string bytes;
+        ASSERT_TRUE(ReadWholeFile(CStringUTF8(name), bytes)) << name;
+        EXPECT_EQ(bytes.rfind("other ", 0), 0u) << name << " was replaced by " << bytes;
+    }
+    for (int i = 0; i < kRounds; ++i) {
+        std::string bytes;
+        ASSERT_FALSE(keptNames[i].empty()) << i;
+        ASSERT_TRUE(ReadWholeFile(CStringUTF8(keptNames[i]), bytes)) << keptNames[i];
+        EXPECT_EQ(bytes, "damaged " + std::to_string(i)) << keptNames[i];
+    }
+}

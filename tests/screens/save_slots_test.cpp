@@ -786,6 +786,53 @@ TEST_F(SaveSlots, ASaveOverABrokenSystemFlagFileChangesNothingAndSaysSoEachTime)
 // disk: made anew as the start does, one message, every save listed again
 // and loadable, and new saves land. Every damaged file is kept, under the
 // first name no kept file has; a file damaged again after is kept as well.
+// A damaged system flag file that cannot be made anew (the new file cannot
+// be written, the change's journal cannot) is told once with the reason and
+// left as it is, with no file kept aside: the screens' and the scripts'
+// reads of it say no more, and each save that refuses says why.
+TEST_F(SaveSlots, ADamagedSystemFlagFileThatCannotBeMadeAnewIsToldOnce) {
+    namespace fs = std::filesystem;
+    const std::string folderName = fs::path(h.dir.Path()).parent_path().filename().string();
+    const struct {
+        const char* name;
+        const char* blocker;  // a folder where the step writes
+    } cases[] = {
+        {"the new file", "FLAG000.new.tmp"},
+        {"the change's journal", "change.jnl.tmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteSaveFiles(h.dir);
+        ASSERT_TRUE(slots->WriteSlot(1, CStringUTF8("one")));
+        h.dir.Write("FLAG000", "damaged");
+        h.dir.Write(std::string(c.blocker) + "/inside", "a folder");
+        const std::vector<std::string> before = Listing();
+        g_messages.clear();
+        slots->RepairSystemFlagFiles();
+        const std::string shown = folderName + "/FLAG000";
+        ASSERT_EQ(g_messages.size(), 1u);
+        EXPECT_EQ(g_messages[0],
+                  "フラグファイル " + shown + " が壊れていますが、作り直せませんでした。\n" +
+                      shown +
+                      " に書き込めませんでした。\nファイルがあるべき場所にフォルダーがあります。"
+                      "\nファイルはそのままにしてあります。読み込めるようになるまで"
+                      "セーブはできません。");
+        EXPECT_EQ(h.dir.Read("FLAG000"), "damaged");
+        EXPECT_FALSE(plat::PathExists(h.dir.File("FLAG000.bad")));
+        EXPECT_EQ(Listing(), before);
+        g_messages.clear();
+        EXPECT_FALSE(slots->LoadTable());
+        EXPECT_EQ(CFuncFlag(*h.doc).LoadFlagFile(0, nullptr), 0);
+        EXPECT_TRUE(g_messages.empty());
+        EXPECT_FALSE(slots->QuickSave());
+        EXPECT_EQ(g_messages, std::vector<std::string>{"セーブできませんでした。\n"
+                                                       "フラグファイルが壊れています\n" +
+                                                       shown});
+        fs::remove_all(h.dir.File(c.blocker));
+        h.doc->brokenFiles.clear();
+    }
+}
+
 TEST_F(SaveSlots, ADamagedSystemFlagFileIsMadeAnewWithEverySaveThatLoads) {
     namespace fs = std::filesystem;
     struct Case {
@@ -937,28 +984,34 @@ TEST_F(SaveSlots, ADamagedSystemFlagFileIsMadeAnewWithEverySaveThatLoads) {
 }
 
 // A system flag file of either set that is there but cannot be read (held
-// by another process, a disk error): told once at the start with the
-// system's words (the screens' reads of the table say no more) and left as
-// it is, with no file kept aside. Saves of every series refuse with their
-// one message and write nothing, and the flag library does not write a file
-// made from nothing over it; once it reads again, saves land in it.
+// by another process, a disk error, a folder in its place): told once at the
+// start with the system's words and which saves refuse (the screens' reads
+// of the table say no more) and left as it is, with no file kept aside.
+// Saves of every series refuse with their one message and write nothing,
+// and the flag library does not write a file made from nothing over it;
+// once it reads again, saves land in it.
 TEST_F(SaveSlots, ASystemFlagFileThatCannotBeReadIsLeftAsItIsAndSavesRefuse) {
     namespace fs = std::filesystem;
+    enum Kind { kHeld, kDiskError, kFolder };
     struct Case {
         const char* name;
         bool special;  // the second set ("SP_")
-        bool held;     // held open by another writer; else a disk error
+        Kind kind;
         const char* reason;
     };
     // The system's words, in the player's language (Japanese).
-    const char* const kHeld = "プロセスはファイルにアクセスできません。別のプロセスが使用中です。";
-    const char* const kDiskError =
+    const char* const kHeldWords =
+        "プロセスはファイルにアクセスできません。別のプロセスが使用中です。";
+    const char* const kDiskWords =
         "I/O デバイス エラーが発生したため、要求を実行できませんでした。";
+    const char* const kFolderWords = "ファイルがあるべき場所にフォルダーがあります。";
     const Case cases[] = {
-        {"held by another writer", false, true, kHeld},
-        {"a disk error", false, false, kDiskError},
-        {"the second set's, held by another writer", true, true, kHeld},
-        {"the second set's, a disk error", true, false, kDiskError},
+        {"held by another writer", false, kHeld, kHeldWords},
+        {"a disk error", false, kDiskError, kDiskWords},
+        {"a folder in its place", false, kFolder, kFolderWords},
+        {"the second set's, held by another writer", true, kHeld, kHeldWords},
+        {"the second set's, a disk error", true, kDiskError, kDiskWords},
+        {"the second set's, a folder in its place", true, kFolder, kFolderWords},
     };
     struct Readable {
         ~Readable() { SetReadFailureForTesting(nullptr); }
@@ -981,27 +1034,37 @@ TEST_F(SaveSlots, ASystemFlagFileThatCannotBeReadIsLeftAsItIsAndSavesRefuse) {
         v.byteFlags[2020] = 1;  // reached since: the merge would carry it
 
         plat::FileHandle holder = plat::kNoHandle;
-        if (c.held) {
-            holder = plat::OpenFile(path, plat::FileAccess::Write, plat::kOpenExisting);
-            ASSERT_NE(holder, plat::kNoHandle);
-        } else {
-            SetReadFailureForTesting([path](const std::string& read) {
-                return read == path ? plat::kErrorIoDevice : 0u;
-            });
+        switch (c.kind) {
+            case kHeld:
+                holder = plat::OpenFile(path, plat::FileAccess::Write, plat::kOpenExisting);
+                ASSERT_NE(holder, plat::kNoHandle);
+                break;
+            case kDiskError:
+                SetReadFailureForTesting([path](const std::string& read) {
+                    return read == path ? plat::kErrorIoDevice : 0u;
+                });
+                break;
+            case kFolder:
+                fs::rename(path, h.dir.File("aside"));
+                h.dir.Write(system + "/inside", "a folder");
+                break;
         }
         g_messages.clear();
         slots->RepairSystemFlagFiles();
         const std::string why =
             folderName + "/" + system + " を読み込めませんでした。\n" + c.reason;
+        const std::string refused =
+            c.special ? "読み込めるようになるまで、このファイルを使うセーブはできません"
+                        "（通常のセーブはできます）。"
+                      : "読み込めるようになるまでセーブはできません。";
         ASSERT_EQ(g_messages.size(), 1u);
-        EXPECT_EQ(
-            g_messages[0],
-            MakeFormattedString(BrokenFileFormat(BrokenFile::kSystemFlagFileUnread, 3), why.c_str())
-                .Str());
+        EXPECT_EQ(g_messages[0], why + "\nファイルはそのままにしてあります。" + refused);
         EXPECT_FALSE(plat::PathExists(path + ".bad"));
-        // The screens' reads of the table, told once already, say no more.
+        // The screens' reads of the table, told once already, say no more,
+        // nor do the scripts' reads of the file.
         g_messages.clear();
         EXPECT_FALSE(slots->LoadTable());
+        EXPECT_EQ(CFuncFlag(*h.doc).LoadFlagFile(0, nullptr), 0);
         EXPECT_TRUE(g_messages.empty());
 
         const std::function<bool()> saves[] = {
@@ -1022,10 +1085,19 @@ TEST_F(SaveSlots, ASystemFlagFileThatCannotBeReadIsLeftAsItIsAndSavesRefuse) {
             << held.Str();
         flags.HoldReports(nullptr);
 
-        if (c.held)
-            plat::CloseFile(holder);
-        else
-            SetReadFailureForTesting(nullptr);
+        switch (c.kind) {
+            case kHeld:
+                plat::CloseFile(holder);
+                break;
+            case kDiskError:
+                SetReadFailureForTesting(nullptr);
+                break;
+            case kFolder:
+                EXPECT_EQ(h.dir.Read(system + "/inside"), "a folder");
+                fs::remove_all(path);
+                fs::rename(h.dir.File("aside"), path);
+                break;
+        }
         EXPECT_TRUE(h.dir.Read(system) == whole);
         EXPECT_EQ(Listing(), before);
         g_messages.clear();

@@ -146,7 +146,9 @@ TEST_F(SystemParts, FadesBringTheMaskPictureOnAndKeepViewLeavesItForTheNextScree
         const bool kept = c.keepView != 0;
         EXPECT_EQ(PixelOf(view, 960, 540), kept ? c.shownAfterIn : 0u);
         EXPECT_EQ(PixelOf(ISystemParts::BackgroundCopy(), 960, 540), kept ? kBlue : 0u);
-        if (c.maskBuilt) EXPECT_EQ(PixelOf(image, 10, 10), kept ? kRed : 0u);
+        if (c.maskBuilt) {
+            EXPECT_EQ(PixelOf(image, 10, 10), kept ? kRed : 0u);
+        }
         EXPECT_LT(h.now, h.limit);
     }
 }

@@ -279,9 +279,14 @@ case_startup_single_instance() {
 case_missing_config() {
     dir=$(make_game noconfig)
     rm "$dir/Save/config.xml"
-    start "$dir" "$work/run.log"
+    LC_ALL=C.UTF-8 start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
-    grep -q "message box.*: $dir/Save/ " "$work/run.log" || fail "no message with the save folder"
+    # The first box says in words what happened, with the save folder the
+    # new file is written into (in the defaults' language: English here);
+    # the second is the error itself.
+    grep -q "config.xml is not in the save folder, so the game runs on the default settings" \
+        "$work/run.log" || fail "the first message does not say that config.xml is missing"
+    grep -q "^$dir/Save/ (answered" "$work/run.log" || fail "no message with the save folder"
     grep -q "config.xml load error." "$work/run.log" || fail "no config.xml load error message"
     # The defaults: the window of the original screen size (1920 x 1080).
     eval "$(xdotool getwindowgeometry --shell "$wid")"
@@ -637,6 +642,97 @@ case_unread_flag_file() {
     wait_exit 20 || fail "SIGTERM did not end the program"
     grep -q "message box" "$work/second.log" && fail "a message was shown once the file could be read"
     cmp -s "$dir/Save/FLAG000" "$work/FLAG000.whole" && fail "the quick save did not reach the system flag file"
+}
+
+case_unreadable_files() {
+    # Settings and flag files that are there but cannot be read, here a
+    # folder in the place of each. config.xml: one box names it as the
+    # player finds it with the system's words (in the defaults' language,
+    # English here), the game runs on the defaults, and nothing is kept
+    # aside or written over it, also at the end. FLAG000 and SP_FLAG000 (in
+    # a game whose player reads Japanese): one box each, naming the file with
+    # the system's words and which saves refuse; the start script's read of
+    # FLAG000 says nothing more. Each box is kept as a screenshot, the flag
+    # files' in Japanese (3) and in English (0).
+    boxes() { grep -c "^\[message box\]" "$1"; }
+    dir=$(make_game unreadconfig)
+    mv "$dir/Save/config.xml" "$work/config.xml"
+    mkdir "$dir/Save/config.xml"
+    cp "$work/config.xml" "$dir/Save/config.xml/inside"
+    LC_ALL=C.UTF-8 start "$dir" "$work/config.log"
+    wid=$(wait_window) || fail "the main window did not appear (config.xml)"
+    grep -q ": Save/config.xml could not be read\.$" "$work/config.log" ||
+        fail "the message does not name Save/config.xml"
+    grep -q "^A folder stands where the file should be\.$" "$work/config.log" ||
+        fail "the message does not give the system's words"
+    grep -q "^The settings were reset to their defaults for this run\. The file was left as it is" \
+        "$work/config.log" || fail "the message does not say the file is left as it is"
+    # The defaults: the window of the original screen size (1920 x 1080).
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    [[ "$WIDTH" == 1920 ]] || fail "window width $WIDTH is not the default 1920"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program (config.xml)"
+    [[ $status == 0 ]] || fail "exit code $status (config.xml)"
+    [[ $(boxes "$work/config.log") == 1 ]] || fail "more than one message for config.xml"
+    cmp -s "$work/config.xml" "$dir/Save/config.xml/inside" || fail "the folder in config.xml's place changed"
+    compgen -G "$dir/Save/config.xml.*" >/dev/null && fail "something was kept or written beside config.xml"
+    (cd "$dir" && exec env -u TAVROSEL_HEADLESS LC_ALL=C.UTF-8 ./tavrosel_re) >"$work/config_box.log" 2>&1 &
+    pid=$!
+    box=$(wait_small_box) || fail "no message box came for config.xml"
+    wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the message box was not drawn (config.xml)"
+    keep_shot unreadable_config_box
+    xdotool key Return
+    wid=$(wait_window) || fail "the main window did not appear after the box (config.xml)"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program (config.xml box)"
+
+    dir=$(make_game unreadflags)
+    for name in FLAG000 SP_FLAG000; do
+        rm -rf "$dir/Save/$name"
+        mkdir "$dir/Save/$name"
+        echo "a folder" >"$dir/Save/$name/inside"
+    done
+    # The start script reads FLAG000 before it shows the main window.
+    start "$dir" "$work/flags.log"
+    wid=$(wait_window) || fail "the main window did not appear (flag files)"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program (flag files)"
+    [[ $status == 0 ]] || fail "exit code $status (flag files)"
+    grep -q ": Save/FLAG000 を読み込めませんでした。$" "$work/flags.log" ||
+        fail "the message does not name Save/FLAG000"
+    grep -q ": Save/SP_FLAG000 を読み込めませんでした。$" "$work/flags.log" ||
+        fail "the message does not name Save/SP_FLAG000"
+    [[ $(grep -c "^ファイルがあるべき場所にフォルダーがあります。$" "$work/flags.log") == 2 ]] ||
+        fail "the messages do not give the system's words"
+    grep -q "^ファイルはそのままにしてあります。読み込めるようになるまでセーブはできません。 (answered" \
+        "$work/flags.log" || fail "FLAG000's message does not say that the game cannot be saved"
+    grep -q "^ファイルはそのままにしてあります。読み込めるようになるまで、このファイルを使うセーブはできません（通常のセーブはできます）。 (answered" \
+        "$work/flags.log" || fail "SP_FLAG000's message does not say which saves refuse"
+    [[ $(boxes "$work/flags.log") == 2 ]] || fail "more than one message for each flag file"
+    grep -q "start.mes(" "$work/flags.log" && fail "the start script's read told the file again"
+    for name in FLAG000 SP_FLAG000; do
+        [[ $(<"$dir/Save/$name/inside") == "a folder" ]] || fail "the folder in $name's place changed"
+        compgen -G "$dir/Save/$name.bad*" >/dev/null && fail "$name was kept aside"
+    done
+    for language in 3 0; do
+        sed -i "s:<Language>[0-9]</Language>:<Language>$language</Language>:" "$dir/Save/config.xml"
+        grep -q "<Language>$language</Language>" "$dir/Save/config.xml" || fail "the language was not set"
+        (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/flags$language.log" 2>&1 &
+        pid=$!
+        for name in FLAG000 SP_FLAG000; do
+            box=$(wait_small_box) || fail "no message box came for $name ($language)"
+            wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the message box was not drawn ($name, $language)"
+            keep_shot "unreadable_${name}_box_$language"
+            xdotool key Return
+            for _ in $(seq 50); do
+                xdotool getwindowname "$box" >/dev/null 2>&1 || break
+                sleep 0.1
+            done
+        done
+        wid=$(wait_window) || fail "the main window did not appear after the boxes ($language)"
+        kill -TERM "$pid"
+        wait_exit 20 || fail "SIGTERM did not end the program ($language)"
+    done
 }
 
 case_chinese() {
