@@ -174,8 +174,8 @@ case_full_screen_toggle() {
 }
 
 # An X server of its own with a screen of $1 (WIDTHxHEIGHT) and openbox on
-# it, stopped with the case; sets DISPLAY to it (the run's own display stays
-# in run_display).
+# it (none with $2 "bare"), stopped with the case; sets DISPLAY to it (the
+# run's own display stays in run_display).
 small_screen_with_wm() {
     local fifo=$work/small.displayfd number
     run_display=$DISPLAY
@@ -189,6 +189,7 @@ small_screen_with_wm() {
     read -r -t 60 number <"$fifo"
     [[ "$number" =~ ^[0-9]+$ ]] || fail "the small screen's X server did not start"
     export DISPLAY=:$number
+    [[ ${2:-} == bare ]] && return 0
     openbox >"$work/openbox.log" 2>&1 &
     wm=$!
     # The window manager is up once it names itself on the root window.
@@ -309,4 +310,42 @@ case_window_smaller_than_asked() {
     xdotool windowsize "$wid" 640 380
     wait_geometry "$wid" "*,* 640x380" 10 || fail "the window was not made smaller: ${WIDTH}x$HEIGHT"
     pointer_meets_picture "made smaller from outside"
+}
+
+case_full_screen_wide_screen() {
+    # Full screen on a 16:10 screen (1280 x 800) of a bare X server: the
+    # picture (1280 x 720) between black bands above and below it, and the
+    # menu that opens at the picture's top readable (light text on the
+    # strip's dark ground).
+    small_screen_with_wm 1280x800 bare
+    start_at_text_page wide
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    xdotool key alt+Return
+    wait_geometry "$wid" "0,0 1280x800" 10 || fail "full screen is ${WIDTH}x$HEIGHT at $X,$Y"
+    xdotool mousemove 640 600
+    # The bands: every pixel of the top and bottom 40 rows black, the
+    # picture between them.
+    local band
+    until_true 10 bands_black || { keep_shot full_screen_wide_bands; fail "the bands are not black"; }
+    keep_shot full_screen_wide
+    xdotool mousemove 640 300
+    sleep 0.2
+    xdotool mousemove 640 40
+    wait_pixel "$wid" 1000 50 "==" 242424 15 || fail "the full-screen menu did not open at the picture's top"
+    bright_in_box "$work/poll.rgb" "$WIDTH" 4 41 300 59 || fail "the menu's titles are not readable"
+    shot "$wid" "$work/poll.rgb"
+    keep_shot full_screen_wide_menu
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+}
+
+# True when the last full-screen screenshot of $wid (1280 x 800) has black
+# bands of 40 rows above and below a picture that is not black.
+bands_black() {
+    shot "$wid" "$work/poll.rgb" || return 1
+    local y
+    for y in 0 20 39 760 780 799; do
+        od -An -v -tx1 -j $((y * 1280 * 3)) -N $((1280 * 3)) "$work/poll.rgb" | grep -q '[1-9a-f]' && return 1
+    done
+    [[ $(pixel "$work/poll.rgb" 640 400 1280) != 000000 ]]
 }
