@@ -23,7 +23,7 @@ int RouteMessageBox(uint32_t type, const CStringUTF8& text) {
 plat::Rect DrawnPicture() {
     CDirect3DClass* device = FindDirect3DClass();
     if (device == nullptr) return {};
-    const plat::PixelRect r = device->GetViewport();
+    const plat::PixelRect r = device->GetPictureRect();
     return {r.left, r.top, r.right, r.bottom};
 }
 
@@ -188,6 +188,10 @@ void CAppLinks::ResetWheel() {
 
 void CAppLinks::RedrawAndPresent() {
     ::RedrawAndPresent(FindDirect3DClass(), app_.Presenter());
+}
+
+void CAppLinks::ClientResized() {
+    if (CDirect3DClass* device = FindDirect3DClass()) device->TrackClientSize();
 }
 
 void CAppLinks::CaptureScreen() {

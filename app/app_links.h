@@ -51,6 +51,7 @@ public:
     bool PopupVisible() override;
     int DisplayMode() override;
     void RedrawAndPresent() override;
+    void ClientResized() override;
     int ShowMessage(const CStringUTF8& text, uint32_t type) override;
 
     // IMenuEventHost

@@ -1,9 +1,9 @@
 #include "app/display_device.h"
 
 #include "app/frame_presenter.h"
+#include "app/window_fit.h"
 #include "core/config.h"
 #include "core/file.h"
-#include "platform/display_mode.h"
 #include "platform/sync.h"
 #include "platform/window.h"
 #include "render/direct3d.h"
@@ -66,29 +66,9 @@ void CDeviceDisplayHost::Sleep(uint32_t ms) {
 
 void ResizeMainWindow(CDirect3DClass* device, CFramePresenter* presenter, plat::WindowId window,
                       int32_t width, int32_t height) {
-    plat::Rect outer{0, 0, width, height};
-    plat::AdjustWindowRect(outer,
-                           static_cast<uint32_t>(plat::GetWindowLongPtr(window, plat::GWL_STYLE)),
-                           plat::GetMenu(window) != 0);
-    plat::Rect current;
-    plat::GetWindowRect(window, current);
-    const int32_t cx = current.left + current.Width() / 2;
-    const int32_t cy = current.top + current.Height() / 2;
-    // The monitor area that holds the window's centre, else the primary one.
-    const plat::PixelRect primary = plat::PrimaryScreenRect();
-    plat::Rect monitor{primary.left, primary.top, primary.right, primary.bottom};
-    for (const plat::AdapterInfo& adapter : plat::EnumerateAdapters()) {
-        for (const plat::OutputInfo& output : adapter.outputs) {
-            const plat::PixelRect& d = output.desktop;
-            if (cx >= d.left && cx < d.right && cy >= d.top && cy < d.bottom)
-                monitor = plat::Rect{d.left, d.top, d.right, d.bottom};
-        }
-    }
-    const plat::Rect place = CenterInMonitor(monitor, outer.Width(), outer.Height());
     {
         CLockGuard lock(RenderLock);
-        plat::SetWindowPos(window, plat::HWND_NOTOPMOST, place.left, place.top, place.Width(),
-                           place.Height(), 0);
+        PlaceInWorkArea(window, width, height);
     }
     if (device != nullptr) {
         device->RebuildTargets();

@@ -31,9 +31,10 @@ private:
     plat::WindowId window_;
 };
 
-// Gives the main window a client area of width × height, centred in the
-// monitor that holds its centre, under the RenderLock; then the device
-// rebuilds its targets and the frame is shown again.
+// Gives the main window a client area of width × height (or the largest of
+// its shape that fits the work area of the screen that holds it), centred
+// there, under the RenderLock; then the device rebuilds its targets and the
+// frame is shown again.
 void ResizeMainWindow(CDirect3DClass* device, CFramePresenter* presenter, plat::WindowId window,
                       int32_t width, int32_t height);
 // Draws the frame when the device is ready and shows it (with a presenter).

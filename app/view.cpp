@@ -1,9 +1,9 @@
 #include "app/view.h"
 
-#include <algorithm>
 #include <new>
 
 #include "app/view_object.h"
+#include "app/window_fit.h"
 #include "core/file.h"
 #include "platform/system.h"
 #include "resources/menus.h"
@@ -64,31 +64,22 @@ void CVelmorView::Create(const CStringUTF8& title, int32_t clientWidth, int32_t 
 }
 
 void CVelmorView::PlaceWindow(int32_t clientWidth, int32_t clientHeight) {
-    plat::Rect rect{0, 0, clientWidth, clientHeight};
-    plat::AdjustWindowRect(rect, style_, HasMenu());
-    // Never larger than the screen: a stored size that does not fit (a
-    // settings file lost on a smaller screen) is scaled down, keeping its
-    // shape, so that the window and its frame fit.
-    const int32_t screenWidth = plat::GetSystemMetrics(plat::SM_CXSCREEN);
-    const int32_t screenHeightAll = plat::GetSystemMetrics(plat::SM_CYSCREEN);
-    const int32_t frameWidth = rect.Width() - clientWidth,
-                  frameHeight = rect.Height() - clientHeight;
-    if (clientWidth > 0 && clientHeight > 0 && screenWidth > frameWidth &&
-        screenHeightAll > frameHeight &&
-        (rect.Width() > screenWidth || rect.Height() > screenHeightAll)) {
-        const double scale =
-            std::min(static_cast<double>(screenWidth - frameWidth) / clientWidth,
-                     static_cast<double>(screenHeightAll - frameHeight) / clientHeight);
-        clientWidth = std::max(1, static_cast<int32_t>(clientWidth * scale));
-        clientHeight = std::max(1, static_cast<int32_t>(clientHeight * scale));
-        rect = plat::Rect{0, 0, clientWidth, clientHeight};
-        plat::AdjustWindowRect(rect, style_, HasMenu());
-    }
-    int32_t width = rect.Width(), height = rect.Height();
-    int32_t x = (plat::GetSystemMetrics(plat::SM_CXSCREEN) - width) / 2;
-    int32_t screenHeight = plat::GetSystemMetrics(plat::SM_CYSCREEN);
-    int32_t y = screenHeight > height ? (screenHeight - height) / 2 : 0;
-    SetPos(plat::HWND_NOTOPMOST, x, y, width, height, 0);
+    askedWidth_ = clientWidth;
+    askedHeight_ = clientHeight;
+    PlaceInWorkArea(handle_, clientWidth, clientHeight);
+    fitPending_ = true;
+    FitOnceFrameKnown();
+}
+
+void CVelmorView::FitOnceFrameKnown() {
+    if (!fitPending_ || handle_ == 0) return;
+    plat::Rect frame;
+    if (!plat::IsWindowVisible(handle_) || !plat::GetFrameExtents(handle_, frame)) return;
+    fitPending_ = false;
+    // Only the window display has the window's own size.
+    if (host_ != nullptr && host_->DisplayMode() != 1) return;
+    if (!FitsWorkArea(handle_, askedWidth_, askedHeight_))
+        PlaceInWorkArea(handle_, askedWidth_, askedHeight_);
 }
 
 void CVelmorView::Redraw() {
@@ -142,12 +133,20 @@ uint32_t CVelmorView::Hook(plat::WindowId window, uint32_t message, plat::WParam
             return 0;
         }
         case plat::WM_PAINT: {
+            FitOnceFrameKnown();
             plat::PaintStruct ps;
             plat::BeginPaint(window, ps);
             Redraw();
             plat::EndPaint(window, ps);
             return 0;
         }
+        case plat::WM_SIZE:
+            if (wParam != plat::SIZE_MINIMIZED && host_ != nullptr) host_->ClientResized();
+            FitOnceFrameKnown();
+            return 0;
+        case plat::WM_MOVE:
+            FitOnceFrameKnown();
+            return 0;
         case plat::WM_NCLBUTTONDOWN:
         case plat::WM_NCLBUTTONDBLCLK:
             // No window menu from the title-bar icon, no close by double-click.

@@ -18,6 +18,8 @@ public:
     virtual void RedrawAndPresent() = 0;
     // The display mode (1 window, 2 full screen, 3 minimised).
     virtual int DisplayMode() = 0;
+    // The window's client area has changed size (WM_SIZE).
+    virtual void ClientResized() {}
 };
 
 class CVelmorView : public CWindow {
@@ -46,8 +48,12 @@ public:
     // status word and its full-screen menu window, then places it for the
     // client size.
     void Create(const CStringUTF8& title, int32_t clientWidth, int32_t clientHeight);
-    // Sizes the window for the client size and centres it on the desktop
-    // (at the top when it is taller than the desktop).
+    // Sizes the window for the client size and centres it in the desktop's
+    // work area; a size that does not fit there (with the menu strip and the
+    // frame the window manager draws) gives way to the largest of its shape
+    // that does. The frame is known only once the window has been shown:
+    // the first move, size or paint after that places the window again when
+    // it does not fit with its frame.
     void PlaceWindow(int32_t clientWidth, int32_t clientHeight);
     // Clears the close request and hides the full-screen menu window.
     void ClosePopupMenu();
@@ -68,9 +74,16 @@ public:
 private:
     CVelmorView();
     void Redraw();
+    // Once the desktop has told the window's frame: the window placed again
+    // when, with its frame, it does not fit the work area as placed.
+    void FitOnceFrameKnown();
 
     std::unique_ptr<uint32_t> status_;
     std::unique_ptr<CPopUpMenu> popup_;
     std::vector<plat::Accel> accelerators_;
     IViewHost* host_ = nullptr;
+    // The client size last asked of PlaceWindow, and whether the window
+    // still waits for its frame to be checked.
+    int32_t askedWidth_ = 0, askedHeight_ = 0;
+    bool fitPending_ = false;
 };

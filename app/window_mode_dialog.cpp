@@ -23,12 +23,6 @@ std::pair<int, int> Original() {
 
 }  // namespace
 
-plat::Rect CenterInMonitor(const plat::Rect& monitor, int32_t outerWidth, int32_t outerHeight) {
-    int32_t x = std::max(monitor.left, monitor.left + (monitor.Width() - outerWidth) / 2);
-    int32_t y = std::max(monitor.top, monitor.top + (monitor.Height() - outerHeight) / 2);
-    return plat::Rect{x, y, x + outerWidth, y + outerHeight};
-}
-
 void ScaledWindowSize(int32_t originalWidth, int32_t originalHeight, double scale, int32_t* width,
                       int32_t* height) {
     *width = static_cast<int32_t>(originalWidth * scale);

@@ -19,8 +19,9 @@ public:
     virtual CDisplay* Display() { return nullptr; }
     virtual plat::WindowId MainWindow() { return 0; }
     virtual int ShowMessage(const CStringUTF8& /*text*/, uint32_t /*type*/) { return 0; }
-    // Gives the main window a client area of width × height, centred in the
-    // monitor that holds its centre, then rebuilds the device's targets and
+    // Gives the main window a client area of width × height (the largest of
+    // its shape that fits when it does not), centred in the work area of
+    // the screen that holds it, then rebuilds the device's targets and
     // redraws.
     virtual void ResizeWindow(int32_t /*width*/, int32_t /*height*/) {}
     // The countdown after a test switch, modal: CTimeOut owned by the main
@@ -28,9 +29,6 @@ public:
     virtual void RunTimeOut();
 };
 
-// The window's outer rectangle of outerWidth × outerHeight centred in a
-// monitor area, never left of or above the area's origin.
-plat::Rect CenterInMonitor(const plat::Rect& monitor, int32_t outerWidth, int32_t outerHeight);
 // The window size for a scale of the original size: width = original width
 // × scale (truncated), height = original height ÷ original width × width
 // (truncated).

@@ -392,6 +392,10 @@ struct MenuStrip::State {
     // the frame is shown, since it may resize the window or draw again.
     std::vector<std::function<void()>> pending;
     bool menuOpen = false;
+    // Escape was pressed while a menu was open: the next frame closes the
+    // menus, and the key (with its repeats and its release) is the strip's.
+    bool closeMenus = false;
+    bool escapeTaken = false;
     // Mouse state for the next frame, in renderer pixels.
     ImVec2 mouse{-1.0f, -1.0f};
     bool pressed = false;
@@ -499,6 +503,20 @@ struct MenuStrip::State {
                 take = menuOpen || DialogOpen();
                 if (take) wheel += static_cast<float>(e.wheel.y);
                 break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                // Escape closes an open menu, as a menu bar's menu closes,
+                // and goes no further: behind the menu it would reach the
+                // game (which hides the message window on it).
+                if (e.key.keysym.scancode != SDL_SCANCODE_ESCAPE) break;
+                if (e.type == SDL_KEYDOWN && menuOpen && !DialogOpen()) {
+                    closeMenus = true;
+                    escapeTaken = true;
+                    WantFrame();
+                }
+                take = escapeTaken;
+                if (e.type == SDL_KEYUP) escapeTaken = false;
+                return take;
             default:
                 break;
         }
@@ -711,7 +729,11 @@ struct MenuStrip::State {
                     titleRects[{s.window, i}] =
                         Rect{static_cast<int32_t>(a.x), static_cast<int32_t>(a.y),
                              static_cast<int32_t>(b.x), static_cast<int32_t>(b.y)};
-                    if (open) {
+                    if (open && closeMenus) {
+                        // Closes this menu and every one opened from it.
+                        ImGui::CloseCurrentPopup();
+                        ImGui::EndMenu();
+                    } else if (open) {
                         anyOpen = true;
                         nowOpen.push_back({n, i});
                         DrawItems(s.window, item.items, anyOpen);
@@ -890,6 +912,7 @@ struct MenuStrip::State {
         bool anyOpen = false;
         std::vector<std::pair<size_t, size_t>> nowOpen;
         for (size_t i = 0; i < strips.size(); ++i) DrawStrip(strips[i], i, anyOpen, nowOpen);
+        closeMenus = false;
         for (WindowId d : dialogs) DrawDialog(d);
         // A tab bar shows its tabs from its second frame on, and a menu
         // gets its size on the frame after it opens: a dialog or a menu that

@@ -143,6 +143,16 @@ bool ClientToScreen(WindowId window, Point& pt);
 bool ScreenToClient(WindowId window, Point& pt);
 // Grows a client rectangle to the window rectangle of that style.
 bool AdjustWindowRect(Rect& rect, uint32_t style, bool hasMenu);
+// The part of the screen that holds the window (the first screen's for a
+// window not yet placed on one) that windows may take: the screen less the
+// desktop's panels, as the window manager tells it (the whole screen without
+// one).
+bool GetWorkArea(WindowId window, Rect& area);
+// The frame the desktop draws around a top-level window (title bar and
+// borders), as widths: left, top, right and bottom. False while the desktop
+// has told none (before the window is first shown, and always without a
+// window manager): the window has no frame as far as anyone knows.
+bool GetFrameExtents(WindowId window, Rect& extents);
 int32_t GetSystemMetrics(int index);
 
 bool InvalidateRect(WindowId window);

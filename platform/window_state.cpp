@@ -253,6 +253,28 @@ bool AdjustWindowRect(Rect& rect, uint32_t /*style*/, bool hasMenu) {
     return true;
 }
 
+bool GetWorkArea(WindowId window, Rect& area) {
+    if (!g.started) return false;
+    Window* w = Find(window);
+    int display = 0;
+    if (w != nullptr && w->sdl != nullptr) display = std::max(0, SDL_GetWindowDisplayIndex(w->sdl));
+    SDL_Rect bounds{};
+    if (SDL_GetDisplayUsableBounds(display, &bounds) != 0 || bounds.w < 1 || bounds.h < 1)
+        return false;
+    area = Rect{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+    return true;
+}
+
+bool GetFrameExtents(WindowId window, Rect& extents) {
+    Window* w = Find(window);
+    if (w == nullptr || w->sdl == nullptr) return false;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(w->sdl, &top, &left, &bottom, &right) != 0) return false;
+    if (top <= 0 && left <= 0 && bottom <= 0 && right <= 0) return false;
+    extents = Rect{std::max(left, 0), std::max(top, 0), std::max(right, 0), std::max(bottom, 0)};
+    return true;
+}
+
 int32_t GetSystemMetrics(int index) {
     switch (index) {
         case SM_CYMENU:

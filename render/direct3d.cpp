@@ -511,21 +511,62 @@ void CDirect3DClass::ComputeOutputScale() {
 void CDirect3DClass::SetViewport() {
     viewport_ = {viewportX_, viewportY_, viewportX_ + viewportWidth_, viewportY_ + viewportHeight_};
     if (swapChain_) swapChain_->SetViewport(viewport_);
+    ComputePointerMapping();
+}
+
+plat::Point CDirect3DClass::GetBufferSize() const {
+    // As ApplyFullScreenState sizes it.
+    if (struct_ && struct_->displayState == 2)
+        return {outputRect_.right - outputRect_.left, outputRect_.bottom - outputRect_.top};
+    const auto window = GetScreenWindowSize();
+    return {window.first, window.second};
+}
+
+void CDirect3DClass::ComputePointerMapping() {
+    // Where the presenter shows the viewport: the buffer is scaled into the
+    // client area the window has (the window manager may have given it
+    // another size than the one asked for, the buffer's), with the same
+    // rounding as the presenter's.
+    plat::Point buffer = GetBufferSize();
+    if (swapChain_) {
+        const plat::FrameInfo info = swapChain_->CurrentInfo();
+        buffer = {info.bufferWidth, info.bufferHeight};
+    }
+    int32_t clientWidth = buffer.x, clientHeight = buffer.y;
+    plat::Rect client;
+    if (window_ != 0 && plat::GetClientRect(window_, client) && client.Width() > 0 &&
+        client.Height() > 0) {
+        clientWidth = client.Width();
+        clientHeight = client.Height();
+        clientRect_ = {client.left, client.top, client.right, client.bottom};
+    }
+    const double sx = buffer.x > 0 ? static_cast<double>(clientWidth) / buffer.x : 1.0;
+    const double sy = buffer.y > 0 ? static_cast<double>(clientHeight) / buffer.y : 1.0;
+    picture_.left = static_cast<int32_t>(std::lround(viewportX_ * sx));
+    picture_.top = static_cast<int32_t>(std::lround(viewportY_ * sy));
+    picture_.right = static_cast<int32_t>(std::lround((viewportX_ + viewportWidth_) * sx));
+    picture_.bottom = static_cast<int32_t>(std::lround((viewportY_ + viewportHeight_) * sy));
+    const float w0 = static_cast<float>(originalWidth_), h0 = static_cast<float>(originalHeight_);
+    if (struct_ && struct_->displayState == 1) {
+        // A real video-mode change: the scale of the output's pixels.
+        pointerScaleX_ = scaleX_;
+        pointerScaleY_ = scaleY_;
+        picture_ = {offsetX_, offsetY_, offsetX_ + viewportWidth_, offsetY_ + viewportHeight_};
+        return;
+    }
+    pointerScaleX_ = picture_.Width() > 0 ? w0 / static_cast<float>(picture_.Width()) : scaleX_;
+    pointerScaleY_ = picture_.Height() > 0 ? h0 / static_cast<float>(picture_.Height()) : scaleY_;
+}
+
+void CDirect3DClass::TrackClientSize() {
+    ComputePointerMapping();
 }
 
 void CDirect3DClass::ApplyFullScreenState(bool full) {
     if (!swapChain_) return;
-    int32_t width, height;
-    if (struct_ && struct_->displayState == 2) {
-        width = outputRect_.right - outputRect_.left;
-        height = outputRect_.bottom - outputRect_.top;
-    } else {
-        const auto window = GetScreenWindowSize();
-        width = window.first;
-        height = window.second;
-    }
+    const plat::Point size = GetBufferSize();
     // A buffer without area cannot be made; the old one stays.
-    const plat::HResult hr = swapChain_->ResizeBuffers(width, height);
+    const plat::HResult hr = swapChain_->ResizeBuffers(size.x, size.y);
     if (plat::Failed(hr)) throw tagDirect3DExecException(hr);
     swapChain_->SetFullscreenState(full);
 }
@@ -608,13 +649,17 @@ int32_t CDirect3DClass::RebuildTargets() {
 // ---- pointer mapping ------------------------------------------------------------------
 
 plat::Point CDirect3DClass::ClientToVirtual(plat::Point client) const {
-    return {static_cast<int32_t>(std::floor(static_cast<float>(client.x - viewportX_) * scaleX_)),
-            static_cast<int32_t>(std::floor(static_cast<float>(client.y - viewportY_) * scaleY_))};
+    return {static_cast<int32_t>(
+                std::floor(static_cast<float>(client.x - picture_.left) * pointerScaleX_)),
+            static_cast<int32_t>(
+                std::floor(static_cast<float>(client.y - picture_.top) * pointerScaleY_))};
 }
 
 plat::Point CDirect3DClass::VirtualToClient(plat::Point virt) const {
-    return {static_cast<int32_t>(std::floor(static_cast<float>(virt.x) / scaleX_)) + viewportX_,
-            static_cast<int32_t>(std::floor(static_cast<float>(virt.y) / scaleY_)) + viewportY_};
+    return {static_cast<int32_t>(std::floor(static_cast<float>(virt.x) / pointerScaleX_)) +
+                picture_.left,
+            static_cast<int32_t>(std::floor(static_cast<float>(virt.y) / pointerScaleY_)) +
+                picture_.top};
 }
 
 // ---- capture ----------------------------------------------------------------------------

@@ -147,6 +147,10 @@ public:
     // pixels and back.
     plat::Point ClientToVirtual(plat::Point client) const;
     plat::Point VirtualToClient(plat::Point virt) const;
+    // The main window's client area has changed size (it need not be the
+    // size asked for: the window manager decides): the pointer follows the
+    // picture where it is shown now. Main thread.
+    void TrackClientSize();
 
     // What other parts read.
     plat::Device* GetDevice() { return device_.get(); }
@@ -161,10 +165,20 @@ public:
     plat::BlendMode GetNormalBlendState() const { return plat::BlendMode::Normal; }
     plat::BlendMode GetAdditiveBlendState() const { return plat::BlendMode::Additive; }
     const plat::SamplerState& GetSampler() const { return sampler_; }
-    float GetScaleX() const { return scaleX_; }
-    float GetScaleY() const { return scaleY_; }
-    plat::Point GetOutputOffset() const { return {offsetX_, offsetY_}; }
+    // The pointer's mapping: virtual-screen pixels per client pixel, and
+    // the client pixel where the picture's top left corner is shown. They
+    // follow the client size the main window really has (the presenter
+    // scales the buffer into it), which need not be the size asked for.
+    float GetScaleX() const { return pointerScaleX_; }
+    float GetScaleY() const { return pointerScaleY_; }
+    plat::Point GetOutputOffset() const { return {picture_.left, picture_.top}; }
+    // Where the picture is shown in the main window's client area (client
+    // pixels).
+    plat::PixelRect GetPictureRect() const { return picture_; }
+    // The viewport in the buffer's pixels, and the buffer's size (the
+    // window size of the settings, or the output's in full screen).
     plat::PixelRect GetViewport() const { return viewport_; }
+    plat::Point GetBufferSize() const;
     RECT GetOutputRectangle() const { return outputRect_; }
     int32_t GetStatus() const { return status_; }
     int32_t GetDriverIndex() const { return driverIndex_; }
@@ -175,6 +189,9 @@ private:
     // Output rectangle (states 1 and 2), then offset, viewport and scale.
     void ComputeOutputRect();
     void ComputeOutputScale();
+    // The pointer's mapping from the viewport, the buffer size and the
+    // client size the window has now.
+    void ComputePointerMapping();
     // Resizes the buffers for the state and records the full-screen state.
     void ApplyFullScreenState(bool full);
     void SetViewport();
@@ -216,7 +233,9 @@ private:
     int32_t offsetX_ = 0, offsetY_ = 0;
     int32_t viewportX_ = 0, viewportY_ = 0;
     int32_t viewportWidth_ = 0, viewportHeight_ = 0;
-    float scaleX_ = 1.0f, scaleY_ = 1.0f;
+    float scaleX_ = 1.0f, scaleY_ = 1.0f;  // by the buffer (the settings' window size)
+    float pointerScaleX_ = 1.0f, pointerScaleY_ = 1.0f;
+    plat::PixelRect picture_;  // in client pixels
     uint32_t fillColor_ = 0;
     int32_t switching_ = 0;
     int32_t driverIndex_ = 0;

@@ -123,25 +123,6 @@ TEST_F(DialogTest, WindowSizeArithmetic) {
         EXPECT_EQ(w, c.w) << c.w0 << " x " << c.scale;
         EXPECT_EQ(h, c.h) << c.w0 << " x " << c.scale;
     }
-    struct Centre {
-        Rect monitor;
-        int32_t w, h;
-        Rect expected;
-    };
-    const Centre centres[] = {
-        {{0, 0, 1920, 1080}, 980, 560, {470, 260, 1450, 820}},
-        {{1920, 0, 3840, 1200}, 1000, 600, {2380, 300, 3380, 900}},
-        // Larger than the monitor: held at its origin, never left of or above it.
-        {{0, 0, 1280, 720}, 3860, 2180, {0, 0, 3860, 2180}},
-        {{-1280, 100, 0, 820}, 1300, 400, {-1280, 260, 20, 660}},
-    };
-    for (const Centre& c : centres) {
-        Rect r = CenterInMonitor(c.monitor, c.w, c.h);
-        EXPECT_EQ(r.left, c.expected.left);
-        EXPECT_EQ(r.top, c.expected.top);
-        EXPECT_EQ(r.right, c.expected.right);
-        EXPECT_EQ(r.bottom, c.expected.bottom);
-    }
 }
 
 // The window-size page: the trackbar sizes the window at once; OK keeps it,

@@ -157,6 +157,51 @@ TEST_F(Strip, ChoosingAnItemPostsItsCommandAndTakesTheClicks) {
 
 }  // namespace
 
+TEST_F(Strip, EscapeClosesAnOpenMenuAndGoesNoFurther) {
+    Rect title;
+    ASSERT_TRUE(strip->PopupTitleRect(window, 1, title));
+    Click(title);
+    ASSERT_TRUE(strip->IsMenuOpen());
+    g_got.clear();
+    // Escape with its repeat and release: the menu closes; none of it
+    // reaches the window (the game behind the menu would act on it).
+    InjectKey(VK_ESCAPE, true);
+    InjectKey(VK_ESCAPE, true, true);
+    Pump();
+    presenter->Present(*chain, strip->TakeFrameRequest());
+    presenter->Present(*chain, strip->TakeFrameRequest());
+    InjectKey(VK_ESCAPE, false);
+    Pump();
+    EXPECT_FALSE(strip->IsMenuOpen());
+    EXPECT_EQ(Count(WM_KEYDOWN) + Count(WM_KEYUP) + Count(WM_CHAR), 0);
+    EXPECT_EQ(GetAsyncKeyState(VK_ESCAPE), 0);
+    // The menu stays closed when the mouse moves on along the strip.
+    Rect next;
+    ASSERT_TRUE(strip->PopupTitleRect(window, 2, next));
+    InjectMouseMove(window, (next.left + next.right) / 2, (next.top + next.bottom) / 2);
+    Pump();
+    presenter->Present(*chain, true);
+    presenter->Present(*chain, true);
+    EXPECT_FALSE(strip->IsMenuOpen());
+
+    // With no menu open Escape is the game's.
+    InjectKey(VK_ESCAPE, true);
+    InjectKey(VK_ESCAPE, false);
+    Pump();
+    EXPECT_EQ(Count(WM_KEYDOWN, VK_ESCAPE), 1);
+    EXPECT_EQ(Count(WM_KEYUP, VK_ESCAPE), 1);
+    // Nor does a press made before a menu opened lose its release.
+    g_got.clear();
+    InjectKey(VK_ESCAPE, true);
+    Pump();
+    Click(title);
+    ASSERT_TRUE(strip->IsMenuOpen());
+    InjectKey(VK_ESCAPE, false);
+    Pump();
+    EXPECT_EQ(Count(WM_KEYUP, VK_ESCAPE), 1);
+    EXPECT_TRUE(strip->IsMenuOpen());
+}
+
 namespace {
 
 intptr_t OkProc(WindowId dialog, uint32_t message, WParam wParam, LParam) {

@@ -20,6 +20,11 @@ plat::LResult PlainProc(plat::WindowId window, uint32_t message, plat::WParam wP
     return plat::DefWindowProc(window, message, wParam, lParam);
 }
 
+void ExpectPoint(plat::Point got, int32_t x, int32_t y) {
+    EXPECT_EQ(got.x, x);
+    EXPECT_EQ(got.y, y);
+}
+
 void Pump() {
     plat::Msg m;
     for (int guard = 0; guard < 1000 && plat::PeekMessage(m, plat::PM_REMOVE); ++guard)
@@ -109,6 +114,66 @@ TEST(DeviceWindow, ThreadedFramesFromAWorkerAppearScaledIntoTheViewport) {
         d3d->SetFullScreen(1);
         EXPECT_EQ(d3d->GetDisplayState(), 0);
         picture.Release();
+    }
+    plat::DestroyWindow(window);
+    plat::WindowingShutdown();
+}
+
+TEST(DeviceWindow, ThePointerFollowsTheClientSizeTheWindowReallyHas) {
+    // The window manager decides the window's size: a window given less than
+    // the settings' window size shows the picture scaled into what it has,
+    // and the pointer is mapped by that, not by the size asked for.
+    if (!std::getenv("SDL_VIDEODRIVER")) {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+    }
+    if (!plat::WindowingStartup()) GTEST_SKIP() << "no video driver";
+    plat::WindowClass cls;
+    cls.name = "DevicePointerTest";
+    cls.proc = PlainProc;
+    ASSERT_NE(plat::RegisterWindowClass(cls), 0);
+    const plat::WindowId window = plat::CreateWindowEx(
+        0, "DevicePointerTest", "device", plat::WS_POPUP, 0, 0, 320, 180, 0, 0, nullptr);
+    ASSERT_NE(window, 0u);
+    {
+        ScreenSettings settings(640, 360, 320, 180);
+        DeviceScope scope(window);
+        CDirect3DClass* d3d = scope.d3d;
+        plat::ShowWindow(window, plat::SW_SHOW);
+        Pump();
+        EXPECT_FLOAT_EQ(d3d->GetScaleX(), 2.0f);
+        ExpectPoint(d3d->ClientToVirtual({160, 90}), 320, 180);
+
+        // Made smaller from outside: 200 x 100 instead of 320 x 180.
+        plat::SetWindowPos(window, 0, 0, 0, 200, 100, plat::SWP_NOMOVE | plat::SWP_NOZORDER);
+        Pump();
+        d3d->TrackClientSize();
+        EXPECT_EQ(d3d->GetViewport(), (plat::PixelRect{0, 0, 320, 180}));  // the buffer's
+        EXPECT_EQ(d3d->GetPictureRect(), (plat::PixelRect{0, 0, 200, 100}));
+        EXPECT_FLOAT_EQ(d3d->GetScaleX(), 640.0f / 200.0f);
+        EXPECT_FLOAT_EQ(d3d->GetScaleY(), 360.0f / 100.0f);
+        ExpectPoint(d3d->GetOutputOffset(), 0, 0);
+        ExpectPoint(d3d->ClientToVirtual({100, 50}), 320, 180);
+        ExpectPoint(d3d->ClientToVirtual({199, 99}), 636, 356);
+        ExpectPoint(d3d->VirtualToClient({320, 180}), 100, 50);
+
+        // Virtual full screen on a 960 x 400 output in a window that got
+        // 480 x 200: the viewport (124, 0)-(835, 400) of the buffer is shown
+        // at half its size.
+        d3d->GetStruct()->adapters = {ADAPTER_RECORD{0, {{}}, {RECT{0, 0, 960, 400}}}};
+        d3d->SetFullScreen(0);
+        plat::SetWindowPos(window, 0, 0, 0, 480, 200, plat::SWP_NOMOVE | plat::SWP_NOZORDER);
+        Pump();
+        d3d->TrackClientSize();
+        ASSERT_EQ(d3d->GetViewport(), (plat::PixelRect{124, 0, 835, 400}));
+        EXPECT_EQ(d3d->GetPictureRect(), (plat::PixelRect{62, 0, 418, 200}));
+        ExpectPoint(d3d->GetOutputOffset(), 62, 0);
+        EXPECT_FLOAT_EQ(d3d->GetScaleX(), 640.0f / 356.0f);
+        ExpectPoint(d3d->ClientToVirtual({62, 0}), 0, 0);
+        EXPECT_EQ(d3d->ClientToVirtual({240, 100}).y, 180);
+        d3d->SetFullScreen(1);
+        EXPECT_EQ(d3d->GetDisplayState(), 0);
     }
     plat::DestroyWindow(window);
     plat::WindowingShutdown();

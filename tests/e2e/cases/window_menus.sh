@@ -172,3 +172,180 @@ case_full_screen_toggle() {
     wait_exit 20 || fail "SIGTERM did not end the program"
     [[ $(xml_value "$dir/Save/config.xml" Status) == 1 ]] || fail "the window was not recorded"
 }
+
+# An X server of its own with a screen of $1 (WIDTHxHEIGHT) and openbox on
+# it (none with $2 "bare"), stopped with the case; sets DISPLAY to it (the
+# run's own display stays in run_display).
+small_screen_with_wm() {
+    local fifo=$work/small.displayfd number
+    run_display=$DISPLAY
+    mkfifo "$fifo"
+    setpriv --pdeathsig KILL Xvfb -displayfd 3 -nolisten tcp -screen 0 "${1}x24" \
+        3>"$fifo" >"$work/small_xvfb.log" 2>&1 &
+    small_x=$!
+    trap 'kill -9 ${pid:-} ${wm:-} ${small_x:-} 2>/dev/null
+          [[ -n "${E2E_SHOTS:-}" && -f $work/steps.log ]] && cp "$work/steps.log" "$E2E_SHOTS/$case_name.steps"
+          rm -rf "$work"' EXIT
+    read -r -t 60 number <"$fifo"
+    [[ "$number" =~ ^[0-9]+$ ]] || fail "the small screen's X server did not start"
+    export DISPLAY=:$number
+    [[ ${2:-} == bare ]] && return 0
+    openbox >"$work/openbox.log" 2>&1 &
+    wm=$!
+    # The window manager is up once it names itself on the root window.
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+        sleep 0.1
+    done
+    fail "openbox did not start on the small screen"
+}
+
+# Window pixels of design point ($1, $2) (the 1920 x 1080 design screen)
+# in main window $wid as it is now, whatever its size: the picture fills the
+# client area below the strip.
+scaled_point() {
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    echo $(($1 * WIDTH / 1920)) $((STRIP + $2 * (HEIGHT - STRIP) / 1080))
+}
+
+# In main window $wid at the title (of a game without a save), whatever the
+# window's size: skips the opening movie, waits for the title, then the
+# pointer on the drawn 環境設定 lights that button (and no other), and
+# clicks on the drawn ゲーム終了 and on the drawn はい of its confirmation end
+# the program with 0. $1 names the window in the failures.
+pointer_meets_picture() {
+    local what=$1 at x y try plate lit
+    read -r x y < <(scaled_point 960 540)
+    wait_near "$wid" "$x" "$y" 0dde04 40 20
+    xdotool mousemove --window "$wid" "$x" "$y" mousedown 3
+    sleep 0.3
+    xdotool mouseup 3
+    xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+    read -r x y < <(scaled_point 600 484)
+    wait_near "$wid" "$x" "$y" 1c2d4f 14 60 || fail "the title was never shown ($what)"
+    # Its menu has faded in once the exit button's plate stays as it is.
+    read -r x y < <(scaled_point 600 944)
+    plate=""
+    for try in $(seq 20); do
+        shot "$wid" "$work/poll.rgb" || fail "no screenshot ($what)"
+        lit=$(pixel "$work/poll.rgb" "$x" "$y" "$WIDTH")
+        [[ $lit == "$plate" ]] && break
+        plate=$lit
+        sleep 0.3
+    done
+    # The plate of 環境設定 lights (lighter blue) under the pointer.
+    read -r x y < <(scaled_point 960 760)
+    xdotool mousemove --window "$wid" "$x" "$y"
+    read -r x y < <(scaled_point 600 760)
+    wait_near "$wid" "$x" "$y" 2e5482 16 10 ||
+        { keep_shot "window_smaller_hover_$what"; fail "the button under the pointer did not light ($what)"; }
+    keep_shot "window_smaller_hover_$what"
+    read -r x y < <(scaled_point 600 484)
+    plate=$(pixel "$work/poll.rgb" "$x" "$y" "$WIDTH")
+    lit=$((16#${plate:2:2}))
+    ((lit < 0x40)) || fail "はじめから lit with the pointer on 環境設定 ($what: $plate)"
+    # ゲーム終了 asks for a confirmation (its frame in the dialog's colour).
+    read -r x y < <(scaled_point 960 944)
+    for try in 1 2 3; do
+        player_click "$wid" "$x" "$y"
+        read -r at < <(scaled_point 572 388)
+        wait_near "$wid" ${at% *} ${at#* } "$DIALOG_COLOUR" 8 10 && break
+    done
+    wait_near "$wid" ${at% *} ${at#* } "$DIALOG_COLOUR" 8 1 ||
+        fail "a click on the drawn ゲーム終了 did not ask to quit ($what)"
+    read -r x y < <(scaled_point 808 561)
+    xdotool mousemove --window "$wid" "$x" "$y"
+    wait_still "$wid" 30 || step "the confirmation did not come to rest ($what)"
+    keep_shot "window_smaller_quit_$what"
+    for try in 1 2 3; do
+        player_click "$wid" "$x" "$y"
+        wait_exit 15 && break
+        step "the program still runs: はい is pressed again"
+    done
+    kill -0 "$pid" 2>/dev/null && fail "a click on the drawn はい did not end the program ($what)"
+    [[ $status == 0 ]] || fail "exit code $status ($what)"
+}
+
+case_window_smaller_than_asked() {
+    # The settings file is lost: its defaults ask for a 1920 x 1080 window,
+    # which a 1280 x 800 screen under a window manager (openbox, which
+    # frames the window) cannot hold. The window comes up as the largest of
+    # its shape that fits with its frame, and the pointer meets the picture
+    # scaled into it. Then, on the run's own screen without a window manager,
+    # a window made smaller from outside (xdotool) does the same.
+    command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 77; }
+    small_screen_with_wm 1280x800
+    dir=$(make_game smaller)
+    rm "$dir/Save/config.xml"
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    # Where the window manager has put it: the same in two looks 0.5 s apart.
+    local placed="" frame left right top bottom ax ay
+    for _ in $(seq 20); do
+        frame=$(xprop -id "$wid" _NET_FRAME_EXTENTS 2>/dev/null)
+        eval "$(xwininfo -id "$wid" | awk '/Absolute upper-left X/ { print "ax=" $NF }
+                                           /Absolute upper-left Y/ { print "ay=" $NF }
+                                           /Width:/ { print "WIDTH=" $NF } /Height:/ { print "HEIGHT=" $NF }')"
+        [[ "$frame $ax,$ay ${WIDTH}x$HEIGHT" == "$placed" && $frame == *=* ]] && break
+        placed="$frame $ax,$ay ${WIDTH}x$HEIGHT"
+        sleep 0.5
+    done
+    [[ $frame == *=* ]] || fail "the window manager told no frame"
+    IFS=', ' read -r left right top bottom <<<"${frame#*= }"
+    step "placed at $ax,$ay ${WIDTH}x$HEIGHT, frame $left $right $top $bottom"
+    ((ax - left >= 0 && ay - top >= 0 && ax + WIDTH + right <= 1280 && ay + HEIGHT + bottom <= 800)) ||
+        fail "the window ${WIDTH}x$HEIGHT at $ax,$ay with its frame ($frame) does not fit the 1280x800 screen"
+    ((WIDTH + left + right == 1280 || HEIGHT + top + bottom == 800)) ||
+        fail "the window ${WIDTH}x$HEIGHT is not the largest that fits"
+    # The shape asked for: the client area below the strip 16:9 (to a row).
+    local rows=$((HEIGHT - STRIP)) want=$((WIDTH * 9 / 16))
+    ((rows >= want - 1 && rows <= want + 1)) || fail "the client area ${WIDTH}x$rows is not 16:9"
+    pointer_meets_picture "fitted to the small screen"
+
+    # A window made smaller from outside, on the run's own screen.
+    export DISPLAY=$run_display
+    dir=$(make_game resized)
+    start "$dir" "$work/run2.log"
+    wid=$(wait_window) || fail "the main window did not appear on the run's screen"
+    xdotool windowsize "$wid" 640 380
+    wait_geometry "$wid" "*,* 640x380" 10 || fail "the window was not made smaller: ${WIDTH}x$HEIGHT"
+    pointer_meets_picture "made smaller from outside"
+}
+
+case_full_screen_wide_screen() {
+    # Full screen on a 16:10 screen (1280 x 800) of a bare X server: the
+    # picture (1280 x 720) between black bands above and below it, and the
+    # menu that opens at the picture's top readable (light text on the
+    # strip's dark ground).
+    small_screen_with_wm 1280x800 bare
+    start_at_text_page wide
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    xdotool key alt+Return
+    wait_geometry "$wid" "0,0 1280x800" 10 || fail "full screen is ${WIDTH}x$HEIGHT at $X,$Y"
+    xdotool mousemove 640 600
+    # The bands: every pixel of the top and bottom 40 rows black, the
+    # picture between them.
+    local band
+    until_true 10 bands_black || { keep_shot full_screen_wide_bands; fail "the bands are not black"; }
+    keep_shot full_screen_wide
+    xdotool mousemove 640 300
+    sleep 0.2
+    xdotool mousemove 640 40
+    wait_pixel "$wid" 1000 50 "==" 242424 15 || fail "the full-screen menu did not open at the picture's top"
+    bright_in_box "$work/poll.rgb" "$WIDTH" 4 41 300 59 || fail "the menu's titles are not readable"
+    shot "$wid" "$work/poll.rgb"
+    keep_shot full_screen_wide_menu
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+}
+
+# True when the last full-screen screenshot of $wid (1280 x 800) has black
+# bands of 40 rows above and below a picture that is not black.
+bands_black() {
+    shot "$wid" "$work/poll.rgb" || return 1
+    local y
+    for y in 0 20 39 760 780 799; do
+        od -An -v -tx1 -j $((y * 1280 * 3)) -N $((1280 * 3)) "$work/poll.rgb" | grep -q '[1-9a-f]' && return 1
+    done
+    [[ $(pixel "$work/poll.rgb" 640 400 1280) != 000000 ]]
+}
