@@ -10,6 +10,7 @@
 #include "app/input.h"
 #include "app/menu_event.h"
 #include "app/message_pump.h"
+#include "app/screen_manager.h"
 #include "app/view.h"
 #include "app/view_object.h"
 #include "core/broken_file_text.h"
@@ -57,6 +58,22 @@ CStringUTF8 ConfigName() {
     CStringUTF8 name;
     name.LoadString(115);
     return name;
+}
+
+// The display went away: the window system cannot go on, and the platform
+// ends the process once this returns. What a quit writes is written first.
+// Called from inside the window system, which no error may cross.
+void WriteAtLostDisplay() {
+    if (g_app == nullptr) return;
+    for (void (*step)(CVelmorApp&) : {+[](CVelmorApp& app) { app.KeepOpenSettings(); },
+                                      +[](CVelmorApp& app) { app.SaveQuitState(); },
+                                      +[](CVelmorApp& app) { app.SaveConfig(); }}) {
+        try {
+            step(*g_app);
+        } catch (...) {
+            std::fprintf(stderr, "end: %s\n", DescribeCurrentException().c_str());
+        }
+    }
 }
 
 }  // namespace
@@ -249,6 +266,23 @@ bool CVelmorApp::SaveConfig() {
     return false;
 }
 
+void CVelmorApp::KeepOpenSettings() {
+    if (!running_) return;
+    if (ISystemScreens* screens = CScreenManager::GetInstance()->GetScreens())
+        screens->KeepOpenSettings();
+}
+
+void CVelmorApp::SaveQuitState() {
+    CVelmorDoc* doc = CVelmorDoc::Peek();
+    if (!running_ || doc == nullptr || !doc->WindowShownByScript()) return;
+    try {
+        doc->SavePersistentStateUnseen();
+    } catch (...) {
+        // The end goes on; what could not be written has been told.
+        std::fprintf(stderr, "end: %s\n", DescribeCurrentException().c_str());
+    }
+}
+
 CXMLDocument* CVelmorApp::GetSettingsDocument(int selector) {
     return selector == 0 ? xml[1].get() : selector == 1 ? xml[2].get() : nullptr;
 }
@@ -270,7 +304,8 @@ int CVelmorApp::ShowMessage(const CStringUTF8& text, uint32_t type) {
             buttons == plat::kMbYesNoCancel || buttons == plat::kMbYesNo)
             type |= plat::kMbIconWarning;
     }
-    if (owner != 0 && plat::IsWindow(owner)) {
+    // With the display gone the box is only written to the terminal.
+    if (owner != 0 && plat::IsWindow(owner) && !plat::DisplayLost()) {
         plat::SetForegroundWindow(owner);
         plat::SetFocus(owner);
     }
@@ -314,6 +349,7 @@ int CVelmorApp::InitInstance() {
         CreateDocument();
         display_->Init(view_->GetHandle());
         StartWorker();
+        running_ = true;
         return 1;
     } catch (...) {
         ShowMessage(DescribeCurrentException(), 0);
@@ -457,6 +493,7 @@ int CVelmorApp::PumpMessages() {
 }
 
 int CVelmorApp::ExitInstance() {
+    running_ = false;
     CVelmorView* view = GetApp().View();
     if (view != nullptr && view->GetHandle() != 0) view->Show(plat::SW_HIDE);
     if (worker) {
@@ -500,6 +537,7 @@ int VelmorMain(void* instance, const CStringUTF8& commandLine, int32_t showComma
     CDirect3DClass::PrepareFrameMemory();
     // Message boxes of the start-up files go through the window layer's
     // boxes; a desktop that cannot be reached shows up at the view.
+    plat::SetDisplayLostHandler(WriteAtLostDisplay);
     plat::WindowingStartup();
     app.ReportStartupData();
     // A clean end gives 0; a start-up that failed or a fatal error gives 1.
@@ -509,6 +547,8 @@ int VelmorMain(void* instance, const CStringUTF8& commandLine, int32_t showComma
     if (!plat::TermSignalTaken()) {
         if (app.InitInstance() == 1) {
             if (app.Run() == 0) exitCode = 1;
+            // A SIGTERM ends the game as its quit does.
+            if (plat::TermSignalTaken()) app.SaveQuitState();
         } else if (!app.IsSecondInstance()) {
             exitCode = 1;
         }
@@ -518,5 +558,6 @@ int VelmorMain(void* instance, const CStringUTF8& commandLine, int32_t showComma
     app.SaveConfig();
 
     plat::WindowingShutdown();
+    plat::SetDisplayLostHandler(nullptr);
     return exitCode;
 }

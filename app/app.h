@@ -120,6 +120,16 @@ public:
     // file left alone at the start); a file that cannot be written is told
     // in a message box. False when nothing was written.
     bool SaveConfig();
+    // What a confirmed quit writes besides the settings (the read-text
+    // record, the flags kept across starts), for an end the player did not
+    // confirm in the game: a SIGTERM (a logout, a shutdown) or the display
+    // gone. Only while the game runs and once its scripts have shown the
+    // main window: before that the start script may still be reading them
+    // back, and writing them would lose what was kept.
+    void SaveQuitState();
+    // At an end where nothing unwinds (the display gone): the settings of a
+    // settings page still open, into the settings document.
+    void KeepOpenSettings();
     // This run found another one holding the single-instance lock (a
     // second start, which quits at once).
     bool IsSecondInstance() const { return !heldInstance_ && instanceLock_.HeldElsewhere(); }
@@ -158,6 +168,8 @@ private:
     CApiKeyboard* keyboard_ = nullptr;
     bool saved_ = false;
     bool heldInstance_ = false;
+    // From the end of a successful start step to the stop step.
+    bool running_ = false;
 };
 
 // The one application object.

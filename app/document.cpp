@@ -360,6 +360,15 @@ int CVelmorDoc::Frame() {
 
 void CVelmorDoc::SavePersistentState() {
     CFuncOneMes(*this).SaveReadText();
+    SaveKeptFlags();
+}
+
+void CVelmorDoc::SavePersistentStateUnseen() {
+    if (!Manager().readText.empty()) CFuncOneMes(*this).SaveReadText();
+    SaveKeptFlags();
+}
+
+void CVelmorDoc::SaveKeptFlags() {
     CFuncFlag flags(*this);
     flags.ApplyLoaded(kSystemFlagSlot, nullptr);
     flags.SaveRange(IFuncFlag::kWordFlags, kSystemFlagSlot, 0, kKeptWordFlags);
@@ -401,6 +410,7 @@ void CVelmorDoc::SetExtraInputs(uint32_t value) {
 }
 
 void CVelmorDoc::ShowMainWindow() {
+    windowShownByScript_ = true;
     if (mainWindow != nullptr) mainWindow->Show(plat::SW_SHOW);
 }
 

@@ -141,6 +141,13 @@ public:
     // is written, the live byte flags are merged into the system flag file
     // (slot 0) and word flags 0 to 8 written back into it.
     void SavePersistentState() override;
+    // The same at an end nobody sees (a SIGTERM, the display gone): a
+    // read-text record the scripts never made is passed over untold.
+    void SavePersistentStateUnseen();
+    // The scripts have shown the main window (a start in full screen shows
+    // it before them): a game's start script reads the kept flags and the
+    // read-text record back before that.
+    bool WindowShownByScript() const { return windowShownByScript_; }
 
     // ISystemFlagsSource
     uint32_t SystemFlags() override { return variables.SystemFlags(); }
@@ -187,7 +194,11 @@ private:
     // window and their archives, and the movie layer of the screen's size.
     void CreateMoviePlayer(int32_t width, int32_t height);
     void ReleaseMoviePlayer();
+    // The flags kept across starts: the live byte flags merged into the
+    // system flag file, word flags 0 to 8 written back into it.
+    void SaveKeptFlags();
 
+    bool windowShownByScript_ = false;
     std::unique_ptr<uint32_t> eventManager_;  // holds the request word's place
     std::unique_ptr<uint32_t> requestWord_;
     // The numbered sprites and step animations of the scripts.

@@ -79,6 +79,10 @@ public:
         (void)result;
         return false;
     }
+    // The program ends where nothing unwinds (its display went away): a
+    // settings page still open keeps what it shows in the settings, as its
+    // end from outside does.
+    virtual void KeepOpenSettings() {}
 };
 
 // The screen manager's message window as the manager and the script

@@ -16,13 +16,16 @@ namespace {
 
 // All events share one mutex and condition variable: a Set wakes every waiter,
 // which lets one thread wait for any of several events without extra plumbing.
+// Neither is ever destroyed: an exit() (a library's fatal error) runs the
+// static destructors while other threads still wait on them, and destroying
+// a condition variable that a thread waits on blocks for good.
 std::mutex& EventMutex() {
-    static std::mutex m;
-    return m;
+    static std::mutex* m = new std::mutex;
+    return *m;
 }
 std::condition_variable& EventCond() {
-    static std::condition_variable c;
-    return c;
+    static std::condition_variable* c = new std::condition_variable;
+    return *c;
 }
 
 std::mutex g_clockMutex;

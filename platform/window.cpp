@@ -266,6 +266,7 @@ bool WindowingStartup() {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     g.termInstalled = sigaction(SIGTERM, &sa, &g.oldTerm) == 0;
+    WatchDisplayConnection();
     return true;
 }
 
@@ -283,6 +284,8 @@ void WindowingShutdown() {
     if (g.termInstalled) sigaction(SIGTERM, &g.oldTerm, nullptr);
     g_wakeEvent.store(0);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // Not before: SDL's end still talks to the display.
+    StopWatchingDisplayConnection();
     {
         std::lock_guard<std::mutex> lock(g_queueMutex);
         g_queue.clear();

@@ -109,6 +109,18 @@ void WakeMainThread();
 // dialog's loop ends and a message box is answered by its default without
 // being shown: nothing waits for a player while the program ends.
 bool TermSignalTaken();
+// What the program does when its display goes away (the X server ended or
+// the connection to it broke: a logout without a session manager, a crash of
+// the display, a dropped remote display). The window system cannot go on
+// without it: the handler is called once, on the main thread, while no
+// window can be drawn or asked anything (message boxes are answered by
+// their default, unseen), to write what must be kept. Then the process ends
+// at once with exit code 1, without exit's handlers and the destructors of
+// static objects, which the program's other threads may still wait on.
+// Any thread; null for none (the process then just ends so).
+void SetDisplayLostHandler(void (*handler)());
+// True once the display has gone away.
+bool DisplayLost();
 // Posts WM_CHAR for the control characters of WM_KEYDOWN (Backspace, Tab,
 // Return, Escape); typed text arrives as WM_CHAR by itself.
 bool TranslateMessage(const Msg& msg);

@@ -102,6 +102,12 @@ extern std::atomic<uint32_t> g_wakeEvent;
 // (window_queue.cpp), the message box (window_message_box.cpp) and the push
 // of an injected event (window_inject.cpp).
 void OnTerm(int);
+// The display's loss (display_loss.cpp): Xlib's handler of a broken
+// connection installed and removed with the windowing, and the main
+// thread's check at each pump.
+void WatchDisplayConnection();
+void StopWatchingDisplayConnection();
+void CheckDisplayLoss();
 bool OnMainThread();
 Window* Find(WindowId id);
 Window* FindBySdl(uint32_t sdlId);

@@ -209,7 +209,8 @@ void DrawOwnWindow(Box& box) {
 }  // namespace
 
 int DrawnMessageBox(const std::string& caption, const std::string& text, uint32_t type) {
-    if (!DisplayUsable() || TermSignalTaken()) return AnswerByDefault(caption, text, type);
+    if (!DisplayUsable() || TermSignalTaken() || DisplayLost())
+        return AnswerByDefault(caption, text, type);
     if (!OnMainThread()) {
         // Only the main thread draws: the box waits for it, answered by default.
         PostMessageBox(caption, text, type);

@@ -312,6 +312,7 @@ void CheckTermSignal() {
 
 void PumpSdl() {
     if (!OnMainThread()) return;
+    CheckDisplayLoss();
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) Translate(e);
     CheckTermSignal();

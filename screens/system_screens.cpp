@@ -44,9 +44,27 @@ int32_t CSystemScreens::RunScreen(int32_t page) {
         return value.integer;
     }
     SCRIPT_VALUE result;
-    if (page == ISystemParts::kScreenSettings && config_) return config_->Run(result).integer;
-    if (page == ISystemParts::kScreenSound && soundConfig_)
+    // The page open meanwhile, for KeepOpenSettings; its end, thrown codes
+    // included, closes it.
+    struct OpenPage {
+        CSystemScreens& screens;
+        OpenPage(CSystemScreens& s, CONFIG_STATE* state, ISelect* screen) : screens(s) {
+            screens.openSettings_ = state;
+            screens.openSettingsScreen_ = screen;
+        }
+        ~OpenPage() {
+            screens.openSettings_ = nullptr;
+            screens.openSettingsScreen_ = nullptr;
+        }
+    };
+    if (page == ISystemParts::kScreenSettings && config_) {
+        OpenPage open(*this, config_.get(), config_.get());
+        return config_->Run(result).integer;
+    }
+    if (page == ISystemParts::kScreenSound && soundConfig_) {
+        OpenPage open(*this, soundConfig_.get(), soundConfig_.get());
         return soundConfig_->Run(result).integer;
+    }
     ISaveLoad* screen = page == 2   ? static_cast<ISaveLoad*>(save_.get())
                         : page == 3 ? static_cast<ISaveLoad*>(load_.get())
                                     : nullptr;
@@ -55,6 +73,12 @@ int32_t CSystemScreens::RunScreen(int32_t page) {
         return -1;
     }
     return screen->Run(result).integer;
+}
+
+void CSystemScreens::KeepOpenSettings() {
+    // Not left by its own buttons (they write as they leave).
+    if (openSettings_ != nullptr && openSettingsScreen_->running != 0)
+        WriteAllConfig(*openSettings_);
 }
 
 void CSystemScreens::RefreshMessageWindow() {

@@ -60,6 +60,7 @@ public:
     void RepairSystemFlagFiles() override;
     // The choice window; false before CreateScreens.
     bool RunChoice(SCRIPT_VALUE& result) override;
+    void KeepOpenSettings() override;
     IScriptExtraModes* ExtraModes() override { return &extraModes_; }
 
     CSaveDialog* SaveScreen() { return save_.get(); }
@@ -74,6 +75,9 @@ private:
     std::unique_ptr<CNormalSelect> choice_;
     std::unique_ptr<CConfig> config_;
     std::unique_ptr<CSoundConfig> soundConfig_;
+    // The settings page or the sound page while RunScreen runs it, else null.
+    CONFIG_STATE* openSettings_ = nullptr;
+    ISelect* openSettingsScreen_ = nullptr;
     CPicturePrefetch titleParts_;
 };
 

@@ -63,6 +63,20 @@ start() {
     pid=$!
 }
 
+# Starts an X server of the case's own, which the case may end, and makes it
+# the display of what follows; sets xserver (its pid) and DISPLAY.
+own_x_server() {
+    local number
+    rm -f "$work/displayfd"
+    mkfifo "$work/displayfd"
+    setpriv --pdeathsig KILL Xvfb -displayfd 3 -nolisten tcp -screen 0 2048x1536x24 \
+        3>"$work/displayfd" >"$work/xvfb_$1.log" 2>&1 &
+    xserver=$!
+    read -r -t 60 number <"$work/displayfd"
+    [[ $number =~ ^[0-9]+$ ]] || fail "no X server of the case's own could be started"
+    export DISPLAY=:$number
+}
+
 # Waits for the visible main window (up to 60 s: a loaded machine starts the
 # program slowly; a program that hangs shows its stack); prints its id.
 wait_window() {

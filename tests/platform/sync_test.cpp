@@ -3,9 +3,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
+#include "platform/process.h"
 #include "platform/sync.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -94,6 +99,48 @@ TEST(EventTest, ThreadedAutoResetReleasesOneWaiterPerSet) {
     t2.join();
     EXPECT_EQ(woken.load(), 1);
     EXPECT_FALSE(e.Wait(0));
+}
+
+// The child of ThreadedExitWhileAThreadWaitsEnds: a thread waits for an
+// event that never comes, and the process ends with exit(), as a library's
+// fatal error ends it (Xlib's when the display goes away).
+TEST(EventChild, DISABLED_ExitsWhileAThreadWaits) {
+    static plat::Event never(true, false);
+    static std::atomic<bool> waiting{false};
+    std::thread([] {
+        waiting = true;
+        never.Wait(plat::kInfinite);
+    }).detach();
+    while (!waiting) plat::Sleep(1);
+    plat::Sleep(50);
+    std::printf("waiting\n");
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+// exit() runs the destructors of static objects while other threads still
+// run: the events' shared condition variable, which a thread waits on, must
+// not be destroyed under it (that blocks the process for good).
+TEST(EventTest, ThreadedExitWhileAThreadWaitsEnds) {
+    plat::ChildProcess child;
+    ASSERT_TRUE(child.Start({plat::ExecutablePath(), "--gtest_also_run_disabled_tests",
+                             "--gtest_filter=EventChild.DISABLED_ExitsWhileAThreadWaits"},
+                            {}));
+    std::string line;
+    bool waited = false, ended = false;
+    // The output ends with the process; a hang leaves it open.
+    for (;;) {
+        const auto before = Clock::now();
+        if (!child.ReadLine(line, 30000)) {
+            ended = MillisecondsSince(before) < 29000;
+            break;
+        }
+        if (line == "waiting") waited = true;
+    }
+    if (!ended) child.Kill();
+    EXPECT_TRUE(waited);
+    ASSERT_TRUE(ended) << "the process did not end after exit()";
+    EXPECT_EQ(child.Wait(), 0);
 }
 
 TEST(SleepTest, ZeroYieldsOthersSleepAtLeastTheirTime) {

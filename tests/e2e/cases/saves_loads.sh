@@ -365,3 +365,33 @@ case_choice_auto_save_load() {
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
 }
+
+case_term_after_save() {
+    # The text page read (its read-text record and the kept flag that says
+    # a record exists), then a quick save from the story's first page, which
+    # writes that flag to the system flag file; then SIGTERM, what a logout
+    # or a shutdown sends. The program ends as its quit does, writing the
+    # record too, and the next start reads it back without a message.
+    start_at_text_page term_save
+    click_through "$wid" story_full || fail "the story's first page was never shown"
+    design_click 368 1040
+    wait_file "$dir/Save/SaveData201.dat" 60 || fail "the quick save wrote no slot 201"
+    # Whole once neither its staged files nor its journal are left.
+    for _ in $(seq 300); do
+        compgen -G "$dir/Save/*.new" >/dev/null || [[ -e $dir/Save/change.jnl ]] || break
+        sleep 0.2
+    done
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    [[ $status == 0 ]] || fail "exit code $status after SIGTERM"
+    # Message 0, the text page, is the first byte's top bit.
+    record=$(od -An -tx1 "$dir/Save/onemes.dat" 2>/dev/null | tr -d ' \n')
+    [[ -n $record ]] && ((16#${record:0:2} & 0x80)) || fail "the read-text record '$record' lacks the text page"
+    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    start "$dir" "$work/second.log"
+    wid=$(wait_window) || fail "the main window did not appear again"
+    grep -q "message box" "$work/second.log" && fail "a message was shown at the next start"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the next start"
+    [[ $status == 0 ]] || fail "exit code $status after SIGTERM"
+}

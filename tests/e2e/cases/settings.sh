@@ -431,8 +431,12 @@ close_box_keeps_sound_settings_or_term_keeps_sound_settings() {
     # The sound settings from the menu ("環境設定" -> "サウンド設定") and a
     # volume dragged past its slider's left end; then the program is ended
     # with the page still open: by the close box of the window manager's
-    # frame (openbox) answered はい (the BGM volume), or by SIGTERM (the voice
-    # volume). config.xml keeps what the page showed, as leaving it does.
+    # frame (openbox) answered はい (the BGM volume), by SIGTERM (the voice
+    # volume), or by the end of its X server (the voice volume). config.xml
+    # keeps what the page showed, as leaving it does.
+    if [[ $case_name == display_lost_* ]]; then
+        own_x_server "$case_name"
+    fi
     if [[ $case_name == close_box_* ]]; then
         for tool in openbox xwininfo; do
             command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
@@ -486,11 +490,15 @@ close_box_keeps_sound_settings_or_term_keeps_sound_settings() {
         keep_shot "${case_name}_confirmation"
         player_click "$wid" "$YES_X" "$BUTTON_Y" ended_or dialog_gone "$wid"
         wait_exit 20 || fail "はい did not end the program"
+    elif [[ $case_name == display_lost_* ]]; then
+        kill -TERM "$xserver"
+        wait_exit 20 || fail "the program did not end when its display went away"
+        [[ $status == 1 ]] || fail "exit code $status after the display went away"
     else
         kill -TERM "$pid"
         wait_exit 20 || fail "SIGTERM did not end the program"
     fi
-    [[ $status == 0 ]] || fail "exit code $status"
+    [[ $case_name == display_lost_* || $status == 0 ]] || fail "exit code $status"
     volume=$(nested_value "$dir/Save/config.xml" "$group" Volume)
     [[ $volume == 0 ]] || fail "the $group volume kept is '$volume', not 0"
     # Not left by the page's own buttons: the next top page stays as it was.
@@ -504,3 +512,5 @@ close_box_keeps_sound_settings_or_term_keeps_sound_settings() {
 case_close_box_keeps_sound_settings() { close_box_keeps_sound_settings_or_term_keeps_sound_settings; }
 
 case_term_keeps_sound_settings() { close_box_keeps_sound_settings_or_term_keeps_sound_settings; }
+
+case_display_lost_keeps_sound_settings() { close_box_keeps_sound_settings_or_term_keeps_sound_settings; }

@@ -241,6 +241,84 @@ case_term_at_start_box() {
     done
 }
 
+case_display_lost() {
+    # The game's X server ends (a logout without a session manager, a crash
+    # of the display, a dropped remote display) at the title, then at the
+    # text page, each just after Alt+Enter switched to full screen: the
+    # program ends by itself within seconds, with exit code 1, and
+    # config.xml keeps the full screen. At the text page it has also written
+    # what a quit writes: the page read in the read-text record, the flags
+    # kept across starts. The server is ended by SIGTERM at the title and
+    # killed outright at the text page.
+    local where signal outer=$DISPLAY
+    for where in title text; do
+        own_x_server "$where"
+        if [[ $where == title ]]; then
+            dir=$(make_game lost_title)
+            start "$dir" "$work/$where.log"
+            wid=$(wait_window) || fail "the main window did not appear ($where)"
+            skip_movie "$wid"
+            wait_title "$wid" "$dir" || fail "the title was never shown"
+            signal=TERM
+        else
+            dir=$(make_game lost_text)
+            start_past_title "$dir" "$work/$where.log"
+            # Read once shown; on a loaded machine its rest may end before
+            # it is judged whole: the record below tells whether it showed.
+            click_through "$wid" text >/dev/null || step "the text page was not judged whole"
+            signal=KILL
+        fi
+        xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+        xdotool key alt+Return
+        for _ in $(seq 50); do
+            eval "$(xdotool getwindowgeometry --shell "$wid")"
+            [[ ${WIDTH}x$HEIGHT == 2048x1536 ]] && break
+            sleep 0.2
+        done
+        [[ ${WIDTH}x$HEIGHT == 2048x1536 ]] || fail "Alt+Enter did not switch to full screen ($where)"
+        # The switch is over (and the mode taken) once the full-screen menu
+        # opens at the picture's top (row 192).
+        xdotool mousemove 1000 800
+        sleep 0.2
+        xdotool mousemove 1000 192
+        wait_pixel "$wid" 1500 202 "==" 242424 15 || fail "the full-screen menu did not open ($where)"
+        t0=$(date +%s%N)
+        kill -$signal "$xserver"
+        wait "$xserver" 2>/dev/null
+        wait_exit 20 || fail "the program did not end when its display went away ($where)"
+        ms=$((($(date +%s%N) - t0) / 1000000))
+        echo "the program ended $ms ms after its display went away ($where)"
+        [[ $status == 1 ]] || fail "exit code $status after the display went away ($where)"
+        ((ms < 5000)) || fail "the program ended $ms ms after its display went away ($where)"
+        grep -q "the connection to the display is lost" "$work/$where.log" ||
+            fail "the end was not told ($where)"
+        [[ $(xml_value "$dir/Save/config.xml" Status) == 2 ]] ||
+            fail "config.xml does not keep the full screen ($where)"
+        if [[ $where == text ]]; then
+            record=$(od -An -tx1 "$dir/Save/onemes.dat" 2>/dev/null | tr -d ' \n')
+            # Message 0, the text page, is the first byte's top bit.
+            [[ -n $record ]] && ((16#${record:0:2} & 0x80)) ||
+                fail "the read-text record '$record' lacks the text page"
+        fi
+        grep -q "message box" "$work/$where.log" && fail "a message was shown ($where)"
+    done
+    # The next start, on the run's own display and in the window (the start
+    # script shows it once it has read the kept files back), reads the
+    # record and the kept flags back without a message (message 1: the
+    # record said the page was read; message 2: the kept flag did), and its
+    # SIGTERM writes them.
+    export DISPLAY=$outer
+    sed -i 's:<Status>2</Status>:<Status>1</Status>:' "$dir/Save/config.xml"
+    start "$dir" "$work/again.log"
+    wid=$(wait_window) || fail "the main window did not appear again"
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the next start"
+    [[ $status == 0 ]] || fail "exit code $status after SIGTERM"
+    grep -q "message box" "$work/again.log" && fail "a message was shown at the next start"
+    record=$(od -An -tx1 "$dir/Save/onemes.dat" | tr -d ' \n')
+    [[ $record == e0 ]] || fail "after the next start the record is '$record', not e0"
+}
+
 case_startup_single_instance() {
     dir=$(make_game one)
     start "$dir" "$work/first.log"
