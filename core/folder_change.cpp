@@ -1,5 +1,7 @@
 #include "core/folder_change.h"
 
+#include <atomic>
+
 #include "core/file.h"
 #include "platform/file.h"
 
@@ -7,11 +9,16 @@ const char CFolderChange::kJournal[] = "change.jnl";
 
 namespace {
 
-const char kHeader[] = "folder-change 1";
+// The journal of this change's three phases; "folder-change 1" is the
+// journal of earlier versions, whose phase 2 replaced old files at once.
+const char kHeader[] = "folder-change 2";
+const char kOldHeader[] = "folder-change 1";
 const char kParked[] = ".mv";
-const char kDropped[] = ".gone";
+const char kAside[] = ".gone";
 // What a process that died while writing leaves in the folder.
 const char* const kLeftovers[] = {".tmp", ".new", ".mv", ".gone", ".old"};
+
+std::atomic<int> g_failStep{0};
 
 std::string At(const CStringUTF8& folder, const std::string& name) {
     return folder.Str() + name;
@@ -25,12 +32,18 @@ bool Rename(const CStringUTF8& folder, const std::string& from, const std::strin
     return plat::MoveFileReplace(At(folder, from), At(folder, to));
 }
 
-// A name the journal may hold: one plain file name of the folder.
+// A name the journal may hold: one plain file name of the folder, short
+// enough to take the suffixes above.
 bool PlainName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
+    if (name.empty() || name.size() > 200 || name == "." || name == "..") return false;
     for (char c : name)
         if (c == '/' || c == '\\' || c == '\n' || c == '\t' || c == '\0') return false;
     return true;
+}
+
+// Where an entry's file waits before phase 2 puts it at its target.
+std::string Source(const FOLDER_CHANGE_ENTRY& e) {
+    return e.put ? e.from : e.to + kParked;
 }
 
 bool WriteJournal(const CStringUTF8& folder, int phase,
@@ -43,8 +56,10 @@ bool WriteJournal(const CStringUTF8& folder, int phase,
                                static_cast<uint32_t>(text.size()));
 }
 
-// The journal's phase and entries; false when it is not a whole journal.
-bool ParseJournal(const std::string& text, int& phase, std::vector<FOLDER_CHANGE_ENTRY>& entries) {
+// The journal's version (1 or 2), phase and entries; false when it is not
+// a whole journal.
+bool ParseJournal(const std::string& text, int& version, int& phase,
+                  std::vector<FOLDER_CHANGE_ENTRY>& entries) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < text.size()) {
@@ -53,11 +68,19 @@ bool ParseJournal(const std::string& text, int& phase, std::vector<FOLDER_CHANGE
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    if (lines.size() < 3 || lines[0] != kHeader || lines.back() != "end") return false;
+    if (lines.size() < 3 || lines.back() != "end") return false;
+    if (lines[0] == kHeader)
+        version = 2;
+    else if (lines[0] == kOldHeader)
+        version = 1;
+    else
+        return false;
     if (lines[1] == "phase 1")
         phase = 1;
     else if (lines[1] == "phase 2")
         phase = 2;
+    else if (lines[1] == "phase 3" && version == 2)
+        phase = 3;
     else
         return false;
     entries.clear();
@@ -78,29 +101,27 @@ bool ParseJournal(const std::string& text, int& phase, std::vector<FOLDER_CHANGE
     return true;
 }
 
-// Puts step 1 back: dropped files to their names, parked files to theirs.
-bool RollBack(const CStringUTF8& folder, const std::vector<FOLDER_CHANGE_ENTRY>& entries) {
+// Puts phase 2 back: each file at a target whose source is gone (the only
+// files there in phase 2 are those it put) returns to its source.
+bool Unplace(const CStringUTF8& folder, const std::vector<FOLDER_CHANGE_ENTRY>& entries) {
     bool ok = true;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-        if (!it->put && Exists(folder, it->to + kDropped))
-            ok &= Rename(folder, it->to + kDropped, it->to);
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-        if (!it->put && Exists(folder, it->to + kParked))
-            ok &= Rename(folder, it->to + kParked, it->from);
+        if (Exists(folder, it->to) && !Exists(folder, Source(*it)))
+            ok = Rename(folder, it->to, Source(*it)) && ok;
     return ok;
 }
 
-// Step 2, also when it was cut off half way: each rename only when its
-// source is still there.
-bool Finish(const CStringUTF8& folder, const std::vector<FOLDER_CHANGE_ENTRY>& entries) {
+// Puts phase 1 back: files kept aside to their names, parked files to
+// theirs. An earlier version's change kept aside only files moves dropped.
+bool RollBack(const CStringUTF8& folder, const std::vector<FOLDER_CHANGE_ENTRY>& entries,
+              bool putsAside = true) {
     bool ok = true;
-    for (const FOLDER_CHANGE_ENTRY& e : entries)
-        if (!e.put && Exists(folder, e.to + kDropped))
-            ok &= plat::DeleteFile(At(folder, e.to + kDropped));
-    for (const FOLDER_CHANGE_ENTRY& e : entries) {
-        const std::string source = e.put ? e.from : e.to + kParked;
-        if (Exists(folder, source)) ok &= Rename(folder, source, e.to);
-    }
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        if ((putsAside || !it->put) && Exists(folder, it->to + kAside) && !Exists(folder, it->to))
+            ok = Rename(folder, it->to + kAside, it->to) && ok;
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        if (!it->put && Exists(folder, it->to + kParked))
+            ok = Rename(folder, it->to + kParked, it->from) && ok;
     return ok;
 }
 
@@ -111,17 +132,56 @@ bool RemoveJournal(const CStringUTF8& folder) {
     return ok;
 }
 
+// Puts back a change that has not reached phase 3 and removes its journal.
+// A phase 2 is put back wholly and recorded so before phase 1 is, as a
+// file back at its name is then no longer told from one phase 2 put
+// there. False (the journal kept) when a rename failed.
+bool Undo(const CStringUTF8& folder, int phase, const std::vector<FOLDER_CHANGE_ENTRY>& entries) {
+    if (phase >= 2) {
+        if (!Unplace(folder, entries)) return false;
+        plat::FlushFolder(folder.Str());
+        if (!WriteJournal(folder, 1, entries)) return false;
+    }
+    return RollBack(folder, entries) && RemoveJournal(folder);
+}
+
+// Phase 3: the files kept aside go. One that cannot be deleted is only
+// litter (the start tries again).
+void Discard(const CStringUTF8& folder, const std::vector<FOLDER_CHANGE_ENTRY>& entries) {
+    for (const FOLDER_CHANGE_ENTRY& e : entries)
+        if (Exists(folder, e.to + kAside)) plat::DeleteFile(At(folder, e.to + kAside));
+}
+
+// Phase 2 of an earlier version's journal, also when it was cut off half
+// way: the files dropped are deleted and each file still waiting goes to
+// its target.
+bool FinishOldChange(const CStringUTF8& folder, const std::vector<FOLDER_CHANGE_ENTRY>& entries) {
+    bool ok = true;
+    for (const FOLDER_CHANGE_ENTRY& e : entries)
+        if (!e.put && Exists(folder, e.to + kAside))
+            ok &= plat::DeleteFile(At(folder, e.to + kAside));
+    for (const FOLDER_CHANGE_ENTRY& e : entries)
+        if (Exists(folder, Source(e))) ok &= Rename(folder, Source(e), e.to);
+    return ok;
+}
+
 // Settles a journal left behind; true when none is pending afterwards.
 bool SettleJournal(const CStringUTF8& folder) {
     if (!Exists(folder, CFolderChange::kJournal)) return true;
     std::string text;
-    int phase = 0;
+    int version = 0, phase = 0;
     std::vector<FOLDER_CHANGE_ENTRY> entries;
     if (!ReadWholeFile(CStringUTF8(At(folder, CFolderChange::kJournal)), text)) return false;
     // A journal is written whole or not at all; one that does not read is
     // not ours to act on.
-    if (!ParseJournal(text, phase, entries)) return RemoveJournal(folder);
-    if (!(phase == 1 ? RollBack(folder, entries) : Finish(folder, entries))) return false;
+    if (!ParseJournal(text, version, phase, entries)) return RemoveJournal(folder);
+    if (version == 1) {
+        if (!(phase == 1 ? RollBack(folder, entries, false) : FinishOldChange(folder, entries)))
+            return false;
+        return RemoveJournal(folder);
+    }
+    if (phase < 3) return Undo(folder, phase, entries);
+    Discard(folder, entries);
     return RemoveJournal(folder);
 }
 
@@ -140,36 +200,83 @@ void CFolderChange::Move(const std::string& from, const std::string& to) {
     entries_.push_back({false, from, to});
 }
 
+void CFolderChange::FailStepForTests(int step) {
+    g_failStep = step;
+}
+
+bool CFolderChange::Step() {
+    return ++steps_ != g_failStep;
+}
+
 bool CFolderChange::Commit() {
     failedFrom_ = failedTo_ = CStringUTF8();
+    steps_ = 0;
     if (entries_.empty()) return true;
-    for (const FOLDER_CHANGE_ENTRY& e : entries_)
-        if (!PlainName(e.from) || !PlainName(e.to)) return false;
-    if (!SettleJournal(folder_) || !WriteJournal(folder_, 1, entries_)) return false;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        if (!PlainName(entries_[i].from) || !PlainName(entries_[i].to)) return false;
+        // Two files for one target could not be told apart when put back.
+        for (size_t j = 0; j < i; ++j)
+            if (entries_[j].to == entries_[i].to) return false;
+    }
+    if (!SettleJournal(folder_)) return false;
+    // Every new file is there, and the names the change parks and keeps
+    // files under are free: a file left there is litter of an earlier run; a
+    // folder stops the change.
+    for (const FOLDER_CHANGE_ENTRY& e : entries_) {
+        if (e.put && !Exists(folder_, e.from)) {
+            failedFrom_ = CStringUTF8(At(folder_, e.from));
+            failedTo_ = CStringUTF8(At(folder_, e.to));
+            return false;
+        }
+        for (const char* suffix : {kParked, kAside}) {
+            const std::string name = e.to + suffix;
+            if (Exists(folder_, name) &&
+                (plat::IsDirectory(At(folder_, name)) || !plat::DeleteFile(At(folder_, name)))) {
+                failedFrom_ = CStringUTF8(At(folder_, suffix == kParked ? e.from : e.to));
+                failedTo_ = CStringUTF8(At(folder_, name));
+                return false;
+            }
+        }
+    }
+    if (!Step() || !WriteJournal(folder_, 1, entries_)) return false;
 
-    // Step 1, put back on any failure.
-    auto undo = [&] {
-        RollBack(folder_, entries_);
-        RemoveJournal(folder_);
-        return false;
-    };
+    int phase = 1;
     auto fail = [&](const std::string& from, const std::string& to) {
         failedFrom_ = CStringUTF8(At(folder_, from));
         failedTo_ = CStringUTF8(At(folder_, to));
-        return undo();
+        Undo(folder_, phase, entries_);
+        return false;
     };
+    auto rename = [&](const std::string& from, const std::string& to) {
+        return Step() && Rename(folder_, from, to);
+    };
+    // Phase 1: the moving files parked, the old files at the targets aside.
     for (const FOLDER_CHANGE_ENTRY& e : entries_)
-        if (!e.put && Exists(folder_, e.from) && !Rename(folder_, e.from, e.to + kParked))
+        if (!e.put && Exists(folder_, e.from) && !rename(e.from, e.to + kParked))
             return fail(e.from, e.to + kParked);
     for (const FOLDER_CHANGE_ENTRY& e : entries_)
-        if (!e.put && Exists(folder_, e.to) && !Rename(folder_, e.to, e.to + kDropped))
-            return fail(e.to, e.to + kDropped);
+        if (Exists(folder_, e.to) &&
+            (plat::IsDirectory(At(folder_, e.to)) || !rename(e.to, e.to + kAside)))
+            return fail(e.to, e.to + kAside);
     plat::FlushFolder(folder_.Str());
-    if (!WriteJournal(folder_, 2, entries_)) return undo();
+    if (!Step() || !WriteJournal(folder_, 2, entries_)) {
+        Undo(folder_, phase, entries_);
+        return false;
+    }
 
-    // Committed: from here the change is made whole, now or at the next
-    // start when a rename fails.
-    if (Finish(folder_, entries_) || Finish(folder_, entries_)) RemoveJournal(folder_);
+    // Phase 2: every file in place; still undone whole when a step fails.
+    phase = 2;
+    for (const FOLDER_CHANGE_ENTRY& e : entries_)
+        if (Exists(folder_, Source(e)) && !rename(Source(e), e.to)) return fail(Source(e), e.to);
+    plat::FlushFolder(folder_.Str());
+    if (!Step() || !WriteJournal(folder_, 3, entries_)) {
+        Undo(folder_, phase, entries_);
+        return false;
+    }
+
+    // Committed.
+    Discard(folder_, entries_);
+    RemoveJournal(folder_);
     return true;
 }
 

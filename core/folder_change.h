@@ -1,19 +1,23 @@
 // A change of several files of one folder made as one unit, as whoever
 // starts next sees it: new files put in place of old ones and files moved
-// to other names, all or none, even when the process dies half way.
+// to other names, all or none, even when a step fails or the process dies
+// half way.
 //
 // The change is written down in the folder's journal ("change.jnl") before
-// any file is touched, and made in two steps:
+// any file is touched, and made in three phases, each named in the journal:
 //  1. every file that moves is parked under "<target>.mv", then every file
-//     still at a target name (one being dropped) is parked under
+//     still at a target name (one replaced or dropped) is kept aside under
 //     "<target>.gone";
-//  2. the journal says so, the files dropped are deleted and every parked
-//     and new file goes to its target.
-// A start (RecoverFolder) finds a journal left behind by a process that
-// died and puts step 1 back (the files as before the change) or finishes
-// step 2 (the change made whole), then deletes what such a process left
-// (the suffixes above, and ".new", ".tmp", ".old"). No journal: nothing is
-// pending. Names are plain file names inside the folder.
+//  2. every new and parked file goes to its target;
+//  3. committed: the files kept aside are deleted.
+// Until the journal says 3, nothing of the old files is lost: a step that
+// fails puts every file back (the new ones to their staged names) and the
+// change reports the failure. A start (RecoverFolder) finds a journal left
+// behind by a process that died and puts phases 1 and 2 back (the files as
+// before the change) or finishes phase 3 (the change made whole), then
+// deletes what such a process left (the suffixes above, and ".new", ".tmp",
+// ".old"). No journal: nothing is pending. Names are plain file names inside
+// the folder; a folder found at a target name stops the change.
 #pragma once
 #include <string>
 #include <vector>
@@ -41,9 +45,10 @@ public:
     bool Empty() const { return entries_.empty(); }
 
     // Makes the change. False when a step failed before the change was
-    // committed: every file is then as before and FailedFrom/FailedTo name
-    // the rename that failed (empty when it was the journal). Once
-    // committed it is made whole, here or by the next start.
+    // committed: every file is then as before (or, when putting it back
+    // failed too, the journal stays for the next start to do so) and
+    // FailedFrom/FailedTo name the rename that failed (empty when it was
+    // the journal). Once committed it is whole.
     bool Commit();
     const CStringUTF8& FailedFrom() const { return failedFrom_; }
     const CStringUTF8& FailedTo() const { return failedTo_; }
@@ -51,10 +56,18 @@ public:
     // The journal's file name.
     static const char kJournal[];
 
+    // For tests: the step-th step of each later Commit (a rename or a
+    // journal write, counted from 1) fails as a full disk would; 0 lets
+    // every step through.
+    static void FailStepForTests(int step);
+
 private:
+    bool Step();
+
     std::vector<FOLDER_CHANGE_ENTRY> entries_;
     CStringUTF8 folder_;
     CStringUTF8 failedFrom_, failedTo_;
+    int steps_ = 0;
 };
 
 // Completes or puts back a change a process left half made in the folder

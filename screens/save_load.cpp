@@ -448,8 +448,13 @@ void ISaveLoad::CountSlots() {
     }
 }
 
-void ISaveLoad::InitialiseSaveData() {
-    if (!HasTable()) return;
+bool ISaveLoad::InitialiseSaveData() {
+    if (!HasTable()) return false;
+    // What a clearing the system flag file refuses puts back.
+    const std::vector<uint8_t> tableBefore(Table(), Table() + kSaveSlotTableSize);
+    uint8_t flagsBefore[kFlagContinue - kFlagSaveExists + 1];
+    for (uint32_t flag = kFlagSaveExists; flag <= kFlagContinue; ++flag)
+        flagsBefore[flag - kFlagSaveExists] = GetFlagByte(flag);
     for (uint32_t n = 0; n < kSlotCount; ++n) Table()[n * kRecordSize] = 0;
     WriteSlotTableU16(Table() + kTailOffset, 0);
     for (uint32_t flag = kFlagSaveExists; flag <= kFlagContinue; ++flag) SetFlagByte(flag, 0);
@@ -463,8 +468,14 @@ void ISaveLoad::InitialiseSaveData() {
                 return flags.SaveRange(IFuncFlag::kByteFlags, 0, kFlagSaveExists, 3) &&
                        flags.SaveRange(IFuncFlag::kFlagBuffer, 0, 0, kSaveSlotTableSize);
             },
-            why))
+            why)) {
+        std::memcpy(Table(), tableBefore.data(), tableBefore.size());
+        for (uint32_t flag = kFlagSaveExists; flag <= kFlagContinue; ++flag)
+            SetFlagByte(flag, flagsBefore[flag - kFlagSaveExists]);
         ShowMessageBox(0, why);
+        return false;
+    }
+    return true;
 }
 
 // ---- a damaged system flag file ------------------------------------------------------------

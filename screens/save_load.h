@@ -23,8 +23,9 @@
 // puts the new files in as one CFolderChange (core/folder_change.h): a save,
 // delete or clear that fails or is cut off at any point leaves, as the next
 // start sees it, either every file and the table as they were or the whole
-// change made. A failed rename puts everything back and ends the operation
-// with "Failed to rename the file.".
+// change made. A step of the change that fails (a rename, the journal; a
+// folder where a file must be replaced) puts everything back and ends the
+// operation with one message ("Failed to rename the file." with the rename).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -198,8 +199,10 @@ public:
     // Counts the used slots of each series.
     void CountSlots();
     // Empties every record; the last-save slot and byte flags 4008 to 4010
-    // become 0, here and in the system flag file. No file is deleted.
-    void InitialiseSaveData();
+    // become 0, here and in the system flag file. No file is deleted. False
+    // when the system flag file could not take it: the message is shown and
+    // the table and the flags are as they were.
+    bool InitialiseSaveData();
 
     // The saves and loads of the story screen and the title. A save that
     // fails is told in one message (as WriteSlot) and returns false.

@@ -787,8 +787,8 @@ void ISaveLoad::OnDecide() {
             Press(id);
             Unhover(id);
             if (Confirm(kDialogClearAll)) {
-                InitialiseSaveData();
-                position = 0;
+                // Refused, the list stays as it was.
+                if (InitialiseSaveData()) position = 0;
                 Refresh();
             }
             return;

@@ -1,10 +1,12 @@
 // A change of several files made as one unit: the start puts back a change
 // cut off before it was committed, finishes one cut off after, and removes
-// what a killed writer left; a folder without a journal is left as it is.
+// what a killed writer left; a folder without a journal is left as it is. A
+// change whose step fails puts every file back and says so.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "core/folder_change.h"
 #include "platform/file.h"
@@ -16,7 +18,8 @@ using Files = std::map<std::string, std::string>;
 
 Files Contents(const TempDir& dir) {
     Files out;
-    for (const std::string& name : plat::ListFolder(dir.Path())) out[name] = dir.Read(name);
+    for (const std::string& name : plat::ListFolder(dir.Path()))
+        out[name] = plat::IsDirectory(dir.File(name)) ? "<folder>" : dir.Read(name);
     return out;
 }
 
@@ -24,8 +27,9 @@ Files Contents(const TempDir& dir) {
 // dropped), and the new file a.new replaces a.
 const char kChange[] = "move\ta\tb\nmove\tb\tc\nput\ta.new\ta\nend\n";
 
-std::string Journal(int phase) {
-    return "folder-change 1\nphase " + std::to_string(phase) + "\n" + kChange;
+std::string Journal(int phase, int version = 2) {
+    return "folder-change " + std::to_string(version) + "\nphase " + std::to_string(phase) + "\n" +
+           kChange;
 }
 
 TEST(FolderChange, TheStartSettlesAChangeCutOffAtAnyPoint) {
@@ -53,7 +57,7 @@ TEST(FolderChange, TheStartSettlesAChangeCutOffAtAnyPoint) {
           {"keep.txt", "K"},
           {CFolderChange::kJournal, Journal(1)}},
          before},
-        {"every file parked and the dropped one aside",
+        {"every file parked and the old ones aside",
          {{"b.mv", "A"},
           {"c.mv", "B"},
           {"c.gone", "C"},
@@ -61,27 +65,90 @@ TEST(FolderChange, TheStartSettlesAChangeCutOffAtAnyPoint) {
           {"keep.txt", "K"},
           {CFolderChange::kJournal, Journal(1)}},
          before},
-        {"committed, nothing in place yet",
-         {{"b.mv", "A"},
+        {"in place half way",
+         {{"b", "A"},
           {"c.mv", "B"},
           {"c.gone", "C"},
           {"a.new", "N"},
           {"keep.txt", "K"},
           {CFolderChange::kJournal, Journal(2)}},
-         after},
-        {"committed, half in place",
-         {{"b", "A"},
-          {"c.mv", "B"},
-          {"a.new", "N"},
+         before},
+        {"all in place, not yet committed",
+         {{"a", "N"},
+          {"b", "A"},
+          {"c", "B"},
+          {"c.gone", "C"},
           {"keep.txt", "K"},
           {CFolderChange::kJournal, Journal(2)}},
+         before},
+        {"put back half way: phase 2 undone, one old file back",
+         {{"b.mv", "A"},
+          {"c.mv", "B"},
+          {"c", "C"},
+          {"a.new", "N"},
+          {"keep.txt", "K"},
+          {CFolderChange::kJournal, Journal(1)}},
+         before},
+        {"committed, the old file not yet deleted",
+         {{"a", "N"},
+          {"b", "A"},
+          {"c", "B"},
+          {"c.gone", "C"},
+          {"keep.txt", "K"},
+          {CFolderChange::kJournal, Journal(3)}},
          after},
-        {"all in place, the journal not yet gone",
+        {"committed, the journal not yet gone",
          {{"a", "N"},
           {"b", "A"},
           {"c", "B"},
           {"keep.txt", "K"},
-          {CFolderChange::kJournal, Journal(2)}},
+          {CFolderChange::kJournal, Journal(3)}},
+         after},
+        {"an earlier version's journal written, nothing moved",
+         {{"a", "A"},
+          {"b", "B"},
+          {"c", "C"},
+          {"a.new", "N"},
+          {"keep.txt", "K"},
+          {CFolderChange::kJournal, Journal(1, 1)}},
+         before},
+        {"an earlier version's change, one file parked",
+         {{"b.mv", "A"},
+          {"b", "B"},
+          {"c", "C"},
+          {"a.new", "N"},
+          {"keep.txt", "K"},
+          {CFolderChange::kJournal, Journal(1, 1)}},
+         before},
+        {"an earlier version's change, every file parked",
+         {{"b.mv", "A"},
+          {"c.mv", "B"},
+          {"c.gone", "C"},
+          {"a.new", "N"},
+          {"keep.txt", "K"},
+          {CFolderChange::kJournal, Journal(1, 1)}},
+         before},
+        {"an earlier version's change committed, nothing in place",
+         {{"b.mv", "A"},
+          {"c.mv", "B"},
+          {"c.gone", "C"},
+          {"a.new", "N"},
+          {"keep.txt", "K"},
+          {CFolderChange::kJournal, Journal(2, 1)}},
+         after},
+        {"an earlier version's change committed, half in place",
+         {{"b", "A"},
+          {"c.mv", "B"},
+          {"a.new", "N"},
+          {"keep.txt", "K"},
+          {CFolderChange::kJournal, Journal(2, 1)}},
+         after},
+        {"an earlier version's change all in place",
+         {{"a", "N"},
+          {"b", "A"},
+          {"c", "B"},
+          {"keep.txt", "K"},
+          {CFolderChange::kJournal, Journal(2, 1)}},
          after},
         {"no journal: only leftovers go",
          {{"a", "A"},
@@ -145,6 +212,68 @@ TEST(FolderChange, ACommittedChangeIsWholeAndAFailedOneChangesNothing) {
     EXPECT_EQ(dir.Read("b"), "A");
     EXPECT_EQ(dir.Read("c"), "B");
     EXPECT_FALSE(plat::PathExists(dir.File(CFolderChange::kJournal)));
+}
+
+// Every step of a change failing in turn (a full disk, an I/O error), and a
+// folder where a file must be replaced: the change says which rename
+// failed (nothing for the journal), every file is back at its name, the new
+// ones at their staged names for the caller to remove, and no journal stays.
+TEST(FolderChange, AChangeWhoseStepFailsPutsEveryFileBack) {
+    const Files before = {{"a", "A"}, {"b", "B"},     {"c", "C"},
+                          {"d", "D"}, {"a.new", "N"}, {"d.new", "M"}};
+    auto commit = [](TempDir& dir) {
+        CFolderChange change(CStringUTF8(dir.Path()));
+        change.Move("a", "b");
+        change.Move("b", "c");
+        change.Put("a.new", "a");
+        change.Put("d.new", "d");
+        const bool ok = change.Commit();
+        return std::make_tuple(ok, change.FailedFrom().Str(), change.FailedTo().Str());
+    };
+    // The steps: the journal, a and b parked, c and d aside, the journal,
+    // four files in place, the journal.
+    const char* const failed[][2] = {
+        {"", ""},      {"a", "b.mv"}, {"b", "c.mv"},  {"c", "c.gone"}, {"d", "d.gone"}, {"", ""},
+        {"b.mv", "b"}, {"c.mv", "c"}, {"a.new", "a"}, {"d.new", "d"},  {"", ""}};
+    for (int step = 1; step <= 11; ++step) {
+        SCOPED_TRACE(step);
+        TempDir dir;
+        for (const auto& [name, bytes] : before) dir.Write(name, bytes);
+        CFolderChange::FailStepForTests(step);
+        const auto [ok, from, to] = commit(dir);
+        CFolderChange::FailStepForTests(0);
+        EXPECT_FALSE(ok);
+        const std::string prefix = failed[step - 1][0][0] == '\0' ? "" : dir.Path();
+        EXPECT_EQ(from, prefix.empty() ? "" : prefix + failed[step - 1][0]);
+        EXPECT_EQ(to, prefix.empty() ? "" : prefix + failed[step - 1][1]);
+        EXPECT_EQ(Contents(dir), before);
+    }
+    {
+        SCOPED_TRACE("no step fails");
+        TempDir dir;
+        for (const auto& [name, bytes] : before) dir.Write(name, bytes);
+        CFolderChange::FailStepForTests(12);
+        const auto [ok, from, to] = commit(dir);
+        CFolderChange::FailStepForTests(0);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(Contents(dir), (Files{{"a", "N"}, {"b", "A"}, {"c", "B"}, {"d", "M"}}));
+    }
+    for (const char* target : {"c", "d"}) {
+        SCOPED_TRACE(std::string("a folder at ") + target);
+        TempDir dir;
+        for (const auto& [name, bytes] : before)
+            if (name != target) dir.Write(name, bytes);
+        ASSERT_TRUE(plat::CreateDirectory(dir.File(target)));
+        dir.Write(std::string(target) + "/x", "x");
+        const auto [ok, from, to] = commit(dir);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(from, dir.File(target));
+        EXPECT_EQ(to, dir.File(target) + ".gone");
+        EXPECT_EQ(dir.Read(std::string(target) + "/x"), "x");
+        Files expected = before;
+        expected[target] = "<folder>";
+        EXPECT_EQ(Contents(dir), expected);
+    }
 }
 
 }  // namespace

@@ -296,9 +296,25 @@ wait_change() {
     until_true "$3" picture_differs "$1" "$2" && wait_still "$1" "$3"
 }
 
+# Whether the program still runs. Its end fails the case ("the program
+# ended"): a wait for a look must not take the program's end for that look.
+# Under ended_or, where the end is the answer awaited, it is false instead.
+program_runs() {
+    kill -0 "$pid" 2>/dev/null && return 0
+    [[ -n ${end_expected:-} ]] && return 1
+    fail "the program ended"
+}
+
+# Runs the condition after it, which holds too once the program has ended:
+# for a press whose answer ends the program (はい to the exit confirmation).
+ended_or() {
+    local end_expected=1
+    "$@"
+}
+
 # True once a screenshot of window $1 differs from the raw RGB picture $2.
 picture_differs() {
-    kill -0 "$pid" 2>/dev/null || return 0
+    program_runs || return 0
     shot "$1" "$work/poll.rgb" && ! cmp -s "$work/poll.rgb" "$2"
 }
 
@@ -404,10 +420,10 @@ player_click() {
     step "release"
 }
 
-# True once the confirmation dialog is gone from window $1 or the program
-# has ended.
+# True once the confirmation dialog is gone from window $1 (see program_runs
+# for the program's end).
 dialog_gone() {
-    kill -0 "$pid" 2>/dev/null || return 0
+    program_runs || return 0
     shot "$1" "$work/poll.rgb" && [[ $(pixel "$work/poll.rgb" "$DIALOG_X" "$DIALOG_Y" "$WIDTH") != "$DIALOG_COLOUR" ]]
 }
 

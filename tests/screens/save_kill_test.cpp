@@ -1,10 +1,12 @@
 // Saves killed at random moments: a child process (this test binary run
 // again with a filter) saves in a loop through the save-slot code, every
 // kind of save with its series full and not, and is killed with SIGKILL at
-// a random point. Then, as the next start does, the folder is recovered,
-// and every slot listed must load exactly the save it shows: its note, its
-// flag file, its script state and its thumbnail, with the series as they
-// were either before the save in flight or after it.
+// a random point. Some of its saves meet a failing step (the folder
+// change's failure seam) and are put back, so kills land there too. Then,
+// as the next start does, the folder is recovered, and every slot listed
+// must load exactly the save it shows: its note, its flag file, its script
+// state and its thumbnail, with the series as they were either before the
+// save in flight or after it.
 //
 // TAV_SAVE_KILLS sets the number of kills (a few dozen by default).
 #include <gtest/gtest.h>
@@ -68,6 +70,7 @@ struct Operation {
     std::string kind;  // new, over, delete, auto, quick, clear
     int series = 0;    // delete: the series
     int index = 0;     // over, delete: the position in the series (0 = first slot)
+    int failStep = 0;  // the step of its folder change made to fail; 0 none
 };
 
 Series Apply(Series s, const Operation& op) {
@@ -156,6 +159,7 @@ TEST(SaveKillChild, DISABLED_SavesInALoop) {
     if (folder == nullptr) GTEST_SKIP();
     // As the program's start does.
     ASSERT_TRUE(RecoverFolder(CStringUTF8(folder)));
+    MessageBoxes boxes;
     ScreenHarness h;
     h.Start();
     h.ShapeSaveStore(folder);
@@ -164,6 +168,7 @@ TEST(SaveKillChild, DISABLED_SavesInALoop) {
     std::mt19937 rng(static_cast<uint32_t>(std::atoi(std::getenv(kChildSeed))));
     ILayer* stack = h.doc->stackLayer.get();
     ASSERT_NE(stack, nullptr);
+    boxes.texts.clear();
     for (int mark = std::atoi(std::getenv(kChildFirstMark));; ++mark) {
         ASSERT_TRUE(slots.LoadTable());
         slots.CountSlots();
@@ -197,7 +202,16 @@ TEST(SaveKillChild, DISABLED_SavesInALoop) {
             op.kind = "clear";
         }
         if (op.kind == "delete" && slots.slotCounts[op.series] == 0) op.kind = "auto";
-        std::printf("begin %d %s %d %d\n", mark, op.kind.c_str(), op.series, op.index);
+        // One save in four fails at a step of its change (a change has a few
+        // dozen steps, a shift of a full series over a thousand), or gets
+        // through.
+        if (rng() % 4 == 0) {
+            const uint32_t steps = rng() % 2 == 0 ? 60 : 1500;
+            op.failStep = 1 + static_cast<int>(rng() % steps);
+        }
+        CFolderChange::FailStepForTests(op.failStep);
+        std::printf("begin %d %s %d %d %d\n", mark, op.kind.c_str(), op.series, op.index,
+                    op.failStep);
         std::fflush(stdout);
         bool ok = true;
         const CStringUTF8 note(NoteOf(mark));
@@ -211,7 +225,11 @@ TEST(SaveKillChild, DISABLED_SavesInALoop) {
         }
         if (op.kind == "auto") ok = slots.AutoSave();
         if (op.kind == "quick") ok = slots.QuickSave();
-        if (op.kind == "clear") slots.InitialiseSaveData();
+        if (op.kind == "clear") ok = slots.InitialiseSaveData();
+        CFolderChange::FailStepForTests(0);
+        // A failed one told it in one box.
+        if (!ok && boxes.texts.size() != 1) std::printf("boxes %zu\n", boxes.texts.size());
+        boxes.texts.clear();
         std::printf("%s %d\n", ok ? "end" : "failed", mark);
         std::fflush(stdout);
     }
@@ -337,8 +355,8 @@ void PutSeries(const std::string& folder, FLAG_OBJECT& system, uint32_t firstSlo
 
 bool ParseBegin(const std::string& line, Operation& op) {
     char kind[16] = {};
-    if (std::sscanf(line.c_str(), "begin %d %15s %d %d", &op.mark, kind, &op.series, &op.index) !=
-        4)
+    if (std::sscanf(line.c_str(), "begin %d %15s %d %d %d", &op.mark, kind, &op.series, &op.index,
+                    &op.failStep) != 5)
         return false;
     op.kind = kind;
     return true;
@@ -438,7 +456,11 @@ TEST(SaveKill, EverySlotListedLoadsTheSaveItShowsAfterAKill) {
                 model = Apply(model, inFlight);
                 open = false;
             } else if (l.rfind("failed ", 0) == 0) {
-                FAIL() << "a save failed: " << l;
+                // Only one made to fail; it changed nothing.
+                if (inFlight.failStep == 0) FAIL() << "a save failed: " << l;
+                open = false;
+            } else if (l.rfind("boxes ", 0) == 0) {
+                ADD_FAILURE() << "a failed save told it in " << l;
             }
             mark = std::max(mark, op.mark + 1);
         }

@@ -13,6 +13,7 @@
 #include "core/broken_file_text.h"
 #include "core/config.h"
 #include "core/file.h"
+#include "core/folder_change.h"
 #include "platform/file.h"
 #include "platform/sync.h"
 #include "screens/save_load.h"
@@ -388,6 +389,129 @@ TEST_F(SaveSlots, AFailedSaveLeavesTheOlderSavesLoadableAndSaysSoOnce) {
 
         fs::remove_all(h.dir.File(c.blocker));
     }
+}
+
+// A save, delete or clearing whose folder change fails at any of its steps
+// (a full disk, an I/O error: the change's failure seam), or meets a folder
+// where a file must be replaced (the slot's script state among them, as
+// when an overwrite of slot 1 met one): one message, and every slot holds
+// and lists the save it showed before, also at the next start.
+TEST_F(SaveSlots, AChangeThatFailsAtAnyStepChangesNoSlotAndSaysSoOnce) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<bool(ISaveLoad&)> run;
+        // A folder (not empty) where a file must be replaced; none: each
+        // step of the change fails in turn.
+        const char* blocker;
+    };
+    const CStringUTF8 note("note");
+    auto overwrite = [&](uint32_t k) {
+        return [&note, k](ISaveLoad& s) { return s.SaveInto(1, note, ISaveLoad::kRoomTop, k); };
+    };
+    const std::function<bool(ISaveLoad&)> newSave = [&note](ISaveLoad& s) {
+        return s.SaveInto(1, note, ISaveLoad::kRoomShift, 1);
+    };
+    const std::function<bool(ISaveLoad&)> quick = [](ISaveLoad& s) { return s.QuickSave(); };
+    const std::function<bool(ISaveLoad&)> autoSave = [](ISaveLoad& s) { return s.AutoSave(); };
+    const std::function<bool(ISaveLoad&)> remove = [](ISaveLoad& s) {
+        s.shownSeries = ISaveLoad::kSeriesNormal;
+        return s.DeleteSlot(1);
+    };
+    const std::function<bool(ISaveLoad&)> clear = [](ISaveLoad& s) {
+        return s.InitialiseSaveData();
+    };
+    const Case cases[] = {
+        {"a new save", newSave, nullptr},
+        {"an overwrite of slot 1", overwrite(1), nullptr},
+        {"an overwrite of slot 2", overwrite(2), nullptr},
+        {"a quick save", quick, nullptr},
+        {"an auto save", autoSave, nullptr},
+        {"a delete", remove, nullptr},
+        {"clearing all saves", clear, nullptr},
+        // A folder at a moving slot's file moves with it; one where a file
+        // must go aside stops the change.
+        {"a new save meets a folder", newSave, "FLAG000.gone"},
+        {"an overwrite of slot 1 meets a folder", overwrite(1), "SaveData001.dat"},
+        {"an overwrite of slot 1 meets a folder at its thumbnail", overwrite(1), "thm001"},
+        {"a quick save meets a folder", quick, "thm202.mv"},
+        {"an auto save meets a folder", autoSave, "SaveData103.dat.gone"},
+        {"a delete meets a folder", remove, "SaveData001.dat"},
+    };
+    // The saves before each try: normal 1 to 3, auto 101 and 102, quick 201
+    // and 202, marked by their slot number.
+    const uint32_t used[] = {1, 2, 3, 101, 102, 201, 202};
+    // Slot n holds and lists mark n: each of its files but the blocker.
+    auto expectUnchanged = [&](const char* blocker, const std::string& system) {
+        EXPECT_TRUE(h.dir.Read("FLAG000") == system);
+        for (uint32_t n : used) {
+            EXPECT_EQ(RecordOf(n), static_cast<int>(n)) << n;
+            for (const char* f : {"FLAG%03u", "SaveData%03u.dat", "thm%03u", "sel%03u"}) {
+                const std::string name = MakeFormattedString(f, n).Str();
+                if (blocker == nullptr || name != blocker) {
+                    EXPECT_EQ(h.dir.Read(name), "save " + std::to_string(n)) << name;
+                }
+            }
+        }
+        EXPECT_EQ(RecordOf(4), -1);
+        EXPECT_EQ(RecordOf(103), -1);
+        EXPECT_EQ(RecordOf(203), -1);
+        EXPECT_EQ(h.doc->variables.byteFlags[ISaveLoad::kFlagSaveExists], 1);
+        EXPECT_EQ(h.doc->variables.byteFlags[ISaveLoad::kFlagQuickSaveExists], 1);
+        EXPECT_EQ(h.doc->variables.byteFlags[ISaveLoad::kFlagContinue], 1);
+        for (const std::string& name : plat::ListFolder(h.dir.Path()))
+            EXPECT_TRUE(name == (blocker != nullptr ? blocker : "") ||
+                        (!Staged(name) && name != CFolderChange::kJournal))
+                << name;
+        if (blocker != nullptr) {
+            EXPECT_EQ(h.dir.Read(std::string(blocker) + "/x"), "x");
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int failures = 0;
+        for (int step = c.blocker != nullptr ? 0 : 1; step < 500; ++step) {
+            SCOPED_TRACE(step);
+            for (const std::string& name : plat::ListFolder(h.dir.Path()))
+                if (name.rfind("FLAG", 0) == 0 || name.rfind("SaveData", 0) == 0 ||
+                    name.rfind("thm", 0) == 0 || name.rfind("sel", 0) == 0)
+                    fs::remove_all(h.dir.File(name));
+            std::fill(h.doc->variables.flagBuffer.begin(), h.doc->variables.flagBuffer.end(), 0);
+            for (uint32_t n : used) PutSlot(n, static_cast<int>(n));
+            for (uint32_t flag = ISaveLoad::kFlagSaveExists; flag <= ISaveLoad::kFlagContinue;
+                 ++flag)
+                h.doc->variables.byteFlags[flag] = 1;
+            if (c.blocker != nullptr) {
+                fs::remove(h.dir.File(c.blocker));
+                ASSERT_TRUE(fs::create_directory(h.dir.File(c.blocker)));
+                h.dir.Write(std::string(c.blocker) + "/x", "x");
+            }
+            ASSERT_TRUE(SaveFlagFile(CStringUTF8(h.dir.File("FLAG000")), h.doc->variables));
+            const std::string system = h.dir.Read("FLAG000");
+            g_messages.clear();
+
+            CFolderChange::FailStepForTests(step);
+            const bool ok = c.run(*slots);
+            CFolderChange::FailStepForTests(0);
+            if (ok) {
+                EXPECT_EQ(c.blocker, nullptr) << "a save over a folder";
+                EXPECT_TRUE(g_messages.empty());
+                break;
+            }
+            ++failures;
+            ASSERT_EQ(g_messages.size(), 1u);
+            expectUnchanged(c.blocker, system);
+            // The next start finds nothing to settle and lists the same.
+            ASSERT_TRUE(RecoverFolder(CStringUTF8(h.dir.Path())));
+            ASSERT_TRUE(slots->LoadTable());
+            expectUnchanged(c.blocker, system);
+            if (c.blocker != nullptr) break;
+        }
+        // Each step failed once before the change got through.
+        EXPECT_GE(failures, c.blocker != nullptr ? 1 : 5);
+    }
+    for (const std::string& name : plat::ListFolder(h.dir.Path()))
+        if (plat::IsDirectory(h.dir.File(name))) fs::remove_all(h.dir.File(name));
 }
 
 // The box of a failed save is in the player's language to its last line:

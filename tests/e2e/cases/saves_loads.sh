@@ -108,8 +108,10 @@ case_save_load() {
     command -v xmodmap >/dev/null || { echo "SKIP: xmodmap is not installed"; exit 77; }
     # A save from the story's second page with a note typed through the
     # keyboard, Latin letters and Japanese; the saved row then shows its
-    # number, date, time, note and thumbnail. On the third page the load
-    # screen lists it; loading it brings the second page back.
+    # number, date, time, note and thumbnail. An overwrite of it that meets a
+    # folder where its script state should be says so in one box and changes
+    # nothing. On the third page the load screen lists it; loading it brings
+    # the second page back.
     start_story saveload
     wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole"
     advance_story 1 2
@@ -160,6 +162,35 @@ case_save_load() {
     sleep 1
     shot "$wid" "$work/shot.rgb" || fail "no screenshot"
     keep_shot save_list
+    # A folder where slot 1's script state should be (the save kept aside
+    # meanwhile): overwriting slot 1 says in one box that the game could not
+    # be saved, and no file of the slot or the table changes. Put back, the
+    # save loads as before (below), and also after the next start.
+    mkdir "$work/slot1"
+    for f in FLAG000 FLAG001 SaveData001.dat thm001; do cp "$dir/Save/$f" "$work/slot1/"; done
+    mv "$dir/Save/SaveData001.dat" "$work/SaveData001.kept"
+    mkdir "$dir/Save/SaveData001.dat" && echo x >"$dir/Save/SaveData001.dat/x"
+    design_click 700 295
+    # The overwrite's note dialog: its field beyond the old note.
+    read -r fx fy < <(at 1150 505)
+    wait_pixel "$wid" "$fx" "$fy" == 0c1424 15 || fail "the saved row did not ask for a note"
+    wait_still "$wid" 10 || fail "the note dialog never came to rest"
+    design_click 809 589
+    # The box (answered at once by the test run) in the log.
+    box_logged() { grep -q "message box" "$work/run.log"; }
+    until_true 30 box_logged || fail "the failed overwrite showed no message box"
+    wait_still "$wid" 10 || fail "the save screen never came to rest after the message"
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot"
+    keep_shot overwrite_failed
+    (($(grep -c "message box" "$work/run.log") == 1)) || fail "the failed overwrite did not show exactly one box"
+    grep -q "SaveData001.dat" "$work/run.log" || fail "the box does not name the file in the way"
+    for f in FLAG000 FLAG001 thm001; do
+        cmp -s "$dir/Save/$f" "$work/slot1/$f" || fail "the failed overwrite changed Save/$f"
+    done
+    leftovers=$(cd "$dir/Save" && ls -d change.jnl *.new *.gone *.mv *.tmp 2>/dev/null || true)
+    [[ -z "$leftovers" ]] || fail "the failed overwrite left $leftovers"
+    rm -r "$dir/Save/SaveData001.dat"
+    mv "$work/SaveData001.kept" "$dir/Save/SaveData001.dat"
     # Back to the story; on to the third page; the bar's load button.
     design_click 1729 941
     wait_scene "$wid" story_page2 30 >/dev/null || fail "leaving the save screen did not bring the page back"
@@ -180,7 +211,7 @@ case_save_load() {
     advance_story 2 5
     design_click 368 1040
     wait_file "$dir/Save/SaveData201.dat" 60 || fail "the quick save wrote no slot 201"
-    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    (($(grep -c "message box" "$work/run.log") == 1)) || fail "a message was shown"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     # A fresh start at the title (the opening movie skipped): つづきから loads
@@ -194,6 +225,9 @@ case_save_load() {
     wait_scene "$wid" story_page5 30 >/dev/null || fail "つづきから did not bring the fifth page back over its scene"
     keep_shot save_continued
     grep -q "message box" "$work/second.log" && fail "a message was shown after the fresh start"
+    for f in FLAG001 SaveData001.dat thm001; do
+        cmp -s "$dir/Save/$f" "$work/slot1/$f" || fail "Save/$f changed by the next start"
+    done
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
 }

@@ -194,7 +194,7 @@ case_confirmations() {
     xdotool key alt+F4
     wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "==" "$DIALOG_COLOUR" 15 ||
         fail "the exit confirmation did not come again"
-    player_click "$wid" "$YES_X" "$BUTTON_Y" dialog_gone "$wid"
+    player_click "$wid" "$YES_X" "$BUTTON_Y" ended_or dialog_gone "$wid"
     wait_exit 20 || fail "はい did not end the program"
     [[ $status == 0 ]] || fail "exit code $status"
     [[ -f "$dir/Save/FLAG000" ]] || fail "the system flag file was not written"
@@ -364,7 +364,7 @@ case_settings_chain() {
     # the program has ended.
     tab_shows() {
         local now
-        kill -0 "$pid" 2>/dev/null || return 0
+        program_runs
         shot "$wid" "$work/poll.rgb" || return 1
         now=$(pixel "$work/poll.rgb" $tab_x $tab_y "$WIDTH")
         if [[ $1 == "==" ]]; then [[ $now == "$2" ]]; else [[ $now != "$2" ]]; fi
@@ -374,7 +374,6 @@ case_settings_chain() {
     # background where the settings page has a switch (window 336, 144).
     sound_page_shows() {
         tab_shows == $current || return 1
-        kill -0 "$pid" 2>/dev/null || return 0
         [[ $(pixel "$work/poll.rgb" 336 $((STRIP + 124)) "$WIDTH") == 11192b ]]
     }
     # Points at x $1, y $2 and holds the button there as a player does, until
@@ -485,7 +484,7 @@ close_box_keeps_sound_settings_or_term_keeps_sound_settings() {
         wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "==" "$DIALOG_COLOUR" 15 ||
             fail "the close box did not show the exit confirmation"
         keep_shot "${case_name}_confirmation"
-        player_click "$wid" "$YES_X" "$BUTTON_Y" dialog_gone "$wid"
+        player_click "$wid" "$YES_X" "$BUTTON_Y" ended_or dialog_gone "$wid"
         wait_exit 20 || fail "はい did not end the program"
     else
         kill -TERM "$pid"

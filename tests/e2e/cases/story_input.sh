@@ -126,20 +126,26 @@ case_choice() {
     # branch.
     start_at_text_page choice
     # A click ends the text page's rest (which follows the 1.5 s the music
-    # takes to fade): the page goes long before its fifteen seconds are over,
+    # takes to fade): the page goes before its fifteen seconds are over,
     # timed from the screenshot that showed it to the first that no longer
-    # did (from the end of the one that showed it to the start of the other:
-    # taking a screenshot is slow on a loaded machine). Each click is held
-    # until a screenshot shows the page gone (a click during the fade is not
-    # for the rest), for up to 3 s, then made again.
-    shown=$shot_end_us
+    # did (from the start of the one that showed it to the end of the other,
+    # the longest the page can have shown: without a click it shows 16.5 s
+    # at least, so under 15 s the click ended it). Each click is held until
+    # a screenshot shows the page gone (a click during the fade is not for
+    # the rest), for up to 3 s, then made again.
+    shown=$shot_us
+    gone_end=
+    text_gone() {
+        program_runs
+        scene_gone "$wid" text && gone_end=${gone_end:-$shot_end_us}
+    }
     for _ in $(seq 20); do
-        player_click "$wid" 480 $((STRIP + 100)) scene_gone "$wid" text
-        until_true 2 scene_gone "$wid" text && break
+        player_click "$wid" 480 $((STRIP + 100)) text_gone
+        until_true 2 text_gone && break
     done
-    ((shot_us - shown < 12000000)) ||
-        fail "the text page rested $(((shot_us - shown) / 1000)) ms in spite of the clicks"
-    kill -0 "$pid" 2>/dev/null || fail "the program ended at the text page"
+    [[ -n $gone_end ]] || fail "the text page stayed in spite of the clicks"
+    ((gone_end - shown < 15000000)) ||
+        fail "the text page rested $(((gone_end - shown) / 1000)) ms in spite of the clicks"
     read_to_choice "$wid" || { keep_shot choice_missed; fail "the choice was never shown as composed"; }
     keep_shot choice
     # The auto save is written once the plates have faded in, a moment after
