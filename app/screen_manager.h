@@ -94,7 +94,7 @@ public:
     // Non-zero while the window is shown.
     virtual int32_t GetState() = 0;
     // A load replaces the game: the page shown and its name plate go, and the
-    // next page opens on a clear text part.
+    // next page opens on a clear text part and is revealed from its start.
     virtual void ForgetPage() = 0;
 };
 

@@ -70,6 +70,10 @@ uint32_t IWaveManager::GetFadeState() {
     return wave_ ? wave_->GetFadeState() : 0;
 }
 
+bool IWaveManager::IsFadingToStop() {
+    return wave_ && wave_->IsFadingToStop();
+}
+
 bool IWaveManager::HasEntry(const CStringUTF8& name) {
     return archive_ && archive_->Exists(name);
 }

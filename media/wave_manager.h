@@ -48,6 +48,8 @@ public:
     virtual void SetPan(int32_t pan);
     virtual bool IsPlaying();
     virtual uint32_t GetFadeState();
+    // True while a fade out runs that stops the channel at its end.
+    virtual bool IsFadingToStop();
     virtual bool HasEntry(const CStringUTF8& name);
     virtual void SetFrequency(uint32_t frequency);
     virtual uint32_t GetFrequency();

@@ -541,6 +541,11 @@ uint32_t CWaveSoundThread::GetFadeState() {
     return fadeState_;
 }
 
+bool CWaveSoundThread::IsFadingToStop() {
+    CLockGuard lock(lock_);
+    return fadeState_ == 2 && stopAtEnd_;
+}
+
 bool CWaveSoundThread::SetPan(int32_t pan) {
     if (!buffer_) {
         error_ = kSoundErrorNoBuffer;

@@ -73,6 +73,8 @@ public:
     // The kept volume and the fade state (0 none, 1 rising, 2 falling).
     virtual int32_t GetVolume();
     virtual uint32_t GetFadeState();
+    // True while a fade runs that stops the channel when it ends.
+    virtual bool IsFadingToStop();
 
     // What the tests look at.
     const SAMPLER_LOOP& SamplerLoop() const { return samplerLoop_; }

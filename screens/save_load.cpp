@@ -17,6 +17,7 @@
 #include "script/document_code.h"
 #include "script/lib/func_flag.h"
 #include "script/lib/func_save.h"
+#include "script/lib/func_sound.h"
 #include "script/lib/save_path.h"
 #include "script/script_manager.h"
 #include "script/flag.h"
@@ -704,8 +705,10 @@ bool ISaveLoad::LoadSlot(uint32_t n, bool quickLoad) {
     if (!quickLoad) flags.LoadRange(IFuncFlag::kValues, 0, kValueRestoredOnLoad, 1);
     SetConfigOneMes(0);
     // The loaded game is shown alone: nothing of the play it replaces stays
-    // in the backlog or on the message window's page.
+    // in the backlog or on the message window's page, nor is heard: the
+    // loaded point's script starts its own music and voices.
     scriptManager_->log.Forget();
     if (IScreenMessageWindow* window = screenManager_->GetMessageWindow()) window->ForgetPage();
+    StopPlaySounds(document_->sound, kSoundChannel);
     throw kDocRestore;
 }

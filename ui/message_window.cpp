@@ -155,6 +155,10 @@ void CMesWnd::RefreshWindow() {
     SetSystemInt(*variables_, kSysPenX, kTextLeft);
     SetSystemInt(*variables_, kSysPenY, kTextTop);
     SetSystemInt(*variables_, kSysTextLayer, kTextObject);
+    StartFreshPage();
+}
+
+void CMesWnd::StartFreshPage() {
     originX = kTextLeft;
     originY = kTextTop;
     charIndex = -1;
@@ -184,6 +188,7 @@ void CMesWnd::ClearText() {
 void CMesWnd::ForgetPage() {
     displaying = 0;
     clearOnOpen = 1;
+    StartFreshPage();
     ClearText();
 }
 

@@ -116,8 +116,10 @@ public:
     void ClearText();
     void HideNow();
     // A load replaces the game: the text part (the page and its name plate)
-    // is cleared, a page left half revealed is dropped, and the next page
-    // opens on a clear text part.
+    // and the text layer are cleared, a page left half revealed is dropped,
+    // and the next page is revealed from its first character at the text
+    // box's corner, on a clear text part. The system values are the loaded
+    // game's and stay as it has them.
     void ForgetPage();
 
     // The auto-mode wait after the page opens, for a page of `count`
@@ -160,6 +162,9 @@ public:
 
 private:
     void FreeWindowParts();
+    // The window's part of a refresh: the next page starts at the text box's
+    // corner with its first character, over a clear text layer.
+    void StartFreshPage();
     // Paints the frame part in the window colour with the frame picture over
     // it, without drawing a frame of the screen.
     void PaintWindowColor();

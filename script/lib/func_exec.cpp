@@ -79,9 +79,14 @@ void CFuncExec::PlayBgm(CScriptDocument& doc, const CStringUTF8& fileName) {
     // The current track is left alone while it sounds. The word stays when
     // the music channel is stopped or faded out (a scene's end, the title),
     // so asking for the same track then, as a replayed scene does, starts it.
+    // So does asking while it fades out to a stop: the fade's end would
+    // leave silence. The fade is asked first: one that ends between the two
+    // questions has stopped the channel by the second.
     CFuncMusic music(doc);
     IWaveManager* channel = music.GetManager(0);
-    if (channel != nullptr && (track != before || !channel->IsPlaying())) music.Play(name, 0, 1);
+    if (channel != nullptr &&
+        (track != before || channel->IsFadingToStop() || !channel->IsPlaying()))
+        music.Play(name, 0, 1);
 }
 
 void CFuncExec::Execute(CScript&) {

@@ -44,6 +44,14 @@ int32_t GroupVolume(float group, float master) {
     return kFadeFloor - static_cast<int32_t>(std::trunc(group * -5000.0 * master));
 }
 
+void StopPlaySounds(SOUND_CHANNELS& sound, int32_t keptEffect) {
+    for (auto* list : {&sound.music, &sound.effect, &sound.hEffect, &sound.voice})
+        for (size_t i = 0; i < list->size(); ++i)
+            if (list != &sound.effect || static_cast<int64_t>(i) != keptEffect)
+                (*list)[i]->Stop(true);
+    for (CStringUTF8& name : sound.voiceNames) name.Clear();
+}
+
 void IFuncMusic::Execute(CScript&) {
     switch (PopInt()) {
         case 0:

@@ -13,6 +13,7 @@
 
 #include "media/wave_manager.h"
 #include "script/lib/func.h"
+#include "script/lib/sound_channels.h"
 
 class IFuncMusic : public IFunc {
 public:
@@ -52,6 +53,13 @@ protected:
 
 // The music and effect volume law: -5000 - trunc(group x -5000 x master).
 int32_t GroupVolume(float group, float master);
+
+// A load replaces the play: nothing it left sounding goes on under the
+// loaded game, which starts what its own point plays. Every music, effect,
+// H effect and voice channel stops and drops its reserved file, and the
+// voice names go. Effect channel `keptEffect`, the system screens' own,
+// plays out: the press that asked for the load sounds there.
+void StopPlaySounds(SOUND_CHANNELS& sound, int32_t keptEffect);
 
 class CFuncMusic : public IFuncMusic {
 public:

@@ -4,6 +4,8 @@
 // results and the clean-up when a document code passes through.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "library_fixture.h"
 #include "media/direct_sound.h"
 #include "script/document_code.h"
@@ -77,6 +79,8 @@ protected:
         ASSERT_TRUE(SOUND_WORK_MEMORY::Reserve());
         WaveSpec wave;
         wave.samples = QuietPattern(44100, 2);
+        wave.sampler = true;  // loops, as a game's music does
+        wave.loopEnd = 44100;
         ArchiveWriter music;
         music.Add("KOWAI.WAV", WriteWave(wave));
         music.Add("OTHER.WAV", WriteWave(wave));
@@ -129,13 +133,20 @@ TEST_F(BgmThreadedTest, TracksOfTheTableStartOnceAndAreMarkedHeard) {
 // A replayed scene asks for the track it asked for before, which is still
 // the current one: played again at once after the scene faded its music out,
 // or after a straight play whose music the title stopped, it is heard again.
+// Asked for while its fade out still runs (a loaded page asking for the
+// track that the page left behind was fading), it is started again rather
+// than left to the fade's end, which would stop it: mixed past where that
+// end would have come, it still sounds.
 TEST_F(BgmThreadedTest, TheCurrentTrackPlaysAgainOnceItsMusicEnded) {
     struct Case {
         const char* name;
         std::string end;  // how the first play's music ends
+        bool askWhileFading;
     } cases[] = {
-        {"faded out, as a scene ends", Call(15, 3, {10, 0})},
-        {"stopped, as the title does", Call(15, 2, {0})},
+        {"faded out, as a scene ends", Call(15, 3, {10, 0}), false},
+        {"stopped, as the title does", Call(15, 2, {0}), false},
+        // 40 ticks: 0.6 s of the notified channel's fade.
+        {"asked for while it fades out", Call(15, 3, {40, 0}), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,15 +154,23 @@ TEST_F(BgmThreadedTest, TheCurrentTrackPlaysAgainOnceItsMusicEnded) {
         PlayBgm("kowai.wav");
         const int first = MixPeak();
         EXPECT_GT(first, 0);
+        const auto fadeStart = std::chrono::steady_clock::now();
         doc.RunSource(c.end + "end\n");
-        for (int i = 0; i < 200 && Playing(); ++i) MixPeak();
-        ASSERT_FALSE(Playing());
-        EXPECT_EQ(MixPeak(), 0);
-
-        PlayBgm("kowai.wav");
+        if (c.askWhileFading) {
+            ASSERT_EQ(doc.sound.music[0]->GetFadeState(), 2u);
+            PlayBgm("kowai.wav");
+            while (std::chrono::steady_clock::now() - fadeStart < std::chrono::milliseconds(1500))
+                MixPeak();
+        } else {
+            for (int i = 0; i < 200 && Playing(); ++i) MixPeak();
+            ASSERT_FALSE(Playing());
+            EXPECT_EQ(MixPeak(), 0);
+            PlayBgm("kowai.wav");
+        }
         // At the music volume again, not at the floor the fade left.
         EXPECT_TRUE(Playing());
         EXPECT_GT(MixPeak(), first / 2);
+        EXPECT_EQ(doc.sound.music[0]->GetFadeState(), 0u);
         EXPECT_EQ(doc.variables.wordFlags[kWordFlagCurrentTrack], 2);
         doc.sound.music[0]->Stop(true);
     }

@@ -13,6 +13,7 @@
 #include "app/screen_manager.h"
 #include "core/config.h"
 #include "media/wave_manager.h"
+#include "script/document_code.h"
 #include "script/lib/func_onemes.h"
 #include "script/log_buffer.h"
 #include "script/script_manager.h"
@@ -102,15 +103,22 @@ protected:
         if (h.doc != nullptr) h.doc->sound.voice.clear();
         CScreenManager::GetInstance()->SetScreens(nullptr);
     }
-    // Shows the window and runs one page; the clock when it returned.
-    uint32_t RunPage(uint32_t limitAfter = 5000) {
+    // Shows the window and runs one page (in page mode `mode`: 1 continues
+    // the next page where this one ends); the clock when it returned.
+    uint32_t RunPage(uint32_t limitAfter = 5000, int32_t mode = 0) {
         w.Show();
         start = h.now;
         h.limit = start + limitAfter;
         h.Feed();
         SCRIPT_VALUE out;
-        w.RunModal(out, 0, 0);
+        w.RunModal(out, mode, 0);
         return h.now;
+    }
+    // Runs a script of the archive as a load does: the running scripts
+    // replaced by it, from its start.
+    void RunScriptFile(const char* name) {
+        h.doc->StartScript(h.doc->OpenScriptArchive(name));
+        h.RunScript();
     }
     // Bright pixels in a cell of a frame: the white text.
     int Ink(const std::vector<uint32_t>& frame, int x, int y, int width, int height) {
@@ -528,6 +536,77 @@ TEST_F(MessageWindow, AButtonClickedDuringTheRevealCompletesThePageFirst) {
         h.Feed();
         h.mouse.ClearClicks();
     }
+}
+
+// A load replaces the game while a page is being revealed: the window
+// forgets the page as its refresh does. The loaded page, drawn by a script
+// that does not refresh the window (its system values put the pen at the
+// text box's corner), is revealed from its first character there, over
+// nothing of the page left behind.
+class MessageWindowLoad : public MessageWindow {
+protected:
+    void SetUp() override {
+        // A page that goes on where the first ended, and the loaded page. The
+        // window's run leaves backlog recording off when a load passes through
+        // it; the loaded game has it as its store was saved.
+        h.AddScript("NEXT.MES", "utext \"さしすせそなにぬねのはひふへほ\"\npush 3\nlib 22\nend\n");
+        h.AddScript("LOADED.MES",
+                    "read sys 55\npush 128\nbor\nstore sys 55\n"  // recording, as saved
+                    "push 220\nstore sys 50\npush 120\nstore sys 51\n"
+                    "utext \"たちつ\"\npush 3\nlib 22\nend\n");
+        StartWithPage("あいうえおかきくけこ");
+        h.settings.Set("/Config/MesWnd/Speed", 0);  // 150 ms a character
+    }
+    // The page on show is loaded over at 400 ms, its third character shown;
+    // then the loaded page runs. Checked: the loaded page's first character
+    // alone shows 75 ms into it, its three characters 150 ms apart, and
+    // nothing of the page left behind once it is whole.
+    void LoadOverTheRevealedPageAndCheck() {
+        w.Show();
+        h.At(h.now + 400, [] { throw kDocRestore; });
+        bool thrown = false;
+        try {
+            RunPage();
+        } catch (tagDOCUMENT_CODE code) {
+            thrown = code == kDocRestore;
+        }
+        ASSERT_TRUE(thrown);
+        // What a load does to the window's side, then the loaded page.
+        h.doc->Manager().log.Forget();
+        w.ForgetPage();
+        RunScriptFile("LOADED.MES");
+        w.reveals.clear();
+        w.Show();
+        std::vector<uint32_t> first, whole;
+        h.At(h.now + 75, [&] { first = h.Frame(); });
+        h.At(h.now + 1000, [&] { whole = h.Frame(); });
+        h.Click(kAboveX, kAboveY, h.now + 1500);
+        RunPage();
+        ASSERT_FALSE(first.empty());
+        ASSERT_FALSE(whole.empty());
+        EXPECT_GT(CellInk(first, 0), 20);
+        EXPECT_EQ(CellInk(first, 1), 0);
+        EXPECT_EQ(w.Gaps(), std::vector<uint32_t>{150});
+        for (int column = 0; column < 3; ++column) EXPECT_GT(CellInk(whole, column), 20) << column;
+        for (int column = 3; column < 26; ++column) EXPECT_EQ(CellInk(whole, column), 0) << column;
+    }
+};
+
+TEST_F(MessageWindowLoad, ALoadWhileThePageIsHalfRevealed) {
+    LoadOverTheRevealedPageAndCheck();
+}
+
+TEST_F(MessageWindowLoad, ALoadWhileAContinuingPageIsHalfRevealed) {
+    // The first page ends continuing (a click completes it, the next ends
+    // it): the next page's text goes on where it ended, and so does its
+    // reveal.
+    h.Click(kAboveX, kAboveY, h.now + 100);
+    h.Click(kAboveX, kAboveY, h.now + 300);
+    RunPage(5000, 1);
+    ASSERT_EQ(w.running, 0);
+    ASSERT_NE(w.originX, CMesWnd::kTextLeft);
+    RunScriptFile("NEXT.MES");
+    LoadOverTheRevealedPageAndCheck();
 }
 
 TEST_F(MessageWindow, RightClickActions) {

@@ -241,12 +241,14 @@ case_choice_auto_save_load() {
     # as in a straight play, with the message window, and the second plate
     # (港で船を待つ) leads to the branch's first page, told: its own text, no
     # name on the plate, the prompt of a page without a voice.
-    # Then, from the ending's second page (遥's spoken line), the auto save
-    # loaded once more by the bar: the loaded game alone. The message window
-    # under its plates is the one the load from the title shows (no page and
-    # no name plate of the play left behind), as is the window of the load
-    # from the story's second page; after the choice the backlog holds the
-    # new page only.
+    # Then, from the ending's second page (遥's spoken line, the ending's
+    # music), the auto save loaded once more by the bar: the loaded game
+    # alone. The message window under its plates is the one the load from
+    # the title shows (no page and no name plate of the play left behind), as
+    # is the window of the load from the story's second page; the choice is
+    # as silent as in a straight play (heard through the null output: the
+    # ending's music and voice do not go on under it); after the choice the
+    # backlog holds the new page only.
     start_story choiceload
     wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown whole"
     advance_story 1 2
@@ -273,6 +275,10 @@ case_choice_auto_save_load() {
         # Kept at rest, for a look at the message window under the plates.
         wait_still "$wid" 10 || fail "the loaded choice never came to rest"
         shot "$wid" "$work/$1.rgb" "$STRIP" || fail "no screenshot"
+        # Silence, when the sound heard since the load began ($2) is looked at.
+        if [[ -n "${2:-}" ]]; then
+            wait_levels "$2" 'Z{10}$' 20 || fail "the loaded choice is not silent: $(levels_since "$2")"
+        fi
         # The message window under the plates, as in the straight play: its
         # hide button (design 1872, 823) shows as it showed there.
         read -r hx hy < <(at 1872 823)
@@ -305,7 +311,8 @@ case_choice_auto_save_load() {
     # A fresh start at the title (the opening movie skipped).
     sed -i "s:<StartUp>story.mes</StartUp>:<StartUp>start.mes</StartUp>:" "$dir/Save/config.xml"
     grep -q "<StartUp>start.mes</StartUp>" "$dir/Save/config.xml" || fail "the start-up script was not set back"
-    start "$dir" "$work/title.log"
+    levels=$work/levels.txt
+    SDL_AUDIODRIVER=none TAVROSEL_SOUND_LEVELS=$levels start "$dir" "$work/title.log"
     wid=$(wait_window) || fail "the main window did not appear again"
     skip_movie "$wid"
     open_load_screen choice_load_title_screen
@@ -331,14 +338,17 @@ case_choice_auto_save_load() {
     }
     until_true 30 ending_page2 || { keep_shot choice_ending_page2_missed; fail "the ending's second page was never shown"; }
     keep_shot choice_ending_page2
+    before=$(wc -l <"$levels")
+    wait_levels "$before" 'L{10}' 20 || fail "the ending's page has no music: $(levels_since "$before")"
     xdotool mousemove --window "$wid" 480 $((STRIP + 100))
+    before=$(wc -l <"$levels")
     for try in 1 2 3; do
         design_click 496 1040
         wait_pixel "$wid" "$lx" "$ly" == 142440 10 && break
     done
     wait_pixel "$wid" "$lx" "$ly" == 142440 1 ||
         { keep_shot choice_ending_load_button_wrong; fail "the load button did not open the load screen on the ending's page"; }
-    load_newest_auto_save choice_load_from_ending
+    load_newest_auto_save choice_load_from_ending "$before"
     same_window choice_load_from_ending ||
         fail "the message window under the choice loaded from the ending still shows the play left behind"
     # The backlog by the wheel, once it shows (its scroll track empty: no
