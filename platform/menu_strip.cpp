@@ -82,6 +82,26 @@ struct FallbackFace {
     std::vector<ImWchar> chars;  // those of the characters asked for it draws
 };
 
+// Whether the font atlas can draw face `font` of a font set (a scalable
+// TrueType or CFF outline face, not a colour one): then its file, its
+// characters and its index within the file.
+bool AtlasReadsFace(FcPattern* font, FcChar8** file, FcCharSet** charset, int* index) {
+    FcChar8* format = nullptr;
+    FcBool scalable = FcFalse, colour = FcFalse;
+    if (FcPatternGetString(font, FC_FILE, 0, file) != FcResultMatch ||
+        FcPatternGetCharSet(font, FC_CHARSET, 0, charset) != FcResultMatch ||
+        FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable ||
+        FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch)
+        return false;
+    const std::string kind = reinterpret_cast<const char*>(format);
+    if ((kind != "TrueType" && kind != "CFF") ||
+        (FcPatternGetBool(font, FC_COLOR, 0, &colour) == FcResultMatch && colour))
+        return false;
+    *index = 0;
+    FcPatternGetInteger(font, FC_INDEX, 0, index);
+    return true;
+}
+
 // Outline faces the atlas can read (TrueType or CFF outlines, no colour
 // bitmaps) for characters the menu face lacks, best first, each taking those
 // of the characters still left that it has. Characters no installed face has
@@ -111,22 +131,10 @@ std::vector<FallbackFace> FindFallbackFaces(const std::vector<ImWchar>& missing)
     if (sorted == nullptr) return faces;
     std::vector<ImWchar> left = missing;
     for (int i = 0; i < sorted->nfont && !left.empty(); ++i) {
-        FcPattern* font = sorted->fonts[i];
         FcChar8* file = nullptr;
-        FcChar8* format = nullptr;
         FcCharSet* charset = nullptr;
-        FcBool scalable = FcFalse, colour = FcFalse;
         int index = 0;
-        if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
-            FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch ||
-            FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable ||
-            FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch)
-            continue;
-        const std::string kind = reinterpret_cast<const char*>(format);
-        if ((kind != "TrueType" && kind != "CFF") ||
-            (FcPatternGetBool(font, FC_COLOR, 0, &colour) == FcResultMatch && colour))
-            continue;
-        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        if (!AtlasReadsFace(sorted->fonts[i], &file, &charset, &index)) continue;
         FallbackFace face;
         std::vector<ImWchar> rest;
         for (ImWchar c : left) (FcCharSetHasChar(charset, c) ? face.chars : rest).push_back(c);
@@ -245,23 +253,12 @@ OneFace FindOneFace(const std::set<char32_t>& characters) {
         FcResult result = FcResultNoMatch;
         FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
         for (int i = 0; sorted != nullptr && i < sorted->nfont; ++i) {
-            FcPattern* font = sorted->fonts[i];
             FcChar8* file = nullptr;
-            FcChar8* format = nullptr;
             FcCharSet* charset = nullptr;
-            FcBool scalable = FcFalse, colour = FcFalse;
             int index = 0;
-            if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
-                FcPatternGetCharSet(font, FC_CHARSET, 0, &charset) != FcResultMatch ||
-                FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable ||
-                FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch)
-                continue;
-            const std::string kind = reinterpret_cast<const char*>(format);
-            if ((kind != "TrueType" && kind != "CFF") ||
-                (FcPatternGetBool(font, FC_COLOR, 0, &colour) == FcResultMatch && colour) ||
+            if (!AtlasReadsFace(sorted->fonts[i], &file, &charset, &index) ||
                 !FcCharSetIsSubset(wanted, charset))
                 continue;
-            FcPatternGetInteger(font, FC_INDEX, 0, &index);
             const std::string path = reinterpret_cast<const char*>(file);
             index &= 0xFFFF;  // the upper bits name an instance of a variable face
             const float line = LineOverEm(path, index);
