@@ -16,6 +16,7 @@
 #include "script/flag.h"
 #include "script/script_manager.h"
 #include "tests/ui/screen_harness.h"
+#include "tests/tools/resident_memory.h"
 
 namespace {
 
@@ -151,15 +152,6 @@ TEST_F(SystemParts, FadesBringTheMaskPictureOnAndKeepViewLeavesItForTheNextScree
         }
         EXPECT_LT(h.now, h.limit);
     }
-}
-
-// The memory the process holds in its pages, in KiB.
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
 }
 
 // The off-screen twins a screen is built in give their memory back once

@@ -14,6 +14,7 @@
 #include "screen_fixture.h"
 #include "library_fixture.h"
 #include "tests/tools/akb_writer.h"
+#include "tests/tools/resident_memory.h"
 
 namespace {
 
@@ -177,15 +178,6 @@ TEST_F(SpriteLibraryTest, PixelOperationsBetweenSprites) {
     Run(Sprite(8, {40, 40, 2, 2, 0, 0, 0, 1, 0x100}));  // only the low byte: opacity 0
     EXPECT_EQ(device.Pixel(40, 40), Rgb(kRed));
     EXPECT_TRUE(doc.errors.empty());
-}
-
-// The memory the process holds in its pages, in KiB.
-long ResidentKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return -1;
 }
 
 // A script that clears a layer to transparent empties it as any clear does,
