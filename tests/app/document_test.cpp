@@ -314,7 +314,10 @@ TEST(Document, TheMoviePlayerNeedsItsArchive) {
         doc->Create();
         FAIL() << "no error";
     } catch (const CStringUTF8& message) {
-        EXPECT_EQ(message.Str(), "Failed to create the MediaManager Object");
+        // The fixed text first, then the archive that could not be opened and why.
+        const std::string text = message.Str();
+        EXPECT_EQ(text.rfind("Failed to create the MediaManager Object\n", 0), 0u) << text;
+        EXPECT_NE(text.find("movie.arc"), std::string::npos) << text;
     }
 }
 

@@ -33,7 +33,7 @@ TEST(BrokenFileText, EveryLanguageTakesTheSameArguments) {
         {BrokenFile::kSettingsReset, {"%s"}},
         {BrokenFile::kVoice, {"%s", "%s"}},
         {BrokenFile::kSystemFlagFileRebuilt, {"%s", "%s"}},
-        {BrokenFile::kSystemFlagFileUnread, {"%s"}},
+        {BrokenFile::kSystemFlagFileUnread, {"%s", "%s"}},
         {BrokenFile::kSaveFailed, {"%s"}},
         {BrokenFile::kFileNotWritten, {"%s", "%s"}},
         {BrokenFile::kFileNotRead, {"%s", "%s"}},
