@@ -3,6 +3,15 @@
 # missing settings and flag files, message boxes, signals, the language.
 # Sourced by run_game.sh: each case_<name> is the end-to-end run <name>.
 
+# True when the box's screenshot ($work/box.rgb) shows text: more than three
+# colours in the $1 rows (40 when not given) below its 40th.
+box_shows_text() {
+    local ink
+    ink=$(od -An -v -tx1 -w3 -j $((40 * WIDTH * 3)) -N $((${1:-40} * WIDTH * 3)) "$work/box.rgb" |
+        sort | uniq | wc -l)
+    ((ink > 3))
+}
+
 # Waits up to 20 s for a message box in a window of its own: captioned with
 # the game's title, as the main window is, but small. Prints its id.
 wait_small_box() {
@@ -36,9 +45,7 @@ case_message_boxes() {
         wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the message box was not drawn ($answer)"
         keep_shot "message_box_$answer"
         shot "$box" "$work/box.rgb" || fail "no screenshot"
-        ink=$(od -An -v -tx1 -w3 -j $((40 * WIDTH * 3)) -N $((16 * WIDTH * 3)) "$work/box.rgb" |
-            sort | uniq | wc -l)
-        ((ink > 3)) || fail "the message box shows no text ($answer)"
+        box_shows_text 16 || fail "the message box shows no text ($answer)"
         xdotool key "$answer"
         for _ in $(seq 50); do
             xdotool getwindowname "$box" >/dev/null 2>&1 || break
@@ -421,9 +428,7 @@ case_broken_files() {
     wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the message box was not drawn"
     keep_shot broken_config_box
     shot "$box" "$work/box.rgb" || fail "no screenshot"
-    ink=$(od -An -v -tx1 -w3 -j $((40 * WIDTH * 3)) -N $((40 * WIDTH * 3)) "$work/box.rgb" |
-        sort | uniq | wc -l)
-    ((ink > 3)) || fail "the message box shows no text"
+    box_shows_text || fail "the message box shows no text"
     xdotool key Return
     wid=$(wait_window) || fail "the main window did not appear after the box"
     # No second box: the main window is the only window.
@@ -627,9 +632,7 @@ case_broken_flag_file() {
     wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the message box was not drawn"
     shot "$box" "$work/box.rgb" || fail "no screenshot"
     keep_shot broken_flag_file_box
-    ink=$(od -An -v -tx1 -w3 -j $((40 * WIDTH * 3)) -N $((40 * WIDTH * 3)) "$work/box.rgb" |
-        sort | uniq | wc -l)
-    ((ink > 3)) || fail "the message box shows no text"
+    box_shows_text || fail "the message box shows no text"
     xdotool key Return
     wid=$(wait_window) || fail "the main window did not appear after the box"
     open_load_screen
@@ -834,9 +837,7 @@ case_chinese() {
         wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the message box was not drawn ($language)"
         shot "$box" "$work/box.rgb" || fail "no screenshot"
         keep_shot "chinese_box_$language"
-        ink=$(od -An -v -tx1 -w3 -j $((40 * WIDTH * 3)) -N $((40 * WIDTH * 3)) "$work/box.rgb" |
-            sort | uniq | wc -l)
-        ((ink > 3)) || fail "the message box shows no text ($language)"
+        box_shows_text || fail "the message box shows no text ($language)"
         xdotool key Return
         wid=$(wait_window) || fail "the main window did not appear after the box ($language)"
         skip_movie "$wid"
@@ -907,9 +908,7 @@ case_missing_archives() {
             wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the box was not drawn ($archive, $language)"
             shot "$box" "$work/box.rgb" || fail "no screenshot"
             keep_shot "missing_${archive%.arc}_$language"
-            ink=$(od -An -v -tx1 -w3 -j $((40 * WIDTH * 3)) -N $((40 * WIDTH * 3)) "$work/box.rgb" |
-                sort | uniq | wc -l)
-            ((ink > 3)) || fail "the box shows no text ($archive, $language)"
+            box_shows_text || fail "the box shows no text ($archive, $language)"
             xdotool key Return
             wait_exit 30 || fail "the program did not end after the box ($archive, $language)"
             [[ $status == 1 ]] || fail "exit code $status after the drawn box ($archive, $language)"
