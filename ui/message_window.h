@@ -54,6 +54,8 @@ public:
     // The text box and pen of a fresh page, and the text layer's object.
     static constexpr int32_t kTextLeft = 220, kTextTop = 120, kTextRight = 1700, kTextBottom = 248,
                              kTextObject = 8;
+    // The glyph size of the name plate.
+    static constexpr int32_t kPlateGlyph = 38;
 
     CMesWnd();
     ~CMesWnd() override;
@@ -161,6 +163,8 @@ public:
     CSpriteLayer* PromptPart() const { return prompt_; }
 
 private:
+    // The part's own pixels (the texture of a texture sprite).
+    static ILayer* Pixels(CSpriteLayer* part);
     void FreeWindowParts();
     // The window's part of a refresh: the next page starts at the text box's
     // corner with its first character, over a clear text layer.
