@@ -216,6 +216,39 @@ TEST_F(CGModeTest, TheViewerWalksOverTheSeenEntries) {
     }
 }
 
+// A left click in the viewer steps on as the right key does (past the last
+// seen picture it changes nothing and the viewer stays); a right click leaves
+// it with the entry shown last.
+TEST_F(CGModeTest, TheViewerStepsOnAtALeftClickAndLeavesAtARightClick) {
+    Flag(kFlagCGSeen + 0) = 1;
+    Flag(kFlagCGSeen + 2) = 1;
+    CCGFlagTable table;
+    ASSERT_TRUE(table.Parse(kTable));
+    struct Case {
+        const char* name;
+        int32_t start, clicks;
+        int32_t entry, variant;
+    } cases[] = {
+        {"one click: the entry's second picture", 0, 1, 0, 1},
+        {"two clicks: on to the next seen entry", 0, 2, 2, 0},
+        {"past the last seen picture: nothing changes", 2, 2, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCGView viewer;
+        uint32_t t = h.now + 100;
+        for (int32_t i = 0; i < c.clicks; ++i, t += 300) ClickDesign(960, 540, t);
+        bool openAfterClicks = false;
+        h.At(t, [&] { openAfterClicks = viewer.running != 0; });
+        h.Click(480, 270, t + 100, 3);
+        const SCRIPT_VALUE result = viewer.RunAt(c.start, table);
+        EXPECT_TRUE(openAfterClicks);
+        EXPECT_EQ(result.integer, c.entry);
+        EXPECT_EQ(viewer.Variant(), c.variant);
+        Settle();
+    }
+}
+
 TEST_F(CGModeTest, ASeenEntryTheTableDoesNotDescribeOpensNothing) {
     // Entry 5 is seen but the table has four entries: no viewer opens.
     Flag(kFlagCGSeen + 5) = 1;
