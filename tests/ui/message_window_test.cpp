@@ -197,6 +197,23 @@ TEST_F(MessageWindow, AClickCompletesThePageThenThePromptWaitsForTheNext) {
     EXPECT_EQ(w.promptRunning, 0);
 }
 
+// A narration page shows the window's panel where a spoken page's name goes:
+// no plate waits there empty. Along the name's line the frame looks as it
+// does further right, where nothing is ever drawn.
+TEST_F(MessageWindow, ANarrationPageShowsNoEmptyNamePlate) {
+    StartWithPage("あいう");
+    std::vector<uint32_t> frame;
+    h.At(300, [&] { frame = h.Frame(); });
+    h.Click(kAboveX, kAboveY, 400);
+    h.Click(kAboveX, kAboveY, 600);
+    RunPage();
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(Ink(frame, 220, 760 + 80, 400, 40), 0);
+    for (int y = 760 + 72; y < 760 + 120; y += 4)
+        for (int x = 200; x < 700; x += 50)
+            EXPECT_EQ(h.Pixel(frame, x, y), h.Pixel(frame, 1300, y)) << x << ", " << y;
+}
+
 // A pass that takes longer than a click (a busy main thread) gets the
 // press and the release together: the click is still taken, midway through
 // the reveal (the page completes) and at the prompt (the page ends).
