@@ -21,6 +21,11 @@
 //   skip wait           trunc((1 - "/Config/OneMesSpeed") x 500)
 //
 // Everything runs on the main thread; frames are drawn under RenderLock.
+//
+// message_window.cpp holds the window's parts, showing and hiding, a page's
+// opening, its passes and its end, and the prompt; message_window_reveal.cpp
+// the page text's reveal and the name plate; message_window_input.cpp the
+// player's input (clicks, keys, the cancel, dragging).
 #pragma once
 #include <cstdint>
 #include <memory>
