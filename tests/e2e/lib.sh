@@ -64,13 +64,15 @@ start() {
     pid=$!
 }
 
-# Starts an X server of the case's own, which the case may end, and makes it
-# the display of what follows; sets xserver (its pid) and DISPLAY.
+# Starts an X server of the case's own (its log named after $1, its screen
+# $2 as WIDTHxHEIGHT, 2048x1536 when not given), which the case may end, and
+# makes it the display of what follows; sets xserver (its pid) and DISPLAY.
+# The server ends with the case.
 own_x_server() {
     local number
     rm -f "$work/displayfd"
     mkfifo "$work/displayfd"
-    setpriv --pdeathsig KILL Xvfb -displayfd 3 -nolisten tcp -screen 0 2048x1536x24 \
+    setpriv --pdeathsig KILL Xvfb -displayfd 3 -nolisten tcp -screen 0 "${2:-2048x1536}x24" \
         3>"$work/displayfd" >"$work/xvfb_$1.log" 2>&1 &
     xserver=$!
     read -r -t 60 number <"$work/displayfd"

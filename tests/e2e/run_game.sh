@@ -82,8 +82,9 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 unset SDL_VIDEODRIVER
 
 work=$(mktemp -d)
-# The steps (see step) are kept beside the screenshots kept (keep_shot).
-trap 'kill -9 ${pid:-} 2>/dev/null
+# The program and a window manager the case started (wm) end with the run;
+# the steps (see step) are kept beside the screenshots kept (keep_shot).
+trap 'kill -9 ${pid:-} ${wm:-} 2>/dev/null
       [[ -n "${E2E_SHOTS:-}" && -f $work/steps.log ]] && cp "$work/steps.log" "$E2E_SHOTS/$case_name.steps"
       rm -rf "$work"' EXIT
 title="tavrosel_re sample"

@@ -59,18 +59,20 @@ design_click() {
     xdotool mouseup 1
 }
 
-# Clicks the menu title at x $2 of window $1, then its item at x $3, y $4.
+# Clicks the menu title at x $2 of window $1, then its item at x $3, y $4
+# once the drop-down shows: its dark ground (141414) in the margin above its
+# items, just below the strip, at the item's x (up to 20 s).
 choose_menu_item() {
     xdotool mousemove --window "$1" "$2" $((STRIP / 2)) click 1
-    sleep 0.5
+    wait_near "$1" "$3" $((STRIP + 3)) 141414 8 20 || return 1
     xdotool mousemove --window "$1" "$3" "$4" click 1
 }
 
 # Opens "ウィンドウ" -> "ウィンドウ設定" of window $1 and waits for the dialog
 # (known by its title bar, the active title colour).
 open_window_settings() {
-    choose_menu_item "$1" 100 120 96
-    wait_pixel "$1" 300 110 "==" 294a7a 10
+    choose_menu_item "$1" 100 120 96 &&
+        wait_pixel "$1" 300 110 "==" 294a7a 10
 }
 
 # True once the confirmation dialog is gone from window $1 (see program_runs
