@@ -15,6 +15,7 @@
 #include "platform/presenter.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "resources/dialogs.h"
 #include "resources/menus.h"
 
 using namespace plat;
@@ -415,6 +416,46 @@ TEST_F(Strip, DialogTextIsLaidOutToItsControlsWidth) {
     EXPECT_EQ(ink(164, 296, 0, 110), 0) << "text past the control's right edge";
     EXPECT_GT(ink(12, 160, 8, 26), 0) << "first line";
     EXPECT_GT(ink(12, 160, 30, 60), 0) << "the rest goes on below";
+}
+
+// Every button of the program's dialogs leaves room around its label: at
+// both ends of the button, a strip of half an em holds the button's colour
+// only (a label as wide as its button reads as cut off).
+TEST_F(Strip, TheProgramsDialogButtonsLeaveRoomAroundTheirLabels) {
+    constexpr int kRoom = 8;
+    for (uint32_t id : {111u, 113u, 114u, 115u, 120u}) {
+        SCOPED_TRACE(id);
+        const DialogTemplate* tpl = resources::FindDialogTemplate(id);
+        ASSERT_NE(tpl, nullptr);
+        std::vector<uint32_t> pixels;
+        Rect r;
+        SetDialogPassHook([&](WindowId dialog) {
+            GetWindowRect(dialog, r);
+            presenter->Present(*chain, true);
+            int w = 0, h = 0;
+            presenter->ReadPixels(&pixels, &w, &h);
+            EndDialog(dialog, 0);
+        });
+        DialogBoxParam(*tpl, window, CommandProc, 0);
+        SetDialogPassHook(nullptr);
+        ASSERT_FALSE(pixels.empty());
+        // The client area starts below the strip and the dialog's title bar.
+        const int left = r.left, top = r.top + GetSystemMetrics(SM_CYMENU) + 20;
+        auto at = [&](int x, int y) {
+            return pixels[static_cast<size_t>(top + y) * 640 + left + x] & 0xFFFFFF;
+        };
+        for (const DialogControl& c : tpl->controls) {
+            if (c.kind != DialogControlKind::Button && c.kind != DialogControlKind::DefaultButton)
+                continue;
+            const uint32_t face = at(c.rect.left + 1, c.rect.top + 1);
+            int ink = 0;
+            for (int y = c.rect.top + 1; y < c.rect.bottom - 1; ++y) {
+                for (int x = 0; x < kRoom; ++x)
+                    ink += (at(c.rect.left + x, y) != face) + (at(c.rect.right - 1 - x, y) != face);
+            }
+            EXPECT_EQ(ink, 0) << c.text;
+        }
+    }
 }
 
 // A character the menu face (a Japanese one) has no glyph for is drawn from
