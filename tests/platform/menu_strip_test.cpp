@@ -44,6 +44,15 @@ int Count(uint32_t message) {
     return n;
 }
 
+// A dialog that any command ends, with the command's id.
+intptr_t CommandProc(WindowId dialog, uint32_t message, WParam wParam, LParam) {
+    if (message == WM_COMMAND) {
+        EndDialog(dialog, LoWord(wParam));
+        return 1;
+    }
+    return message == WM_INITDIALOG ? 1 : 0;
+}
+
 class Strip : public testing::Test {
 protected:
     void SetUp() override {
@@ -99,6 +108,23 @@ protected:
         presenter->Present(*chain, true);
         strip->RunPendingActions();
         Pump();
+    }
+
+    // Shows `tpl` as a modal dialog over the window, draws one frame and
+    // closes the dialog: the frame's pixels (640 a row) and where the dialog
+    // stood in the window's client area.
+    std::vector<uint32_t> DrawDialog(const DialogTemplate& tpl, Rect& where) {
+        std::vector<uint32_t> pixels;
+        SetDialogPassHook([&](WindowId dialog) {
+            GetWindowRect(dialog, where);
+            presenter->Present(*chain, true);
+            int w = 0, h = 0;
+            presenter->ReadPixels(&pixels, &w, &h);
+            EndDialog(dialog, 0);
+        });
+        DialogBoxParam(tpl, window, CommandProc, 0);
+        SetDialogPassHook(nullptr);
+        return pixels;
     }
 
     MenuId menu = 0;
@@ -299,14 +325,6 @@ TEST_F(Strip, AClickWithinOneFrameAsksForAFrameForItsRelease) {
 
 namespace {
 
-intptr_t CommandProc(WindowId dialog, uint32_t message, WParam wParam, LParam) {
-    if (message == WM_COMMAND) {
-        EndDialog(dialog, LoWord(wParam));
-        return 1;
-    }
-    return message == WM_INITDIALOG ? 1 : 0;
-}
-
 DialogControl Control(uint32_t id, DialogControlKind kind, const char* text, Rect rect) {
     DialogControl c;
     c.id = id;
@@ -390,17 +408,8 @@ TEST_F(Strip, DialogTextIsLaidOutToItsControlsWidth) {
     tpl.controls = {Control(10, DialogControlKind::Text,
                             "問題なく表示されましたら、決定ボタンをクリックして下さい。",
                             {12, 8, 160, 100})};
-    std::vector<uint32_t> pixels;
     Rect r;
-    SetDialogPassHook([&](WindowId dialog) {
-        GetWindowRect(dialog, r);
-        presenter->Present(*chain, true);
-        int w = 0, h = 0;
-        presenter->ReadPixels(&pixels, &w, &h);
-        EndDialog(dialog, 0);
-    });
-    DialogBoxParam(tpl, window, CommandProc, 0);
-    SetDialogPassHook(nullptr);
+    const std::vector<uint32_t> pixels = DrawDialog(tpl, r);
     ASSERT_FALSE(pixels.empty());
     // The client area starts below the strip and the dialog's title bar.
     const int left = r.left, top = r.top + GetSystemMetrics(SM_CYMENU) + 20;
@@ -427,17 +436,8 @@ TEST_F(Strip, TheProgramsDialogButtonsLeaveRoomAroundTheirLabels) {
         SCOPED_TRACE(id);
         const DialogTemplate* tpl = resources::FindDialogTemplate(id);
         ASSERT_NE(tpl, nullptr);
-        std::vector<uint32_t> pixels;
         Rect r;
-        SetDialogPassHook([&](WindowId dialog) {
-            GetWindowRect(dialog, r);
-            presenter->Present(*chain, true);
-            int w = 0, h = 0;
-            presenter->ReadPixels(&pixels, &w, &h);
-            EndDialog(dialog, 0);
-        });
-        DialogBoxParam(*tpl, window, CommandProc, 0);
-        SetDialogPassHook(nullptr);
+        const std::vector<uint32_t> pixels = DrawDialog(*tpl, r);
         ASSERT_FALSE(pixels.empty());
         // The client area starts below the strip and the dialog's title bar.
         const int left = r.left, top = r.top + GetSystemMetrics(SM_CYMENU) + 20;
@@ -477,15 +477,7 @@ TEST_F(Strip, CharactersTheMenuFaceLacksComeFromAnotherFace) {
         tpl.width = 240;
         tpl.height = 100;
         tpl.controls = cases[i];
-        SetDialogPassHook([&](WindowId dialog) {
-            GetWindowRect(dialog, r);
-            presenter->Present(*chain, true);
-            int w = 0, h = 0;
-            presenter->ReadPixels(&pixels[i], &w, &h);
-            EndDialog(dialog, 0);
-        });
-        DialogBoxParam(tpl, window, CommandProc, 0);
-        SetDialogPassHook(nullptr);
+        pixels[i] = DrawDialog(tpl, r);
         ASSERT_FALSE(pixels[i].empty());
     }
     EXPECT_TRUE(strip->HasGlyph(U'フ'));
