@@ -203,7 +203,8 @@ case_confirmations() {
 
 case_window_size_slider() {
     # The window-settings dialog's size page: a click on the size slider
-    # resizes the window while the dialog stays drawn, and play goes on.
+    # resizes the window while the dialog stays drawn, centred over the
+    # grown window as it was over the small one, and play goes on.
     start_at_text_page slider
     open_window_settings "$wid" || fail "the window-settings dialog was not shown"
     keep_shot window_settings
@@ -222,14 +223,19 @@ case_window_size_slider() {
         sleep 0.2
     done
     ((WIDTH > 960)) || fail "the slider did not resize the window (${WIDTH}x${HEIGHT})"
-    wait_pixel "$wid" 300 110 "==" 294a7a 10 || fail "the dialog is not drawn after the resize"
+    # The dialog (460 x 380 below its 20-pixel title bar) centred over the
+    # client area below the strip; its title bar no longer at its old place.
+    local x=$(((WIDTH - 460) / 2)) y=$((STRIP + (HEIGHT - STRIP - 380) / 2))
+    wait_pixel "$wid" $((x + 50)) $((y + 10)) "==" 294a7a 10 ||
+        fail "the dialog is not drawn centred after the resize"
+    wait_pixel "$wid" 300 110 "!=" 294a7a 1 || fail "the dialog stayed at its old place"
     keep_shot window_resized
     # A click the busy dialog loses is made again, held as a player's.
     for try in 1 2 3; do
-        player_click "$wid" 660 476
-        wait_pixel "$wid" 300 110 "!=" 294a7a 10 && break
+        player_click "$wid" $((x + 402)) $((y + 20 + 356))
+        wait_pixel "$wid" $((x + 50)) $((y + 10)) "!=" 294a7a 10 && break
     done
-    wait_pixel "$wid" 300 110 "!=" 294a7a 1 || fail "キャンセル did not close the dialog"
+    wait_pixel "$wid" $((x + 50)) $((y + 10)) "!=" 294a7a 1 || fail "キャンセル did not close the dialog"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     [[ $status == 0 ]] || fail "exit code $status"
