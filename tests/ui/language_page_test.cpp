@@ -113,6 +113,42 @@ TEST(LanguagePage, AScriptShowsLanguageTextsThroughTheExtendedLibrary) {
     EXPECT_EQ(h.doc->LanguageText()->GetText(11), "A lighthouse");
 }
 
+// An English line with descenders laid out into the text sprite: below the
+// foot of "o" (the baseline), the ink of g, y, p and q goes on down into the
+// layer by about a quarter of the glyph size, as the letters are drawn, and
+// ends before the next line.
+TEST(LanguagePage, EnglishDescendersAreDrawnWhole) {
+    ScreenHarness h;
+    h.settings.Set("/Config/Language", 0);
+    for (const char* name : {"PAGE_EN.MAP", "PAGE_CN.MAP", "PAGE_TW.MAP", "PAGE.MAP"})
+        h.AddData(name, Table(u"ogypq", u" "));
+    h.Start(kPage);
+    h.RunScript();
+    ILayer* layer = h.doc->TextLayer(5);
+    ASSERT_NE(layer, nullptr);
+
+    // The lowest row of the text's ink (outline included) in the half-width
+    // cell of the character at `column`: 18 apart from 20 + 2 + 1.
+    auto foot = [&](int column) {
+        const int32_t left = 23 + 18 * column;
+        int32_t lowest = -1;
+        for (int32_t y = 0; y < layer->GetHeight(); ++y) {
+            for (int32_t x = left; x < left + 16; ++x) {
+                const uint32_t pixel = *reinterpret_cast<const uint32_t*>(layer->GetPixelPtr(x, y));
+                if ((pixel >> 24) > 0x40) lowest = y;
+            }
+        }
+        return lowest;
+    };
+    const int32_t baseline = foot(0);
+    ASSERT_GT(baseline, 10 + 20);
+    for (int column = 1; column <= 4; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_GE(foot(column), baseline + 6);
+        EXPECT_LT(foot(column), 10 + 48);
+    }
+}
+
 TEST(LanguagePage, AMissingTableIsReportedAndShowsNothing) {
     // A missing table and a broken one, each selected and then used for
     // texts: one message each, naming the file; selecting the broken one
