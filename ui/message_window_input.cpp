@@ -262,7 +262,8 @@ void CMesWnd::OnRightKey() {
 
 void CMesWnd::OnCancel() {
     if (IsSkipping() || autoModeCopy != 0 || IsFastForward()) {
-        // A cancel only ends skip or auto mode.
+        // A cancel only ends skip read (the setting, even when auto mode is
+        // on too) or else auto mode; skip all stays (a left click ends it).
         if (skipMode != 0) {
             SkipReadOff();
             RefreshButtons(0);
