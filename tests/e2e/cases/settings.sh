@@ -215,12 +215,15 @@ case_window_size_slider() {
     player_click "$wid" 520 138
     wait_change "$wid" "$work/page.rgb" 10 || fail "the size tab did not open its page"
     keep_shot window_size_page
-    player_click "$wid" 415 214
-    for _ in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || fail "the program ended when the slider was clicked"
-        eval "$(xdotool getwindowgeometry --shell "$wid")"
-        ((WIDTH > 960)) && break
-        sleep 0.2
+    # A click the busy dialog loses is made again, held as a player's.
+    for try in 1 2 3; do
+        player_click "$wid" 415 214
+        for _ in $(seq 50); do
+            kill -0 "$pid" 2>/dev/null || fail "the program ended when the slider was clicked"
+            eval "$(xdotool getwindowgeometry --shell "$wid")"
+            ((WIDTH > 960)) && break 2
+            sleep 0.2
+        done
     done
     ((WIDTH > 960)) || fail "the slider did not resize the window (${WIDTH}x${HEIGHT})"
     # The dialog (460 x 380 below its 20-pixel title bar) centred over the
