@@ -227,9 +227,8 @@ protected:
     }
     IWaveManager& Music() { return *h.doc->sound.music[0]; }
     int32_t MusicLevel() { return Music().Wave()->Buffer()->GetVolume(); }
-    // Config.xml as written to its file and read back.
+    // Config.xml as the page wrote it to its file, read back.
     int Stored(const char* key) {
-        EXPECT_TRUE(h.settings.config.Save());
         CXMLDocument reread(h.dir.File("config.xml"));
         EXPECT_EQ(reread.Load(), 1);
         return reread.GetInt(key, -1);
@@ -350,8 +349,12 @@ TEST_F(SoundConfigThreadedTest, EveryWayOutWritesTheSettingsAndOnlyTheTabKeepsTh
         h.settings.Set("/Config/Voice/CickEnd", 0);
         const uint32_t t = h.now + 800;
         ClickAt(647, 396, t);  // stop voice on click: on
-        int32_t before = -1;
-        h.At(t + 300, [&] { before = h.settings.Get("/Config/Voice/CickEnd", -1); });
+        int32_t before = -1, writesBefore = -1;
+        const int writes = h.settings.fileWrites;
+        h.At(t + 300, [&] {
+            before = h.settings.Get("/Config/Voice/CickEnd", -1);
+            writesBefore = h.settings.fileWrites;
+        });
         if (c.x == 0)
             Escape(t + 400);
         else
@@ -359,6 +362,8 @@ TEST_F(SoundConfigThreadedTest, EveryWayOutWritesTheSettingsAndOnlyTheTabKeepsTh
         h.limit = h.now + 10000;
         EXPECT_EQ(h.Run(*screen).integer, c.result);
         EXPECT_EQ(before, 0);  // nothing written before leaving
+        EXPECT_EQ(writesBefore, writes);
+        EXPECT_EQ(h.settings.fileWrites, writes + 1);  // the file once, as it is left
         EXPECT_EQ(Stored("/Config/Voice/CickEnd"), 1);
         EXPECT_EQ(Stored("/Config/TopPage"), c.topPage);
         EXPECT_EQ(screen->keepView, c.keepView);
@@ -419,6 +424,41 @@ TEST_F(SoundConfigThreadedTest, RestoreStaysOpenWithTheFactorySettings) {
     EXPECT_EQ(Stored("/Config/Master/Volume"), 75);
     EXPECT_EQ(Stored("/Config/Music/Enable"), 1);
     EXPECT_NE(Stored("/Config/CharVoice/03/Volume"), 10);
+}
+
+// The BGM slider let go at a position shows a percentage, and config.xml
+// keeps that one, which the next visit shows again (79.8 % showed 79 and
+// kept 80). Positions in design pixels along the track (504 wide); the test
+// window halves them, so they are even. Each visit first reads what the
+// visit before kept.
+TEST_F(SoundConfigThreadedTest, TheSliderKeepsThePercentageItShows) {
+    struct Case {
+        int offset;
+        const char* shown;
+        int stored;
+    } cases[] = {
+        {0, "0%", 0},     {4, "0%", 0},     {126, "25%", 25},   {402, "79%", 79}, {442, "87%", 87},
+        {444, "88%", 88}, {502, "99%", 99}, {504, "100%", 100}, {0, "0%", 0},
+    };
+    const Case* before = nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        const int x = KnobX(kGroupBgm, 0.0f) + c.offset;
+        CStringUTF8 again, shown;
+        const uint32_t t = h.now + 800;
+        h.At(t, [&] { again = screen->DrawnDigits(kBgmSlider); });
+        Drag(x, 183, x, t + 100, t + 400);
+        h.At(t + 600, [&] { shown = screen->DrawnDigits(kBgmSlider); });
+        Escape(t + 700);
+        h.limit = h.now + 10000;
+        h.Run(*screen);
+        if (before != nullptr) {
+            EXPECT_EQ(again.Str(), before->shown) << "after " << before->offset;
+        }
+        EXPECT_EQ(shown.Str(), c.shown);
+        EXPECT_EQ(Stored("/Config/Music/Volume"), c.stored);
+        before = &c;
+    }
 }
 
 TEST_F(SoundConfigThreadedTest, TheWheelAndTheArrowsScrollWithinTheirEnds) {
