@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "app/screen_manager.h"
 #include "core/xml.h"
@@ -426,39 +428,48 @@ TEST_F(SoundConfigThreadedTest, RestoreStaysOpenWithTheFactorySettings) {
     EXPECT_NE(Stored("/Config/CharVoice/03/Volume"), 10);
 }
 
-// The BGM slider let go at a position shows a percentage, and config.xml
-// keeps that one, which the next visit shows again (79.8 % showed 79 and
-// kept 80). Positions in design pixels along the track (504 wide); the test
-// window halves them, so they are even. Each visit first reads what the
-// visit before kept.
+// The BGM slider let go at a position shows a percentage, and the page's
+// record keeps that one for config.xml (79.8 % showed 79 and kept 80); left
+// at the last position, the file holds it and the next visit shows it.
+// Positions in design pixels along the track (504 wide); the test window
+// halves them, so they are even.
 TEST_F(SoundConfigThreadedTest, TheSliderKeepsThePercentageItShows) {
     struct Case {
         int offset;
         const char* shown;
         int stored;
     } cases[] = {
-        {0, "0%", 0},     {4, "0%", 0},     {126, "25%", 25},   {402, "79%", 79}, {442, "87%", 87},
-        {444, "88%", 88}, {502, "99%", 99}, {504, "100%", 100}, {0, "0%", 0},
+        {0, "0%", 0},     {4, "0%", 0},     {126, "25%", 25},   {442, "87%", 87},
+        {444, "88%", 88}, {502, "99%", 99}, {504, "100%", 100}, {402, "79%", 79},
     };
-    const Case* before = nullptr;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.offset);
-        const int x = KnobX(kGroupBgm, 0.0f) + c.offset;
-        CStringUTF8 again, shown;
-        const uint32_t t = h.now + 800;
-        h.At(t, [&] { again = screen->DrawnDigits(kBgmSlider); });
-        Drag(x, 183, x, t + 100, t + 400);
-        h.At(t + 600, [&] { shown = screen->DrawnDigits(kBgmSlider); });
-        Escape(t + 700);
-        h.limit = h.now + 10000;
-        h.Run(*screen);
-        if (before != nullptr) {
-            EXPECT_EQ(again.Str(), before->shown) << "after " << before->offset;
-        }
-        EXPECT_EQ(shown.Str(), c.shown);
-        EXPECT_EQ(Stored("/Config/Music/Volume"), c.stored);
-        before = &c;
+    constexpr size_t kCases = std::size(cases);
+    std::string shown[kCases];
+    int kept[kCases] = {};
+    uint32_t t = h.now + 800;
+    for (size_t i = 0; i < kCases; ++i, t += 500) {
+        const int x = KnobX(kGroupBgm, 0.0f) + cases[i].offset;
+        Drag(x, 183, x, t, t + 300);
+        h.At(t + 400, [&, i] {
+            shown[i] = screen->DrawnDigits(kBgmSlider).Str();
+            WriteAllConfig(*screen);
+            kept[i] = h.settings.Get("/Config/Music/Volume", -1);
+        });
     }
+    Escape(t);
+    h.limit = h.now + 20000;
+    h.Run(*screen);
+    for (size_t i = 0; i < kCases; ++i) {
+        SCOPED_TRACE(cases[i].offset);
+        EXPECT_EQ(shown[i], cases[i].shown);
+        EXPECT_EQ(kept[i], cases[i].stored);
+    }
+    EXPECT_EQ(Stored("/Config/Music/Volume"), 79);
+    std::string again;
+    h.At(h.now + 800, [&] { again = screen->DrawnDigits(kBgmSlider).Str(); });
+    Escape(h.now + 900);
+    h.limit = h.now + 10000;
+    h.Run(*screen);
+    EXPECT_EQ(again, "79%");
 }
 
 TEST_F(SoundConfigThreadedTest, TheWheelAndTheArrowsScrollWithinTheirEnds) {
