@@ -58,8 +58,8 @@ case_settings() {
     # The menu's "環境設定" -> "システム設定"; the page is known by its
     # highlighted tab.
     open_settings() {
-        choose_menu_item "$wid" 180 190 40
-        wait_pixel "$wid" 820 200 "==" 2e6ec8 20
+        choose_menu_item "$wid" 180 190 40 &&
+            wait_pixel "$wid" 820 200 "==" 2e6ec8 20
     }
     # Points at x $1, y $2 and holds the button as a player does, then waits
     # until the pixel there is no longer $3.
@@ -203,7 +203,8 @@ case_confirmations() {
 
 case_window_size_slider() {
     # The window-settings dialog's size page: a click on the size slider
-    # resizes the window while the dialog stays drawn, and play goes on.
+    # resizes the window while the dialog stays drawn, centred over the
+    # grown window as it was over the small one, and play goes on.
     start_at_text_page slider
     open_window_settings "$wid" || fail "the window-settings dialog was not shown"
     keep_shot window_settings
@@ -222,14 +223,19 @@ case_window_size_slider() {
         sleep 0.2
     done
     ((WIDTH > 960)) || fail "the slider did not resize the window (${WIDTH}x${HEIGHT})"
-    wait_pixel "$wid" 300 110 "==" 294a7a 10 || fail "the dialog is not drawn after the resize"
+    # The dialog (460 x 380 below its 20-pixel title bar) centred over the
+    # client area below the strip; its title bar no longer at its old place.
+    local x=$(((WIDTH - 460) / 2)) y=$((STRIP + (HEIGHT - STRIP - 380) / 2))
+    wait_pixel "$wid" $((x + 50)) $((y + 10)) "==" 294a7a 10 ||
+        fail "the dialog is not drawn centred after the resize"
+    wait_pixel "$wid" 300 110 "!=" 294a7a 1 || fail "the dialog stayed at its old place"
     keep_shot window_resized
     # A click the busy dialog loses is made again, held as a player's.
     for try in 1 2 3; do
-        player_click "$wid" 660 476
-        wait_pixel "$wid" 300 110 "!=" 294a7a 10 && break
+        player_click "$wid" $((x + 402)) $((y + 20 + 356))
+        wait_pixel "$wid" $((x + 50)) $((y + 10)) "!=" 294a7a 10 && break
     done
-    wait_pixel "$wid" 300 110 "!=" 294a7a 1 || fail "キャンセル did not close the dialog"
+    wait_pixel "$wid" $((x + 50)) $((y + 10)) "!=" 294a7a 1 || fail "キャンセル did not close the dialog"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     [[ $status == 0 ]] || fail "exit code $status"
@@ -470,7 +476,6 @@ close_box_keeps_sound_settings_or_term_keeps_sound_settings() {
         done
         openbox >"$work/openbox.log" 2>&1 &
         wm=$!
-        trap 'kill -9 ${pid:-} $wm 2>/dev/null; rm -rf "$work"' EXIT
         group=Music knob=558 row=91  # BGM at 65 %: design 1117, 183
     else
         group=Voice knob=647 row=151  # voice at 100 %: design 1294, 302
@@ -489,8 +494,8 @@ close_box_keeps_sound_settings_or_term_keeps_sound_settings() {
     # The leave button's face (design 1729, 941) tells the page is open; the
     # left end of the slider (design 790) where the knob lands.
     leave_x=864 leave_y=$((STRIP + 470)) end_x=395
-    choose_menu_item "$wid" 190 210 $((STRIP + 36))
-    wait_pixel "$wid" $leave_x $leave_y != "$(pixel "$work/game.rgb" $leave_x $leave_y "$WIDTH")" 20 ||
+    choose_menu_item "$wid" 190 210 $((STRIP + 36)) &&
+        wait_pixel "$wid" $leave_x $leave_y != "$(pixel "$work/game.rgb" $leave_x $leave_y "$WIDTH")" 20 ||
         fail "サウンド設定 did not open the sound settings"
     wait_still "$wid" 10 || fail "the sound settings did not settle"
     shot "$wid" "$work/page.rgb" || fail "no screenshot"

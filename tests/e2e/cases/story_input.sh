@@ -123,8 +123,8 @@ case_choice() {
     # offers its choice of three: the plates over the second scene as
     # composed (their Japanese labels left to the kept screenshot), an auto
     # save made before them (the bar's load button opens on it), auto mode
-    # switched on and ended by a right click that leaves the plates, then a
-    # click on the second plate takes its branch.
+    # switched on and kept by a right click that hides the plates until the
+    # next click, then a click on the second plate takes its branch.
     start_at_text_page choice
     # A click ends the text page's rest (which follows the 1.5 s the music
     # takes to fade): the page goes before its fifteen seconds are over,
@@ -164,20 +164,25 @@ case_choice() {
     }
     until_true 20 looks_open "$lx" "$ly" ||
         { keep_shot choice_load_closed; fail "the bar's load button stayed disabled after the auto save"; }
-    # Auto mode switched on at the choice by the bar's オート (lit), then a
-    # right click off the plates ends it, as on a story page: the button
-    # goes out and the plates and the window stay.
+    # Auto mode switched on at the choice by the bar's オート (lit); a right
+    # click off the plates runs the right-click action (by default it hides
+    # the plates and the window) and auto mode stays on past the choice; a
+    # click brings the plates back with オート still lit.
     design_click 752 1040
     wait_near "$wid" "$ax" "$ay" cca33f 40 10 || { keep_shot choice_auto_unlit; fail "the bar's auto button did not light"; }
     xdotool mousemove --window "$wid" 480 $((STRIP + 50)) mousedown 3
     sleep 0.3
     xdotool mouseup 3
     step "right click off the plates"
-    until_true 10 looks_open "$ax" "$ay" ||
-        { keep_shot choice_auto_lit; fail "a right click at the choice did not end auto mode"; }
+    until_true 10 scene_gone "$wid" choice ||
+        { keep_shot choice_kept; fail "a right click at the choice did not hide the plates"; }
     wait_still "$wid" 10 || fail "the choice never came to rest after the right click"
-    wait_scene "$wid" choice 5 >/dev/null ||
-        { keep_shot choice_hidden; fail "the right click that ended auto mode also hid the choice"; }
+    scene_gone "$wid" choice || { keep_shot choice_kept; fail "the plates came to rest shown after the right click"; }
+    player_click "$wid" 480 $((STRIP + 50))
+    wait_scene "$wid" choice 10 >/dev/null ||
+        { keep_shot choice_hidden; fail "a click did not bring the plates back"; }
+    wait_near "$wid" "$ax" "$ay" cca33f 40 10 ||
+        { keep_shot choice_auto_ended; fail "the right click at the choice ended auto mode"; }
     player_click "$wid" 480 $((STRIP + 190))
     wait_scene "$wid" harbour 30 >/dev/null || fail "the second plate did not take its branch"
     keep_shot choice_branch
