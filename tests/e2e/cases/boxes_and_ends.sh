@@ -184,7 +184,7 @@ case_display_lost() {
     # script shows it once it has read the kept files back), reads the
     # record and the kept flags back without a message (message 1: the
     # record said the page was read; message 2: the kept flag did), and its
-    # SIGTERM writes them.
+    # SIGTERM writes them, the record's eight bytes (every page of the game).
     export DISPLAY=$outer
     sed -i 's:<Status>2</Status>:<Status>1</Status>:' "$dir/Save/config.xml"
     start "$dir" "$work/again.log"
@@ -194,5 +194,5 @@ case_display_lost() {
     [[ $status == 0 ]] || fail "exit code $status after SIGTERM"
     grep -q "message box" "$work/again.log" && fail "a message was shown at the next start"
     record=$(od -An -tx1 "$dir/Save/onemes.dat" | tr -d ' \n')
-    [[ $record == e0 ]] || fail "after the next start the record is '$record', not e0"
+    [[ $record == e000000000000000 ]] || fail "after the next start the record is '$record', not e000000000000000"
 }
