@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/task.h"
@@ -73,76 +74,81 @@ TEST(OneColourLayer, AWholeFillKeepsNoPixelsUntilThePixelsAreUsed) {
     ExpectPixels(*layer, [](int x, int y) { return x == 5 && y == 7 ? 0xFFFF0000u : 0xFF000000u; });
 }
 
-// Which fills and clears keep a layer as one colour, and the pixels each
-// leaves, read through GetBits as every operation reads them.
-TEST(OneColourLayer, FillsAndClearsOfTheWholeLayer) {
-    constexpr int kW = 40, kH = 24;
-    constexpr uint32_t kColour = 0x80E06020u, kOther = 0xFF102030u;
+namespace {
+
+constexpr int kW = 40, kH = 24;
+constexpr uint32_t kColour = 0x80E06020u, kOther = 0xFF102030u;
+
+struct FillCase {
+    const char* name;
+    std::function<void(CSpriteLayer&)> act;
+    bool oneColour;
+    std::function<uint32_t(int, int)> pixels;
+};
+
+// Fills and clears of a kW x kH sprite layer: whether they leave it kept as
+// one colour, and the pixels they leave.
+std::vector<FillCase> FillCases() {
     const auto colour = [](int, int) { return kColour; };
     const auto other = [](int, int) { return kOther; };
     const auto none = [](int, int) { return 0u; };
-    const struct Case {
-        const char* name;
-        std::function<void(CSpriteLayer&)> act;
-        bool oneColour;
-        std::function<uint32_t(int, int)> pixels;
-    } cases[] = {
+    return {
         {"a fill of the whole layer",
-         [&](CSpriteLayer& s) { s.GetLayer()->FillRect(0, 0, kW, kH, kColour, 1); }, true, colour},
-        {"a fill through the sprite",
-         [&](CSpriteLayer& s) { s.FillRect(0, 0, kW, kH, kColour, 1); }, true, colour},
+         [](CSpriteLayer& s) { s.GetLayer()->FillRect(0, 0, kW, kH, kColour, 1); }, true, colour},
+        {"a fill through the sprite", [](CSpriteLayer& s) { s.FillRect(0, 0, kW, kH, kColour, 1); },
+         true, colour},
         {"a fill reaching past every edge",
-         [&](CSpriteLayer& s) { s.FillRect(-5, -3, kW + 9, kH + 7, kColour, 1); }, true, colour},
+         [](CSpriteLayer& s) { s.FillRect(-5, -3, kW + 9, kH + 7, kColour, 1); }, true, colour},
         {"a fill of all but the last row",
-         [&](CSpriteLayer& s) { s.FillRect(0, 0, kW, kH - 1, kColour, 1); }, false,
+         [](CSpriteLayer& s) { s.FillRect(0, 0, kW, kH - 1, kColour, 1); }, false,
          [](int, int y) { return y < kH - 1 ? kColour : 0u; }},
         {"a fill that keeps the alpha",
-         [&](CSpriteLayer& s) { s.FillRect(0, 0, kW, kH, kColour, 0); }, false,
+         [](CSpriteLayer& s) { s.FillRect(0, 0, kW, kH, kColour, 0); }, false,
          [](int, int) { return kColour & 0x00FFFFFFu; }},
         {"a fill with transparent black",
-         [&](CSpriteLayer& s) {
+         [](CSpriteLayer& s) {
              s.FillRect(0, 0, kW, kH, kOther, 1);
              s.FillRect(0, 0, kW, kH, 0, 1);
          },
          false, none},
         {"one colour, then another",
-         [&](CSpriteLayer& s) {
+         [](CSpriteLayer& s) {
              s.FillRect(0, 0, kW, kH, kColour, 1);
              s.FillRect(0, 0, kW, kH, kOther, 1);
          },
          true, other},
         {"one colour, then a clear of the whole layer",
-         [&](CSpriteLayer& s) {
+         [](CSpriteLayer& s) {
              s.FillRect(0, 0, kW, kH, kColour, 1);
              s.ClearAll();
          },
          false, none},
         {"one colour, then a clear of a corner",
-         [&](CSpriteLayer& s) {
+         [](CSpriteLayer& s) {
              s.FillRect(0, 0, kW, kH, kColour, 1);
              s.ClearRect(0, 0, 3, 2);
          },
          false, [](int x, int y) { return x < 3 && y < 2 ? 0u : kColour; }},
         {"one colour, then its rows given back whole",
-         [&](CSpriteLayer& s) {
+         [](CSpriteLayer& s) {
              s.FillRect(0, 0, kW, kH, kColour, 1);
              ReleasePartPixels(&s);
          },
          false, none},
         {"one colour, then its first rows given back",
-         [&](CSpriteLayer& s) {
+         [](CSpriteLayer& s) {
              s.FillRect(0, 0, kW, kH, kColour, 1);
              ReleasePartRows(&s, 0, 4);
          },
          false, [](int, int y) { return y < 4 ? 0u : kColour; }},
         {"one colour, then cleared from edge to edge below row 20",
-         [&](CSpriteLayer& s) {
+         [](CSpriteLayer& s) {
              s.FillRect(0, 0, kW, kH, kColour, 1);
              ClearLayerRect(s.GetLayer(), -1, 20, kW + 2, 10);
          },
          false, [](int, int y) { return y >= 20 ? 0u : kColour; }},
         {"one colour, then a copy onto part of it",
-         [&](CSpriteLayer& s) {
+         [](CSpriteLayer& s) {
              s.FillRect(0, 0, kW, kH, kColour, 1);
              CDIB source;
              source.Create(2, 2);
@@ -154,8 +160,15 @@ TEST(OneColourLayer, FillsAndClearsOfTheWholeLayer) {
              return x >= 10 && x < 12 && y >= 10 && y < 12 ? (y == 10 ? kOther : 0u) : kColour;
          }},
     };
+}
+
+}  // namespace
+
+// Which fills and clears keep a layer as one colour, and the pixels each
+// leaves, read through GetBits as every operation reads them.
+TEST(OneColourLayer, FillsAndClearsOfTheWholeLayer) {
     for (const int kind : {kLayerDIB, kLayerDIBDC}) {
-        for (const Case& c : cases) {
+        for (const FillCase& c : FillCases()) {
             SCOPED_TRACE(std::string(c.name) +
                          (kind == kLayerDIBDC ? ", with a device context" : ""));
             CSpriteLayer sprite(kind);
@@ -168,94 +181,97 @@ TEST(OneColourLayer, FillsAndClearsOfTheWholeLayer) {
     }
 }
 
-// The frames of a scene over a layer kept as one colour equal, pixel for
-// pixel, those of the same scene over a layer with that colour written into
-// its pixels: the layer shaken (moved, as a shake moves layer 0), fading,
-// under a translucent screen sprite (composed through the screen layer),
-// inside a container, and in frames composed only in part; and the frames
-// write none of its pixels.
+namespace {
+
+constexpr int kSceneW = 160, kSceneH = 96;
+
+// The frames of a scene over layer 0, filled whole with the colour, kept as
+// one colour or with the colour written into its pixels: the layer shaken
+// (moved, as a shake moves layer 0), fading, under a translucent screen
+// sprite (composed through the screen layer), a layer of the colour inside a
+// container, and a frame composed only in part. The frames write none of the
+// pixels of a layer kept as one colour.
+std::vector<std::vector<uint32_t>> OneColourScene(uint32_t colour, bool written) {
+    std::vector<std::vector<uint32_t>> frames;
+    DeviceScope scope;
+    CDirect3DClass* d3d = scope.d3d;
+    const auto shot = [&] {
+        d3d->RenderFrame();
+        frames.push_back(PresentedFrame(d3d));
+    };
+    CSpriteLayer base(kLayerDIB), tint(kLayerDIB);
+    base.Create(0, 0, kSceneW, kSceneH, 0);
+    tint.Create(4, 6, 50, 30, 8);
+    std::unique_ptr<CSprite, void (*)(CSprite*)> glass(CreatePart(30, 20, 70, 50, 4, kLayerDIB, 0),
+                                                       [](CSprite* p) { FreePart(p); });
+    PaintLayer(dynamic_cast<ILayer*>(glass.get()), [](int x, int y) {
+        return static_cast<uint32_t>(((x * 7 + y * 3) % 256) << 24 | x * 3 << 16 | y * 5);
+    });
+    CSpriteContainer container;
+    container.Create(nullptr, 90.0f, 30.0f, 0, 0, 60, 40, 30, 0);
+    container.AddChild(&tint);
+    for (CSprite* s : {static_cast<CSprite*>(&base), static_cast<CSprite*>(&tint), glass.get(),
+                       static_cast<CSprite*>(&container)}) {
+        s->SetAlpha(s == &tint ? 200 : 255);
+        s->SetVisibleFlag(1);
+    }
+    for (CSpriteLayer* s : {&base, &tint}) {
+        s->FillRect(0, 0, s->GetWidth(), s->GetHeight(), colour, 1);
+        if (written) s->GetBits();
+        EXPECT_EQ(s->IsOneColour(nullptr), !written);
+    }
+    shot();
+    for (const auto& [x, y] : {std::pair{7, -5}, std::pair{-3, 4}, std::pair{0, 0}}) {
+        base.SetPosition(x, y);
+        shot();
+    }
+    SPRITE_ANIME_STEP step;
+    SpriteAnimeStep_Init(step, 4);
+    step.flags = kStepFade;
+    step.fadeStart = 255;
+    step.fadeEnd = 60;
+    base.PushAnimeStep(step);
+    ManualClock clock(1000);
+    CAppTask list;
+    CSpriteAnime anime(&list, nullptr, nullptr);
+    anime.AddSprite(&base);
+    anime.Start(0, 0, 0);
+    for (int i = 0; i < 5; ++i) {
+        clock.Advance(16);
+        list.Run();
+        shot();
+    }
+    anime.Stop();
+    list.Clear();
+    d3d->GetScreenSprite()->SetAlpha(180);
+    shot();
+    d3d->GetScreenSprite()->SetAlpha(255);
+    glass->SetPosition(50, 35);
+    d3d->RenderFrame(plat::PixelRect{25, 15, 125, 90});
+    frames.push_back(PresentedFrame(d3d));
+    EXPECT_EQ(base.IsOneColour(nullptr), !written);
+    EXPECT_EQ(tint.IsOneColour(nullptr), !written);
+    return frames;
+}
+
+}  // namespace
+
+// A layer kept as one colour draws, frame by frame and pixel for pixel, as
+// the same layer with the colour written into its pixels.
 TEST(OneColourLayer, DrawsAsItsPixelsWould) {
-    constexpr int kW = 160, kH = 96;
-    ScreenSettings settings(kW, kH, kW, kH);
+    ScreenSettings settings(kSceneW, kSceneH, kSceneW, kSceneH);
     for (const uint32_t colour : {0xFF000000u, 0x80E06020u}) {
-        std::vector<std::vector<uint32_t>> frames[2];
-        for (const bool written : {false, true}) {
-            SCOPED_TRACE(std::string(written ? "written" : "kept") + " as " +
-                         std::to_string(colour));
-            DeviceScope scope;
-            CDirect3DClass* d3d = scope.d3d;
-            const auto shot = [&] { frames[written].push_back(PresentedFrame(d3d)); };
-            CSpriteLayer base(kLayerDIB);
-            base.Create(0, 0, kW, kH, 0);
-            CSpriteLayer tint(kLayerDIB);
-            tint.Create(4, 6, 50, 30, 8);
-            std::unique_ptr<CSprite, void (*)(CSprite*)> glass(
-                CreatePart(30, 20, 70, 50, 4, kLayerDIB, 0), [](CSprite* p) { FreePart(p); });
-            ASSERT_NE(glass, nullptr);
-            PaintLayer(dynamic_cast<ILayer*>(glass.get()), [](int x, int y) {
-                return static_cast<uint32_t>(((x * 7 + y * 3) % 256) << 24 | x * 3 << 16 | y * 5);
-            });
-            CSpriteContainer container;
-            container.Create(nullptr, 90.0f, 30.0f, 0, 0, 60, 40, 30, 0);
-            container.AddChild(&tint);
-            for (CSprite* s : {static_cast<CSprite*>(&base), static_cast<CSprite*>(&tint),
-                               glass.get(), static_cast<CSprite*>(&container)}) {
-                s->SetAlpha(s == &tint ? 200 : 255);
-                s->SetVisibleFlag(1);
-            }
-            for (CSpriteLayer* s : {&base, &tint}) {
-                s->FillRect(0, 0, s->GetWidth(), s->GetHeight(), colour, 1);
-                if (written) s->GetBits();
-                ASSERT_EQ(s->IsOneColour(nullptr), !written);
-            }
-            d3d->RenderFrame();
-            shot();
-            base.SetPosition(7, -5);
-            d3d->RenderFrame();
-            shot();
-            base.SetPosition(-3, 4);
-            d3d->RenderFrame();
-            shot();
-            base.SetPosition(0, 0);
-            {
-                SPRITE_ANIME_STEP step;
-                SpriteAnimeStep_Init(step, 4);
-                step.flags = kStepFade;
-                step.fadeStart = 255;
-                step.fadeEnd = 60;
-                base.PushAnimeStep(step);
-                ManualClock clock(1000);
-                CAppTask list;
-                CSpriteAnime anime(&list, nullptr, nullptr);
-                anime.AddSprite(&base);
-                anime.Start(0, 0, 0);
-                for (int i = 0; i < 5; ++i) {
-                    clock.Advance(16);
-                    list.Run();
-                    d3d->RenderFrame();
-                    shot();
-                }
-                anime.Stop();
-                list.Clear();
-            }
-            d3d->GetScreenSprite()->SetAlpha(180);
-            d3d->RenderFrame();
-            shot();
-            d3d->GetScreenSprite()->SetAlpha(255);
-            glass->SetPosition(50, 35);
-            d3d->RenderFrame(plat::PixelRect{25, 15, 125, 90});
-            shot();
-            EXPECT_EQ(base.IsOneColour(nullptr), !written);
-            EXPECT_EQ(tint.IsOneColour(nullptr), !written);
-        }
-        ASSERT_EQ(frames[0].size(), frames[1].size());
-        for (size_t f = 0; f < frames[0].size(); ++f) {
+        SCOPED_TRACE(std::to_string(colour));
+        const auto kept = OneColourScene(colour, false);
+        const auto written = OneColourScene(colour, true);
+        ASSERT_EQ(kept.size(), written.size());
+        for (size_t f = 0; f < kept.size(); ++f) {
             int bad = 0;
-            for (int i = 0; i < kW * kH && bad < 3; ++i)
-                if (frames[0][f][i] != frames[1][f][i])
+            for (int i = 0; i < kSceneW * kSceneH && bad < 3; ++i)
+                if (kept[f][i] != written[f][i])
                     ++bad, ADD_FAILURE()
-                               << "frame " << f << " pixel " << i % kW << "," << i / kW << ": "
-                               << std::hex << frames[0][f][i] << " != " << frames[1][f][i];
+                               << "frame " << f << " pixel " << i % kSceneW << "," << i / kSceneW
+                               << ": " << std::hex << kept[f][i] << " != " << written[f][i];
         }
     }
 }
