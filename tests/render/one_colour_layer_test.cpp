@@ -262,16 +262,6 @@ TEST(OneColourLayer, DrawsAsItsPixelsWould) {
     ScreenSettings settings(kSceneW, kSceneH, kSceneW, kSceneH);
     for (const uint32_t colour : {0xFF000000u, 0x80E06020u}) {
         SCOPED_TRACE(std::to_string(colour));
-        const auto kept = OneColourScene(colour, false);
-        const auto written = OneColourScene(colour, true);
-        ASSERT_EQ(kept.size(), written.size());
-        for (size_t f = 0; f < kept.size(); ++f) {
-            int bad = 0;
-            for (int i = 0; i < kSceneW * kSceneH && bad < 3; ++i)
-                if (kept[f][i] != written[f][i])
-                    ++bad, ADD_FAILURE()
-                               << "frame " << f << " pixel " << i % kSceneW << "," << i / kSceneW
-                               << ": " << std::hex << kept[f][i] << " != " << written[f][i];
-        }
+        ExpectSameFrames(OneColourScene(colour, false), OneColourScene(colour, true), kSceneW);
     }
 }
