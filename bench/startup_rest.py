@@ -21,7 +21,8 @@ measures instead what the system screens leave in memory, alone on the given
 cores, driving the program as a player does (xdotool, on the same virtual
 display): at the story page it opens the settings, their sound page, the save
 screen and the load screen from the button bar and comes back to the page,
-printing the resident memory (VmRSS) before and after and the peak (VmHWM);
+printing the peak (VmHWM) at the page before them, the resident memory
+(VmRSS) before and after and the peak over the visit;
 and it plays a full play from the title of a game played to both endings
 before: the story to its choice, the choice and its ending back to the
 title, then the title's extras: the gallery and a picture in its viewer,
@@ -265,6 +266,7 @@ def run_screens(game, work, env, cores):
     player = Player(run, env)
     player.settle()
     before = memory_status(pid, "VmRSS")
+    story_peak = peak_memory(pid)
     visit_screens(player)
     after = memory_status(pid, "VmRSS")
     visit_screens(player)
@@ -273,7 +275,8 @@ def run_screens(game, work, env, cores):
     if run.process.poll() is not None:
         fail("the program ended on the screens' visit:\n" + run.output().decode(errors="replace"))
     run.stop()
-    return {"before": before, "after": after, "again": again, "visit_peak": peak}
+    return {"before": before, "story_peak": story_peak, "after": after, "again": again,
+            "visit_peak": peak}
 
 
 class Looks:
@@ -556,7 +559,8 @@ def screens_main(args, game, display):
     print("%d rounds on cores %s" % (args.runs, args.cores))
     median = {key: statistics.median(r[key] for r in results) for key in results[0]}
     print("%-56s %8s" % ("median", "MiB"))
-    for label, key in (("VmRSS at the story page before the screens", "before"),
+    for label, key in (("VmHWM at the story page before the screens", "story_peak"),
+                       ("VmRSS at the story page before the screens", "before"),
                        ("VmRSS back at the story page after them", "after"),
                        ("VmRSS after a second round of them", "again"),
                        ("VmHWM over the screens' visit", "visit_peak"),
@@ -574,7 +578,7 @@ def screens_main(args, game, display):
                            median["after"] - median["before"]))
     print("%-56s %8.1f" % ("held after the full play (title after - before)",
                            median["play_after"] - median["play_before"]))
-    print("%-56s %7.2fx" % ("full play's peak / the title's peak",
+    print("%-56s %7.3fx" % ("full play's peak / the title's peak",
                             median["play_peak"] / median["play_title"]))
 
 

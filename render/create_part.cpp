@@ -64,10 +64,15 @@ void ReleasePartRows(CSprite* part, int32_t top, int32_t bottom) {
 }
 
 void ReleaseLayerRows(ILayer* layer, int32_t top, int32_t bottom) {
-    if (layer == nullptr || layer->GetBits() == nullptr) return;
+    if (layer == nullptr) return;
     top = std::max(top, 0);
     bottom = std::min(bottom, layer->GetHeight());
     if (top >= bottom) return;
+    // A layer kept as one colour has no pixels to give back: emptied whole,
+    // it leaves its colour (and is not written first, as GetBits would).
+    if (top == 0 && bottom == layer->GetHeight() && layer->IsOneColour(nullptr))
+        return layer->ClearRect(0, 0, layer->GetWidth(), bottom);
+    if (layer->GetBits() == nullptr) return;
     // The rows lie one after another, whichever way up: the range starts at
     // its top row, or at its bottom row in a bottom-up layer.
     uint8_t* first = layer->GetPixelPtr(0, layer->GetPitch() < 0 ? bottom - 1 : top);
@@ -77,8 +82,7 @@ void ReleaseLayerRows(ILayer* layer, int32_t top, int32_t bottom) {
 void ClearLayerRect(ILayer* layer, int32_t x, int32_t y, int32_t w, int32_t h) {
     if (layer == nullptr || w < 1 || h < 1) return;
     const int64_t right = int64_t{x} + w, bottom = int64_t{y} + h;
-    if (x > 0 || right < layer->GetWidth() || layer->GetBits() == nullptr)
-        return layer->ClearRect(x, y, w, h);
+    if (x > 0 || right < layer->GetWidth()) return layer->ClearRect(x, y, w, h);
     const int64_t top = std::max<int64_t>(y, 0);
     const int64_t end = std::min<int64_t>(bottom, layer->GetHeight());
     if (top >= end) return;

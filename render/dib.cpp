@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/string.h"
+#include "platform/zeroed_array.h"
 #include "render/device_context.h"
 
 CDIB::~CDIB() {
@@ -26,7 +27,42 @@ void CDIB::Create(int32_t width, int32_t height) {
 void CDIB::Destroy() {
     pixels_ = plat::PixelBuffer();
     bits_ = nullptr;
+    oneColour_ = false;
     SetHeader(0, 0);
+}
+
+uint8_t* CDIB::GetBits() {
+    if (oneColour_) {
+        oneColour_ = false;
+        ILayer::FillRect(0, 0, GetWidth(), GetHeight(), colour_, 1);
+    }
+    return bits_;
+}
+
+bool CDIB::IsOneColour(uint32_t* colour) {
+    if (oneColour_ && colour != nullptr) *colour = colour_;
+    return oneColour_;
+}
+
+bool CDIB::CoversAll(int32_t dx, int32_t dy, int32_t w, int32_t h) {
+    return bits_ != nullptr && GetWidth() > 0 && GetHeight() > 0 && dx <= 0 && dy <= 0 &&
+           int64_t{dx} + w >= GetWidth() && int64_t{dy} + h >= GetHeight();
+}
+
+void CDIB::FillRect(int32_t dx, int32_t dy, int32_t w, int32_t h, uint32_t color,
+                    int32_t withAlpha) {
+    if (withAlpha == 0 || color == 0 || !CoversAll(dx, dy, w, h))
+        return ILayer::FillRect(dx, dy, w, h, color, withAlpha);
+    plat::ZeroAndRelease(bits_, pixels_.size() * 4);
+    oneColour_ = true;
+    colour_ = color;
+    SetModified(1);
+}
+
+void CDIB::ClearRect(int32_t dx, int32_t dy, int32_t w, int32_t h) {
+    if (!oneColour_ || !CoversAll(dx, dy, w, h)) return ILayer::ClearRect(dx, dy, w, h);
+    oneColour_ = false;
+    SetModified(1);
 }
 
 void CDIB::Resize(int32_t width, int32_t height) {

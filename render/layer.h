@@ -61,6 +61,13 @@ public:
     virtual void Resize(int32_t width, int32_t height);
     virtual std::pair<int32_t, int32_t> GetSize() { return {width_, height_}; }
     virtual MultiplyTable GetMultiplyTable() { return MultiplyTable255; }
+    // True when every pixel is one colour (0xAARRGGBB, written to `colour`
+    // when given) that the layer keeps without writing it into its pixels: a
+    // draw from it can use the colour, where GetBits would write them first.
+    virtual bool IsOneColour(uint32_t* colour) {
+        (void)colour;
+        return false;
+    }
 
     // The blit family. Every operation takes the destination rectangle first
     // (dx, dy, w, h), then the source layer and its corner when it has one.

@@ -1,5 +1,6 @@
 #include "render/layer_file.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -19,6 +20,28 @@ CStringUTF8 UpperCase(const CStringUTF8& s) {
     CStringUTF8 u = s;
     u.MakeUpper();
     return u;
+}
+
+// A picture that left every pixel of a main-memory layer one colour other
+// than transparent black (a black screen) is kept as a fill of the whole
+// layer with that colour, which the layer holds without its pixels (CDIB).
+// A picture of more colours differs early, mostly within its first row, so
+// the look costs little.
+void KeepOneColour(ILayer* layer) {
+    if (layer == nullptr || layer->GetKind() == kLayerTexture || layer->IsOneColour(nullptr))
+        return;
+    const int32_t w = layer->GetWidth(), h = layer->GetHeight();
+    if (w < 1 || h < 1 || layer->GetBits() == nullptr) return;
+    const uint8_t* first = layer->GetPixelPtr(0, 0);
+    uint32_t colour;
+    std::memcpy(&colour, first, 4);
+    if (colour == 0) return;
+    for (int32_t x = 1; x < w; ++x)
+        if (std::memcmp(first + 4 * static_cast<size_t>(x), first, 4) != 0) return;
+    const size_t rowBytes = 4 * static_cast<size_t>(w);
+    for (int32_t y = 1; y < h; ++y)
+        if (std::memcmp(layer->GetPixelPtr(0, y), first, rowBytes) != 0) return;
+    layer->FillRect(0, 0, w, h, colour, 1);
 }
 
 }  // namespace
@@ -110,7 +133,9 @@ ILayer* CLayerFile::LoadPicture(CStringUTF8 name, ILayer* layer, int32_t kind, i
                                 RECT* rectOut, int32_t x, int32_t y, int32_t mode) {
     Chain chain;
     failed_ = false;
-    return LoadPictureIn(name, layer, kind, renderTarget, rectOut, x, y, mode, &chain);
+    ILayer* loaded = LoadPictureIn(name, layer, kind, renderTarget, rectOut, x, y, mode, &chain);
+    KeepOneColour(loaded);
+    return loaded;
 }
 
 ILayer* CLayerFile::LoadPictureIn(const CStringUTF8& name, ILayer* layer, int32_t kind,

@@ -66,7 +66,9 @@ public:
     // rectangle (mode 0) or the picture's area at (x, y) (other modes).
     // Null when the picture cannot be read, is not a picture, is malformed or
     // does not fit; range errors, and pictures larger than CAkb::kMaxPixels
-    // (with the read-failure message), are shown in a message box.
+    // (with the read-failure message), are shown in a message box. A
+    // picture that leaves a main-memory layer one colour other than
+    // transparent black is kept as that colour, without pixels (CDIB).
     ILayer* LoadPicture(CStringUTF8 name, ILayer* layer, int32_t kind, int32_t renderTarget,
                         RECT* rectOut, int32_t x, int32_t y, int32_t mode);
 

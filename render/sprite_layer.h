@@ -76,6 +76,13 @@ public:
     int32_t Unlock() override;
     void SetModified(int32_t value) override;
     int32_t IsModified() override;
+    // Through the held layer (GetLayer), which may keep a whole fill of one
+    // colour without pixels; a sprite that holds none (a texture layer, which
+    // is its own pixels) fills itself.
+    bool IsOneColour(uint32_t* colour) override;
+    void FillRect(int32_t dx, int32_t dy, int32_t w, int32_t h, uint32_t color,
+                  int32_t withAlpha) override;
+    void ClearRect(int32_t dx, int32_t dy, int32_t w, int32_t h) override;
 
 protected:
     // The base of a cross-fade (MakeBackup), and the mask frame loaded.

@@ -23,6 +23,7 @@
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/lzss_encoder.h"
+#include "tests/tools/resident_memory.h"
 #include "tests/tools/temp_dir.h"
 
 namespace {
@@ -156,6 +157,79 @@ TEST_F(AkbTest, ThreeBytePicturesTakeTheHeaderAlpha) {
     ASSERT_TRUE(layer);
     for (auto& p : pic.pixels) p = (p & 0xFFFFFF) | 0x80000000;
     ExpectRect(*layer, 0, 0, 9, 5, pic.pixels);
+}
+
+// A picture that leaves every pixel of its layer one colour (a black screen)
+// is kept as that colour without pixels, whether its pixels are stored or
+// only its background is; any other leaves its pixels as they are.
+TEST_F(AkbTest, APictureOfOneColourOverItsWholeLayerKeepsNoPixels) {
+    constexpr uint32_t kBlack = 0xFF000000u;
+    AkbPicture stored = AkbPicture::Full(30, 20, std::vector<uint32_t>(600, kBlack));
+    AkbPicture background = AkbPicture::Full(30, 20, {});
+    background.right = background.bottom = 0;
+    background.fillBackground = true;
+    background.background = kBlack;
+    std::vector<uint32_t> dotted(600, kBlack);
+    dotted[599] = 0xFF000001u;
+    std::vector<uint32_t> lowerRow(600, kBlack);
+    lowerRow[300] = 0xFE000000u;
+    const struct {
+        const char* name;
+        AkbPicture picture;
+        int x, y;  // where it goes in a 30 x 20 layer filled with kBlack first
+        bool oneColour;
+    } cases[] = {
+        {"black, stored", stored, 0, 0, true},
+        {"black, its background alone", background, 0, 0, true},
+        {"black but its last pixel", AkbPicture::Full(30, 20, dotted), 0, 0, false},
+        {"black but one pixel's alpha half way down", AkbPicture::Full(30, 20, lowerRow), 0, 0,
+         false},
+        {"transparent", AkbPicture::Full(30, 20, std::vector<uint32_t>(600, 0)), 0, 0, false},
+        {"black, smaller, over black", AkbPicture::Full(10, 4, std::vector<uint32_t>(40, kBlack)),
+         5, 5, true},
+        {"white, smaller, over black",
+         AkbPicture::Full(10, 4, std::vector<uint32_t>(40, 0xFFFFFFFFu)), 5, 5, false},
+    };
+    for (size_t n = 0; n < std::size(cases); ++n)
+        Add("ONE" + std::to_string(n) + ".AKB", cases[n].picture.Build());
+    for (size_t n = 0; n < std::size(cases); ++n) {
+        const auto& c = cases[n];
+        SCOPED_TRACE(c.name);
+        CDIB layer;
+        layer.Create(30, 20);
+        layer.FillRect(0, 0, 30, 19, kBlack, 1);
+        layer.FillRect(0, 19, 30, 1, kBlack, 1);
+        const CStringUTF8 name(("one" + std::to_string(n) + ".akb").c_str());
+        ASSERT_EQ(Files().LoadPicture(name, &layer, 0, 0, nullptr, c.x, c.y, 0), &layer);
+        EXPECT_EQ(layer.IsOneColour(nullptr), c.oneColour);
+        const std::vector<uint32_t>& pixels = c.picture.pixels;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 30; ++x) {
+                const int px = x - c.x, py = y - c.y;
+                const bool inside = px >= 0 && py >= 0 && px < c.picture.width &&
+                                    py < c.picture.height && !pixels.empty();
+                ASSERT_EQ(GetPx(layer, x, y),
+                          MakePx(inside ? pixels[py * c.picture.width + px] : kBlack))
+                    << x << "," << y;
+            }
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+// Loaded into a layer it had been drawn on, a black picture of the screen's
+// size gives the layer's memory back.
+TEST_F(AkbTest, ABlackScreenLoadedGivesTheLayersMemoryBack) {
+    constexpr int kW = 2048, kH = 1536;  // 12 MiB
+    Add("KURO.AKB", AkbPicture::Full(kW, kH, std::vector<uint32_t>(kW * kH, 0xFF000000u)).Build());
+    CDIB layer;
+    layer.Create(kW, kH);
+    layer.FillRect(0, 0, kW, kH / 2, 0xFF808080u, 1);
+    layer.FillRect(0, kH / 2, kW, kH / 2, 0xFF404040u, 1);
+    Files();
+    const long drawn = ResidentKiB();
+    ASSERT_EQ(Files().LoadPicture("kuro.akb", &layer, 0, 0, nullptr, 0, 0, 0), &layer);
+    EXPECT_TRUE(layer.IsOneColour(nullptr));
+    EXPECT_LT(ResidentKiB(), drawn - 9 * 1024);
 }
 
 TEST_F(AkbTest, StoredRectanglePositionAndBackgroundBands) {

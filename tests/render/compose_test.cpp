@@ -889,16 +889,7 @@ TEST(DrawPass, FramesComposedInTheirDamageEqualWholeFrames) {
     int partial = 0, wholeOnly = 0;
     const auto parts = RunDamageScene(false, &partial);
     const auto wholes = RunDamageScene(true, &wholeOnly);
-    ASSERT_EQ(parts.size(), wholes.size());
-    for (size_t pass = 0; pass < parts.size(); ++pass) {
-        int bad = 0;
-        for (int i = 0; i < kW * kH && bad < 3; ++i)
-            if (parts[pass][i] != wholes[pass][i])
-                ++bad, ADD_FAILURE()
-                           << "pass " << pass << " pixel " << i % kW << "," << i / kW << ": "
-                           << std::hex << parts[pass][i] << " != " << wholes[pass][i];
-        if (bad != 0) break;
-    }
+    ExpectSameFrames(parts, wholes, kW);
     // The scene's steps declared their damage: most frames were partial.
     EXPECT_GT(partial, 20);
     EXPECT_EQ(wholeOnly, 0);

@@ -46,6 +46,23 @@ inline std::vector<uint32_t> PresentedFrame(CDirect3DClass* d3d) {
                                  copy.Pixels() + static_cast<size_t>(back.Width()) * back.Height());
 }
 
+// Two runs' frames (of `width` pixels a row) compared frame by frame: fails on
+// the first few pixels of the first frame that differs.
+inline void ExpectSameFrames(const std::vector<std::vector<uint32_t>>& a,
+                             const std::vector<std::vector<uint32_t>>& b, int width) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t frame = 0; frame < a.size(); ++frame) {
+        ASSERT_EQ(a[frame].size(), b[frame].size());
+        int bad = 0;
+        for (size_t i = 0; i < a[frame].size() && bad < 3; ++i)
+            if (a[frame][i] != b[frame][i])
+                ++bad, ADD_FAILURE()
+                           << "frame " << frame << " pixel " << i % width << "," << i / width
+                           << ": " << std::hex << a[frame][i] << " != " << b[frame][i];
+        if (bad != 0) return;
+    }
+}
+
 // Writes a picture into a layer through its pixel addresses: colour(x, y).
 template <class F>
 void PaintLayer(ILayer* layer, F&& colour) {

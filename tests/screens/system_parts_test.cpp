@@ -26,9 +26,12 @@ uint32_t PixelOf(ILayer* layer, int32_t x, int32_t y) {
     return *reinterpret_cast<const uint32_t*>(layer->GetPixelPtr(x, y));
 }
 
+// In two halves, so that every pixel is written: a fill of the whole layer
+// would keep its colour without pixels.
 void Paint(CSpriteLayer* layer, uint32_t colour) {
     CLockGuard render(RenderLock);
-    layer->FillRect(0, 0, 1920, 1080, colour, 1);
+    layer->FillRect(0, 0, 1920, 540, colour, 1);
+    layer->FillRect(0, 540, 1920, 540, colour, 1);
 }
 
 class SystemParts : public ::testing::Test {

@@ -47,6 +47,15 @@ protected:
             Sprite(6, {0, 0, 16, 16, 1, int32_t(kBlue), 1}) + Sprite(10, {0}));
     }
 
+    // Sprite n: side x side at priority 20, shown, blue in two halves so that
+    // every pixel is written (one fill of the whole layer would keep its
+    // colour without pixels).
+    void MakeBlueLayer(int n, int side) {
+        Run(Sprite(0, {n, side, side, 20, 0}) +
+            Sprite(6, {0, 0, side, side / 2, n, int32_t(kBlue), 1}) +
+            Sprite(6, {0, side / 2, side, side / 2, n, int32_t(kBlue), 1}) + Sprite(10, {n}));
+    }
+
     ComposingDevice device;
     ScreenHost host;
     LibraryDocument doc;
@@ -186,8 +195,7 @@ TEST_F(SpriteLibraryTest, PixelOperationsBetweenSprites) {
 TEST_F(SpriteLibraryTest, ClearingALayerEmptiesItAndGivesWholeRowsBack) {
     MakeScene();
     constexpr int kSide = 2048;  // 16 MiB of pixels
-    Run(Sprite(0, {2, kSide, kSide, 20, 0}) +
-        Sprite(6, {0, 0, kSide, kSide, 2, int32_t(kBlue), 1}) + Sprite(10, {2}));
+    MakeBlueLayer(2, kSide);
     ASSERT_TRUE(doc.errors.empty()) << doc.errors[0];
     EXPECT_EQ(device.Pixel(0, 0), Rgb(kBlue));
     const long before = ResidentKiB();
@@ -207,6 +215,25 @@ TEST_F(SpriteLibraryTest, ClearingALayerEmptiesItAndGivesWholeRowsBack) {
     EXPECT_EQ(pixel, 0u);
     Run(Sprite(6, {0, 0, kSide, kSide, 2, int32_t(kBlue), 1}) + Sprite(14, {2, 0, 0}));
     EXPECT_EQ(device.Pixel(40, 30), Rgb(kBlue));
+    EXPECT_TRUE(doc.errors.empty());
+}
+
+// A script's clear of a layer (black over the whole of it) keeps the black
+// without pixels: the memory of a layer drawn on goes back, the screen shows
+// black there, and a later fill of part of it is drawn over black.
+TEST_F(SpriteLibraryTest, ClearingALayerToBlackGivesItsPixelsBack) {
+    MakeScene();
+    constexpr int kSide = 2048;  // 16 MiB of pixels
+    MakeBlueLayer(2, kSide);
+    ASSERT_TRUE(doc.errors.empty()) << doc.errors[0];
+    const long drawn = ResidentKiB();
+    Run(Sprite(2, {2}) + Sprite(14, {2, 0, 0}));
+    EXPECT_EQ(device.Pixel(40, 30), Rgb(kBlack));
+    EXPECT_TRUE(S(2).GetLayer()->IsOneColour(nullptr));
+    EXPECT_LT(ResidentKiB(), drawn - 12 * 1024);
+    Run(Sprite(6, {40, 30, 4, 4, 2, int32_t(kBlue), 1}) + Sprite(14, {2, 0, 0}));
+    EXPECT_EQ(device.Pixel(40, 30), Rgb(kBlue));
+    EXPECT_EQ(device.Pixel(44, 30), Rgb(kBlack));
     EXPECT_TRUE(doc.errors.empty());
 }
 
