@@ -218,18 +218,25 @@ TEST(FolderChange, ACommittedChangeIsWholeAndAFailedOneChangesNothing) {
 // folder where a file must be replaced: the change says which rename
 // failed (nothing for the journal), every file is back at its name, the new
 // ones at their staged names for the caller to remove, and no journal stays.
+const Files kBefore = {{"a", "A"}, {"b", "B"},     {"c", "C"},
+                       {"d", "D"}, {"a.new", "N"}, {"d.new", "M"}};
+
+// The change of the failure cases: slot a moves to b, b to c (c's old file
+// is dropped), and two new files replace a and d. Whether it was made, and
+// the rename it names as failed.
+std::tuple<bool, std::string, std::string> CommitTheChange(const TempDir& dir) {
+    CFolderChange change(CStringUTF8(dir.Path()));
+    change.Move("a", "b");
+    change.Move("b", "c");
+    change.Put("a.new", "a");
+    change.Put("d.new", "d");
+    const bool ok = change.Commit();
+    return std::make_tuple(ok, change.FailedFrom().Str(), change.FailedTo().Str());
+}
+
 TEST(FolderChange, AChangeWhoseStepFailsPutsEveryFileBack) {
-    const Files before = {{"a", "A"}, {"b", "B"},     {"c", "C"},
-                          {"d", "D"}, {"a.new", "N"}, {"d.new", "M"}};
-    auto commit = [](TempDir& dir) {
-        CFolderChange change(CStringUTF8(dir.Path()));
-        change.Move("a", "b");
-        change.Move("b", "c");
-        change.Put("a.new", "a");
-        change.Put("d.new", "d");
-        const bool ok = change.Commit();
-        return std::make_tuple(ok, change.FailedFrom().Str(), change.FailedTo().Str());
-    };
+    const Files& before = kBefore;
+    auto commit = CommitTheChange;
     // The steps: the journal, a and b parked, c and d aside, the journal,
     // four files in place, the journal.
     const char* const failed[][2] = {
@@ -274,6 +281,52 @@ TEST(FolderChange, AChangeWhoseStepFailsPutsEveryFileBack) {
         expected[target] = "<folder>";
         EXPECT_EQ(Contents(dir), expected);
     }
+}
+
+// Every step of the change failing in turn, and putting it back failing at
+// each of its renames in turn (two disk errors): the journal stays, and the
+// files it holds aside or parked are the ones that count. A writer of a
+// file of the folder settles the journal first and finds every old file
+// back; a file written at an old file's name without that (a new system
+// flag file where the old one waited aside) gives way at the next start.
+// Either way every old file is back at its name, and the new ones are at
+// their staged names or gone.
+TEST(FolderChange, AChangeWhoseUndoFailsLosesNothingOfTheOldFiles) {
+    int pendingCases = 0;
+    for (int step = 1; step <= 11; ++step) {
+        for (int undoRename = 1;; ++undoRename) {
+            SCOPED_TRACE(testing::Message() << "step " << step << ", undo rename " << undoRename);
+            TempDir dir;
+            for (const auto& [name, bytes] : kBefore) dir.Write(name, bytes);
+            CFolderChange::FailStepForTests(step);
+            CFolderChange::FailUndoRenameForTests(undoRename);
+            const bool ok = std::get<0>(CommitTheChange(dir));
+            CFolderChange::FailStepForTests(0);
+            CFolderChange::FailUndoRenameForTests(0);
+            EXPECT_FALSE(ok);
+            if (!plat::PathExists(dir.File(CFolderChange::kJournal))) break;
+            ++pendingCases;
+            if (undoRename % 2 == 1) {
+                for (const char* name : {"a", "b", "c", "d"})
+                    if (!plat::PathExists(dir.File(name))) dir.Write(name, "written meanwhile");
+                ASSERT_TRUE(RecoverFolder(CStringUTF8(dir.Path())));
+            } else {
+                // Putting it back fails once more: the writer writes nothing.
+                CFolderChange::FailUndoRenameForTests(1);
+                EXPECT_FALSE(SettleFolderOf(CStringUTF8(dir.File("d"))));
+                CFolderChange::FailUndoRenameForTests(0);
+                EXPECT_TRUE(plat::PathExists(dir.File(CFolderChange::kJournal)));
+                ASSERT_TRUE(SettleFolderOf(CStringUTF8(dir.File("d"))));
+            }
+            EXPECT_FALSE(plat::PathExists(dir.File(CFolderChange::kJournal)));
+            Files expected = kBefore;
+            const Files now = Contents(dir);
+            for (const char* staged : {"a.new", "d.new"})
+                if (now.count(staged) == 0) expected.erase(staged);
+            EXPECT_EQ(now, expected);
+        }
+    }
+    EXPECT_GT(pendingCases, 20);
 }
 
 }  // namespace
