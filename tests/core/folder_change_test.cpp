@@ -4,6 +4,7 @@
 // change whose step fails puts every file back and says so.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <tuple>
@@ -327,6 +328,40 @@ TEST(FolderChange, AChangeWhoseUndoFailsLosesNothingOfTheOldFiles) {
         }
     }
     EXPECT_GT(pendingCases, 20);
+}
+
+// A kept file goes only to a name no file has: one there before the change
+// (a file, a folder) or taken while it is made (a link to nothing, which
+// the look before the change does not see) stops it with "file exists" and
+// nothing changes; a free name takes it, and the new file its old place.
+TEST(FolderChange, AKeptFileNeverReplacesAFileAtItsName) {
+    const char* const cases[] = {"a file", "a folder", "a link to nothing", "nothing"};
+    for (const std::string taken : cases) {
+        SCOPED_TRACE(taken);
+        TempDir dir;
+        dir.Write("f", "damaged");
+        dir.Write("f.new", "made anew");
+        if (taken == "a file") dir.Write("f.bad", "kept earlier");
+        if (taken == "a folder") dir.Write("f.bad/x", "x");
+        if (taken == "a link to nothing")
+            std::filesystem::create_symlink("none", dir.File("f.bad"));
+        const Files before = Contents(dir);
+        CFolderChange change(CStringUTF8(dir.Path()));
+        change.Keep("f", "f.bad");
+        change.Put("f.new", "f");
+        const bool ok = change.Commit();
+        EXPECT_EQ(ok, taken == "nothing");
+        if (ok) {
+            EXPECT_EQ(Contents(dir), (Files{{"f", "made anew"}, {"f.bad", "damaged"}}));
+            continue;
+        }
+        EXPECT_EQ(change.FailedError(), plat::kErrorFileExists);
+        EXPECT_EQ(change.FailedTo().Str(), dir.File("f.bad"));
+        EXPECT_EQ(Contents(dir), before);
+        if (taken == "a link to nothing") {
+            EXPECT_EQ(std::filesystem::read_symlink(dir.File("f.bad")), "none");
+        }
+    }
 }
 
 }  // namespace

@@ -28,6 +28,18 @@ Files Contents(const TempDir& dir) {
     return out;
 }
 
+// The folder's files by name, each told by its size and a checksum, so that
+// a difference reads in a failure.
+std::map<std::string, std::string> Summary(const Files& files) {
+    std::map<std::string, std::string> out;
+    for (const auto& [name, bytes] : files) {
+        uint32_t sum = 2166136261u;
+        for (unsigned char c : bytes) sum = (sum ^ c) * 16777619u;
+        out[name] = std::to_string(bytes.size()) + " bytes, " + std::to_string(sum);
+    }
+    return out;
+}
+
 void Restore(const TempDir& dir, const Files& files) {
     for (const std::string& name : plat::ListFolder(dir.Path())) plat::DeleteFile(dir.File(name));
     for (const auto& [name, bytes] : files) dir.Write(name, bytes);
@@ -99,8 +111,8 @@ TEST_F(SystemFlagRecovery, ASaveWhoseUndoFailsLosesNoSaveThroughTheQuitAndTheNex
             // The quit, then the next start.
             h.doc->SavePersistentState();
             ASSERT_TRUE(RecoverFolder(CStringUTF8(h.dir.Path())));
-            EXPECT_EQ(TableOf(h.dir), table);
-            EXPECT_EQ(Contents(h.dir), before);
+            EXPECT_TRUE(TableOf(h.dir) == table) << "the save list changed";
+            EXPECT_EQ(Summary(Contents(h.dir)), Summary(before));
             ASSERT_TRUE(slots.LoadTable());
             EXPECT_TRUE(slots.SlotReadable(1));
             if (HasFailure()) return;
@@ -138,7 +150,7 @@ TEST_F(SystemFlagRecovery, NoSystemFlagFileIsWrittenWhileTheOldOneWaitsAside) {
         EXPECT_TRUE(plat::PathExists(h.dir.File("FLAG000.gone")));
     }
     EXPECT_EQ(CFuncFlag(*h.doc).ApplyLoaded(0, nullptr), 1);
-    EXPECT_EQ(TableOf(h.dir), table);
+    EXPECT_TRUE(TableOf(h.dir) == table) << "the save list changed";
     EXPECT_FALSE(plat::PathExists(h.dir.File(CFolderChange::kJournal)));
 }
 
@@ -156,7 +168,7 @@ TEST_F(SystemFlagRecovery, ADamagedSystemFlagFileIsMadeAnewOnADriveWithoutHardLi
     before.erase("FLAG000");
     auto expectMadeAnew = [&] {
         Files now = Contents(h.dir);
-        EXPECT_EQ(now["FLAG000.bad"], damaged);
+        EXPECT_TRUE(now["FLAG000.bad"] == damaged) << "FLAG000.bad is not the damaged file";
         now.erase("FLAG000.bad");
         const std::string made = TableOf(h.dir);
         ASSERT_FALSE(made.empty());
@@ -166,7 +178,7 @@ TEST_F(SystemFlagRecovery, ADamagedSystemFlagFileIsMadeAnewOnADriveWithoutHardLi
                             .used)
                 << n;
         now.erase("FLAG000");
-        EXPECT_EQ(now, before);
+        EXPECT_EQ(Summary(now), Summary(before));
     };
     bool rebuilt = false;
     for (int step = 1; !rebuilt; ++step) {
@@ -188,7 +200,7 @@ TEST_F(SystemFlagRecovery, ADamagedSystemFlagFileIsMadeAnewOnADriveWithoutHardLi
             const bool pending = plat::PathExists(h.dir.File(CFolderChange::kJournal));
             // The next start.
             ASSERT_TRUE(RecoverFolder(CStringUTF8(h.dir.Path())));
-            EXPECT_EQ(h.dir.Read("FLAG000"), damaged);
+            EXPECT_TRUE(h.dir.Read("FLAG000") == damaged) << "FLAG000 is not the damaged file";
             h.doc->brokenFiles.clear();
             slots.RepairSystemFlagFiles();
             expectMadeAnew();
@@ -203,7 +215,7 @@ TEST_F(SystemFlagRecovery, ADamagedSystemFlagFileIsMadeAnewOnADriveWithoutHardLi
     EXPECT_TRUE(slots.SlotReadable(1) && slots.SlotReadable(2));
     EXPECT_TRUE(slots.SaveInto(1, CStringUTF8("third"), ISaveLoad::kRoomShift, 1));
     EXPECT_TRUE(slots.SlotReadable(3));
-    EXPECT_EQ(h.dir.Read("FLAG000.bad"), damaged);
+    EXPECT_TRUE(h.dir.Read("FLAG000.bad") == damaged) << "FLAG000.bad is not the damaged file";
 }
 
 }  // namespace
