@@ -7,10 +7,11 @@
 # REFERENCE_FRAME (tests/e2e/reference_frame.cpp) composes the frames the
 # screenshots are compared with from PICTURES_FOLDER; the screenshot tool
 # beside it (screenshot.cpp) reads the screenshots and compares them.
-# The cases are in cases/, one file a theme (start-up and files, the story and
-# input, saves and loads, settings, the window and its menus, extras and
-# endings), each case a function case_<name> with the helpers only its theme
-# uses; the helpers they share are in lib.sh.
+# The cases are in cases/, one file a theme (start-up, the files read at
+# start-up, message boxes and the program's end, the story and input, saves
+# and loads, settings, the window and its menus, extras and endings), each
+# case a function case_<name> with the helpers only its theme uses; the
+# helpers they share are in lib.sh and, by theme, in lib/.
 # Exit 0 when the case holds, 77 when no virtual display can be started,
 # anything else on a failure. Message boxes are logged (TAVROSEL_HEADLESS),
 # never shown, so nothing waits for a click.
@@ -81,8 +82,9 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 unset SDL_VIDEODRIVER
 
 work=$(mktemp -d)
-# The steps (see step) are kept beside the screenshots kept (keep_shot).
-trap 'kill -9 ${pid:-} 2>/dev/null
+# The program and a window manager the case started (wm) end with the run;
+# the steps (see step) are kept beside the screenshots kept (keep_shot).
+trap 'kill -9 ${pid:-} ${wm:-} 2>/dev/null
       [[ -n "${E2E_SHOTS:-}" && -f $work/steps.log ]] && cp "$work/steps.log" "$E2E_SHOTS/$case_name.steps"
       rm -rf "$work"' EXIT
 title="tavrosel_re sample"
@@ -100,9 +102,9 @@ run_began=${EPOCHREALTIME//[!0-9]/}
 here=$(dirname "$(readlink -f "$0")")
 # shellcheck source=lib.sh
 source "$here/lib.sh"
-for cases in "$here"/cases/*.sh; do
+for file in "$here"/lib/*.sh "$here"/cases/*.sh; do
     # shellcheck disable=SC1090
-    source "$cases"
+    source "$file"
 done
 if [[ $(type -t "case_$case_name") != function ]]; then
     echo "unknown case $case_name"

@@ -84,15 +84,25 @@ TEST_F(ModeScreenTest, TheTrackListKeepsOnlyTheLooksItCanShow) {
     auto* list = dynamic_cast<CSpriteLayer*>(screen.TrackList());
     ASSERT_NE(list, nullptr);
     ILayer* layer = list->GetLayer();
+    // Per row of two tracks, whether each look (normal, pointed, pressed,
+    // disabled) is kept.
+    const bool kept[CMusicMode::kTracks / 2][4] = {
+        {true, true, true, true},     // 0 heard, 1 not: a heard track's three, disabled
+        {true, true, true, true},     // 2 not, 3 heard
+        {false, false, true, true},   // 4 not, 5 not but current: pressed, disabled
+        {false, false, false, true},  // 6 and 7 not heard: disabled only
+        {false, false, false, true},  // 8, 9
+        {false, false, false, true},  // 10, 11
+        {false, false, false, true},  // 12, 13
+        {false, false, false, true},  // 14, 15
+        {false, false, false, true},  // 16, 17
+    };
     for (int32_t r = 0; r < CMusicMode::kTracks / 2; ++r) {
         for (int32_t look = 0; look < 4; ++look) {
-            bool shown = false;
-            for (int32_t track : {2 * r, 2 * r + 1})
-                shown = shown || heard[track] == (look != 3) || (track == 5 && look == 2);
             const int32_t y = 94 * (4 * r + look) + 47;
             uint32_t pixel = 0;
             std::memcpy(&pixel, layer->GetPixelPtr(700, y), 4);
-            EXPECT_EQ(pixel != 0, shown) << "row " << r << ", look " << look;
+            EXPECT_EQ(pixel != 0, kept[r][look]) << "row " << r << ", look " << look;
         }
     }
     for (int32_t i = 0; i < CMusicMode::kTracks; ++i)

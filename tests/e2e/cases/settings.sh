@@ -58,8 +58,8 @@ case_settings() {
     # The menu's "環境設定" -> "システム設定"; the page is known by its
     # highlighted tab.
     open_settings() {
-        choose_menu_item "$wid" 180 190 40
-        wait_pixel "$wid" 820 200 "==" 2e6ec8 20
+        choose_menu_item "$wid" 180 190 40 &&
+            wait_pixel "$wid" 820 200 "==" 2e6ec8 20
     }
     # Points at x $1, y $2 and holds the button as a player does, then waits
     # until the pixel there is no longer $3.
@@ -443,7 +443,6 @@ close_box_keeps_sound_settings_or_term_keeps_sound_settings() {
         done
         openbox >"$work/openbox.log" 2>&1 &
         wm=$!
-        trap 'kill -9 ${pid:-} $wm 2>/dev/null; rm -rf "$work"' EXIT
         group=Music knob=558 row=91  # BGM at 65 %: design 1117, 183
     else
         group=Voice knob=647 row=151  # voice at 100 %: design 1294, 302
@@ -462,8 +461,8 @@ close_box_keeps_sound_settings_or_term_keeps_sound_settings() {
     # The leave button's face (design 1729, 941) tells the page is open; the
     # left end of the slider (design 790) where the knob lands.
     leave_x=864 leave_y=$((STRIP + 470)) end_x=395
-    choose_menu_item "$wid" 190 210 $((STRIP + 36))
-    wait_pixel "$wid" $leave_x $leave_y != "$(pixel "$work/game.rgb" $leave_x $leave_y "$WIDTH")" 20 ||
+    choose_menu_item "$wid" 190 210 $((STRIP + 36)) &&
+        wait_pixel "$wid" $leave_x $leave_y != "$(pixel "$work/game.rgb" $leave_x $leave_y "$WIDTH")" 20 ||
         fail "サウンド設定 did not open the sound settings"
     wait_still "$wid" 10 || fail "the sound settings did not settle"
     shot "$wid" "$work/page.rgb" || fail "no screenshot"

@@ -89,7 +89,6 @@ case_full_screen_window_manager() {
     command -v openbox >/dev/null || { echo "SKIP: openbox is not installed"; exit 77; }
     openbox >"$work/openbox.log" 2>&1 &
     wm=$!
-    trap 'kill -9 ${pid:-} $wm 2>/dev/null; rm -rf "$work"' EXIT
     dir=$(make_game managed)
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
@@ -177,18 +176,8 @@ case_full_screen_toggle() {
 # it (none with $2 "bare"), stopped with the case; sets DISPLAY to it (the
 # run's own display stays in run_display).
 small_screen_with_wm() {
-    local fifo=$work/small.displayfd number
     run_display=$DISPLAY
-    mkfifo "$fifo"
-    setpriv --pdeathsig KILL Xvfb -displayfd 3 -nolisten tcp -screen 0 "${1}x24" \
-        3>"$fifo" >"$work/small_xvfb.log" 2>&1 &
-    small_x=$!
-    trap 'kill -9 ${pid:-} ${wm:-} ${small_x:-} 2>/dev/null
-          [[ -n "${E2E_SHOTS:-}" && -f $work/steps.log ]] && cp "$work/steps.log" "$E2E_SHOTS/$case_name.steps"
-          rm -rf "$work"' EXIT
-    read -r -t 60 number <"$fifo"
-    [[ "$number" =~ ^[0-9]+$ ]] || fail "the small screen's X server did not start"
-    export DISPLAY=:$number
+    own_x_server small "$1"
     [[ ${2:-} == bare ]] && return 0
     openbox >"$work/openbox.log" 2>&1 &
     wm=$!
