@@ -90,7 +90,9 @@ int IFuncFlag::SaveFlagFile(uint32_t slot, const FLAG_OBJECT* source) {
 
 int IFuncFlag::SaveFlagFileTo(const CStringUTF8& path, const FLAG_OBJECT* source) {
     CLockGuard lock(section_);
-    if (!::SaveFlagFile(path, source ? *source : store_)) {
+    // Not over the file that counts while a change of its folder that could
+    // not be put back holds it aside.
+    if (!SettleFolderOf(path) || !::SaveFlagFile(path, source ? *source : store_)) {
         ReportError(TellFixedText(MakeFormattedString("%s が作成出来ません。", path.c_str()), 3,
                                   BrokenFile::kNotCreated, PlayerLanguage(),
                                   LastFileErrorText(PlayerLanguage())));

@@ -5,6 +5,7 @@
 // change failing. Nothing the player had is lost on the way.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -142,10 +143,16 @@ TEST_F(SystemFlagRecovery, NoSystemFlagFileIsWrittenWhileTheOldOneWaitsAside) {
     }
     ASSERT_FALSE(plat::PathExists(h.dir.File("FLAG000")));
     ASSERT_TRUE(plat::PathExists(h.dir.File("FLAG000.gone")));
-    {
-        // Putting it back fails again: nothing is written.
+    // Putting it back fails again: neither the kept flags nor a script's
+    // write of the whole file is written.
+    const std::function<int(CFuncFlag&)> writers[] = {
+        [](CFuncFlag& f) { return f.ApplyLoaded(0, nullptr); },
+        [](CFuncFlag& f) { return f.SaveFlagFile(0, nullptr); },
+    };
+    for (const auto& write : writers) {
         Seams seams(0, 1);
-        EXPECT_EQ(CFuncFlag(*h.doc).ApplyLoaded(0, nullptr), 0);
+        CFuncFlag flags(*h.doc);
+        EXPECT_EQ(write(flags), 0);
         EXPECT_FALSE(plat::PathExists(h.dir.File("FLAG000")));
         EXPECT_TRUE(plat::PathExists(h.dir.File("FLAG000.gone")));
     }
