@@ -251,19 +251,29 @@ CVelmorApp& GetApp() {
     return *g_app;
 }
 
-bool CVelmorApp::SaveConfig() {
+bool CVelmorApp::WriteSettingsFile() {
     // Only the instance that ran writes the settings back: a second start
     // that quits at once must not overwrite what the running one will save.
     // Nor over a config.xml left as it was found: what it holds may be the
     // player's settings.
-    if (saved_ || !xml[1] || !heldInstance_ || configLeftAlone) return false;
-    saved_ = true;
+    if (!xml[1] || !heldInstance_ || configLeftAlone) return false;
     if (xml[1]->Save()) return true;
-    // Told once, so that the player knows the settings were not kept.
-    ShowMessage(
-        MakeFormattedString("設定ファイルを保存できませんでした\n%s", xml[1]->GetPath().c_str()),
-        0);
+    // Told once a run, so that the player knows the settings were not kept;
+    // the settings stay in effect, and each later write (a settings page
+    // left, the end) tries again.
+    if (!configWriteTold_) {
+        configWriteTold_ = true;
+        ShowMessage(MakeFormattedString("設定ファイルを保存できませんでした\n%s",
+                                        xml[1]->GetPath().c_str()),
+                    0);
+    }
     return false;
+}
+
+bool CVelmorApp::SaveConfig() {
+    if (saved_) return false;
+    saved_ = true;
+    return WriteSettingsFile();
 }
 
 void CVelmorApp::KeepOpenSettings() {

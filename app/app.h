@@ -115,10 +115,12 @@ public:
     CXMLDocument* GetGameFileDocument() override;
     CStringUTF8 GetSaveFolder() override { return GetSaveFolderPath(); }
     bool IsRotated() override { return rotate != 0; }
-
-    // Writes config.xml once (the instance that ran only, and never over a
-    // file left alone at the start); a file that cannot be written is told
+    // Writes config.xml (the instance that ran only, and never over a file
+    // left alone at the start); the first write of a run that fails is told
     // in a message box. False when nothing was written.
+    bool WriteSettingsFile() override;
+
+    // The program's end: writes config.xml as above, once.
     bool SaveConfig();
     // What a confirmed quit writes besides the settings (the read-text
     // record, the flags kept across starts), for an end the player did not
@@ -167,6 +169,7 @@ private:
     CApiMouse* mouse_ = nullptr;
     CApiKeyboard* keyboard_ = nullptr;
     bool saved_ = false;
+    bool configWriteTold_ = false;
     bool heldInstance_ = false;
     // From the end of a successful start step to the stop step.
     bool running_ = false;

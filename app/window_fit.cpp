@@ -55,7 +55,7 @@ plat::Rect CentreInWorkArea(const plat::Rect& work, const plat::Rect& frame, int
     return plat::Rect{x, y, x + outerWidth, y + outerHeight};
 }
 
-plat::Rect PlaceInWorkArea(plat::WindowId window, int32_t width, int32_t height) {
+void PlaceInWorkArea(plat::WindowId window, int32_t width, int32_t height) {
     plat::Rect work, frame{0, 0, 0, 0};
     const int32_t strip = StripOf(window);
     int32_t clientWidth = width, clientHeight = height;
@@ -68,7 +68,6 @@ plat::Rect PlaceInWorkArea(plat::WindowId window, int32_t width, int32_t height)
                                    : plat::Rect{0, 0, outerWidth, outerHeight};
     plat::SetWindowPos(window, plat::HWND_NOTOPMOST, place.left, place.top, place.Width(),
                        place.Height(), 0);
-    return plat::Rect{0, 0, clientWidth, clientHeight};
 }
 
 bool FitsWorkArea(plat::WindowId window, int32_t width, int32_t height) {

@@ -20,8 +20,7 @@ plat::Rect CentreInWorkArea(const plat::Rect& work, const plat::Rect& frame, int
 // Gives the main window the client size width × height, or the largest of
 // its shape that fits the work area of the screen that holds it (with the
 // strip and the frame as far as the desktop has told it), centred there.
-// Returns the client size asked of the window.
-plat::Rect PlaceInWorkArea(plat::WindowId window, int32_t width, int32_t height);
+void PlaceInWorkArea(plat::WindowId window, int32_t width, int32_t height);
 // Whether the window, with its frame, lies inside its work area at the
 // client size that PlaceInWorkArea would ask for width × height. True while
 // the desktop has told no frame (nothing to check yet).

@@ -52,20 +52,8 @@ void Write(std::string_view key, int value) {
     if (CXMLDocument* doc = ConfigDocument(0)) SetXmlValue(*doc, key, value);
 }
 
-// A fraction back to the stored percentage. Rounded to the nearest integer:
-// a stored 53 reads as 0.53f (a little below 0.53), and truncating the
-// product would store 52.
 void WriteFraction(std::string_view key, float fraction) {
-    double v = std::nearbyint(static_cast<double>(fraction) * 100.0);
-    int percent = 0;
-    if (v >= 2147483647.0) {
-        percent = 2147483647;
-    } else if (v <= -2147483648.0) {
-        percent = -2147483647 - 1;
-    } else if (v == v) {
-        percent = static_cast<int>(v);
-    }
-    Write(key, percent);
+    Write(key, FractionToPercent(fraction));
 }
 
 int Switch(bool on) {
@@ -108,6 +96,18 @@ int GetGameFileInt(std::string_view key, int def) {
     ISettingsHost* host = GetSettingsHost();
     CXMLDocument* doc = host != nullptr ? host->GetGameFileDocument() : nullptr;
     return doc != nullptr ? doc->GetInt(key, def) : def;
+}
+
+int FractionToPercent(float fraction) {
+    // A stored 53 reads as 0.53f, a little below 0.53: a ten-thousandth of a
+    // percent away from zero gives it back before the truncation. A
+    // slider's own positions (a pixel of at most a few hundred along its
+    // track) are never that close below a whole percentage.
+    const double exact = static_cast<double>(fraction) * 100.0;
+    const double v = std::trunc(exact + (exact < 0 ? -1e-4 : 1e-4));
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return v == v ? static_cast<int>(v) : 0;
 }
 
 int GetConfigDefault(int index) {
@@ -508,6 +508,11 @@ void WriteAllConfig(const CONFIG_STATE& s) {
     for (uint32_t n = 0; n < 9; ++n) SetConfigDialogEnable(n, s.dialogEnable[n]);
     Write("/Config/GameMode", s.gameMode);
     Write("/Config/MapSpeed", s.mapSpeed);
+}
+
+bool SaveConfigFile() {
+    ISettingsHost* host = GetSettingsHost();
+    return host != nullptr && host->WriteSettingsFile();
 }
 
 void WriteDefaultConfig() {

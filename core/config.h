@@ -27,6 +27,9 @@ public:
     virtual CStringUTF8 GetSaveFolder() = 0;
     // The command line asked for the rotated screen ("rotate").
     virtual bool IsRotated() = 0;
+    // Writes config.xml, the whole settings document, to its file now. False
+    // when nothing was written; the host tells the player of a failed write.
+    virtual bool WriteSettingsFile() = 0;
 };
 void SetSettingsHost(ISettingsHost* host);
 ISettingsHost* GetSettingsHost();
@@ -104,6 +107,10 @@ void SetScreenStatus(int status);  // 1 window, 2 full screen, 3 minimised
 
 // The factory default of a setting by index 0 to 71; 1 for any other index.
 int GetConfigDefault(int index);
+// The whole percentage a setting's fraction (a volume, a speed) shows and is
+// stored as: truncated toward zero, and a fraction read from a stored
+// percentage gives that percentage back.
+int FractionToPercent(float fraction);
 
 // ---- helpers ---------------------------------------------------------------------
 // The language of a Windows language id: Chinese (primary 4) with sublanguage
@@ -158,8 +165,12 @@ static_assert(sizeof(CONFIG_STATE) == 108 * 4);
 
 // Fills the record from config.xml (words 6, 28-41 and 72-86 are kept).
 void LoadExtraConfig(CONFIG_STATE& state);
-// Writes the record back into config.xml (in memory; saved at exit).
+// Writes the record back into config.xml (in memory; see SaveConfigFile).
 void WriteAllConfig(const CONFIG_STATE& state);
+// Writes config.xml to its file now, through the settings host (a settings
+// page was left); false without a host or when nothing was written. The
+// program's end writes it too.
+bool SaveConfigFile();
 // Puts every config.xml key with its default into config.xml (in memory),
 // for a settings file that could not be loaded: the one written at exit then
 // shows a player every setting there is.

@@ -159,15 +159,40 @@ LResult Notify(WindowId dialog, uint32_t id, uint32_t code) {
     return SendMessage(dialog, WM_NOTIFY, id, reinterpret_cast<LParam>(&header));
 }
 
+// Where a dialog of width × height stands over its owner's client area:
+// centred, at its top or left edge when larger.
+Point CentredIn(const Rect& client, int32_t width, int32_t height) {
+    return Point{std::max(0, (client.Width() - width) / 2),
+                 std::max(0, (client.Height() - height) / 2)};
+}
+
+// Keeps a modal dialog centred over its owner's client area when the owner
+// changes size (the window settings resize the very window they are shown
+// over), as the owner's own window centred on the screen keeps it. Until
+// then a dialog stays where it is. `placedFor` is the client area it was
+// last centred in.
+void KeepCentred(WindowId dialog, WindowId owner, Rect& placedFor) {
+    Rect client, r;
+    if (!GetClientRect(owner, client) ||
+        (client.Width() == placedFor.Width() && client.Height() == placedFor.Height()) ||
+        !GetWindowRect(dialog, r))
+        return;
+    placedFor = client;
+    const Point at = CentredIn(client, r.Width(), r.Height());
+    SetWindowPos(dialog, 0, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Touch(dialog);
+}
+
 }  // namespace
 
 intptr_t DialogBoxParam(const DialogTemplate& tpl, WindowId owner, DlgProc proc, LParam param) {
     // Without an owner the desktop centres the dialog's own window.
     int32_t x = owner != 0 ? 0 : kUseDefault, y = x;
-    Rect client;
-    if (owner != 0 && GetClientRect(owner, client)) {
-        x = std::max(0, (client.Width() - tpl.width) / 2);
-        y = std::max(0, (client.Height() - tpl.height) / 2);
+    Rect placedFor;
+    if (owner != 0 && GetClientRect(owner, placedFor)) {
+        const Point at = CentredIn(placedFor, tpl.width, tpl.height);
+        x = at.x;
+        y = at.y;
     }
     WindowId dialog = MakeDialog(tpl, owner, x, y, proc, true);
     if (dialog == 0) return -1;
@@ -181,6 +206,7 @@ intptr_t DialogBoxParam(const DialogTemplate& tpl, WindowId owner, DlgProc proc,
         if (d == nullptr || d->ended) break;
         if (owner != 0 && !IsWindow(owner)) break;
         if (TermSignalTaken()) break;
+        if (owner != 0) KeepCentred(dialog, owner, placedFor);
         FireTimers();
         bool any = false;
         bool quit = false;

@@ -73,11 +73,12 @@ struct DialogTemplate {
 
 using DlgProc = intptr_t (*)(WindowId dialog, uint32_t message, WParam wParam, LParam lParam);
 
-// Makes the dialog owned by `owner`, sends WM_INITDIALOG (lParam = param),
-// shows it and runs its modal loop (messages, timers) until EndDialog. While
-// it runs, Enter sends the dialog WM_COMMAND with its default button's id
-// (IDOK when it has none) and Escape WM_COMMAND with IDCANCEL; those keys go
-// nowhere else.
+// Makes the dialog owned by `owner`, centred over its client area (and kept
+// centred when the owner changes size), sends WM_INITDIALOG (lParam =
+// param), shows it and runs its modal loop (messages, timers) until
+// EndDialog. While it runs, Enter sends the dialog WM_COMMAND with its
+// default button's id (IDOK when it has none) and Escape WM_COMMAND with
+// IDCANCEL; those keys go nowhere else.
 // Returns EndDialog's result, -1 when the dialog could not be made. The loop
 // also ends, with 0, when the owner is destroyed or WM_QUIT arrives (which is
 // posted again for the outer loop).

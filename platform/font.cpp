@@ -100,6 +100,9 @@ struct Font {
     TextMetrics metrics;
     FT_Pos xPpem;     // requested pixels per em, 26.6
     FT_Pos strength;  // synthesised emboldening, 26.6 (0: none)
+    // The descent of the em box's split, which a turned glyph's box is moved
+    // by (the reported descent may reach lower, see CreateFontIndirect).
+    int32_t turnDescent;
     bool vertical;
 };
 
@@ -429,7 +432,7 @@ bool LoadGlyph(Font& font, uint32_t glyph, int rotate, bool* rotated) {
         FT_Matrix quarter = {0, -0x10000, 0x10000, 0};
         FT_Outline_Transform(&slot->outline, &quarter);
         FT_Outline_Translate(&slot->outline, static_cast<FT_Pos>(font.metrics.ascent) * 64,
-                             -static_cast<FT_Pos>(font.metrics.descent) * 64);
+                             -static_cast<FT_Pos>(font.turnDescent) * 64);
     }
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return false;
     face.slotSize = font.size->serial;
@@ -464,11 +467,17 @@ FontHandle CreateFontIndirect(const LogFont& logFont) {
     // metrics, a negative one the em; a width is the average character width.
     // A font standing in for a face whose cell is its em has its em box as
     // the cell, split at the baseline as its typographic metrics split it.
+    // Its Latin letters may reach further below the baseline than the em box
+    // (g, p, q and y of a Chinese face do): that face reports a cell that
+    // reaches down as far as its Windows metrics say its glyphs go, so that
+    // they are drawn whole below characters of the em's size.
     const int64_t em = face->unitsPerEm;
     int64_t ascentUnits = face->winAscent, descentUnits = face->winDescent;
+    int64_t inkDescentUnits = descentUnits;
     if (resolved.emCell && face->typoAscent + face->typoDescent > 0) {
         ascentUnits = em * face->typoAscent / (face->typoAscent + face->typoDescent);
         descentUnits = em - ascentUnits;
+        inkDescentUnits = std::max<int64_t>(descentUnits, face->winDescent);
     }
     const int64_t cellUnits = ascentUnits + descentUnits;
     // A width request means the width of the narrow characters, which in a
@@ -504,7 +513,8 @@ FontHandle CreateFontIndirect(const LogFont& logFont) {
     const FT_Size_Metrics& sm = size->size->metrics;
     TextMetrics& tm = font->metrics;
     tm.ascent = Round26(FT_MulFix(ascentUnits, sm.y_scale));
-    tm.descent = Round26(FT_MulFix(descentUnits, sm.y_scale));
+    font->turnDescent = Round26(FT_MulFix(descentUnits, sm.y_scale));
+    tm.descent = Round26(FT_MulFix(inkDescentUnits, sm.y_scale));
     tm.height = tm.ascent + tm.descent;
     tm.internalLeading = std::max(0, tm.height - Round26(FT_MulFix(face->unitsPerEm, sm.y_scale)));
     tm.externalLeading = 0;
@@ -570,8 +580,8 @@ uint32_t GetGlyphOutline(FontHandle handle, uint32_t ch, uint32_t format, GlyphM
 
     const FT_GlyphSlot slot = ft->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
-    metrics->cellIncX =
-        static_cast<int16_t>(rotated ? font->metrics.height : Round26(slot->advance.x));
+    metrics->cellIncX = static_cast<int16_t>(rotated ? font->metrics.ascent + font->turnDescent
+                                                     : Round26(slot->advance.x));
     metrics->cellIncY = 0;
     if (bitmap.width == 0 || bitmap.rows == 0) {
         metrics->blackBoxX = 1;

@@ -12,6 +12,9 @@
 
 namespace plat {
 
+// The size of the strip's font (a line's height, in pixels).
+constexpr float kStripFontPixels = 16.0f;
+
 class MenuStrip {
 public:
     // Draws the menu of `topLevel` along its top edge, the menus of its

@@ -104,7 +104,8 @@ extern std::atomic<uint32_t> g_wakeEvent;
 void OnTerm(int);
 // The display's loss (display_loss.cpp): Xlib's handler of a broken
 // connection installed and removed with the windowing, and the main
-// thread's check at each pump.
+// thread's check at each pump (which asks libwayland whether a Wayland
+// connection has failed).
 void WatchDisplayConnection();
 void StopWatchingDisplayConnection();
 void CheckDisplayLoss();

@@ -84,6 +84,12 @@ int32_t LineWidth(const std::u16string& line) {
     return width;
 }
 
+// How much taller than the menu face's a line of the text is: a face other
+// than the menu face has its own line height at that em (OneFacePixels).
+int32_t OneFaceExtraHeight(const std::string& text) {
+    return std::max(0, static_cast<int32_t>(std::ceil(OneFacePixels(text) - kStripFontPixels)));
+}
+
 // The box's template: its text at the top left, laid out to at most
 // maxWidth, and its buttons in a row at the bottom right.
 DialogTemplate Layout(const std::string& caption, const std::string& text, uint32_t type,
@@ -107,9 +113,7 @@ DialogTemplate Layout(const std::string& caption, const std::string& text, uint3
     const int32_t textWidth = width - 2 * kMargin;
     int32_t rows = 0;
     for (int32_t w : lines) rows += std::max<int32_t>(1, (w + textWidth - 1) / textWidth);
-    // A face other than the menu face has its own line height at that em.
-    const int32_t lineHeight =
-        kLineHeight + std::max(0, static_cast<int32_t>(std::ceil(OneFacePixels(text))) - 16);
+    const int32_t lineHeight = kLineHeight + OneFaceExtraHeight(text);
     const int32_t textHeight = rows * lineHeight;
 
     DialogTemplate tpl;
@@ -229,8 +233,7 @@ int DrawnMessageBox(const std::string& caption, const std::string& text, uint32_
     }
     DialogTemplate tpl = Layout(caption, text, type, kMaxWidth);
     // Its title is drawn inside, as tall as the face's line asks.
-    tpl.height += GetSystemMetrics(SM_CYMENU) +
-                  std::max(0, static_cast<int32_t>(std::ceil(OneFacePixels(text))) - 16);
+    tpl.height += GetSystemMetrics(SM_CYMENU) + OneFaceExtraHeight(text);
     std::function<void(WindowId)> previous;
     previous = SetDialogPassHook([&box, &previous](WindowId dialog) {
         if (dialog == box.dialog)

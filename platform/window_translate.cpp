@@ -315,6 +315,8 @@ void PumpSdl() {
     CheckDisplayLoss();
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) Translate(e);
+    // SDL's pump is where a Wayland connection is found broken.
+    CheckDisplayLoss();
     CheckTermSignal();
 }
 

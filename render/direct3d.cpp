@@ -217,12 +217,10 @@ CDirect3DClass::~CDirect3DClass() {
     device_.reset();
 }
 
-void CDirect3DClass::StoreWindowRects() {
+void CDirect3DClass::StoreWindowRect() {
     plat::Rect r;
     if (window_ != 0 && plat::GetWindowRect(window_, r))
         windowRect_ = {r.left, r.top, r.right, r.bottom};
-    if (window_ != 0 && plat::GetClientRect(window_, r))
-        clientRect_ = {r.left, r.top, r.right, r.bottom};
 }
 
 int32_t CDirect3DClass::Create() {
@@ -238,7 +236,7 @@ int32_t CDirect3DClass::Create() {
     if (!struct_) throw CExecException("Direct3DStruct オブジェクトの作成に失敗しました。");
     struct_->desiredMode = {originalWidth_, originalHeight_, 60, 1};
 
-    StoreWindowRects();
+    StoreWindowRect();
     struct_->displayState = 0;
     ComputeOutputScale();
 
@@ -538,7 +536,6 @@ void CDirect3DClass::ComputePointerMapping() {
         client.Height() > 0) {
         clientWidth = client.Width();
         clientHeight = client.Height();
-        clientRect_ = {client.left, client.top, client.right, client.bottom};
     }
     const double sx = buffer.x > 0 ? static_cast<double>(clientWidth) / buffer.x : 1.0;
     const double sy = buffer.y > 0 ? static_cast<double>(clientHeight) / buffer.y : 1.0;
@@ -594,7 +591,7 @@ int32_t CDirect3DClass::SetFullScreen(int32_t showWindow) {
                     ComputeOutputScale();
                     ApplyFullScreenState(true);
                 }
-                StoreWindowRects();
+                StoreWindowRect();
                 break;
             case 2:
                 struct_->realFullScreen = 0;

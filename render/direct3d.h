@@ -195,7 +195,7 @@ private:
     // Resizes the buffers for the state and records the full-screen state.
     void ApplyFullScreenState(bool full);
     void SetViewport();
-    void StoreWindowRects();
+    void StoreWindowRect();
     // Composes the display list into the back buffer and the screen layer
     // inside area (under lock_).
     void Compose(const plat::PixelRect& area);
@@ -228,7 +228,6 @@ private:
     int32_t status_ = 3;  // bit 0 ready, bit 1 targets valid
     plat::WindowId window_ = 0;
     RECT windowRect_;
-    RECT clientRect_;
     RECT outputRect_;
     int32_t offsetX_ = 0, offsetY_ = 0;
     int32_t viewportX_ = 0, viewportY_ = 0;

@@ -118,6 +118,10 @@ int32_t CFontDIB::SetFont(int32_t width, int32_t height) {
         fonts_[i] = source_->CreateFont(lf);
         if (fonts_[i] == plat::kNoFont) ShowMessageBox(0, "フォントの作成に失敗しました");
     }
+    drawnHeight_ = height;
+    plat::TextMetrics tm{};
+    if (fonts_[0] != plat::kNoFont && source_->GetTextMetrics(fonts_[0], &tm))
+        drawnHeight_ = std::max(height, tm.height);
     if (layer_) SetStretchBltMode(layer_->GetDC(), HALFTONE);
     return 1;
 }
@@ -214,7 +218,7 @@ void CFontDIB::DrawText(CStringUTF8 character, int32_t x, int32_t y, uint32_t co
     }
     // The cell is read from the font layer, so it is never larger than it.
     const int32_t w = std::min(width_, kLayerSide);
-    const int32_t h = std::min(height_, kLayerSide);
+    const int32_t h = std::min(drawnHeight_, kLayerSide);
     ILayer* glyph = layer_.get();
 
     // The glyph is fetched once and painted in each colour it is drawn in.

@@ -67,6 +67,10 @@ public:
 
     int32_t GetCellWidth() const { return width_; }
     int32_t GetCellHeight() const { return height_; }
+    // The rows a cell is drawn with: the cell height, or the font's own cell
+    // when that is taller (a face standing in for another whose letters
+    // reach below the em it is sized by).
+    int32_t GetDrawnHeight() const { return drawnHeight_; }
     const CStringUTF8& GetFaceName() const { return faceName_; }
     ILayer* GetFontLayer() const;
 
@@ -89,6 +93,7 @@ private:
     plat::FontHandle fonts_[3] = {plat::kNoFont, plat::kNoFont, plat::kNoFont};
     int32_t width_ = 0;
     int32_t height_ = 0;
+    int32_t drawnHeight_ = 0;
     CStringUTF8 faceName_;
     IGlyphSource* source_;
     std::vector<uint8_t> glyphBits_;

@@ -29,6 +29,7 @@ void GlyphSheets::Clear() {
     halfMap_.clear();
     fullMap_.clear();
     glyphSize_ = 0;
+    rowHeight_ = 0;
 }
 
 bool GlyphSheets::Prepare(CFontDIB& font, int32_t glyphSize, std::u16string_view codes) {
@@ -39,6 +40,10 @@ bool GlyphSheets::Prepare(CFontDIB& font, int32_t glyphSize, std::u16string_view
     const int32_t size = glyphSize;
     const int32_t halfWidth = size / 2;
     const int32_t columns = kMaxSheetWidth / size;
+    font.SetFont(size, size);
+    // A cell is as tall as the font draws it: the glyph size, or more for a
+    // face whose letters reach below its em (never more than the font layer).
+    const int32_t rowHeight = std::clamp(font.GetDrawnHeight(), size, CFontDIB::kLayerSide);
 
     // Each kind in the order the list first names it; the cells follow.
     std::vector<char16_t> half, full;
@@ -56,20 +61,20 @@ bool GlyphSheets::Prepare(CFontDIB& font, int32_t glyphSize, std::u16string_view
     const int32_t halfRows = RowsFor(half.size(), columns);
     const int32_t fullRows = RowsFor(full.size(), columns);
     const int64_t totalRows = int64_t{halfRows} + fullRows;
-    if (totalRows * size > CDIB::kMaxLayerSide) return false;
+    if (totalRows * rowHeight > CDIB::kMaxLayerSide) return false;
 
     try {
         const int32_t widths[3] = {columns * halfWidth, columns * size, columns * size};
-        const int32_t heights[3] = {std::max(halfRows, 1) * size,
-                                    std::max<int32_t>(static_cast<int32_t>(totalRows), 1) * size,
-                                    std::max<int32_t>(static_cast<int32_t>(totalRows), 1) * size};
+        const int32_t heights[3] = {
+            std::max(halfRows, 1) * rowHeight,
+            std::max<int32_t>(static_cast<int32_t>(totalRows), 1) * rowHeight,
+            std::max<int32_t>(static_cast<int32_t>(totalRows), 1) * rowHeight};
         for (int i = 0; i < 3; ++i) {
             sheets_[i].reset(new CDIB);
             sheets_[i]->Create(widths[i], heights[i]);
         }
         CDIB scratch;
-        scratch.Create(size, size);
-        font.SetFont(size, size);
+        scratch.Create(size, rowHeight);
 
         auto place = [&](const std::vector<char16_t>& list, std::map<char16_t, tagGLYPH_CELL>& map,
                          int32_t firstRow, int32_t cellWidth, CDIB& sheet) {
@@ -79,11 +84,11 @@ bool GlyphSheets::Prepare(CFontDIB& font, int32_t glyphSize, std::u16string_view
                 map[list[n]] = cell;
                 const CStringUTF8 text(std::u16string(1, list[n]));
                 const int32_t x = cell.column * cellWidth;
-                const int32_t y = cell.row * size;
+                const int32_t y = cell.row * rowHeight;
                 font.DrawText(text, 0, 0, 0xFFFFFF, 0, &scratch, 0);
-                sheet.BltCopy(x, y, cellWidth, size, &scratch, 0, 0, 1);
+                sheet.BltCopy(x, y, cellWidth, rowHeight, &scratch, 0, 0, 1);
                 font.DrawText(text, 0, 0, 0xFFFFFF, 0, &scratch, kFontBold);
-                sheets_[kAlternativeSheet]->BltCopy(x, y, cellWidth, size, &scratch, 0, 0, 1);
+                sheets_[kAlternativeSheet]->BltCopy(x, y, cellWidth, rowHeight, &scratch, 0, 0, 1);
             }
         };
         place(half, halfMap, 0, halfWidth, *sheets_[kHalfWidthSheet]);
@@ -98,6 +103,7 @@ bool GlyphSheets::Prepare(CFontDIB& font, int32_t glyphSize, std::u16string_view
     halfMap_ = std::move(halfMap);
     fullMap_ = std::move(fullMap);
     glyphSize_ = size;
+    rowHeight_ = rowHeight;
     return true;
 }
 
@@ -129,8 +135,8 @@ RECT GlyphSheets::GetCellRect(char16_t code) const {
     if (cell.column < 0) return RECT{};
     const int32_t width = IsHalfWidth(code) ? glyphSize_ / 2 : glyphSize_;
     const int32_t left = cell.column * width;
-    const int32_t top = cell.row * glyphSize_;
-    return RECT{left, top, left + width, top + glyphSize_};
+    const int32_t top = cell.row * rowHeight_;
+    return RECT{left, top, left + width, top + rowHeight_};
 }
 
 ILayer* GlyphSheets::GetSheet(Sheet sheet) const {

@@ -5,9 +5,11 @@
 //
 // Codes below 256 and the dash U+2014 are half-width: their cells are half
 // the glyph size wide on the half-width sheet and are found in the
-// half-width map. Every other code has a square cell of the glyph size on
-// the full-width sheet, found in the full-width map. A cell (column, row)
-// lies at (column x cell width, row x glyph size) of its sheet. The
+// half-width map. Every other code has a cell of the glyph size on the
+// full-width sheet, found in the full-width map. Cells are as tall as the
+// font draws them (the glyph size, or more for a face whose letters reach
+// below its em: the row height). A cell (column, row) lies at
+// (column x cell width, row x row height) of its sheet. The
 // alternative sheet holds the same characters in the bold weight; the two
 // kinds use different rows, so either map's cell, taken at its own width,
 // also addresses the alternative sheet.
@@ -46,10 +48,11 @@ public:
     static bool IsHalfWidth(char16_t code) { return code < 0x100 || code == 0x2014; }
 
     // Renders every code of the list (repeats and lone surrogates are
-    // skipped) with the font, whose cell becomes glyphSize x glyphSize, and
-    // replaces the sheets and maps. glyphSize must be 2 to the font layer's
-    // side. On failure (a bad size, more codes than a sheet can hold, no
-    // memory) the sheets and maps are left empty and false is returned.
+    // skipped) with the font, whose cell becomes glyphSize x glyphSize (or
+    // taller: the row height), and replaces the sheets and maps. glyphSize
+    // must be 2 to the font layer's side. On failure (a bad size, more codes
+    // than a sheet can hold, no memory) the sheets and maps are left empty
+    // and false is returned.
     bool Prepare(CFontDIB& font, int32_t glyphSize, std::u16string_view codes);
     // Makes sure every code of the list has a cell at the glyph size: when
     // one is missing, or the sheets are of another size, they are prepared
@@ -76,6 +79,7 @@ private:
     std::map<char16_t, tagGLYPH_CELL> halfMap_;
     std::map<char16_t, tagGLYPH_CELL> fullMap_;
     int32_t glyphSize_ = 0;
+    int32_t rowHeight_ = 0;
 };
 
 // The process-wide sheets and maps of the message text at one glyph size,

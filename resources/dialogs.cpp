@@ -34,8 +34,8 @@ std::map<uint32_t, DialogTemplate> Build() {
                             {
                                 C(1001, DialogControlKind::Tab, "", 8, 8, 444, 324),
                                 C(1011, kButton, "初期設定に戻す", 8, 342, 140, 28),
-                                C(plat::IDOK, kDefault, "OK", 276, 342, 84, 28),
-                                C(plat::IDCANCEL, kButton, "キャンセル", 368, 342, 84, 28),
+                                C(plat::IDOK, kDefault, "OK", 244, 342, 100, 28),
+                                C(plat::IDCANCEL, kButton, "キャンセル", 352, 342, 100, 28),
                             }};
     t[113] =
         DialogTemplate{"フルスクリーンモード設定",

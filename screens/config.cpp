@@ -123,9 +123,7 @@ void CConfig::Hide() {
 }
 
 void CConfig::Close() {
-    // A visit ended from outside the page (the program's end, the window
-    // gone, back to the title) keeps what the page shows, as leaving it does.
-    if (running != 0) WriteAllConfig(*this);
+    KeepPageSettings(*this);
     Hide();
     ReleasePictures();
     LoadExtraConfig(*this);

@@ -182,7 +182,7 @@ void CMusicMode::DrawSlider(int32_t look, bool redraw) {
             const auto knobX = static_cast<int32_t>(v * kSliderRange + kSliderX);
             image->BltCopy(knobX, kSliderY, kKnobSize, kKnobSize, parts, kKnobSheetX,
                            kKnobSheetY + kKnobSize * look, 1);
-            const auto p = static_cast<int32_t>(v * 100);
+            const int32_t p = FractionToPercent(v);
             auto digit = [&](int32_t d, int32_t x) {
                 image->BltCopy(x, kDigitsY, kDigitW, kDigitH, parts, kDigitW * d, kDigitSheetY, 1);
                 drawnDigits_ += static_cast<char>('0' + d);

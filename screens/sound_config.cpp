@@ -396,9 +396,7 @@ void CSoundConfig::Hide() {
 }
 
 void CSoundConfig::Close() {
-    // A visit ended from outside the page (the program's end, the window
-    // gone, back to the title) keeps what the page shows, as leaving it does.
-    if (running != 0) WriteAllConfig(*this);
+    KeepPageSettings(*this);
     Hide();
     ReleasePictures();
     LoadExtraConfig(*this);
@@ -545,7 +543,7 @@ void CSoundConfig::DrawDigits(int32_t id, int32_t x, int32_t y, float volume, bo
                              1);
             drawn += static_cast<char>('0' + d);
         };
-        const auto percent = static_cast<int32_t>(volume * 100.0f);
+        const int32_t percent = FractionToPercent(volume);
         if (percent >= 100) {
             digit(1, 0);
             digit(0, 1);

@@ -16,6 +16,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xdotool x11-apps x11-utils x11-xserver-utils fonts-ipafont-gothic ffmpeg vorbis-tools openbox
+  # a Wayland compositor (the end of a Wayland display)
+  weston
   # a second face for characters the Japanese one lacks (the menu strip test)
   fonts-dejavu-core
   # the faces of the Chinese languages (Simplified and Traditional; Japanese too)

@@ -24,7 +24,7 @@ struct GlyphRecord {
 GlyphRecord& Record() {
     static GlyphRecord* record = [] {
         auto* r = new GlyphRecord;
-        r->scratch.Create(kGlyphScratchSide, kGlyphScratchSide);
+        r->scratch.Create(kGlyphScratchSide, kGlyphScratchHeight);
         return r;
     }();
     return *record;
@@ -78,10 +78,10 @@ void DrawOutlinedGlyph(char16_t code, int32_t x, int32_t y, uint32_t textColour,
                                                                 : GlyphSheets::kFullWidthSheet);
     if (sheet == nullptr) return;
     const int32_t w = std::min(cell.right - cell.left, kGlyphScratchSide);
-    const int32_t h = std::min(cell.bottom - cell.top, kGlyphScratchSide);
+    const int32_t h = std::min(cell.bottom - cell.top, kGlyphScratchHeight);
 
     CDIB& scratch = r.scratch;
-    scratch.ClearRect(0, 0, kGlyphScratchSide, kGlyphScratchSide);
+    scratch.ClearRect(0, 0, kGlyphScratchSide, kGlyphScratchHeight);
     scratch.BltCopy(0, 0, w, h, sheet, cell.left, cell.top, 1);
     scratch.FillRect(0, 0, w, h, outlineColour & 0xFFFFFF, 0);
     target->BltComposite(x, y, w, h, &scratch, 0, 0);

@@ -1,5 +1,5 @@
 // Outlined glyphs of the message text, drawn from the glyph sheets: one cell
-// is copied into a 40 x 40 scratch layer, tinted, and blended into the
+// is copied into a 40 x 60 scratch layer, tinted, and blended into the
 // target nine times in the outline colour (in place and shifted by one pixel
 // to all eight sides) and once more in the text colour.
 //
@@ -14,8 +14,11 @@
 
 class ILayer;
 
-// The side of the scratch layer, and so the largest glyph drawn whole.
+// The width of the scratch layer, and so the largest glyph drawn whole.
 constexpr int32_t kGlyphScratchSide = 40;
+// Its height: room below a glyph of that size for the letters of a face
+// whose cell reaches below its em (see GlyphSheets).
+constexpr int32_t kGlyphScratchHeight = kGlyphScratchSide * 3 / 2;
 
 // The glyph size the drawing uses (the height of every glyph; half-width
 // codes are half as wide).

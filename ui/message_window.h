@@ -21,6 +21,11 @@
 //   skip wait           trunc((1 - "/Config/OneMesSpeed") x 500)
 //
 // Everything runs on the main thread; frames are drawn under RenderLock.
+//
+// message_window.cpp holds the window's parts, showing and hiding, a page's
+// opening, its passes and its end, and the prompt; message_window_reveal.cpp
+// the page text's reveal and the name plate; message_window_input.cpp the
+// player's input (clicks, keys, the cancel, dragging).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -54,6 +59,8 @@ public:
     // The text box and pen of a fresh page, and the text layer's object.
     static constexpr int32_t kTextLeft = 220, kTextTop = 120, kTextRight = 1700, kTextBottom = 248,
                              kTextObject = 8;
+    // The glyph size of the name plate.
+    static constexpr int32_t kPlateGlyph = 38;
 
     CMesWnd();
     ~CMesWnd() override;
@@ -161,6 +168,8 @@ public:
     CSpriteLayer* PromptPart() const { return prompt_; }
 
 private:
+    // The part's own pixels (the texture of a texture sprite).
+    static ILayer* Pixels(CSpriteLayer* part);
     void FreeWindowParts();
     // The window's part of a refresh: the next page starts at the text box's
     // corner with its first character, over a clear text layer.

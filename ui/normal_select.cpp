@@ -540,19 +540,8 @@ void CNormalSelect::OnDecide() {
 }
 
 void CNormalSelect::OnCancel() {
-    // As on a page of the story, a cancel while skip read or auto mode is on
-    // only ends that mode: the plates and the window stay.
-    if (GetConfigOneMes() || GetConfigAutoRead()) {
-        if (GetConfigOneMes())
-            SkipReadOff();
-        else
-            SetConfigAutoRead(0);
-        autoByte = GetConfigAutoRead() ? 1 : 0;
-        RefreshButtons(0);
-        DrawFrame();
-        ISelect::OnCancel();
-        return;
-    }
+    // Whatever mode is on, a cancel runs the right-click action: skip and
+    // auto mode go on past the choice as the continue settings keep them.
     if (RestoreHidden(0)) return ISelect::OnCancel();
     if (IsSkipForced()) {
         ISelect::OnCancel();

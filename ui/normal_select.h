@@ -32,9 +32,9 @@
 // pen and layer, which the labels' drawing changed); a choice group with no
 // entries is reported and gives 0 at once.
 //
-// Right click (or Esc / Delete) ends skip read or auto mode while one is on,
-// as on a page of the story; otherwise it runs the player's "/Config/System"
-// action;
+// Right click (or Esc / Delete) runs the player's "/Config/System" action
+// whatever mode is on (skip and auto go on past the choice while the
+// continue-after-a-choice settings are on);
 // Backspace and the wheel turned away from the player open the backlog (when
 // it holds a page).
 // Before the plates appear an auto save is made when the settings and the

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -204,6 +205,27 @@ TEST(ConfigTest, PercentagesComeBackAsWritten) {
         }
         for (const char* key : keys) ASSERT_EQ(settings.config.GetInt(key, -99), p) << key;
     }
+}
+
+TEST(ConfigTest, AFractionShowsAndIsStoredAsItsTruncatedPercentage) {
+    const std::pair<float, int> cases[] = {
+        {0.797f, 79},
+        {0.8770f, 87},
+        {0.998f, 99},
+        {1.0f, 100},
+        {0.53f, 53},
+        {0.29f, 29},
+        {0.0f, 0},
+        {0.004f, 0},
+        {-0.05f, -5},
+        {-0.057f, -5},
+        {3.0f, 300},
+        {1e10f, 2147483647},
+        {-1e10f, -2147483647 - 1},
+        {std::nanf(""), 0},
+    };
+    for (const auto& [fraction, percent] : cases)
+        EXPECT_EQ(FractionToPercent(fraction), percent) << fraction;
 }
 
 TEST(ConfigTest, RotateSwapsTheSizesThatFollowIt) {

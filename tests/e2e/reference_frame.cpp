@@ -118,12 +118,12 @@ std::vector<std::string> Characters(const std::string& text);
 // tables of the player's language (the table's source beside the pictures,
 // "../language/page<suffix>.map.txt": "; " comments, then "<id> <text>", a
 // line's text ending in a new line "\n" for the next), each a text of its
-// own starting at the box's pen 60, 24 and 64 lower for each line, in
+// own starting at the box's pen 60, 56 and 64 lower for each line, in
 // outlined 32 x 32 glyphs at the top of the line, `advance` apart from
 // `left`. Each cell names its character.
 std::vector<Cell> LanguagePageCells(const std::string& folder, const std::string& suffix, int left,
                                     int advance) {
-    constexpr int kTop = 660 + 24, kLine = 64, kGlyph = 32;
+    constexpr int kTop = 660 + 56, kLine = 64, kGlyph = 32;
     const std::string path = folder + "/../language/page" + suffix + ".map.txt";
     std::ifstream in(path);
     if (!in) throw std::runtime_error("cannot read " + path);

@@ -307,6 +307,38 @@ TEST(FontTest, ChineseFaceHasTheCharactersAndKeepsTheirShape) {
     }
 }
 
+// Every face the engine draws text in has a cell that holds its letters
+// whole: the bottom of g, j, p, q and y lies within the reported ascent and
+// descent, also for a face whose cell is its em (Noto Sans CJK's Latin
+// letters reach further below the baseline than its em box), while that
+// face's characters keep the em's size; a turned glyph of its vertical
+// font still advances by the em.
+TEST(FontTest, TheCellHoldsTheDescendersOfEveryFace) {
+    for (const char16_t* face : {u"SimHei", kGothic, u"Arial Unicode MS"}) {
+        SCOPED_TRACE(plat::Utf16ToUtf8(face));
+        Font font(face, 16, 32);
+        ASSERT_NE(font.get(), plat::kNoFont);
+        const plat::TextMetrics tm = font.Metrics();
+        EXPECT_EQ(tm.height, tm.ascent + tm.descent);
+        for (char16_t ch : std::u16string(u"gjpqy")) {
+            SCOPED_TRACE(static_cast<char>(ch));
+            const Glyph g = Render(font.get(), ch);
+            ASSERT_GT(g.result, 0u);
+            const int32_t below = static_cast<int32_t>(g.metrics.blackBoxY) - g.metrics.originY;
+            EXPECT_GE(below, 3);  // a real descender
+            EXPECT_LE(below, tm.descent);
+            EXPECT_LE(g.metrics.originY, tm.ascent);
+        }
+        if (face == kGothic) continue;
+        EXPECT_NEAR(tm.ascent, 28, 1);
+        const std::u16string vertical = u"@" + std::u16string(face);
+        Font turned(vertical.c_str(), 16, 32);
+        const Glyph g = Render(turned.get(), 0x56FD);
+        ASSERT_GT(g.result, 0u);
+        EXPECT_EQ(g.metrics.cellIncX, 32);
+    }
+}
+
 TEST(FontTest, ThreadedGlyphsFromSharedFaces) {
     // Two threads draw with fonts of the same face at once; each must get
     // what it gets alone.

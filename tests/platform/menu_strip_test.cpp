@@ -15,6 +15,7 @@
 #include "platform/presenter.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "resources/dialogs.h"
 #include "resources/menus.h"
 
 using namespace plat;
@@ -41,6 +42,15 @@ int Count(uint32_t message) {
     int n = 0;
     for (const Msg& m : g_got) n += m.message == message;
     return n;
+}
+
+// A dialog that any command ends, with the command's id.
+intptr_t CommandProc(WindowId dialog, uint32_t message, WParam wParam, LParam) {
+    if (message == WM_COMMAND) {
+        EndDialog(dialog, LoWord(wParam));
+        return 1;
+    }
+    return message == WM_INITDIALOG ? 1 : 0;
 }
 
 class Strip : public testing::Test {
@@ -98,6 +108,23 @@ protected:
         presenter->Present(*chain, true);
         strip->RunPendingActions();
         Pump();
+    }
+
+    // Shows `tpl` as a modal dialog over the window, draws one frame and
+    // closes the dialog: the frame's pixels (640 a row) and where the dialog
+    // stood in the window's client area.
+    std::vector<uint32_t> DrawDialog(const DialogTemplate& tpl, Rect& where) {
+        std::vector<uint32_t> pixels;
+        SetDialogPassHook([&](WindowId dialog) {
+            GetWindowRect(dialog, where);
+            presenter->Present(*chain, true);
+            int w = 0, h = 0;
+            presenter->ReadPixels(&pixels, &w, &h);
+            EndDialog(dialog, 0);
+        });
+        DialogBoxParam(tpl, window, CommandProc, 0);
+        SetDialogPassHook(nullptr);
+        return pixels;
     }
 
     MenuId menu = 0;
@@ -298,14 +325,6 @@ TEST_F(Strip, AClickWithinOneFrameAsksForAFrameForItsRelease) {
 
 namespace {
 
-intptr_t CommandProc(WindowId dialog, uint32_t message, WParam wParam, LParam) {
-    if (message == WM_COMMAND) {
-        EndDialog(dialog, LoWord(wParam));
-        return 1;
-    }
-    return message == WM_INITDIALOG ? 1 : 0;
-}
-
 DialogControl Control(uint32_t id, DialogControlKind kind, const char* text, Rect rect) {
     DialogControl c;
     c.id = id;
@@ -389,17 +408,8 @@ TEST_F(Strip, DialogTextIsLaidOutToItsControlsWidth) {
     tpl.controls = {Control(10, DialogControlKind::Text,
                             "問題なく表示されましたら、決定ボタンをクリックして下さい。",
                             {12, 8, 160, 100})};
-    std::vector<uint32_t> pixels;
     Rect r;
-    SetDialogPassHook([&](WindowId dialog) {
-        GetWindowRect(dialog, r);
-        presenter->Present(*chain, true);
-        int w = 0, h = 0;
-        presenter->ReadPixels(&pixels, &w, &h);
-        EndDialog(dialog, 0);
-    });
-    DialogBoxParam(tpl, window, CommandProc, 0);
-    SetDialogPassHook(nullptr);
+    const std::vector<uint32_t> pixels = DrawDialog(tpl, r);
     ASSERT_FALSE(pixels.empty());
     // The client area starts below the strip and the dialog's title bar.
     const int left = r.left, top = r.top + GetSystemMetrics(SM_CYMENU) + 20;
@@ -415,6 +425,37 @@ TEST_F(Strip, DialogTextIsLaidOutToItsControlsWidth) {
     EXPECT_EQ(ink(164, 296, 0, 110), 0) << "text past the control's right edge";
     EXPECT_GT(ink(12, 160, 8, 26), 0) << "first line";
     EXPECT_GT(ink(12, 160, 30, 60), 0) << "the rest goes on below";
+}
+
+// Every button of the program's dialogs leaves room around its label: at
+// both ends of the button, a strip of half an em holds the button's colour
+// only (a label as wide as its button reads as cut off).
+TEST_F(Strip, TheProgramsDialogButtonsLeaveRoomAroundTheirLabels) {
+    constexpr int kRoom = 8;
+    for (uint32_t id : {111u, 113u, 114u, 115u, 120u}) {
+        SCOPED_TRACE(id);
+        const DialogTemplate* tpl = resources::FindDialogTemplate(id);
+        ASSERT_NE(tpl, nullptr);
+        Rect r;
+        const std::vector<uint32_t> pixels = DrawDialog(*tpl, r);
+        ASSERT_FALSE(pixels.empty());
+        // The client area starts below the strip and the dialog's title bar.
+        const int left = r.left, top = r.top + GetSystemMetrics(SM_CYMENU) + 20;
+        auto at = [&](int x, int y) {
+            return pixels[static_cast<size_t>(top + y) * 640 + left + x] & 0xFFFFFF;
+        };
+        for (const DialogControl& c : tpl->controls) {
+            if (c.kind != DialogControlKind::Button && c.kind != DialogControlKind::DefaultButton)
+                continue;
+            const uint32_t face = at(c.rect.left + 1, c.rect.top + 1);
+            int ink = 0;
+            for (int y = c.rect.top + 1; y < c.rect.bottom - 1; ++y) {
+                for (int x = 0; x < kRoom; ++x)
+                    ink += (at(c.rect.left + x, y) != face) + (at(c.rect.right - 1 - x, y) != face);
+            }
+            EXPECT_EQ(ink, 0) << c.text;
+        }
+    }
 }
 
 // A character the menu face (a Japanese one) has no glyph for is drawn from
@@ -436,15 +477,7 @@ TEST_F(Strip, CharactersTheMenuFaceLacksComeFromAnotherFace) {
         tpl.width = 240;
         tpl.height = 100;
         tpl.controls = cases[i];
-        SetDialogPassHook([&](WindowId dialog) {
-            GetWindowRect(dialog, r);
-            presenter->Present(*chain, true);
-            int w = 0, h = 0;
-            presenter->ReadPixels(&pixels[i], &w, &h);
-            EndDialog(dialog, 0);
-        });
-        DialogBoxParam(tpl, window, CommandProc, 0);
-        SetDialogPassHook(nullptr);
+        pixels[i] = DrawDialog(tpl, r);
         ASSERT_FALSE(pixels[i].empty());
     }
     EXPECT_TRUE(strip->HasGlyph(U'フ'));

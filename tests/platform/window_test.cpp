@@ -331,6 +331,55 @@ TEST_F(Windowing, TermSignalClosesTheMainWindow) {
     EXPECT_FALSE(GetMessage(m));
 }
 
+intptr_t PlainDialogProc(WindowId, uint32_t message, WParam, LParam) {
+    return message == WM_INITDIALOG ? 1 : 0;
+}
+
+// A modal dialog stands centred over its owner's client area, and stays
+// centred when the owner changes size while it is open (the window settings
+// resize the window they are drawn in); over an area smaller than itself it
+// keeps to the area's top left corner.
+TEST_F(Windowing, AModalDialogStaysCentredOverItsOwner) {
+    const WindowId owner = MakeWindow();
+    ShowWindow(owner, SW_SHOW);
+    DialogTemplate tpl;
+    tpl.title = "settings";
+    tpl.width = 460;
+    tpl.height = 380;
+    struct Case {
+        int32_t width, height;  // the owner's size for the next pass
+        Rect dialog;            // where the dialog stands in this pass
+    };
+    const std::vector<Case> cases = {
+        {1920, 1080, Rect{90, 50, 550, 430}},  // as opened over 640 x 480
+        {400, 300, Rect{730, 350, 1190, 730}},
+        {640, 480, Rect{0, 0, 460, 380}},
+        {640, 480, Rect{90, 50, 550, 430}},
+    };
+    std::vector<Rect> seen;
+    SetDialogPassHook([&](WindowId dialog) {
+        Rect r;
+        GetWindowRect(dialog, r);
+        seen.push_back(r);
+        if (seen.size() == cases.size()) {
+            EndDialog(dialog, 0);
+            return;
+        }
+        const Case& c = cases[seen.size() - 1];
+        SetWindowPos(owner, 0, 0, 0, c.width, c.height, SWP_NOMOVE | SWP_NOZORDER);
+    });
+    DialogBoxParam(tpl, owner, PlainDialogProc, 0);
+    SetDialogPassHook(nullptr);
+    ASSERT_EQ(seen.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Rect& want = cases[i].dialog;
+        EXPECT_TRUE(seen[i].left == want.left && seen[i].top == want.top &&
+                    seen[i].right == want.right && seen[i].bottom == want.bottom)
+            << "pass " << i << ": " << seen[i].left << "," << seen[i].top << " " << seen[i].Width()
+            << "x" << seen[i].Height();
+    }
+}
+
 // A dialog of no owner, as a start-up message box in a window of its own,
 // that gets SIGTERM while it waits for its answer.
 intptr_t TermOnInitProc(WindowId, uint32_t message, WParam, LParam) {

@@ -35,7 +35,7 @@ public:
         if (font == plat::kNoFont) return false;
         *tm = plat::TextMetrics{};
         tm->ascent = ascent;
-        tm->height = ascent + 2;
+        tm->height = cellHeight;
         return true;
     }
     uint32_t GetGlyphOutline(plat::FontHandle font, uint32_t ch, uint32_t format,
@@ -84,6 +84,9 @@ public:
     const plat::LogFont& FontOf(plat::FontHandle h) const { return created.at(h - 1); }
 
     int32_t ascent = 10;
+    // The font's own cell (ascent + descent); taller than the cell asked for
+    // when its letters reach below it.
+    int32_t cellHeight = 0;
     int32_t refusedWeight = 0;
     int live = 0;
     std::vector<plat::LogFont> created;
@@ -280,6 +283,29 @@ TEST(FontDIBTest, ModesReadTheirOwnExtentOfTheCell) {
         SCOPED_TRACE(flags);
         Target target(10, 10, kBack);
         font.DrawText("Z", 2, 2, kColour, kEdge, &target.layer, flags);
+        target.Expect(picture, kBack);
+    }
+}
+
+TEST(FontDIBTest, AFontWhoseCellIsTallerDrawsItsLettersWhole) {
+    // A 6 x 6 cell of a font whose own cell is 9 rows: a descender pixel at
+    // row 8 is drawn; of a font whose cell is shorter than asked, the asked
+    // cell is drawn and nothing below it.
+    for (const auto& [cellHeight, drawn] : {std::pair{9, 9}, std::pair{4, 6}}) {
+        SCOPED_TRACE(cellHeight);
+        FakeGlyphSource source;
+        source.cellHeight = cellHeight;
+        source.AddGlyph('g', 1, 4, 1, {{64}, {0}, {0}, {0}, {64}});
+        CFontDIB font(source);
+        font.Create("ms gothic");
+        font.SetFont(6, 6);
+        EXPECT_EQ(font.GetCellHeight(), 6);
+        EXPECT_EQ(font.GetDrawnHeight(), drawn);
+        Target target(8, 12, kBack);
+        font.DrawText("g", 0, 0, kColour, kEdge, &target.layer, kFontBlend);
+        const uint32_t halfC = 0x80000000 | kColour;
+        std::map<std::pair<int, int>, uint32_t> picture{{{1, 4}, halfC}};
+        if (drawn == 9) picture[{1, 8}] = halfC;
         target.Expect(picture, kBack);
     }
 }

@@ -179,11 +179,16 @@ TEST_F(CGModeTest, TabsFollowTheFlags) {
     }
 }
 
+// The viewer steps on at the right key or a left click, back at
+// the left key or Backspace; at either end nothing changes and the viewer
+// stays. Escape or a right click leaves it with the entry shown last.
 TEST_F(CGModeTest, TheViewerWalksOverTheSeenEntries) {
     Flag(kFlagCGSeen + 0) = 1;
     Flag(kFlagCGSeen + 2) = 1;
     CCGFlagTable table;
     ASSERT_TRUE(table.Parse(kTable));
+    // In a case's steps: a left click (the case then leaves by a right click).
+    constexpr uint8_t kLeftClick = 0;
     struct Case {
         const char* name;
         int32_t start;
@@ -198,17 +203,31 @@ TEST_F(CGModeTest, TheViewerWalksOverTheSeenEntries) {
         {"back to the last variant of 0, then its first", 2, {VK_LEFT, VK_LEFT, VK_BACK}, 0, 0},
         {"back from entry 2 skips entry 1, not seen", 2, {VK_LEFT}, 0, 1},
         {"an entry past the table's end steps back into it", 7, {VK_RIGHT, VK_LEFT}, 2, 0},
+        {"a click: the entry's second picture", 0, {kLeftClick}, 0, 1},
+        {"two clicks: on to the next seen entry", 0, {kLeftClick, kLeftClick}, 2, 0},
+        {"clicks past the last seen picture change nothing", 2, {kLeftClick, kLeftClick}, 2, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CCGView viewer;
         uint32_t t = h.now + 100;
+        bool clicked = false;
         for (uint8_t vk : c.keys) {
-            Key(vk, t);
-            t += 100;
+            if (vk == kLeftClick)
+                ClickDesign(960, 540, t);
+            else
+                Key(vk, t);
+            clicked = clicked || vk == kLeftClick;
+            t += 300;
         }
-        Key(VK_ESCAPE, t + 100);
+        bool openAfterSteps = false;
+        h.At(t, [&] { openAfterSteps = viewer.running != 0; });
+        if (clicked)
+            h.Click(480, 270, t + 100, 3);
+        else
+            Key(VK_ESCAPE, t + 100);
         const SCRIPT_VALUE result = viewer.RunAt(c.start, table);
+        EXPECT_TRUE(openAfterSteps);
         EXPECT_EQ(result.integer, c.entry);
         EXPECT_EQ(viewer.Entry(), c.entry);
         EXPECT_EQ(viewer.Variant(), c.variant);

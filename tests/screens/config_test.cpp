@@ -271,9 +271,8 @@ protected:
         h.Start();
         ASSERT_EQ(screen.AcquireSharedParts(), 1);
     }
-    // Config.xml as written to its file and read back.
+    // Config.xml as the page wrote it to its file, read back.
     int Stored(const char* key) {
-        EXPECT_TRUE(h.settings.config.Save());
         CXMLDocument reread(h.dir.File("config.xml"));
         EXPECT_EQ(reread.Load(), 1);
         return reread.GetInt(key, -1);
@@ -299,9 +298,14 @@ TEST_F(ConfigScreen, LeaveAndCancelWriteTheWholeRecord) {
         ClickAt(672, 249, t);        // punctuation wait off
         ClickAt(823, 902, t + 400);  // screen effects at speed 2
         ClickAt(460, 176, t + 800);  // text speed to the middle of its track
-        // Nothing reaches config.xml before the screen is left.
-        int beforeLeaving = -1;
-        h.At(t + 1200, [&] { beforeLeaving = h.settings.Get("/Config/MesWnd/KutoutenWait", -1); });
+        // Nothing reaches config.xml before the screen is left; leaving
+        // writes its file once.
+        int beforeLeaving = -1, writesBefore = -1;
+        const int writes = h.settings.fileWrites;
+        h.At(t + 1200, [&] {
+            beforeLeaving = h.settings.Get("/Config/MesWnd/KutoutenWait", -1);
+            writesBefore = h.settings.fileWrites;
+        });
         if (cancel) {
             h.KeyDown(plat::VK_ESCAPE, t + 1300);
             h.KeyUp(plat::VK_ESCAPE, t + 1360);
@@ -311,6 +315,8 @@ TEST_F(ConfigScreen, LeaveAndCancelWriteTheWholeRecord) {
         h.limit = h.now + 10000;
         EXPECT_EQ(h.Run(screen).integer, -1);
         EXPECT_EQ(beforeLeaving, 1);
+        EXPECT_EQ(writesBefore, writes);
+        EXPECT_EQ(h.settings.fileWrites, writes + 1);
         EXPECT_EQ(Stored("/Config/MesWnd/KutoutenWait"), 0);
         EXPECT_EQ(Stored("/Config/DisplayEffect/Speed"), 2);
         EXPECT_EQ(Stored("/Config/MesWnd/Speed"), 50);

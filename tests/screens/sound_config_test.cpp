@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "app/screen_manager.h"
 #include "core/xml.h"
@@ -227,9 +229,8 @@ protected:
     }
     IWaveManager& Music() { return *h.doc->sound.music[0]; }
     int32_t MusicLevel() { return Music().Wave()->Buffer()->GetVolume(); }
-    // Config.xml as written to its file and read back.
+    // Config.xml as the page wrote it to its file, read back.
     int Stored(const char* key) {
-        EXPECT_TRUE(h.settings.config.Save());
         CXMLDocument reread(h.dir.File("config.xml"));
         EXPECT_EQ(reread.Load(), 1);
         return reread.GetInt(key, -1);
@@ -350,8 +351,12 @@ TEST_F(SoundConfigThreadedTest, EveryWayOutWritesTheSettingsAndOnlyTheTabKeepsTh
         h.settings.Set("/Config/Voice/CickEnd", 0);
         const uint32_t t = h.now + 800;
         ClickAt(647, 396, t);  // stop voice on click: on
-        int32_t before = -1;
-        h.At(t + 300, [&] { before = h.settings.Get("/Config/Voice/CickEnd", -1); });
+        int32_t before = -1, writesBefore = -1;
+        const int writes = h.settings.fileWrites;
+        h.At(t + 300, [&] {
+            before = h.settings.Get("/Config/Voice/CickEnd", -1);
+            writesBefore = h.settings.fileWrites;
+        });
         if (c.x == 0)
             Escape(t + 400);
         else
@@ -359,6 +364,8 @@ TEST_F(SoundConfigThreadedTest, EveryWayOutWritesTheSettingsAndOnlyTheTabKeepsTh
         h.limit = h.now + 10000;
         EXPECT_EQ(h.Run(*screen).integer, c.result);
         EXPECT_EQ(before, 0);  // nothing written before leaving
+        EXPECT_EQ(writesBefore, writes);
+        EXPECT_EQ(h.settings.fileWrites, writes + 1);  // the file once, as it is left
         EXPECT_EQ(Stored("/Config/Voice/CickEnd"), 1);
         EXPECT_EQ(Stored("/Config/TopPage"), c.topPage);
         EXPECT_EQ(screen->keepView, c.keepView);
@@ -419,6 +426,50 @@ TEST_F(SoundConfigThreadedTest, RestoreStaysOpenWithTheFactorySettings) {
     EXPECT_EQ(Stored("/Config/Master/Volume"), 75);
     EXPECT_EQ(Stored("/Config/Music/Enable"), 1);
     EXPECT_NE(Stored("/Config/CharVoice/03/Volume"), 10);
+}
+
+// The BGM slider let go at a position shows a percentage, and the page's
+// record keeps that one for config.xml (79.8 % showed 79 and kept 80); left
+// at the last position, the file holds it and the next visit shows it.
+// Positions in design pixels along the track (504 wide); the test window
+// halves them, so they are even.
+TEST_F(SoundConfigThreadedTest, TheSliderKeepsThePercentageItShows) {
+    struct Case {
+        int offset;
+        const char* shown;
+        int stored;
+    } cases[] = {
+        {0, "0%", 0},     {4, "0%", 0},     {126, "25%", 25},   {442, "87%", 87},
+        {444, "88%", 88}, {502, "99%", 99}, {504, "100%", 100}, {402, "79%", 79},
+    };
+    constexpr size_t kCases = std::size(cases);
+    std::string shown[kCases];
+    int kept[kCases] = {};
+    uint32_t t = h.now + 800;
+    for (size_t i = 0; i < kCases; ++i, t += 500) {
+        const int x = KnobX(kGroupBgm, 0.0f) + cases[i].offset;
+        Drag(x, 183, x, t, t + 300);
+        h.At(t + 400, [&, i] {
+            shown[i] = screen->DrawnDigits(kBgmSlider).Str();
+            WriteAllConfig(*screen);
+            kept[i] = h.settings.Get("/Config/Music/Volume", -1);
+        });
+    }
+    Escape(t);
+    h.limit = h.now + 20000;
+    h.Run(*screen);
+    for (size_t i = 0; i < kCases; ++i) {
+        SCOPED_TRACE(cases[i].offset);
+        EXPECT_EQ(shown[i], cases[i].shown);
+        EXPECT_EQ(kept[i], cases[i].stored);
+    }
+    EXPECT_EQ(Stored("/Config/Music/Volume"), 79);
+    std::string again;
+    h.At(h.now + 800, [&] { again = screen->DrawnDigits(kBgmSlider).Str(); });
+    Escape(h.now + 900);
+    h.limit = h.now + 10000;
+    h.Run(*screen);
+    EXPECT_EQ(again, "79%");
 }
 
 TEST_F(SoundConfigThreadedTest, TheWheelAndTheArrowsScrollWithinTheirEnds) {

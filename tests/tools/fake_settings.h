@@ -24,6 +24,11 @@ public:
     CXMLDocument* GetGameFileDocument() override { return &fileInfo; }
     CStringUTF8 GetSaveFolder() override { return saveFolder; }
     bool IsRotated() override { return rotated; }
+    // Saves config to its path, as the program writes its file.
+    bool WriteSettingsFile() override {
+        ++fileWrites;
+        return config.Save();
+    }
 
     int Get(const char* key, int def) { return config.GetInt(key, def); }
     void Set(const char* key, int value) { SetXmlValue(config, key, value); }
@@ -32,4 +37,5 @@ public:
     CXMLDocument fileInfo;
     CStringUTF8 saveFolder{"Save/"};
     bool rotated = false;
+    int fileWrites = 0;
 };

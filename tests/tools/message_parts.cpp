@@ -41,13 +41,13 @@ int LabelSize(const std::string& text, int width) {
 }
 
 void Frame(SheetCanvas& s) {
-    // The panel the text sits on, a rule above the button row and the name
-    // plate over the panel's top edge.
-    s.Panel(24, 100, 1872, 214, 28, 0xF01C2C50, 0xF00E1630, 0xFFC8D8F0, 3);
-    s.Panel(30, 106, 1860, 10, 5, 0x40FFFFFF, 0x00FFFFFF, 0x00FFFFFF, 0);
+    // The panel the text sits on, with the speaker's name line (window rows
+    // 80 to 120, drawn by the engine on spoken pages only) inside its top,
+    // and a rule above the button row. The frame holds no plate of its own
+    // for the name: a narration page would show it empty.
+    s.Panel(24, L::kPanelTop, 1872, 314 - L::kPanelTop, 28, 0xF01C2C50, 0xF00E1630, 0xFFC8D8F0, 3);
+    s.Panel(30, L::kPanelTop + 6, 1860, 10, 5, 0x40FFFFFF, 0x00FFFFFF, 0x00FFFFFF, 0);
     s.Fill(60, 246, 1800, 1, 0x60C8D8F0);
-    s.Panel(L::kNamePlateX, L::kNamePlateY, L::kNamePlateWidth, L::kNamePlateHeight, 18, 0xFF3A5688,
-            0xFF22365E, 0xFFE8D9A8, 2);
 }
 
 void Buttons(SheetCanvas& s) {

@@ -1,12 +1,12 @@
 // Draws the message window's parts picture ("message_p.akb"): the window
-// frame with its name plate, the fourteen buttons of the bar in their looks,
-// the click-wait prompt's cells, the help balloon's pieces and the choice
-// plates. The engine cuts every piece from the places below.
+// frame, the fourteen buttons of the bar in their looks, the click-wait
+// prompt's cells, the help balloon's pieces and the choice plates. The
+// engine cuts every piece from the places below.
 //
 // Regions (x, y, width x height; "s" is a button state: 0 normal, 1 under
 // the pointer, 2 on or pressed, 3 disabled):
 //
-//   window frame             0, 0            1920 x 320 (name plate at 196, 70)
+//   window frame             0, 0            1920 x 320 (its panel from y 64)
 //   buttons 0 to 11          bx, 320 + 48s   128 x 48, bx = 0 save, 128 quick
 //                            save, 256 load, 384 quick load, 512 auto, 640
 //                            voice loop, 1024 skip all, 1152 skip read, 1280
@@ -46,8 +46,8 @@ struct MessagePartsLayout {
     static constexpr int kBalloonLeftX = 1044, kBalloonTileX = 1074, kBalloonRightX = 1104;
     static constexpr int kBalloonTopY = 512, kBalloonMiddleY = 542, kBalloonBottomY = 572;
     static constexpr int kBalloonTailY = 602, kBalloonCorner = 30, kBalloonTile = 26;
-    static constexpr int kNamePlateX = 196, kNamePlateY = 70, kNamePlateWidth = 400,
-                         kNamePlateHeight = 58;
+    // The top of the frame's panel, above the speaker's name line (80).
+    static constexpr int kPanelTop = 64;
 };
 
 // The picture, and the same as .akb bytes; both throw std::runtime_error when

@@ -113,6 +113,56 @@ TEST(LanguagePage, AScriptShowsLanguageTextsThroughTheExtendedLibrary) {
     EXPECT_EQ(h.doc->LanguageText()->GetText(11), "A lighthouse");
 }
 
+// An English line with descenders laid out into the text sprite, in the
+// page's 32-pixel glyphs and in the largest drawn whole (40, in 44-pixel
+// cells): below the foot of "o" (the baseline), the ink of g, y, p and q goes
+// on down into the layer by about a fifth of the glyph size, as the letters
+// are drawn, and ends before the next line 48 lower.
+TEST(LanguagePage, EnglishDescendersAreDrawnWhole) {
+    for (const int32_t glyph : {32, 40}) {
+        SCOPED_TRACE(glyph);
+        const int32_t cell = glyph + 4;
+        std::string script = kPage;
+        for (const auto& [from, to] :
+             {std::pair<std::string, int32_t>{"push 36\nstore sys 30", cell},
+              {"push 32\nstore sys 34", glyph}})
+            script.replace(script.find(from), from.size(),
+                           "push " + std::to_string(to) + from.substr(from.find('\n')));
+        ScreenHarness h;
+        h.settings.Set("/Config/Language", 0);
+        for (const char* name : {"PAGE_EN.MAP", "PAGE_CN.MAP", "PAGE_TW.MAP", "PAGE.MAP"})
+            h.AddData(name, Table(u"ogypq", u" "));
+        h.Start(script);
+        h.RunScript();
+        ILayer* layer = h.doc->TextLayer(5);
+        ASSERT_NE(layer, nullptr);
+
+        // The lowest row of the text's ink (outline included) in the
+        // half-width cell of the character at `column`: half a cell apart
+        // from the pen (20 and half the cell's spare width) and the centring
+        // offset (1).
+        auto foot = [&](int column) {
+            const int32_t left = 20 + (cell - glyph) / 2 + 1 + cell / 2 * column;
+            int32_t lowest = -1;
+            for (int32_t y = 0; y < layer->GetHeight(); ++y) {
+                for (int32_t x = left; x < left + glyph / 2; ++x) {
+                    const uint32_t pixel =
+                        *reinterpret_cast<const uint32_t*>(layer->GetPixelPtr(x, y));
+                    if ((pixel >> 24) > 0x40) lowest = y;
+                }
+            }
+            return lowest;
+        };
+        const int32_t baseline = foot(0);
+        ASSERT_GT(baseline, 10 + glyph * 5 / 8);
+        for (int column = 1; column <= 4; ++column) {
+            SCOPED_TRACE(column);
+            EXPECT_GE(foot(column), baseline + glyph * 3 / 16);
+            EXPECT_LT(foot(column), 10 + 48);
+        }
+    }
+}
+
 TEST(LanguagePage, AMissingTableIsReportedAndShowsNothing) {
     // A missing table and a broken one, each selected and then used for
     // texts: one message each, naming the file; selecting the broken one

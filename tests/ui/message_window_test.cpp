@@ -197,6 +197,23 @@ TEST_F(MessageWindow, AClickCompletesThePageThenThePromptWaitsForTheNext) {
     EXPECT_EQ(w.promptRunning, 0);
 }
 
+// A narration page shows the window's panel where a spoken page's name goes:
+// no plate waits there empty. Along the name's line the frame looks as it
+// does further right, where nothing is ever drawn.
+TEST_F(MessageWindow, ANarrationPageShowsNoEmptyNamePlate) {
+    StartWithPage("あいう");
+    std::vector<uint32_t> frame;
+    h.At(300, [&] { frame = h.Frame(); });
+    h.Click(kAboveX, kAboveY, 400);
+    h.Click(kAboveX, kAboveY, 600);
+    RunPage();
+    ASSERT_FALSE(frame.empty());
+    EXPECT_EQ(Ink(frame, 220, 760 + 80, 400, 40), 0);
+    for (int y = 760 + 72; y < 760 + 120; y += 4)
+        for (int x = 200; x < 700; x += 50)
+            EXPECT_EQ(h.Pixel(frame, x, y), h.Pixel(frame, 1300, y)) << x << ", " << y;
+}
+
 // A pass that takes longer than a click (a busy main thread) gets the
 // press and the release together: the click is still taken, midway through
 // the reveal (the page completes) and at the prompt (the page ends).
@@ -381,6 +398,71 @@ TEST_F(MessageWindow, SkipReadPassesReadPagesAndSkipAllEveryPage) {
         h.now += 100;
     }
     h.settings.Set("/Config/OneMes", 0);
+}
+
+// Which mode a cancel (right click, Escape) and a left click end on a page.
+// A cancel ends skip read where it passes the page, and auto mode; on a page
+// that skip read stops at (unread) it does its usual action (here: hide the
+// window) and skip read stays. Skip all stays on a cancel and ends on a
+// left click, as auto mode does.
+TEST_F(MessageWindow, WhatACancelAndAClickEndOnAPage) {
+    enum Input { kRight, kEscape, kLeft };
+    struct Case {
+        const char* name;
+        int oneMes;
+        bool read;
+        uint32_t skipAll;
+        int autoRead;
+        Input input;
+        int oneMesAfter;
+        uint32_t skipAllAfter;
+        int autoAfter;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"skip read passing, right click", 1, true, 0, 0, kRight, 0, 0, 0, true},
+        {"skip read passing, Escape", 1, true, 0, 0, kEscape, 0, 0, 0, true},
+        {"skip read at an unread page, right click", 1, false, 0, 0, kRight, 1, 0, 0, false},
+        {"skip read passing, left click", 1, true, 0, 0, kLeft, 1, 0, 0, true},
+        {"skip all, right click", 0, false, 1, 0, kRight, 0, 1, 0, true},
+        {"skip all, Escape", 0, false, 1, 0, kEscape, 0, 1, 0, true},
+        {"skip all, left click", 0, false, 1, 0, kLeft, 0, 0, 0, true},
+        {"auto, right click", 0, false, 0, 1, kRight, 0, 0, 0, true},
+        {"auto, left click", 0, false, 0, 1, kLeft, 0, 0, 0, true},
+        {"skip read passing and auto, right click", 1, true, 0, 1, kRight, 0, 0, 1, true},
+    };
+    StartWithPage("あいう");
+    h.settings.Set("/Config/System", 0);
+    h.settings.Set("/Config/AutoMesSpeed", 0);  // no auto advance within the case
+    h.settings.Set("/Config/OneMesSpeed", 0);   // skip read ends a page after 500 ms
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.settings.Set("/Config/OneMes", c.oneMes);
+        h.settings.Set("/Config/AutoRead", c.autoRead);
+        h.doc->Manager().readText[0] = c.read ? 0x80 : 0;
+        GetViewObject()->SetExtraInput(c.skipAll);
+        // Skip all ends the page in its first pass: the input comes in the
+        // pump pass before it. Other pages first wait for the inputs held
+        // at their opening to be let go.
+        const uint32_t at = c.skipAll != 0 ? h.now : h.now + 100;
+        if (c.input == kEscape) {
+            h.KeyDown(plat::VK_ESCAPE, at);
+            h.KeyUp(plat::VK_ESCAPE, at + 50);
+        } else {
+            h.Click(kAboveX, kAboveY, at, c.input == kRight ? 3 : 1, 0);
+        }
+        RunPage(400);
+        EXPECT_EQ(GetConfigOneMes() ? 1 : 0, c.oneMesAfter);
+        EXPECT_EQ(GetViewObject()->GetExtraInput(0), c.skipAllAfter);
+        EXPECT_EQ(GetConfigAutoRead() ? 1 : 0, c.autoAfter);
+        EXPECT_EQ(w.GetState() != 0, c.shown);
+        GetViewObject()->SetExtraInput(0);
+        h.now += 1100;  // the click is forgotten
+        h.Feed();
+        h.mouse.ClearClicks();
+    }
+    h.settings.Set("/Config/OneMes", 0);
+    h.settings.Set("/Config/AutoRead", 0);
 }
 
 TEST_F(MessageWindow, ThePageVoiceWaitsLoopsAndStopsOnTheClick) {

@@ -394,51 +394,55 @@ TEST_F(NormalSelect, TheBarsLoadButtonOpensOnTheAutoSave) {
     EXPECT_EQ(Colour(shown, 496, 1040), kLoadButtonColour[0]);
 }
 
-// As on a page of the story, a cancel (right click, Escape, Delete) while
-// auto or skip read mode is on only ends that mode: the plates and the
-// window stay. The next cancel runs the right-click action (here: hide).
-TEST_F(NormalSelect, ACancelInAutoOrSkipModeOnlyEndsTheMode) {
+// At a choice a cancel (right click, Escape, Delete) runs the right-click
+// action whatever mode is on (here: hide the plates and the window); skip
+// read, skip all and auto mode stay on past the choice, as the
+// continue-after-a-choice settings (on here) keep them.
+TEST_F(NormalSelect, ACancelAtTheChoiceKeepsTheModesAndRunsTheRightClickAction) {
     Offer({1, 2});
     h.settings.Set("/Config/System", 0);
     h.settings.Set("/Config/SkipContinue/Enable", 1);
     h.settings.Set("/Config/AutoContinue/Enable", 1);
     struct Case {
         const char* what;
-        int oneMes, autoRead;
+        int oneMes, skipAll, autoRead;
         std::function<void(uint32_t)> cancel;
     };
     const Case cases[] = {
-        {"auto, right click", 0, 1, [&](uint32_t t) { ClickAt(kPlateX, 160, t, 3); }},
-        {"auto, Escape", 0, 1, [&](uint32_t t) { Key(plat::VK_ESCAPE, t); }},
-        {"skip read, Delete", 1, 0, [&](uint32_t t) { Key(plat::VK_DELETE, t); }},
-        {"both: skip read first", 1, 1, [&](uint32_t t) { ClickAt(kPlateX, 160, t, 3); }},
+        {"auto, right click", 0, 0, 1, [&](uint32_t t) { ClickAt(kPlateX, 160, t, 3); }},
+        {"auto, Escape", 0, 0, 1, [&](uint32_t t) { Key(plat::VK_ESCAPE, t); }},
+        {"skip read, Delete", 1, 0, 0, [&](uint32_t t) { Key(plat::VK_DELETE, t); }},
+        {"skip read, right click", 1, 0, 0, [&](uint32_t t) { ClickAt(kPlateX, 160, t, 3); }},
+        {"skip all, right click", 0, 1, 0, [&](uint32_t t) { ClickAt(kPlateX, 160, t, 3); }},
+        {"all three, Escape", 1, 1, 1, [&](uint32_t t) { Key(plat::VK_ESCAPE, t); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetConfigOneMes(c.oneMes);
         SetConfigAutoRead(c.autoRead);
-        int32_t stateAfter = -1, stateHidden = -1;
-        bool skipAfter = true, autoAfter = true;
+        GetViewObject()->SetExtraInput(static_cast<uint32_t>(c.skipAll));
+        int32_t stateAfter = -1;
+        bool skipAfter = false, autoAfter = false;
+        uint32_t skipAllAfter = 0;
         c.cancel(100);
         At(500, [&] {
             stateAfter = select->GetState();
             skipAfter = GetConfigOneMes();
             autoAfter = GetConfigAutoRead();
-            // What is left on goes at the next cancel.
-            SetConfigOneMes(0);
-            SetConfigAutoRead(0);
+            skipAllAfter = GetViewObject()->GetExtraInput(0);
         });
-        c.cancel(600);
-        At(1000, [&] { stateHidden = select->GetState(); });
-        ClickAt(kPlateX, 160, 1100);  // brings the plates back
-        ClickAt(kPlateX, 160, 1500);
+        ClickAt(kPlateX, 160, 600);  // brings the plates back
+        ClickAt(kPlateX, 160, 1000);
         EXPECT_EQ(Run().integer, 2);
-        EXPECT_EQ(stateAfter, 1);
-        EXPECT_FALSE(skipAfter);
-        EXPECT_EQ(autoAfter, c.oneMes == 0 ? false : c.autoRead == 1);
-        EXPECT_EQ(stateHidden, 0);
+        EXPECT_EQ(stateAfter, 0);
+        EXPECT_EQ(skipAfter, c.oneMes == 1);
+        EXPECT_EQ(autoAfter, c.autoRead == 1);
+        EXPECT_EQ(skipAllAfter, static_cast<uint32_t>(c.skipAll));
         EXPECT_TRUE(screens.pages.empty());
+        GetViewObject()->SetExtraInput(0);
     }
+    SetConfigOneMes(0);
+    SetConfigAutoRead(0);
 }
 
 // The choice leaves the game's backlog recording bit as it is while it waits
@@ -532,14 +536,19 @@ TEST_F(NormalSelect, ContinueSettingsSwitchSkipAndAutoOff) {
             h.settings.Set("/Config/AutoContinue/Enable", autoContinue);
             SetConfigOneMes(1);
             SetConfigAutoRead(1);
+            GetViewObject()->SetExtraInput(1);  // skip all
             bool skipDuring = false, autoDuring = false;
+            uint32_t skipAllDuring = 0;
             At(100, [&] {
                 skipDuring = GetConfigOneMes();
                 autoDuring = GetConfigAutoRead();
+                skipAllDuring = GetViewObject()->GetExtraInput(0);
+                GetViewObject()->SetExtraInput(0);  // off for the next case
             });
             ClickAt(kPlateX, 160, 200);
             Run();
             EXPECT_EQ(skipDuring, skipContinue == 1);
+            EXPECT_EQ(skipAllDuring, static_cast<uint32_t>(skipContinue));
             EXPECT_EQ(autoDuring, autoContinue == 1);
             EXPECT_EQ(IMesWnd::skipMode, skipContinue);
         }

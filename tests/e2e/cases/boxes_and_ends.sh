@@ -85,7 +85,11 @@ case_term_at_start_box() {
     # at once, with no answer to the box: the boxes of a lost config.xml and
     # of a damaged one (before the main window is made) and of a damaged
     # system flag file (the start script's, before it shows the main
-    # window), each in a window of its own.
+    # window), each in a window of its own. Before the main window is made
+    # nothing is written (no config.xml in place of the lost or damaged
+    # one); at the flag file's box only the settings are: the read-text
+    # record stays as it was.
+    local record
     for broken in lost damaged flags; do
         dir=$(make_game "term_$broken")
         case $broken in
@@ -93,6 +97,7 @@ case_term_at_start_box() {
             damaged) echo "garbage <<" >"$dir/Save/config.xml" ;;
             flags) truncate -s 1000 "$dir/Save/FLAG000" ;;
         esac
+        record=$(cat "$dir/Save/onemes.dat" 2>/dev/null | md5sum)
         (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/$broken.log" 2>&1 &
         pid=$!
         box=$(wait_small_box) || fail "no message box came ($broken)"
@@ -105,6 +110,12 @@ case_term_at_start_box() {
         echo "SIGTERM with the start-up box up ($broken) answered after $ms ms"
         ((ms < 5000)) || fail "SIGTERM with the box up was answered after $ms ms ($broken)"
         [[ $(count_windows) == 0 ]] || fail "a window stayed after SIGTERM ($broken)"
+        if [[ $broken == flags ]]; then
+            [[ $(cat "$dir/Save/onemes.dat" 2>/dev/null | md5sum) == "$record" ]] ||
+                fail "SIGTERM at the flag file's box wrote the read-text record"
+        else
+            [[ ! -e $dir/Save/config.xml ]] || fail "SIGTERM before the main window wrote config.xml ($broken)"
+        fi
     done
 }
 
@@ -173,7 +184,7 @@ case_display_lost() {
     # script shows it once it has read the kept files back), reads the
     # record and the kept flags back without a message (message 1: the
     # record said the page was read; message 2: the kept flag did), and its
-    # SIGTERM writes them.
+    # SIGTERM writes them, the record's eight bytes (every page of the game).
     export DISPLAY=$outer
     sed -i 's:<Status>2</Status>:<Status>1</Status>:' "$dir/Save/config.xml"
     start "$dir" "$work/again.log"
@@ -183,5 +194,5 @@ case_display_lost() {
     [[ $status == 0 ]] || fail "exit code $status after SIGTERM"
     grep -q "message box" "$work/again.log" && fail "a message was shown at the next start"
     record=$(od -An -tx1 "$dir/Save/onemes.dat" | tr -d ' \n')
-    [[ $record == e0 ]] || fail "after the next start the record is '$record', not e0"
+    [[ $record == e000000000000000 ]] || fail "after the next start the record is '$record', not e000000000000000"
 }

@@ -203,7 +203,8 @@ case_confirmations() {
 
 case_window_size_slider() {
     # The window-settings dialog's size page: a click on the size slider
-    # resizes the window while the dialog stays drawn, and play goes on.
+    # resizes the window while the dialog stays drawn, centred over the
+    # grown window as it was over the small one, and play goes on.
     start_at_text_page slider
     open_window_settings "$wid" || fail "the window-settings dialog was not shown"
     keep_shot window_settings
@@ -214,22 +215,30 @@ case_window_size_slider() {
     player_click "$wid" 520 138
     wait_change "$wid" "$work/page.rgb" 10 || fail "the size tab did not open its page"
     keep_shot window_size_page
-    player_click "$wid" 415 214
-    for _ in $(seq 50); do
-        kill -0 "$pid" 2>/dev/null || fail "the program ended when the slider was clicked"
-        eval "$(xdotool getwindowgeometry --shell "$wid")"
-        ((WIDTH > 960)) && break
-        sleep 0.2
+    # A click the busy dialog loses is made again, held as a player's.
+    for try in 1 2 3; do
+        player_click "$wid" 415 214
+        for _ in $(seq 50); do
+            kill -0 "$pid" 2>/dev/null || fail "the program ended when the slider was clicked"
+            eval "$(xdotool getwindowgeometry --shell "$wid")"
+            ((WIDTH > 960)) && break 2
+            sleep 0.2
+        done
     done
     ((WIDTH > 960)) || fail "the slider did not resize the window (${WIDTH}x${HEIGHT})"
-    wait_pixel "$wid" 300 110 "==" 294a7a 10 || fail "the dialog is not drawn after the resize"
+    # The dialog (460 x 380 below its 20-pixel title bar) centred over the
+    # client area below the strip; its title bar no longer at its old place.
+    local x=$(((WIDTH - 460) / 2)) y=$((STRIP + (HEIGHT - STRIP - 380) / 2))
+    wait_pixel "$wid" $((x + 50)) $((y + 10)) "==" 294a7a 10 ||
+        fail "the dialog is not drawn centred after the resize"
+    wait_pixel "$wid" 300 110 "!=" 294a7a 1 || fail "the dialog stayed at its old place"
     keep_shot window_resized
     # A click the busy dialog loses is made again, held as a player's.
     for try in 1 2 3; do
-        player_click "$wid" 660 476
-        wait_pixel "$wid" 300 110 "!=" 294a7a 10 && break
+        player_click "$wid" $((x + 402)) $((y + 20 + 356))
+        wait_pixel "$wid" $((x + 50)) $((y + 10)) "!=" 294a7a 10 && break
     done
-    wait_pixel "$wid" 300 110 "!=" 294a7a 1 || fail "キャンセル did not close the dialog"
+    wait_pixel "$wid" $((x + 50)) $((y + 10)) "!=" 294a7a 1 || fail "キャンセル did not close the dialog"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     [[ $status == 0 ]] || fail "exit code $status"
@@ -348,7 +357,13 @@ case_settings_chain() {
     # settings, their sound tab the sound settings, whose leave button goes
     # back to the story; the same button then opens the sound settings at
     # once (the page left last is the top page), and Escape leaves them.
+    # Each page left writes config.xml at once, read while the game runs.
+    # Then the write fails (a folder where its temporary goes): one box, the
+    # file as it was, the game plays on; the end writes what that page kept.
     make_game_at settings_chain story.mes
+    config=$dir/Save/config.xml
+    # True once config.xml was written after file $1 was made.
+    written_since() { [[ $config -nt $1 ]]; }
     start "$dir" "$work/run.log"
     wid=$(wait_window) || fail "the main window did not appear"
     wait_scene "$wid" story_full 30 >/dev/null || fail "the first page was never shown whole"
@@ -390,7 +405,10 @@ case_settings_chain() {
         done
         return 1
     }
+    touch -d 2000-01-01 "$config"
+    touch -d 2001-01-01 "$work/opened"
     press_at $settings_x $settings_y tab_shows != "$story_pixel" || fail "the settings button opened nothing"
+    ! written_since "$work/opened" || fail "config.xml was written before a page was left"
     # The page's message sample (window pixels 80, 285 to 390, 350) shows
     # its text again and again at the chosen speed: left out.
     wait_still "$wid" 30 80 285 390 350 || fail "the settings never came to rest"
@@ -399,13 +417,24 @@ case_settings_chain() {
     [[ $(pixel "$work/shot.rgb" $tab_x $tab_y "$WIDTH") != "$current" ]] ||
         fail "the settings opened at the sound page"
     press_at $tab_x $((STRIP + 304)) sound_page_shows || fail "the sound tab did not open the sound settings"
+    written_since "$work/opened" || fail "leaving the settings by the sound tab did not write config.xml"
+    grep -q "<CickEnd>0</CickEnd>" "$config" || fail "config.xml does not hold the settings page's record"
+    [[ -z $(xml_value "$config" TopPage) ]] || fail "the sound tab set the top page"
     wait_still "$wid" 30 || fail "the sound settings never came to rest"
     shot "$wid" "$work/shot.rgb" || fail "no screenshot"
     keep_shot chain_sound
     press_at $leave_x $leave_y tab_shows != $current || fail "leaving did not close the sound settings"
+    [[ $(xml_value "$config" TopPage) == 1 ]] || fail "leaving the sound settings did not write config.xml"
     wait_scene "$wid" story_full 20 >/dev/null || fail "leaving did not bring the story page back"
+    # The next write cannot put config.xml in place.
+    mkdir -p "$config.tmp/in_the_way"
+    cp -p "$config" "$work/config.before"
     press_at $settings_x $settings_y sound_page_shows || fail "the button bar did not open the sound settings"
     wait_still "$wid" 30 || fail "the sound settings never came to rest"
+    # Stop the voice on a click: on (the switch at design 647, 396).
+    shot "$wid" "$work/page.rgb" || fail "no screenshot"
+    press_at 323 $((STRIP + 198)) pixel_differs "$wid" 323 $((STRIP + 198)) \
+        "$(pixel "$work/page.rgb" 323 $((STRIP + 198)) "$WIDTH")" || fail "the click-stop switch did not turn on"
     # Escape held as a player holds it (a busy page reads keys once a pass),
     # and again while the sound settings stay; then the pointer off the bar,
     # which shows the button under it lit and its help, to the picture above
@@ -421,10 +450,17 @@ case_settings_chain() {
     xdotool mousemove --window "$wid" 480 $((STRIP + 100))
     wait_scene "$wid" story_full 20 >/dev/null || fail "Escape did not bring the story page back"
     kill -0 "$pid" 2>/dev/null || fail "the program ended"
-    grep -q "message box" "$work/run.log" && fail "a message was shown"
+    (($(grep -c "message box" "$work/run.log") == 1)) || fail "the failed write did not show exactly one box"
+    grep -A2 "message box" "$work/run.log" | grep -q "config.xml" || fail "the box does not name config.xml"
+    cmp -s "$config" "$work/config.before" && [[ ! $config -nt $work/config.before ]] ||
+        fail "the failed write changed config.xml"
+    # Out of the way again, the end writes what the page kept.
+    rm -r "$config.tmp"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
-    [[ $(xml_value "$dir/Save/config.xml" TopPage) == 1 ]] || fail "the sound page is not the top page"
+    [[ $(xml_value "$config" TopPage) == 1 ]] || fail "the sound page is not the top page"
+    grep -q "<CickEnd>1</CickEnd>" "$config" || fail "the end did not write the setting the failed write lost"
+    (($(grep -c "message box" "$work/run.log") == 1)) || fail "a message was shown at the end"
 }
 
 close_box_keeps_sound_settings_or_term_keeps_sound_settings() {

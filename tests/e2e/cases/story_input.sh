@@ -123,8 +123,8 @@ case_choice() {
     # offers its choice of three: the plates over the second scene as
     # composed (their Japanese labels left to the kept screenshot), an auto
     # save made before them (the bar's load button opens on it), auto mode
-    # switched on and ended by a right click that leaves the plates, then a
-    # click on the second plate takes its branch.
+    # switched on and kept by a right click that hides the plates until the
+    # next click, then a click on the second plate takes its branch.
     start_at_text_page choice
     # A click ends the text page's rest (which follows the 1.5 s the music
     # takes to fade): the page goes before its fifteen seconds are over,
@@ -164,20 +164,25 @@ case_choice() {
     }
     until_true 20 looks_open "$lx" "$ly" ||
         { keep_shot choice_load_closed; fail "the bar's load button stayed disabled after the auto save"; }
-    # Auto mode switched on at the choice by the bar's オート (lit), then a
-    # right click off the plates ends it, as on a story page: the button
-    # goes out and the plates and the window stay.
+    # Auto mode switched on at the choice by the bar's オート (lit); a right
+    # click off the plates runs the right-click action (by default it hides
+    # the plates and the window) and auto mode stays on past the choice; a
+    # click brings the plates back with オート still lit.
     design_click 752 1040
     wait_near "$wid" "$ax" "$ay" cca33f 40 10 || { keep_shot choice_auto_unlit; fail "the bar's auto button did not light"; }
     xdotool mousemove --window "$wid" 480 $((STRIP + 50)) mousedown 3
     sleep 0.3
     xdotool mouseup 3
     step "right click off the plates"
-    until_true 10 looks_open "$ax" "$ay" ||
-        { keep_shot choice_auto_lit; fail "a right click at the choice did not end auto mode"; }
+    until_true 10 scene_gone "$wid" choice ||
+        { keep_shot choice_kept; fail "a right click at the choice did not hide the plates"; }
     wait_still "$wid" 10 || fail "the choice never came to rest after the right click"
-    wait_scene "$wid" choice 5 >/dev/null ||
-        { keep_shot choice_hidden; fail "the right click that ended auto mode also hid the choice"; }
+    scene_gone "$wid" choice || { keep_shot choice_kept; fail "the plates came to rest shown after the right click"; }
+    player_click "$wid" 480 $((STRIP + 50))
+    wait_scene "$wid" choice 10 >/dev/null ||
+        { keep_shot choice_hidden; fail "a click did not bring the plates back"; }
+    wait_near "$wid" "$ax" "$ay" cca33f 40 10 ||
+        { keep_shot choice_auto_ended; fail "the right click at the choice ended auto mode"; }
     player_click "$wid" 480 $((STRIP + 190))
     wait_scene "$wid" harbour 30 >/dev/null || fail "the second plate did not take its branch"
     keep_shot choice_branch
@@ -187,32 +192,63 @@ case_choice() {
 }
 
 case_read_page_kept() {
-    # Read the text page and quit with Alt+F4: the read-text record and the
-    # system flag file are written. The next start reads both back: the
-    # page counts as read (message 0 gives message 1) and the kept byte flag
-    # is set (message 2), which its own quit writes out again.
+    # Pass the text page and the story's pages up to the choice (Ctrl held),
+    # then quit with Alt+F4: the read-text record (eight bytes, room for every page of
+    # the game) and the system flag file are written. The next start reads
+    # both back: the text page counts as read (message 0 gives message 1)
+    # and the kept byte flag is set (message 2), and a quit at its title
+    # writes every byte back. A third start with 既読スキップ on passes every
+    # story page read, the last ones too, up to the choice, whose auto save
+    # tells it.
     dir=$(make_game read)
     no_exit_confirmation "$dir"
+    quit_by_keys() {
+        xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+        xdotool key alt+F4
+        wait_exit 20 || fail "Alt+F4 did not end the program ($1)"
+        [[ $status == 0 ]] || fail "exit code $status ($1)"
+    }
+    record() { od -An -tx1 "$dir/Save/onemes.dat" 2>/dev/null | tr -d ' \n'; }
+    # True once an auto save (written as the choice shows) is newer than
+    # file $1, for up to 60 seconds.
+    auto_saved_since() {
+        local deadline=$((SECONDS + 60))
+        until [[ -n $(find "$dir/Save" -name 'SaveData1??.dat' -newer "$1") ]]; do
+            ((SECONDS < deadline)) || return 1
+            sleep 0.2
+        done
+    }
+    touch "$work/before_first"
     start_past_title "$dir" "$work/first.log"
-    click_through "$wid" text || fail "the text page was never shown"
-    sleep 1
-    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-    xdotool key alt+F4
-    wait_exit 20 || fail "Alt+F4 did not end the program"
-    [[ $status == 0 ]] || fail "exit code $status"
+    # Ctrl held passes each page as the click that reads it does.
+    xdotool keydown --window "$wid" ctrl
+    step "ctrl held"
+    auto_saved_since "$work/before_first" || fail "Ctrl held did not reach the choice"
+    xdotool keyup --window "$wid" ctrl
+    quit_by_keys "at the choice"
     [[ -f "$dir/Save/FLAG000" ]] || fail "the system flag file was not written"
-    record=$(od -An -tx1 "$dir/Save/onemes.dat" 2>/dev/null | tr -d ' \n')
-    [[ $record == 80 ]] || fail "the read-text record is '$record', not 80"
+    [[ $(record) == 9fc0000000000000 ]] || fail "the read-text record is '$(record)', not 9fc0000000000000"
     start "$dir" "$work/second.log"
     wid=$(wait_window) || fail "the main window did not appear again"
-    sleep 0.5
-    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-    xdotool key alt+F4
-    wait_exit 20 || fail "Alt+F4 did not end the second run"
-    [[ $status == 0 ]] || fail "exit code $status"
-    record=$(od -An -tx1 "$dir/Save/onemes.dat" | tr -d ' \n')
-    [[ $record == e0 ]] || fail "after the second start the record is '$record', not e0"
-    grep -q "message box" "$work/first.log" "$work/second.log" && fail "a message was shown"
+    skip_movie "$wid"
+    wait_title "$wid" "$dir" || fail "the title was never shown on the second start"
+    quit_by_keys "at the title"
+    [[ $(record) == ffc0000000000000 ]] ||
+        fail "after a start and a quit at the title the record is '$(record)', not ffc0000000000000"
+    sed -i 's:<Config>:<Config><OneMes>1</OneMes>:' "$dir/Save/config.xml"
+    grep -q "<OneMes>1</OneMes>" "$dir/Save/config.xml" || fail "既読スキップ was not switched on"
+    touch "$work/before_third"
+    start_past_title "$dir" "$work/third.log"
+    click_through "$wid" text || fail "the text page was never shown on the third start"
+    for _ in 1 2 3; do
+        short_press "$wid" 480 $((STRIP + 100))
+        until_true 5 scene_gone "$wid" text && break
+    done
+    auto_saved_since "$work/before_third" ||
+        { shot "$wid" "$work/shot.rgb"; keep_shot skip_read_stopped; fail "skipping read pages stopped before the choice"; }
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the third run"
+    grep -q "message box" "$work/first.log" "$work/second.log" "$work/third.log" && fail "a message was shown"
 }
 
 case_button_bar() {

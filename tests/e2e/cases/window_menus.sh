@@ -338,3 +338,49 @@ bands_black() {
     done
     [[ $(pixel "$work/poll.rgb" 640 400 1280) != 000000 ]]
 }
+
+# Until file $1 has a line matching $2, for up to $3 seconds, while the
+# program runs.
+wait_log() {
+    local deadline=$((SECONDS + $3))
+    until grep -q "$2" "$1" 2>/dev/null; do
+        kill -0 "$pid" 2>/dev/null || return 1
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
+
+case_display_lost_wayland() {
+    # On a Wayland display (Weston, in a window of the run's X display): when
+    # the compositor ends, the program ends by itself within seconds, with
+    # exit code 1 and the line that tells it, after writing what a quit
+    # writes (the settings).
+    command -v weston >/dev/null || { echo "SKIP: weston is not installed"; exit 77; }
+    local runtime=$work/runtime compositor t0 ms
+    mkdir -m 700 "$runtime"
+    XDG_RUNTIME_DIR=$runtime setpriv --pdeathsig KILL weston --backend=x11-backend.so --use-pixman \
+        --width=1024 --height=768 --socket=wayland-e2e --idle-time=0 --no-config \
+        >"$work/weston.log" 2>&1 &
+    compositor=$!
+    for _ in $(seq 300); do
+        [[ -S $runtime/wayland-e2e ]] && break
+        sleep 0.1
+    done
+    [[ -S $runtime/wayland-e2e ]] || fail "Weston did not start"
+    dir=$(make_game wayland)
+    touch -d "2000-01-01" "$dir/Save/config.xml"
+    (cd "$dir" && exec env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=wayland-e2e \
+        SDL_VIDEODRIVER=wayland ./tavrosel_re) >"$work/run.log" 2>&1 &
+    pid=$!
+    wait_log "$work/run.log" "first frame shown" 60 || fail "the program showed no frame on Wayland"
+    t0=$(date +%s%N)
+    kill -TERM "$compositor"
+    wait "$compositor" 2>/dev/null
+    wait_exit 20 || fail "the program did not end when the compositor went away"
+    ms=$((($(date +%s%N) - t0) / 1000000))
+    echo "the program ended $ms ms after the compositor went away"
+    [[ $status == 1 ]] || fail "exit code $status after the compositor went away"
+    ((ms < 5000)) || fail "the program ended $ms ms after the compositor went away"
+    grep -q "the connection to the display is lost" "$work/run.log" || fail "the end was not told"
+    [[ -n $(find "$dir/Save/config.xml" -newermt "2001-01-01") ]] || fail "config.xml was not written"
+}
