@@ -114,7 +114,7 @@ void CWinApp::ReportConfig() {
         case kConfigDamaged: {
             // Kept beside it, under a name no other file has, before the
             // defaults written at the end replace it.
-            const CStringUTF8 kept = KeepDamagedFile(path, KeepAside::kMove);
+            const CStringUTF8 kept = KeepDamagedFile(path);
             if (kept.IsEmpty()) {
                 const CStringUTF8 reason = LastFileErrorText(language);
                 configLeftAlone = true;

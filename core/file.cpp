@@ -146,10 +146,14 @@ bool WriteFileAtomically(const CStringUTF8& path, const void* data, uint32_t siz
         return false;
     }
     // The rename itself reaches the disk only with its folder.
-    const std::string& native = path.Str();
-    const size_t slash = native.find_last_of("/\\");
-    plat::FlushFolder(slash == std::string::npos ? std::string(".") : native.substr(0, slash + 1));
+    const std::string folder = FolderOf(path.Str());
+    plat::FlushFolder(folder.empty() ? std::string(".") : folder);
     return true;
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 namespace {
@@ -169,16 +173,28 @@ CStringUTF8 ShownPath(const CStringUTF8& folder, const CStringUTF8& path) {
     return CStringUTF8(folderName.empty() ? name : folderName + "/" + name);
 }
 
-CStringUTF8 KeepDamagedFile(const CStringUTF8& path, KeepAside how) {
+namespace {
+
+std::function<void(const CStringUTF8&)>& KeptNameChosen() {
+    static std::function<void(const CStringUTF8&)> chosen;
+    return chosen;
+}
+
+}  // namespace
+
+void SetKeptNameChosenForTesting(std::function<void(const CStringUTF8& kept)> chosen) {
+    KeptNameChosen() = std::move(chosen);
+}
+
+CStringUTF8 KeepDamagedFile(const CStringUTF8& path, const ClaimKeptName& claim) {
     // Far more kept files than any player makes: past them the folder is
     // taken to be full of names.
     constexpr uint32_t kLastNumber = 100000;
     for (uint32_t n = 1; n <= kLastNumber; ++n) {
         const CStringUTF8 kept =
             n == 1 ? path + ".bad" : MakeFormattedString("%s.bad.%u", path.c_str(), n);
-        const bool claimed = how == KeepAside::kMove
-                                 ? plat::MoveFileNoReplace(path.Str(), kept.Str())
-                                 : plat::LinkFileNoReplace(path.Str(), kept.Str());
+        if (KeptNameChosen()) KeptNameChosen()(kept);
+        const bool claimed = claim ? claim(kept) : plat::MoveFileNoReplace(path.Str(), kept.Str());
         if (claimed) return kept;
         if (plat::LastError() != plat::kErrorFileExists) return CStringUTF8();
     }

@@ -49,6 +49,9 @@ private:
 // and renamed over the old file, and the folder is flushed. False (and the
 // old file kept) on any failure.
 bool WriteFileAtomically(const CStringUTF8& path, const void* data, uint32_t size);
+// The folder of a file's path, ending in its separator; empty for a bare
+// file name.
+std::string FolderOf(const std::string& path);
 // Reads a whole file; false when it cannot be opened or read completely
 // (plat::LastError says why).
 bool ReadWholeFile(const CStringUTF8& path, std::string& out);
@@ -56,16 +59,20 @@ bool ReadWholeFile(const CStringUTF8& path, std::string& out);
 // name and the file's ("Save/FLAG000"); the file's name alone when the folder
 // has none.
 CStringUTF8 ShownPath(const CStringUTF8& folder, const CStringUTF8& path);
-// How a damaged file is kept aside: moved off its name, or given a second
-// name while it stays at its own (so that a change that later replaces it
-// there leaves the kept one alone).
-enum class KeepAside : uint8_t { kMove, kSecondName };
+// Gives a damaged file its kept name: true when the name was claimed; false
+// with plat::LastError kErrorFileExists when some file has the name (it is
+// never replaced), another error when it cannot be kept at all.
+using ClaimKeptName = std::function<bool(const CStringUTF8& kept)>;
 // Keeps the damaged file at `path` as "<path>.bad", or when a file has that
-// name, as the first of "<path>.bad.2", ".bad.3", ... that it can claim. A
-// name is claimed by a move or link that never replaces, so no file that has
-// it, kept earlier or taken meanwhile by another process, is replaced. The
-// name it got; empty when it could not be kept (plat::LastError says why).
-CStringUTF8 KeepDamagedFile(const CStringUTF8& path, KeepAside how);
+// name, as the first of "<path>.bad.2", ".bad.3", ... that `claim` can
+// claim; without one, the file is moved there by a move that never
+// replaces. So no file that has a name, kept earlier or taken meanwhile by
+// another process, is replaced. The name it got; empty when it could not be
+// kept (plat::LastError says why).
+CStringUTF8 KeepDamagedFile(const CStringUTF8& path, const ClaimKeptName& claim = nullptr);
+// For tests: called with each name KeepDamagedFile has chosen, just before
+// it claims it (where another process may take the name). Null: nothing.
+void SetKeptNameChosenForTesting(std::function<void(const CStringUTF8& kept)> chosen);
 // For tests, which cannot make a file unreadable by its permissions when they
 // run as root: while set, a whole-file read of a path for which `fail` gives
 // an error number opens the file and then fails with that error, as a read

@@ -19,6 +19,8 @@ const char kAside[] = ".gone";
 const char* const kLeftovers[] = {".tmp", ".new", ".mv", ".gone", ".old"};
 
 std::atomic<int> g_failStep{0};
+std::atomic<int> g_failUndoRename{0};
+std::atomic<int> g_undoRenames{0};
 
 std::string At(const CStringUTF8& folder, const std::string& name) {
     return folder.Str() + name;
@@ -30,6 +32,15 @@ bool Exists(const CStringUTF8& folder, const std::string& name) {
 
 bool Rename(const CStringUTF8& folder, const std::string& from, const std::string& to) {
     return plat::MoveFileReplace(At(folder, from), At(folder, to));
+}
+
+// A rename that puts a change back; the seam for tests fails one of them.
+bool RenameBack(const CStringUTF8& folder, const std::string& from, const std::string& to) {
+    if (g_failUndoRename != 0 && ++g_undoRenames == g_failUndoRename) {
+        plat::SetLastError(plat::kErrorIoDevice);
+        return false;
+    }
+    return Rename(folder, from, to);
 }
 
 // A name the journal may hold: one plain file name of the folder, short
@@ -50,7 +61,7 @@ bool WriteJournal(const CStringUTF8& folder, int phase,
                   const std::vector<FOLDER_CHANGE_ENTRY>& entries) {
     std::string text = std::string(kHeader) + "\nphase " + std::to_string(phase) + "\n";
     for (const FOLDER_CHANGE_ENTRY& e : entries)
-        text += (e.put ? "put\t" : "move\t") + e.from + "\t" + e.to + "\n";
+        text += (e.put ? "put\t" : e.keep ? "keep\t" : "move\t") + e.from + "\t" + e.to + "\n";
     text += "end\n";
     return WriteFileAtomically(CStringUTF8(At(folder, CFolderChange::kJournal)), text.data(),
                                static_cast<uint32_t>(text.size()));
@@ -91,8 +102,9 @@ bool ParseJournal(const std::string& text, int& version, int& phase,
         if (b == std::string::npos) return false;
         FOLDER_CHANGE_ENTRY e;
         const std::string kind = line.substr(0, a);
-        if (kind != "put" && kind != "move") return false;
+        if (kind != "put" && kind != "move" && kind != "keep") return false;
         e.put = kind == "put";
+        e.keep = kind == "keep";
         e.from = line.substr(a + 1, b - a - 1);
         e.to = line.substr(b + 1);
         if (!PlainName(e.from) || !PlainName(e.to)) return false;
@@ -107,21 +119,24 @@ bool Unplace(const CStringUTF8& folder, const std::vector<FOLDER_CHANGE_ENTRY>& 
     bool ok = true;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
         if (Exists(folder, it->to) && !Exists(folder, Source(*it)))
-            ok = Rename(folder, it->to, Source(*it)) && ok;
+            ok = RenameBack(folder, it->to, Source(*it)) && ok;
     return ok;
 }
 
 // Puts phase 1 back: files kept aside to their names, parked files to
 // theirs. An earlier version's change kept aside only files moves dropped.
+// A file kept aside is the one that counts while the journal is pending: a
+// file written at its name meanwhile (a new system flag file made while the
+// old one waited aside) gives way to it.
 bool RollBack(const CStringUTF8& folder, const std::vector<FOLDER_CHANGE_ENTRY>& entries,
               bool putsAside = true) {
     bool ok = true;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-        if ((putsAside || !it->put) && Exists(folder, it->to + kAside) && !Exists(folder, it->to))
-            ok = Rename(folder, it->to + kAside, it->to) && ok;
+        if ((putsAside || !it->put) && Exists(folder, it->to + kAside))
+            ok = RenameBack(folder, it->to + kAside, it->to) && ok;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it)
         if (!it->put && Exists(folder, it->to + kParked))
-            ok = Rename(folder, it->to + kParked, it->from) && ok;
+            ok = RenameBack(folder, it->to + kParked, it->from) && ok;
     return ok;
 }
 
@@ -200,12 +215,23 @@ void CFolderChange::Move(const std::string& from, const std::string& to) {
     entries_.push_back({false, from, to});
 }
 
+void CFolderChange::Keep(const std::string& from, const std::string& to) {
+    entries_.push_back({false, from, to, true});
+}
+
 void CFolderChange::FailStepForTests(int step) {
     g_failStep = step;
 }
 
+void CFolderChange::FailUndoRenameForTests(int n) {
+    g_failUndoRename = n;
+    g_undoRenames = 0;
+}
+
 bool CFolderChange::Step() {
-    return ++steps_ != g_failStep;
+    if (++steps_ != g_failStep) return true;
+    plat::SetLastError(plat::kErrorDiskFull);
+    return false;
 }
 
 bool CFolderChange::Commit() {
@@ -213,24 +239,53 @@ bool CFolderChange::Commit() {
     failedError_ = plat::kErrorSuccess;
     steps_ = 0;
     if (entries_.empty()) return true;
+    if (!CheckEntries() || !ClearTheWay() || !Record(1)) return false;
+    if (!ParkAndSetAside() || !Record(2)) return false;
+    if (!PutInPlace() || !Record(3)) return false;
+    // Committed.
+    Discard(folder_, entries_);
+    RemoveJournal(folder_);
+    return true;
+}
+
+// Names the rename that failed and puts back what the phases up to `phase`
+// did (a failed undo leaves the journal for the next start).
+bool CFolderChange::Fail(const std::string& from, const std::string& to, int phase) {
+    // Before the roll-back's own calls; a folder where a file is moved from
+    // is met without a call that fails.
+    failedError_ =
+        plat::IsDirectory(At(folder_, from)) ? plat::kErrorFolderInstead : plat::LastError();
+    failedFrom_ = CStringUTF8(At(folder_, from));
+    failedTo_ = CStringUTF8(At(folder_, to));
+    Undo(folder_, phase, entries_);
+    return false;
+}
+
+// Plain names, and one file for each target: two could not be told apart
+// when put back.
+bool CFolderChange::CheckEntries() {
+    failedError_ = plat::kErrorInvalidParameter;
     for (size_t i = 0; i < entries_.size(); ++i) {
-        failedError_ = plat::kErrorInvalidParameter;
         if (!PlainName(entries_[i].from) || !PlainName(entries_[i].to)) return false;
-        // Two files for one target could not be told apart when put back.
         for (size_t j = 0; j < i; ++j)
             if (entries_[j].to == entries_[i].to) return false;
-        failedError_ = plat::kErrorSuccess;
     }
+    failedError_ = plat::kErrorSuccess;
+    return true;
+}
+
+// No change is pending, every new file is there, a kept file's name is free,
+// and the names the change parks and keeps files under are free: a file left
+// there is litter of an earlier run; a folder stops the change.
+bool CFolderChange::ClearTheWay() {
     if (!SettleJournal(folder_)) {
         failedError_ = plat::LastError();
         return false;
     }
-    // Every new file is there, and the names the change parks and keeps
-    // files under are free: a file left there is litter of an earlier run; a
-    // folder stops the change.
     for (const FOLDER_CHANGE_ENTRY& e : entries_) {
-        if (e.put && !Exists(folder_, e.from)) {
-            failedError_ = plat::kErrorFileNotFound;
+        const bool missing = e.put && !Exists(folder_, e.from);
+        if (missing || (e.keep && Exists(folder_, e.to))) {
+            failedError_ = missing ? plat::kErrorFileNotFound : plat::kErrorFileExists;
             failedFrom_ = CStringUTF8(At(folder_, e.from));
             failedTo_ = CStringUTF8(At(folder_, e.to));
             return false;
@@ -247,54 +302,44 @@ bool CFolderChange::Commit() {
             }
         }
     }
-    if (!Step() || !WriteJournal(folder_, 1, entries_)) {
-        failedError_ = plat::LastError();
-        return false;
-    }
+    return true;
+}
 
-    int phase = 1;
-    auto fail = [&](const std::string& from, const std::string& to) {
-        // Before the roll-back's own calls; a folder where a file is moved
-        // from is met without a call that fails.
-        failedError_ =
-            plat::IsDirectory(At(folder_, from)) ? plat::kErrorFolderInstead : plat::LastError();
-        failedFrom_ = CStringUTF8(At(folder_, from));
-        failedTo_ = CStringUTF8(At(folder_, to));
-        Undo(folder_, phase, entries_);
-        return false;
-    };
-    auto rename = [&](const std::string& from, const std::string& to) {
-        return Step() && Rename(folder_, from, to);
-    };
-    // Phase 1: the moving files parked, the old files at the targets aside.
-    for (const FOLDER_CHANGE_ENTRY& e : entries_)
-        if (!e.put && Exists(folder_, e.from) && !rename(e.from, e.to + kParked))
-            return fail(e.from, e.to + kParked);
-    for (const FOLDER_CHANGE_ENTRY& e : entries_)
-        if (Exists(folder_, e.to) &&
-            (plat::IsDirectory(At(folder_, e.to)) || !rename(e.to, e.to + kAside)))
-            return fail(e.to, e.to + kAside);
-    plat::FlushFolder(folder_.Str());
-    if (!Step() || !WriteJournal(folder_, 2, entries_)) {
-        failedError_ = plat::LastError();
-        Undo(folder_, phase, entries_);
-        return false;
-    }
+// The journal says the change has reached `phase`; when it cannot be
+// written, the phase before is put back.
+bool CFolderChange::Record(int phase) {
+    if (phase > 1) plat::FlushFolder(folder_.Str());
+    if (Step() && WriteJournal(folder_, phase, entries_)) return true;
+    failedError_ = plat::LastError();
+    if (phase > 1) Undo(folder_, phase - 1, entries_);
+    return false;
+}
 
-    // Phase 2: every file in place; still undone whole when a step fails.
-    phase = 2;
+// Phase 1: the moving files parked, the old files at the targets aside.
+bool CFolderChange::ParkAndSetAside() {
     for (const FOLDER_CHANGE_ENTRY& e : entries_)
-        if (Exists(folder_, Source(e)) && !rename(Source(e), e.to)) return fail(Source(e), e.to);
-    plat::FlushFolder(folder_.Str());
-    if (!Step() || !WriteJournal(folder_, 3, entries_)) {
-        failedError_ = plat::LastError();
-        Undo(folder_, phase, entries_);
-        return false;
-    }
+        if (!e.put && Exists(folder_, e.from) &&
+            !(Step() && Rename(folder_, e.from, e.to + kParked)))
+            return Fail(e.from, e.to + kParked, 1);
+    for (const FOLDER_CHANGE_ENTRY& e : entries_)
+        if (!e.keep && Exists(folder_, e.to) &&
+            (plat::IsDirectory(At(folder_, e.to)) ||
+             !(Step() && Rename(folder_, e.to, e.to + kAside))))
+            return Fail(e.to, e.to + kAside, 1);
+    return true;
+}
 
-    // Committed.
-    Discard(folder_, entries_);
-    RemoveJournal(folder_);
+// Phase 2: every file in place, a kept one only where no file has its name
+// (one that took it meanwhile stays); still undone whole when a step fails.
+bool CFolderChange::PutInPlace() {
+    for (const FOLDER_CHANGE_ENTRY& e : entries_) {
+        const std::string from = Source(e);
+        if (!Exists(folder_, from)) continue;
+        const bool placed =
+            Step() && (e.keep ? plat::MoveFileNoReplace(At(folder_, from), At(folder_, e.to))
+                              : Rename(folder_, from, e.to));
+        if (!placed) return Fail(from, e.to, 2);
+    }
     return true;
 }
 
@@ -309,4 +354,8 @@ bool RecoverFolder(const CStringUTF8& folder) {
             }
     plat::FlushFolder(folder.Str());
     return true;
+}
+
+bool SettleFolderOf(const CStringUTF8& path) {
+    return SettleJournal(CStringUTF8(FolderOf(path.Str())));
 }

@@ -12,22 +12,29 @@
 //  3. committed: the files kept aside are deleted.
 // Until the journal says 3, nothing of the old files is lost: a step that
 // fails puts every file back (the new ones to their staged names) and the
-// change reports the failure. A start (RecoverFolder) finds a journal left
-// behind by a process that died and puts phases 1 and 2 back (the files as
-// before the change) or finishes phase 3 (the change made whole), then
-// deletes what such a process left (the suffixes above, and ".new", ".tmp",
-// ".old"). No journal: nothing is pending. Names are plain file names inside
-// the folder; a folder found at a target name stops the change.
+// change reports the failure. When putting back fails too (a second I/O
+// error), the journal stays pending: a file kept aside is then the one that
+// counts, put back over whatever was written at its name meanwhile, and
+// whoever writes a file of the folder outside a change settles the journal
+// first (SettleFolderOf) or writes nothing. A start (RecoverFolder) finds a
+// journal left behind by a process that died or a change that could not be
+// put back, and puts phases 1 and 2 back (the files as before the change)
+// or finishes phase 3 (the change made whole), then deletes what such a
+// process left (the suffixes above, and ".new", ".tmp", ".old"). No
+// journal: nothing is pending. Names are plain file names inside the
+// folder; a folder found at a target name stops the change.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "core/string.h"
 
-// One file of a change: a new file put in place (put) or a file moved.
+// One file of a change: a new file put in place (put) or a file moved; a
+// kept file is moved only to a name no file has (keep).
 struct FOLDER_CHANGE_ENTRY {
     bool put;
     std::string from, to;
+    bool keep = false;
 };
 
 class CFolderChange {
@@ -42,6 +49,11 @@ public:
     // does not exist, `to` is dropped all the same (a slot whose file was
     // missing must not show another save's file).
     void Move(const std::string& from, const std::string& to);
+    // `from` moves to `to`, a name no file may have: a file found there
+    // stops the change (kErrorFileExists), also one that takes the name
+    // while the change is made. For a damaged file kept aside as the new
+    // one takes its place.
+    void Keep(const std::string& from, const std::string& to);
     bool Empty() const { return entries_.empty(); }
 
     // Makes the change. False when a step failed before the change was
@@ -62,9 +74,19 @@ public:
     // journal write, counted from 1) fails as a full disk would; 0 lets
     // every step through.
     static void FailStepForTests(int step);
+    // For tests: the n-th rename made to put a change back (counted from 1
+    // over every later undo and start, while set) fails as a disk error
+    // would; 0 lets every one through.
+    static void FailUndoRenameForTests(int n);
 
 private:
     bool Step();
+    bool Fail(const std::string& from, const std::string& to, int phase);
+    bool CheckEntries();
+    bool ClearTheWay();
+    bool Record(int phase);
+    bool ParkAndSetAside();
+    bool PutInPlace();
 
     std::vector<FOLDER_CHANGE_ENTRY> entries_;
     CStringUTF8 folder_;
@@ -77,3 +99,8 @@ private:
 // (ending in a separator) and deletes its leftovers. False when a pending
 // change could not be settled (its journal is kept for the next start).
 bool RecoverFolder(const CStringUTF8& folder);
+// Settles a change left pending in the folder of the file `path`, as a
+// start does (leftovers stay): a writer of that file outside a change calls
+// it before reading what it updates. False while the change stays pending
+// (plat::LastError says why): the file is then not to be written.
+bool SettleFolderOf(const CStringUTF8& path);

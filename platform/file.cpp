@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -324,7 +325,19 @@ bool MoveFileNoReplace(const std::string& from, const std::string& to) {
     return false;
 }
 
+namespace {
+std::atomic<bool> g_refuseLinks{false};
+}  // namespace
+
+void RefuseLinksForTesting(bool refuse) {
+    g_refuseLinks = refuse;
+}
+
 bool LinkFileNoReplace(const std::string& from, const std::string& to) {
+    if (g_refuseLinks) {
+        SetLastError(FromErrno(EPERM));
+        return false;
+    }
     if (::link(NativePath(from).c_str(), NativePath(to).c_str()) == 0) return true;
     SetLastError(FromErrno(errno));
     return false;

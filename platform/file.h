@@ -77,6 +77,9 @@ bool MoveFileReplace(const std::string& from, const std::string& to);
 // leaves the first (both on one file system).
 bool MoveFileNoReplace(const std::string& from, const std::string& to);
 bool LinkFileNoReplace(const std::string& from, const std::string& to);
+// For tests: while set, every link is refused as a drive without hard links
+// (vfat, exFAT) refuses it (kErrorAccessDenied).
+void RefuseLinksForTesting(bool refuse);
 // Flushes a written file to disk before it is renamed over an old one.
 bool FlushFile(FileHandle h);
 // Flushes a folder's entries to disk, so that the renames and deletions made

@@ -101,9 +101,13 @@ CStringUTF8 ISaveLoad::NotWritten(const CStringUTF8& path) const {
 
 ISaveLoad::SYSTEM_FILE ISaveLoad::ReadSystemFile(const CStringUTF8& path, std::string& bytes,
                                                  FLAG_OBJECT& out, CStringUTF8& why) const {
-    if (!ReadWholeFile(path, bytes)) {
+    // A change of the save folder that could not be put back holds the table
+    // that counts aside: it is put back before the file is read, and while
+    // it cannot be, the file counts as unread.
+    const bool settled = SettleFolderOf(path);
+    if (!settled || !ReadWholeFile(path, bytes)) {
         const uint32_t error = plat::LastError();
-        if (error == plat::kErrorFileNotFound || error == plat::kErrorPathNotFound)
+        if (settled && (error == plat::kErrorFileNotFound || error == plat::kErrorPathNotFound))
             return kSystemMissing;
         const CStringUTF8 reason = LastFileErrorText(document_->language);
         why = MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotRead, document_->language),
@@ -594,10 +598,12 @@ FLAG_OBJECT ISaveLoad::SystemFileFromSlots(bool special) const {
 }
 
 bool ISaveLoad::ReplaceSystemFile(const CStringUTF8& path, const FLAG_OBJECT& fresh, bool special) {
-    // The new file is written beside the damaged one. The damaged one is
-    // kept under a second name, claimed so that no file that has it is
-    // replaced, and the new one is put in its place as one change: a start
-    // cut short at any point finds the damaged file at one name or both.
+    // The new file is written beside the damaged one. Then, as one change,
+    // the damaged one moves to its kept name, claimed so that no file that
+    // has it is replaced, and the new one takes its place: a start cut short
+    // at any point finds the damaged file at one of the two names. A move,
+    // not a second name, so that drives without hard links (vfat, exFAT)
+    // keep it too.
     const CStringUTF8 staged = path + kStagedSuffix;
     RemoveFile(staged);
     CStringUTF8 why;
@@ -605,20 +611,16 @@ bool ISaveLoad::ReplaceSystemFile(const CStringUTF8& path, const FLAG_OBJECT& fr
     if (!::SaveFlagFile(staged, fresh)) {
         why = NotWritten(path);
     } else {
-        kept = KeepDamagedFile(path, KeepAside::kSecondName);
-        if (kept.IsEmpty()) {
-            why = NotWritten(path + ".bad");
-        } else {
+        kept = KeepDamagedFile(path, [&](const CStringUTF8& name) {
             CFolderChange change(document_->saveFolder);
+            change.Keep(FileName(path), FileName(name));
             change.Put(FileName(staged), FileName(path));
-            if (!change.Commit()) {
-                why = NotWritten(path);
-                // The damaged file is still in its place: the second name
-                // kept nothing.
-                plat::DeleteFile(kept.Str());
-                kept = CStringUTF8();
-            }
-        }
+            if (change.Commit()) return true;
+            plat::SetLastError(change.FailedError());
+            why = NotWritten(path);
+            plat::SetLastError(change.FailedError());
+            return false;
+        });
     }
     if (kept.IsEmpty()) {
         RemoveFile(staged);

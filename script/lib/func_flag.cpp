@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/broken_file_text.h"
+#include "core/folder_change.h"
 #include "script/document_code.h"
 #include "script/lib/save_path.h"
 #include "script/lib/script_document.h"
@@ -89,7 +90,9 @@ int IFuncFlag::SaveFlagFile(uint32_t slot, const FLAG_OBJECT* source) {
 
 int IFuncFlag::SaveFlagFileTo(const CStringUTF8& path, const FLAG_OBJECT* source) {
     CLockGuard lock(section_);
-    if (!::SaveFlagFile(path, source ? *source : store_)) {
+    // Not over the file that counts while a change of its folder that could
+    // not be put back holds it aside.
+    if (!SettleFolderOf(path) || !::SaveFlagFile(path, source ? *source : store_)) {
         ReportError(TellFixedText(MakeFormattedString("%s が作成出来ません。", path.c_str()), 3,
                                   BrokenFile::kNotCreated, PlayerLanguage(),
                                   LastFileErrorText(PlayerLanguage())));
@@ -102,6 +105,13 @@ IFuncFlag::READ_RESULT IFuncFlag::ReadForUpdate(uint32_t slot, const FLAG_OBJECT
                                                 FLAG_OBJECT& out) {
     const CStringUTF8 path = PathOf(slot);
     std::string bytes;
+    // A change of the save folder that could not be put back holds the file
+    // that counts aside: it is put back first, and while it cannot be, the
+    // file is not written.
+    if (!SettleFolderOf(path)) {
+        ReportUnread(path);
+        return kUnread;
+    }
     if (!ReadWholeFile(path, bytes)) {
         // Only a file that is not there starts afresh: one that is there but
         // cannot be read (another process holds it, a disk error) keeps what

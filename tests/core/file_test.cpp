@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -411,24 +413,21 @@ TEST(FileTest, UnusablePathsTellWhy) {
 // A damaged file kept aside takes the first ".bad" name it can claim: a name
 // any file has (a file kept earlier, a folder, a link to nothing) is passed
 // over and left as it is. Moved, the file leaves its name; given a second
-// name, it stays there as well.
+// name by a claim of the caller's (a link), it stays there as well.
 TEST(FileTest, KeepDamagedFileClaimsTheFirstFreeName) {
     struct Case {
         const char* name;
         std::vector<std::string> taken;  // names some file already has
-        KeepAside how;
+        bool secondName;
         const char* keptAs;
     };
     const Case cases[] = {
-        {"moved, no file kept yet", {}, KeepAside::kMove, "f.bad"},
-        {"moved, two kept earlier", {"f.bad", "f.bad.2"}, KeepAside::kMove, "f.bad.3"},
-        {"moved, a folder and a link to nothing",
-         {"f.bad/", "f.bad.2@"},
-         KeepAside::kMove,
-         "f.bad.3"},
-        {"second name, no file kept yet", {}, KeepAside::kSecondName, "f.bad"},
-        {"second name, one kept earlier", {"f.bad"}, KeepAside::kSecondName, "f.bad.2"},
-        {"second name, a link to nothing", {"f.bad@"}, KeepAside::kSecondName, "f.bad.2"},
+        {"moved, no file kept yet", {}, false, "f.bad"},
+        {"moved, two kept earlier", {"f.bad", "f.bad.2"}, false, "f.bad.3"},
+        {"moved, a folder and a link to nothing", {"f.bad/", "f.bad.2@"}, false, "f.bad.3"},
+        {"second name, no file kept yet", {}, true, "f.bad"},
+        {"second name, one kept earlier", {"f.bad"}, true, "f.bad.2"},
+        {"second name, a link to nothing", {"f.bad@"}, true, "f.bad.2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -444,10 +443,14 @@ TEST(FileTest, KeepDamagedFileClaimsTheFirstFreeName) {
             else
                 dir.Write(name, "earlier " + name);
         }
-        const CStringUTF8 kept = KeepDamagedFile(CStringUTF8(path), c.how);
+        const CStringUTF8 kept = KeepDamagedFile(
+            CStringUTF8(path), c.secondName ? ClaimKeptName([&](const CStringUTF8& name) {
+                return plat::LinkFileNoReplace(path, name.Str());
+            })
+                                            : nullptr);
         EXPECT_EQ(kept.Str(), dir.File(c.keptAs));
         EXPECT_EQ(dir.Read(c.keptAs), "damaged");
-        EXPECT_EQ(plat::PathExists(path), c.how == KeepAside::kSecondName);
+        EXPECT_EQ(plat::PathExists(path), c.secondName);
         for (std::string name : c.taken) {
             if (name.back() == '/') {
                 EXPECT_EQ(dir.Read(name + "inside"), "folder");
@@ -458,47 +461,66 @@ TEST(FileTest, KeepDamagedFileClaimsTheFirstFreeName) {
     }
     // Nothing to keep: no name is taken, and the error says why.
     TempDir dir;
-    EXPECT_TRUE(KeepDamagedFile(CStringUTF8(dir.File("none")), KeepAside::kMove).IsEmpty());
+    EXPECT_TRUE(KeepDamagedFile(CStringUTF8(dir.File("none"))).IsEmpty());
     EXPECT_EQ(plat::LastError(), plat::kErrorFileNotFound);
     EXPECT_FALSE(plat::PathExists(dir.File("none.bad")));
 }
 
 // While files are kept aside, another process makes files under the same
-// ".bad" names: a name it took between any look and the move is never
-// replaced, and every damaged file kept stays whole under its own name.
+// ".bad" names: every other name the keeper chooses is taken by the other
+// thread between the choice and the claim, the moment a look-then-move
+// would replace it. No name taken so is replaced, and every damaged file
+// kept stays whole under its own name.
 TEST(FileTest, KeepDamagedFileNeverReplacesANameTakenMeanwhileThreaded) {
     TempDir dir;
     const std::string path = dir.File("config.xml");
-    constexpr int kRounds = 200;
+    constexpr int kRounds = 50;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string wanted;  // the name the other thread is to take now
+    bool keeperDone = false;
+    int chosen = 0;
+    SetKeptNameChosenForTesting([&](const CStringUTF8& name) {
+        if (++chosen % 2 == 1) return;
+        std::unique_lock<std::mutex> lock(mutex);
+        wanted = name.Str();
+        changed.notify_all();
+        changed.wait(lock, [&] { return wanted.empty(); });
+    });
     std::vector<std::string> keptNames;
     std::thread keeper([&] {
         for (int i = 0; i < kRounds; ++i) {
             dir.Write("config.xml", "damaged " + std::to_string(i));
-            keptNames.push_back(KeepDamagedFile(CStringUTF8(path), KeepAside::kMove).Str());
+            keptNames.push_back(KeepDamagedFile(CStringUTF8(path)).Str());
         }
+        std::lock_guard<std::mutex> lock(mutex);
+        keeperDone = true;
+        changed.notify_all();
     });
-    // Each name is made as soon as the one before it is kept: just when the
-    // keeper looks for the next free one.
     std::vector<std::string> made;
-    for (int n = 2; n < kRounds; n += 2) {
-        const std::string before = n == 2 ? path + ".bad" : path + ".bad." + std::to_string(n - 1);
-        const Clock::time_point start = Clock::now();
-        while (!plat::PathExists(before) && MillisecondsSince(start) < 10000)
-            std::this_thread::yield();
-        const std::string name = path + ".bad." + std::to_string(n);
-        const plat::FileHandle h = plat::OpenFile(name, plat::FileAccess::Write, plat::kCreateNew);
-        if (h == plat::kNoHandle) continue;
-        const std::string text = "other " + std::to_string(n);
-        uint32_t written = 0;
-        plat::WriteFile(h, text.data(), static_cast<uint32_t>(text.size()), &written);
-        plat::CloseFile(h);
-        made.push_back(name);
+    for (;;) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return !wanted.empty() || keeperDone; });
+        if (wanted.empty()) break;
+        const plat::FileHandle h =
+            plat::OpenFile(wanted, plat::FileAccess::Write, plat::kCreateNew);
+        if (h != plat::kNoHandle) {
+            const std::string text = "other " + std::to_string(made.size());
+            uint32_t written = 0;
+            plat::WriteFile(h, text.data(), static_cast<uint32_t>(text.size()), &written);
+            plat::CloseFile(h);
+            made.push_back(wanted);
+        }
+        wanted.clear();
+        changed.notify_all();
     }
     keeper.join();
-    for (const std::string& name : made) {
+    SetKeptNameChosenForTesting(nullptr);
+    EXPECT_GE(made.size(), static_cast<size_t>(kRounds / 2));
+    for (size_t i = 0; i < made.size(); ++i) {
         std::string bytes;
-        ASSERT_TRUE(ReadWholeFile(CStringUTF8(name), bytes)) << name;
-        EXPECT_EQ(bytes.rfind("other ", 0), 0u) << name << " was replaced by " << bytes;
+        ASSERT_TRUE(ReadWholeFile(CStringUTF8(made[i]), bytes)) << made[i];
+        EXPECT_EQ(bytes, "other " + std::to_string(i)) << made[i] << " was replaced";
     }
     for (int i = 0; i < kRounds; ++i) {
         std::string bytes;

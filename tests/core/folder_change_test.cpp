@@ -4,6 +4,7 @@
 // change whose step fails puts every file back and says so.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <tuple>
@@ -218,18 +219,25 @@ TEST(FolderChange, ACommittedChangeIsWholeAndAFailedOneChangesNothing) {
 // folder where a file must be replaced: the change says which rename
 // failed (nothing for the journal), every file is back at its name, the new
 // ones at their staged names for the caller to remove, and no journal stays.
+const Files kBefore = {{"a", "A"}, {"b", "B"},     {"c", "C"},
+                       {"d", "D"}, {"a.new", "N"}, {"d.new", "M"}};
+
+// The change of the failure cases: slot a moves to b, b to c (c's old file
+// is dropped), and two new files replace a and d. Whether it was made, and
+// the rename it names as failed.
+std::tuple<bool, std::string, std::string> CommitTheChange(const TempDir& dir) {
+    CFolderChange change(CStringUTF8(dir.Path()));
+    change.Move("a", "b");
+    change.Move("b", "c");
+    change.Put("a.new", "a");
+    change.Put("d.new", "d");
+    const bool ok = change.Commit();
+    return std::make_tuple(ok, change.FailedFrom().Str(), change.FailedTo().Str());
+}
+
 TEST(FolderChange, AChangeWhoseStepFailsPutsEveryFileBack) {
-    const Files before = {{"a", "A"}, {"b", "B"},     {"c", "C"},
-                          {"d", "D"}, {"a.new", "N"}, {"d.new", "M"}};
-    auto commit = [](TempDir& dir) {
-        CFolderChange change(CStringUTF8(dir.Path()));
-        change.Move("a", "b");
-        change.Move("b", "c");
-        change.Put("a.new", "a");
-        change.Put("d.new", "d");
-        const bool ok = change.Commit();
-        return std::make_tuple(ok, change.FailedFrom().Str(), change.FailedTo().Str());
-    };
+    const Files& before = kBefore;
+    auto commit = CommitTheChange;
     // The steps: the journal, a and b parked, c and d aside, the journal,
     // four files in place, the journal.
     const char* const failed[][2] = {
@@ -273,6 +281,86 @@ TEST(FolderChange, AChangeWhoseStepFailsPutsEveryFileBack) {
         Files expected = before;
         expected[target] = "<folder>";
         EXPECT_EQ(Contents(dir), expected);
+    }
+}
+
+// Every step of the change failing in turn, and putting it back failing at
+// each of its renames in turn (two disk errors): the journal stays, and the
+// files it holds aside or parked are the ones that count. A writer of a
+// file of the folder settles the journal first and finds every old file
+// back; a file written at an old file's name without that (a new system
+// flag file where the old one waited aside) gives way at the next start.
+// Either way every old file is back at its name, and the new ones are at
+// their staged names or gone.
+TEST(FolderChange, AChangeWhoseUndoFailsLosesNothingOfTheOldFiles) {
+    int pendingCases = 0;
+    for (int step = 1; step <= 11; ++step) {
+        for (int undoRename = 1;; ++undoRename) {
+            SCOPED_TRACE(testing::Message() << "step " << step << ", undo rename " << undoRename);
+            TempDir dir;
+            for (const auto& [name, bytes] : kBefore) dir.Write(name, bytes);
+            CFolderChange::FailStepForTests(step);
+            CFolderChange::FailUndoRenameForTests(undoRename);
+            const bool ok = std::get<0>(CommitTheChange(dir));
+            CFolderChange::FailStepForTests(0);
+            CFolderChange::FailUndoRenameForTests(0);
+            EXPECT_FALSE(ok);
+            if (!plat::PathExists(dir.File(CFolderChange::kJournal))) break;
+            ++pendingCases;
+            if (undoRename % 2 == 1) {
+                for (const char* name : {"a", "b", "c", "d"})
+                    if (!plat::PathExists(dir.File(name))) dir.Write(name, "written meanwhile");
+                ASSERT_TRUE(RecoverFolder(CStringUTF8(dir.Path())));
+            } else {
+                // Putting it back fails once more: the writer writes nothing.
+                CFolderChange::FailUndoRenameForTests(1);
+                EXPECT_FALSE(SettleFolderOf(CStringUTF8(dir.File("d"))));
+                CFolderChange::FailUndoRenameForTests(0);
+                EXPECT_TRUE(plat::PathExists(dir.File(CFolderChange::kJournal)));
+                ASSERT_TRUE(SettleFolderOf(CStringUTF8(dir.File("d"))));
+            }
+            EXPECT_FALSE(plat::PathExists(dir.File(CFolderChange::kJournal)));
+            Files expected = kBefore;
+            const Files now = Contents(dir);
+            for (const char* staged : {"a.new", "d.new"})
+                if (now.count(staged) == 0) expected.erase(staged);
+            EXPECT_EQ(now, expected);
+        }
+    }
+    EXPECT_GT(pendingCases, 20);
+}
+
+// A kept file goes only to a name no file has: one there before the change
+// (a file, a folder) or taken while it is made (a link to nothing, which
+// the look before the change does not see) stops it with "file exists" and
+// nothing changes; a free name takes it, and the new file its old place.
+TEST(FolderChange, AKeptFileNeverReplacesAFileAtItsName) {
+    const char* const cases[] = {"a file", "a folder", "a link to nothing", "nothing"};
+    for (const std::string taken : cases) {
+        SCOPED_TRACE(taken);
+        TempDir dir;
+        dir.Write("f", "damaged");
+        dir.Write("f.new", "made anew");
+        if (taken == "a file") dir.Write("f.bad", "kept earlier");
+        if (taken == "a folder") dir.Write("f.bad/x", "x");
+        if (taken == "a link to nothing")
+            std::filesystem::create_symlink("none", dir.File("f.bad"));
+        const Files before = Contents(dir);
+        CFolderChange change(CStringUTF8(dir.Path()));
+        change.Keep("f", "f.bad");
+        change.Put("f.new", "f");
+        const bool ok = change.Commit();
+        EXPECT_EQ(ok, taken == "nothing");
+        if (ok) {
+            EXPECT_EQ(Contents(dir), (Files{{"f", "made anew"}, {"f.bad", "damaged"}}));
+            continue;
+        }
+        EXPECT_EQ(change.FailedError(), plat::kErrorFileExists);
+        EXPECT_EQ(change.FailedTo().Str(), dir.File("f.bad"));
+        EXPECT_EQ(Contents(dir), before);
+        if (taken == "a link to nothing") {
+            EXPECT_EQ(std::filesystem::read_symlink(dir.File("f.bad")), "none");
+        }
     }
 }
 

@@ -338,13 +338,16 @@ Seeds CGFlagFiles() {
 }
 
 // Save folder journals: changes about to be put back, half put in place and
-// committed, and an earlier version's change half made.
+// committed, a damaged file kept as its new one takes its place, and an
+// earlier version's change half made.
 Seeds Journals() {
-    return {"folder-change 1\nphase 2\nmove\tFLAG001\tFLAG002\nput\tFLAG000.new\tFLAG000\nend\n",
-            "folder-change 1\nphase 1\nmove\tFLAG001\tFLAG002\nmove\tthm001\tthm002\nend\n",
-            "folder-change 2\nphase 1\nmove\tFLAG001\tFLAG002\nmove\tthm001\tthm002\nend\n",
-            "folder-change 2\nphase 2\nmove\tFLAG001\tFLAG002\nput\tFLAG000.new\tFLAG000\nend\n",
-            "folder-change 2\nphase 3\nput\tFLAG000.new\tFLAG000\nmove\tthm001\tthm002\nend\n"};
+    return {
+        "folder-change 1\nphase 2\nmove\tFLAG001\tFLAG002\nput\tFLAG000.new\tFLAG000\nend\n",
+        "folder-change 1\nphase 1\nmove\tFLAG001\tFLAG002\nmove\tthm001\tthm002\nend\n",
+        "folder-change 2\nphase 1\nmove\tFLAG001\tFLAG002\nmove\tthm001\tthm002\nend\n",
+        "folder-change 2\nphase 2\nmove\tFLAG001\tFLAG002\nput\tFLAG000.new\tFLAG000\nend\n",
+        "folder-change 2\nphase 3\nput\tFLAG000.new\tFLAG000\nmove\tthm001\tthm002\nend\n",
+        "folder-change 2\nphase 2\nkeep\tFLAG000\tFLAG000.bad\nput\tFLAG000.new\tFLAG000\nend\n"};
 }
 
 const struct {
