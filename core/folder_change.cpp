@@ -310,3 +310,12 @@ bool RecoverFolder(const CStringUTF8& folder) {
     plat::FlushFolder(folder.Str());
     return true;
 }
+
+std::string CFolderChange::KnownName(const std::string& name) {
+    for (const char* suffix : kLeftovers) {
+        const size_t length = std::char_traits<char>::length(suffix);
+        if (name.size() > length && name.compare(name.size() - length, length, suffix) == 0)
+            return name.substr(0, name.size() - length);
+    }
+    return name;
+}

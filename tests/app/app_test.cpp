@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "core/file.h"
@@ -28,16 +30,28 @@ public:
     std::vector<std::string> messages;
 };
 
+// A start in a fresh folder, with a single-instance lock of its own: the
+// start-up data step takes the lock, and tests run side by side.
 class InFolder {
 public:
     InFolder() : old_(std::filesystem::current_path()) {
         std::filesystem::current_path(dir.Path());
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (runtime != nullptr) oldRuntime_ = runtime;
+        setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
     }
-    ~InFolder() { std::filesystem::current_path(old_); }
+    ~InFolder() {
+        std::filesystem::current_path(old_);
+        if (oldRuntime_.empty())
+            unsetenv("XDG_RUNTIME_DIR");
+        else
+            setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
+    }
     TempDir dir;
 
 private:
     std::filesystem::path old_;
+    std::string oldRuntime_;
 };
 
 // Sets the locale the system language is read from, for one test.
@@ -91,24 +105,26 @@ TEST(StartupData, ADamagedConfigIsKeptAndEveryKeyGetsItsDefault) {
         InFolder folder;
         folder.dir.Write("Save/config.xml", bytes);
         for (int run = 0; run < 2; ++run) {
-            RecordingApp app;
-            SetSettingsHost(&app);
-            app.LoadStartupData();
+            // Each run ends (and writes its settings) before the file is
+            // broken again.
+            auto app = std::make_unique<RecordingApp>();
+            SetSettingsHost(app.get());
+            app->LoadStartupData();
             // One message: the settings were reset, and where the broken
             // file is kept, named as the player finds it beside the game (in
             // English: the defaults' language on a system that is not
             // Chinese).
             const std::string bad = run == 0 ? "Save/config.xml.bad" : "Save/config.xml.bad.2";
-            ASSERT_EQ(app.messages.size(), 3u);
-            EXPECT_EQ(app.messages[1],
+            ASSERT_EQ(app->messages.size(), 3u);
+            EXPECT_EQ(app->messages[1],
                       "The settings file is damaged, so the settings were reset to their "
                       "defaults.\nThe damaged file is kept as:\n" +
                           bad);
-            EXPECT_FALSE(app.configLeftAlone);
+            EXPECT_FALSE(app->configLeftAlone);
             EXPECT_EQ(folder.dir.Read(bad), run == 0 ? bytes : "broken again");
             EXPECT_EQ(folder.dir.Read("Save/config.xml.bad"), bytes);
 
-            CXMLDocument* config = app.GetSettingsDocument(0);
+            CXMLDocument* config = app->GetSettingsDocument(0);
             const std::pair<const char*, const char*> keys[] = {
                 {"/Config/Sound/Enable", "1"},
                 {"/Config/Master/Volume", "75"},
@@ -134,10 +150,46 @@ TEST(StartupData, ADamagedConfigIsKeptAndEveryKeyGetsItsDefault) {
                       0u);
             // A second failure (the broken file written again) is kept beside
             // the first copy.
-            folder.dir.Write("Save/config.xml", "broken again");
             SetSettingsHost(nullptr);
+            app.reset();
+            folder.dir.Write("Save/config.xml", "broken again");
         }
     }
+}
+
+// Two copies started at the same moment over a damaged config.xml: the one
+// that takes the single-instance lock first keeps the file aside, tells it
+// and writes its settings at the end; the other reads nothing of config.xml,
+// keeps nothing aside, tells nothing of it and writes nothing (it ends at
+// once, as a second copy does).
+TEST(StartupData, ASecondCopyLeavesADamagedConfigToTheCopyThatRuns) {
+    InLocale locale("C.UTF-8");
+    InFolder folder;
+    folder.dir.Write("Save/config.xml", "garbage <<");
+    RecordingApp first;
+    SetSettingsHost(&first);
+    first.LoadStartupData();
+    ASSERT_EQ(first.messages.size(), 3u);
+    EXPECT_EQ(first.messages[1],
+              "The settings file is damaged, so the settings were reset to their defaults.\n"
+              "The damaged file is kept as:\nSave/config.xml.bad");
+    {
+        RecordingApp second;
+        SetSettingsHost(&second);
+        second.LoadStartupData();
+        for (const std::string& m : second.messages)
+            EXPECT_EQ(m.find("settings"), std::string::npos) << m;
+        EXPECT_TRUE(second.IsSecondInstance());
+        EXPECT_FALSE(second.configLeftAlone);
+        EXPECT_FALSE(second.SaveConfig());
+        SetSettingsHost(&first);
+    }
+    EXPECT_FALSE(std::filesystem::exists("Save/config.xml.bad.2"));
+    EXPECT_FALSE(std::filesystem::exists("Save/config.xml"));
+    EXPECT_EQ(folder.dir.Read("Save/config.xml.bad"), "garbage <<");
+    EXPECT_TRUE(first.SaveConfig());
+    EXPECT_NE(folder.dir.Read("Save/config.xml").find("<MesWnd>"), std::string::npos);
+    SetSettingsHost(nullptr);
 }
 
 // The settings are then the defaults, and so is their language: the message

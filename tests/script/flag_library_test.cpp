@@ -195,14 +195,14 @@ TEST(FlagLibrary, BrokenFilesAndFailedWritesAreReported) {
     EXPECT_EQ(doc.ErrorsWith("FLAG002"), 1u);
     SetPlayerLanguage(3);
 
+    // A file that cannot be written: a plain box, without the script's
+    // position, naming it as the player finds it in its folder.
     doc.errors.clear();
     doc.saveFolder = doc.dir.File("none/");
     doc.RunSource(Call(kFlag, 2, {5}) + "end\n", "b.mes");
-    ASSERT_EQ(doc.errors.size(), 1u);
-    EXPECT_NE(
-        doc.errors[0].find("none/FLAG005 が作成出来ません。\n指定されたパスが見つかりません。"),
-        std::string::npos)
-        << doc.errors[0];
+    EXPECT_TRUE(doc.errors.empty());
+    ASSERT_EQ(doc.boxes.size(), 1u);
+    EXPECT_EQ(doc.boxes[0], "none/FLAG005 が作成出来ません。\n指定されたパスが見つかりません。");
     EXPECT_FALSE(plat::PathExists(doc.dir.File("none")));
 }
 
@@ -336,9 +336,9 @@ TEST(FlagLibrary, MissingAndUncreatedFilesAreToldInThePlayersLanguage) {
         doc.saveFolder = doc.dir.File("none/");
         doc.RunSource(Call(kFlag, 2, {5}) + "push 6\npush 0\nlib 27\nend\n", "b.mes");
         EXPECT_EQ(doc.ErrorsWith(doc.dir.File("FLAG003") + l.notThere), 1u);
-        EXPECT_EQ(doc.ErrorsWith(doc.dir.File("none/FLAG005") + l.notCreated), 1u);
-        EXPECT_EQ(doc.ErrorsWith(doc.dir.File("none/SaveData006.dat") + l.notCreated), 1u);
-        EXPECT_EQ(doc.errors.size(), 3u);
+        EXPECT_EQ(doc.errors.size(), 1u);
+        EXPECT_EQ(doc.boxes, (std::vector<std::string>{"none/FLAG005" + l.notCreated,
+                                                       "none/SaveData006.dat" + l.notCreated}));
     }
     SetPlayerLanguage(3);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "core/file.h"
 #include "library_fixture.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -59,7 +61,46 @@ TEST(ReadTextRecord, RefusalsAndMessages) {
 
     doc.saveFolder = doc.dir.File("none/");
     doc.RunSource(Call(kOneMes, 3) + "end\n", "b.mes");
-    EXPECT_EQ(doc.ErrorsWith("none/onemes.dat が作成出来ません"), 1u);
+    EXPECT_EQ(doc.BoxesWith("none/onemes.dat が作成出来ません"), 1u);
+}
+
+// Only a record that is not there is "not there": one that is there but
+// cannot be read (a folder in its place, not allowed, a disk error) is told
+// with the system's words, once, as an unreadable flag file is.
+TEST(ReadTextRecord, ARecordThatCannotBeReadIsNotToldAsMissing) {
+    struct Case {
+        const char* name;
+        uint32_t error;  // 0: a folder in the record's place
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder", 0, "ファイルがあるべき場所にフォルダーがあります。"},
+        {"not allowed", plat::kErrorAccessDenied, "アクセスが拒否されました。"},
+        {"a disk error", plat::kErrorIoDevice,
+         "I/O デバイス エラーが発生したため、要求を実行できませんでした。"},
+    };
+    struct Readable {
+        ~Readable() { SetReadFailureForTesting(nullptr); }
+    } readable;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryDocument doc;
+        const std::string path = doc.dir.File("onemes.dat");
+        if (c.error == 0) {
+            ASSERT_TRUE(plat::CreateDirectory(path));
+        } else {
+            doc.dir.Write("onemes.dat", std::string("\xff", 1));
+            SetReadFailureForTesting(
+                [&](const std::string& read) { return read == path ? c.error : 0u; });
+        }
+        doc.RunSource(Call(kOneMes, 0, {8}) + Call(kOneMes, 2) + Call(kOneMes, 2) + "end\n");
+        SetReadFailureForTesting(nullptr);
+        ASSERT_EQ(doc.errors.size(), 1u);
+        EXPECT_EQ(doc.ErrorsWith(path + " を読み込めませんでした。\n" + c.reason), 1u)
+            << doc.errors[0];
+        EXPECT_EQ(doc.ErrorsWith("存在しません"), 0u);
+        EXPECT_EQ(doc.Manager().readText, std::vector<uint8_t>{0});
+    }
 }
 
 }  // namespace
