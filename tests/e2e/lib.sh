@@ -2,8 +2,9 @@
 # The helpers every end-to-end case uses, sourced by run_game.sh (which sets
 # case_name, program, game, reference, pictures, movie, screenshot, work and
 # title before it): starting the program in a copy of the game, waiting for
-# its window and its looks, screenshots and their judgement, clicks and keys
-# as a player makes them.
+# its window and its looks, screenshots and their judgement. The helpers of
+# one theme (a player's input, the title, the story, screenshots taken back
+# to back, message boxes of their own) are in lib/, sourced after this file.
 
 step() {
     local t=$(((${EPOCHREALTIME//[!0-9]/} - run_began) / 10000))
@@ -86,7 +87,6 @@ wait_window() {
     echo "$id"
 }
 
-
 # Waits up to $2 seconds for the process to end; its exit code in $status.
 wait_exit() {
     local deadline=$((SECONDS + $1))
@@ -98,8 +98,6 @@ wait_exit() {
     status=$?
     return 0
 }
-
-
 
 xml_value() {  # file key: the text of the first <key> element
     sed -n "s:.*<$2>\(.*\)</$2>.*:\1:p" "$1" | head -1
@@ -223,86 +221,6 @@ wait_scene() {
     return 1
 }
 
-# Captures window $1 back to back into $work/burst/N.xwd (N from 1) until
-# $work/burst/stop exists, the program ends or $2 seconds have passed; the
-# times each capture began and ended (microseconds) go to N.time once its
-# dump is whole, and $work/burst/end marks the end. While 16 dumps wait to
-# be judged (a loaded machine judges slower than it captures) the next
-# capture waits for one to be taken.
-capture_burst() {
-    local wid=$1 n=0 until began waiting
-    deadline_in until "$2"
-    shopt -s nullglob
-    while [[ ! -e $work/burst/stop ]] && kill -0 "$pid" 2>/dev/null; do
-        waiting=("$work"/burst/*.xwd)
-        ((${#waiting[@]} < 16)) || { sleep 0.05; continue; }
-        began=${EPOCHREALTIME//[!0-9]/}
-        ((began < until)) || break
-        n=$((n + 1))
-        xwd -silent -id "$wid" >"$work/burst/$n.xwd" 2>/dev/null || break
-        echo "$began ${EPOCHREALTIME//[!0-9]/}" >"$work/burst/$n.part" && mv "$work/burst/$n.part" "$work/burst/$n.time"
-    done
-    : >"$work/burst/end"
-}
-
-# For a state too short to be sure of with polls: takes screenshots of window
-# $1 back to back for up to $2 seconds and, while they are taken, judges
-# them in order, each as raw RGB in $work/shot.rgb (rows $3 and down), by
-# the command after them, until it succeeds. That screenshot stays as the
-# last one ($work/shot.xwd, $work/shot.rgb, WIDTH, HEIGHT, shot_us,
-# shot_end_us).
-burst_until() {
-    local wid=$1 seconds=$2 top=$3 n=1 capturer size
-    shift 3
-    rm -rf "$work/burst"
-    mkdir "$work/burst"
-    capture_burst "$wid" "$seconds" &
-    capturer=$!
-    while :; do
-        if [[ -e $work/burst/$n.time ]]; then
-            read -r shot_us shot_end_us <"$work/burst/$n.time"
-            mv "$work/burst/$n.xwd" "$work/shot.xwd"
-            if size=$("$screenshot" rgb "$work/shot.xwd" "$work/shot.rgb" "$top"); then
-                eval "$size"
-                if "$@"; then
-                    : >"$work/burst/stop"
-                    wait "$capturer"
-                    rm -rf "$work/burst"
-                    return 0
-                fi
-            fi
-            n=$((n + 1))
-        elif [[ -e $work/burst/end ]]; then
-            [[ -e $work/burst/$n.time ]] || break
-        else
-            sleep 0.05
-        fi
-    done
-    wait "$capturer"
-    rm -rf "$work/burst"
-    return 1
-}
-
-# Judges the last screenshot against scene $1 for burst_until; keeps what it
-# found in $work/burst.result.
-shows_scene() {
-    judge "$work/shot.rgb" "$1" >"$work/burst.result"
-}
-
-# As wait_scene, with screenshots taken back to back (burst_until): for a
-# scene shown only a few seconds (the part-way story page, the prologue's
-# first scene at rest).
-burst_scene() {
-    if burst_until "$1" "$3" "$STRIP" shows_scene "$2"; then
-        wait_step "burst of scene $2" "shown"
-        cat "$work/burst.result"
-        return 0
-    fi
-    wait_step "burst of scene $2" "ran out"
-    echo "last $(cat "$work/burst.result" 2>/dev/null)"
-    return 1
-}
-
 # After an input that changes the picture of window $1 (its screenshot
 # before the input in the raw RGB picture $2): waits up to $3 seconds for a
 # screenshot that differs from it, then for the picture to come to rest.
@@ -332,32 +250,6 @@ picture_differs() {
     shot "$1" "$work/poll.rgb" && ! cmp -s "$work/poll.rgb" "$2"
 }
 
-# Switches the exit confirmation off in the settings of game folder $1.
-no_exit_confirmation() {
-    sed -i 's:^<Config>$:<Config><Dialog><01><Enable>0</Enable></01></Dialog>:' "$1/Save/config.xml"
-    grep -q "<01><Enable>0</Enable></01>" "$1/Save/config.xml" || fail "the setting was not made"
-}
-
-# At the title of the game in $dir (main window $wid, mouse kept off the
-# buttons), once it shows (kept as screenshot $1 when given), opens the load
-# screen, known by its header's colour. Sets start_button, header and back
-# (window pixels).
-open_load_screen() {
-    local load try
-    xdotool mousemove --window "$wid" 5 $((STRIP + 5))
-    start_button=$(design_to_window 600 484 "$dir" "$wid")
-    wait_near "$wid" ${start_button% *} ${start_button#* } 1c2d4f 14 60 || fail "the title was never shown"
-    [[ -n "${1:-}" ]] && keep_shot "$1"
-    load=$(design_to_window 960 668 "$dir" "$wid")
-    header=$(design_to_window 1740 80 "$dir" "$wid")
-    back=$(design_to_window 1729 941 "$dir" "$wid")
-    for try in 1 2 3; do
-        player_click "$wid" ${load% *} ${load#* }
-        wait_pixel "$wid" ${header% *} ${header#* } "==" 142440 10 && break
-    done
-    wait_pixel "$wid" ${header% *} ${header#* } "==" 142440 1 || fail "the load button did not open the load screen"
-}
-
 # Saves the last screenshot as $E2E_SHOTS/$1.png when that folder is given,
 # for a person to look at.
 keep_shot() {
@@ -365,80 +257,6 @@ keep_shot() {
     # Opaque: the X server keeps a byte beside each pixel of a 24-bit window
     # that is no alpha, whatever the renderer wrote into it.
     ffmpeg -loglevel error -y -i "$work/shot.xwd" -pix_fmt rgb24 "$E2E_SHOTS/$1.png"
-}
-
-# Window pixels of the confirmation dialog (centred on the 1920 x 1080 design
-# screen shown at 960 x 540): inside its frame, and the centres of its first
-# and second buttons.
-DIALOG_X=286 DIALOG_Y=$((STRIP + 194)) DIALOG_COLOUR=1e2a44
-YES_X=404 NO_X=555 BUTTON_Y=$((STRIP + 281))
-
-# Starts the program in game folder $1 (its log in $2, run.log when not
-# given) and goes past the opening movie and the title into the story; sets
-# pid and wid.
-start_past_title() {
-    start "$1" "${2:-$work/run.log}"
-    wid=$(wait_window) || fail "the main window did not appear"
-    skip_movie "$wid"
-    pass_title "$wid" "$1" || fail "the title was never shown"
-}
-
-# Starts a fresh copy of the game named $1 and goes on to its text page (the
-# opening movie skipped, a click at each rest before the page); sets dir, pid
-# and wid.
-start_at_text_page() {
-    dir=$(make_game "$1")
-    start_past_title "$dir"
-    click_through "$wid" text || fail "the text page was never shown"
-}
-
-# Clicks the menu title at x $2 of window $1, then its item at x $3, y $4.
-choose_menu_item() {
-    xdotool mousemove --window "$1" "$2" $((STRIP / 2)) click 1
-    sleep 0.5
-    xdotool mousemove --window "$1" "$3" "$4" click 1
-}
-
-# Opens "ウィンドウ" -> "ウィンドウ設定" of window $1 and waits for the dialog
-# (known by its title bar, the active title colour).
-open_window_settings() {
-    choose_menu_item "$1" 100 120 96
-    wait_pixel "$1" 300 110 "==" 294a7a 10
-}
-
-# Clicks at x $2, y $3 of window $1 with the button held as a player's click
-# holds it. The screens read the button while it is down, once a pass, and
-# under load a pass can take longer than a click: with a command after the
-# position, the button is held until that command succeeds (it is run again
-# every 0.1 s) or the pixel under the pointer changes (a button drawn
-# pressed: many screens act only once the button is let go), for up to 3 s,
-# so the click is let go once the screen has taken it (in a screenshot
-# taken within 3 s of the press); without one, for 0.3 s.
-player_click() {
-    local wid=$1 x=$2 y=$3 deadline under=""
-    shift 3
-    xdotool mousemove --window "$wid" "$x" "$y"
-    shot "$wid" "$work/press.rgb" && under=$(pixel "$work/press.rgb" "$x" "$y" "$WIDTH")
-    xdotool mousedown 1
-    step "press at $x,$y${1:+ until $*}"
-    deadline_in deadline 3
-    sleep 0.3
-    if (($#)); then
-        until "$@" || ((shot_us >= deadline)); do
-            shot "$wid" "$work/press.rgb" && [[ $(pixel "$work/press.rgb" "$x" "$y" "$WIDTH") != "$under" ]] &&
-                break
-            sleep 0.1
-        done
-    fi
-    xdotool mouseup 1
-    step "release"
-}
-
-# True once the confirmation dialog is gone from window $1 (see program_runs
-# for the program's end).
-dialog_gone() {
-    program_runs || return 0
-    shot "$1" "$work/poll.rgb" && [[ $(pixel "$work/poll.rgb" "$DIALOG_X" "$DIALOG_Y" "$WIDTH") != "$DIALOG_COLOUR" ]]
 }
 
 # True once window $1 no longer shows the reference frame of scene $2 (or
@@ -465,46 +283,6 @@ wait_any_scene() {
         ((shot_us < deadline)) || { wait_step "any of $*" "ran out"; return 1; }
         sleep 0.1
     done
-}
-
-# Presses the button at x $2, y $3 of window $1 for 0.3 s.
-short_press() {
-    xdotool mousemove --window "$1" "$2" "$3" mousedown 1
-    step "short press at $2,$3"
-    sleep 0.3
-    xdotool mouseup 1
-}
-
-
-# After the title the prologue plays its animations and rests on its first
-# scene, its second scene, its text page and its language page, each until a
-# click (a click also ends an animation), then the story's first page comes.
-# $2 "text": goes on in window $1 by short presses until the text page is
-# shown whole. The text page's rest begins 1.5 s after the page: presses stop
-# once its box shows.
-# $2 "story_full": from the text page (reached by a call with "text"), on to
-# the story's first page shown whole. A press ends the text page, made only
-# while a fresh screenshot shows it, then the picture is waited for to change
-# (the page may also end by itself meanwhile). The language page's rest
-# follows at once and is left to end by itself (eight seconds): a press
-# meant for it could come after its end and turn the story's page.
-click_through() {
-    local wid=$1 deadline try
-    if [[ $2 == text ]]; then
-        deadline_in deadline 90
-        until wait_near "$wid" 75 $((STRIP + 430)) 222644 12 1; do
-            ((shot_us < deadline)) || return 1
-            short_press "$wid" 480 $((STRIP + 100))
-        done
-        wait_scene "$wid" text 20 >/dev/null
-        return
-    fi
-    for try in 1 2 3; do
-        scene_gone "$wid" text && break
-        short_press "$wid" 480 $((STRIP + 100))
-        until_true 5 scene_gone "$wid" text && break
-    done
-    wait_scene "$wid" story_full 40 >/dev/null
 }
 
 # Runs the command after $1 (which takes a screenshot, as scene_gone does)
@@ -568,93 +346,6 @@ wait_levels() {
     return 1
 }
 
-# Skips the opening movie in window $1 with the right button held, as a
-# player's click holds it, once the movie shows (its green bar in the
-# middle; the movie ends by itself when the click comes early or late).
-skip_movie() {
-    wait_near "$1" 480 $((STRIP + 270)) 0dde04 40 10
-    xdotool mousemove --window "$1" 480 $((STRIP + 270)) mousedown 3
-    step "right press on the movie"
-    sleep 0.3
-    xdotool mouseup 3
-}
-
-# The title of game folder $2 in window $1: waits until its menu has faded in
-# (the start button's plate over the title picture, design point 600, 484)
-# and has come to rest at the plate of design point ($3, $4) (default the
-# exit button's, 600, 944), which the pointer is kept away from; sets
-# title_watch to that point's window pixels and title_rest to its colour.
-wait_title() {
-    local wid=$1 dir=$2 at now dialog
-    xdotool mousemove --window "$wid" 5 $((STRIP + 5))
-    at=$(design_to_window 600 484 "$dir" "$wid")
-    wait_near "$wid" ${at% *} ${at#* } 1c2d4f 14 60 || return 1
-    title_watch=$(design_to_window "${3:-600}" "${4:-944}" "$dir" "$wid")
-    dialog=$(design_to_window 572 388 "$dir" "$wid")
-    title_rest=""
-    for _ in $(seq 20); do
-        shot "$wid" "$work/poll.rgb" || return 1
-        now=$(pixel "$work/poll.rgb" ${title_watch% *} ${title_watch#* } "$WIDTH")
-        # The confirmation dialog's frame is near the plate's colour: the
-        # title is only taken for at rest once no dialog shows.
-        [[ $now == "$title_rest" ]] &&
-            [[ $(pixel "$work/poll.rgb" ${dialog% *} ${dialog#* } "$WIDTH") != "$DIALOG_COLOUR" ]] && return 0
-        title_rest=$now
-        sleep 0.3
-    done
-    return 1
-}
-
-# Clicks the title's button at design point ($3, $4) of game folder $2 in
-# window $1 once the title is at rest. A click taken while the screen is
-# still busy is lost, so the click is made again until the plate at design
-# point ($5, $6) (default the exit button's) changes: the title has gone, or
-# crossed to its other menu.
-title_click() {
-    local wid=$1 dir=$2 at try
-    wait_title "$wid" "$dir" "${5:-600}" "${6:-944}" || return 1
-    at=$(design_to_window "$3" "$4" "$dir" "$wid")
-    for try in 1 2 3; do
-        player_click "$wid" ${at% *} ${at#* } pixel_differs "$wid" ${title_watch% *} ${title_watch#* } "$title_rest"
-        xdotool mousemove --window "$wid" 5 $((STRIP + 5))
-        wait_pixel "$wid" ${title_watch% *} ${title_watch#* } "!=" "$title_rest" 10 && return 0
-    done
-    return 1
-}
-
-# The title of game folder $2 in window $1: "はじめから" (design 960, 484),
-# which starts the story.
-pass_title() {
-    title_click "$1" "$2" 960 484
-}
-
-# Takes screenshots of window $1 for up to $2 seconds until the title's start
-# button shows (its plate at design 600, 484, as wait_title knows it); fails
-# the case when the opening movie (its green bar in the middle) shows
-# instead: the movie plays at start-up only.
-title_or_movie() {
-    local deadline tx ty now k d near plate=(1c 2d 4f)
-    deadline_in deadline "$2"
-    read -r tx ty < <(at 600 484)
-    while :; do
-        kill -0 "$pid" 2>/dev/null || fail "the program ended on the way to the title"
-        if shot "$1" "$work/poll.rgb"; then
-            [[ $(pixel "$work/poll.rgb" 480 $((STRIP + 270)) "$WIDTH") == 0dde04 ]] &&
-                { keep_shot movie_again; fail "the opening movie played again on the way to the title"; }
-            now=$(pixel "$work/poll.rgb" "$tx" "$ty" "$WIDTH")
-            near=1
-            for k in 0 1 2; do
-                d=$((16#${now:2*k:2} - 16#${plate[k]}))
-                ((d < -14 || d > 14)) && near=0
-            done
-            ((near)) && { wait_step "title" "shown"; return 0; }
-        fi
-        ((shot_us < deadline)) || { wait_step "title" "ran out"; return 1; }
-        sleep 0.2
-    done
-}
-
-
 # True once the pixel at x $2, y $3 of window $1 is no longer $4 (or the
 # program has ended).
 pixel_differs() {
@@ -672,73 +363,5 @@ wait_file() {
     done
 }
 
-# Reads the story's pages in window $1 (a click in the message window's text,
-# clear of the choice's plates, for each) until the choice is shown as
-# composed.
-read_to_choice() {
-    local tries
-    for tries in $(seq 40); do
-        wait_scene "$1" choice 2 >/dev/null && return 0
-        player_click "$1" 150 $((STRIP + 460))
-        xdotool mousemove --window "$1" 5 $((STRIP + 530))
-    done
-    wait_scene "$1" choice 10
-}
-
-# Starts a fresh copy of the game named $1 at the story pages (story.mes as
-# the start-up script; the 1920 x 1080 design screen shown at 960 x 540);
-# more settings ($2, XML inside <Config>) may be given. Sets dir, pid and wid.
-start_story() {
-    make_game_at "$1" story.mes "${2:-}"
-    start "$dir" "$work/run.log"
-    wid=$(wait_window) || fail "the main window did not appear"
-}
-
 # Window pixels of a point of the 1920 x 1080 design screen.
 at() { echo $(($1 / 2)) $((STRIP + $2 / 2)); }
-
-# From story page $1 (shown whole) on to page $2, a click a page, each page
-# waited for whole before the next click.
-advance_story() {
-    local page
-    for ((page = $1 + 1; page <= $2; ++page)); do
-        design_click 960 200
-        seen=$(wait_scene "$wid" "story_page$page" 20) || fail "a click did not bring story page $page ($seen)"
-    done
-}
-
-# Points at design x $1, y $2, then holds the button down there as a
-# player's click does (the screens read the button while it is down, once a
-# pass: under load a pass can take long).
-design_click() {
-    read -r mx my < <(at "$1" "$2")
-    xdotool mousemove --window "$wid" "$mx" "$my"
-    sleep 0.3
-    xdotool mousedown 1
-    step "press at design $1,$2"
-    sleep 0.5
-    xdotool mouseup 1
-}
-
-# After a click that asks for a confirmation: waits for the dialog (the pixel
-# of its はい button changes from the last shot taken), points at はい, waits
-# for the dialog to have faded in whole (its frame in its own colour) and to
-# be at rest, then presses はい as a player does. A press the dialog takes
-# sends it away; one it never saw (shorter than its pass on a loaded machine)
-# leaves it, and only then is はい pressed again. (Only the dialog's going
-# tells: the pointer's hover and the end of the fade-in change the picture
-# too.)
-answer_yes() {
-    local yx yy try
-    read -r yx yy < <(at 808 561)
-    wait_pixel "$wid" "$yx" "$yy" != "$(pixel "$work/shot.rgb" "$yx" "$yy" "$WIDTH")" 15 || return 1
-    xdotool mousemove --window "$wid" "$yx" "$yy"
-    wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" == "$DIALOG_COLOUR" 30 || return 1
-    wait_still "$wid" 30 || return 1
-    for try in 1 2 3; do
-        design_click 808 561
-        until_true 15 dialog_gone "$wid" && return 0
-        step "the dialog stayed: はい is pressed again"
-    done
-    return 1
-}

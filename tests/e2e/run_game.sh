@@ -7,10 +7,11 @@
 # REFERENCE_FRAME (tests/e2e/reference_frame.cpp) composes the frames the
 # screenshots are compared with from PICTURES_FOLDER; the screenshot tool
 # beside it (screenshot.cpp) reads the screenshots and compares them.
-# The cases are in cases/, one file a theme (start-up and files, the story and
-# input, saves and loads, settings, the window and its menus, extras and
-# endings), each case a function case_<name> with the helpers only its theme
-# uses; the helpers they share are in lib.sh.
+# The cases are in cases/, one file a theme (start-up, the files read at
+# start-up, message boxes and the program's end, the story and input, saves
+# and loads, settings, the window and its menus, extras and endings), each
+# case a function case_<name> with the helpers only its theme uses; the
+# helpers they share are in lib.sh and, by theme, in lib/.
 # Exit 0 when the case holds, 77 when no virtual display can be started,
 # anything else on a failure. Message boxes are logged (TAVROSEL_HEADLESS),
 # never shown, so nothing waits for a click.
@@ -100,9 +101,9 @@ run_began=${EPOCHREALTIME//[!0-9]/}
 here=$(dirname "$(readlink -f "$0")")
 # shellcheck source=lib.sh
 source "$here/lib.sh"
-for cases in "$here"/cases/*.sh; do
+for file in "$here"/lib/*.sh "$here"/cases/*.sh; do
     # shellcheck disable=SC1090
-    source "$cases"
+    source "$file"
 done
 if [[ $(type -t "case_$case_name") != function ]]; then
     echo "unknown case $case_name"
