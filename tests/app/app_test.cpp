@@ -192,6 +192,43 @@ TEST(StartupData, ASecondCopyLeavesADamagedConfigToTheCopyThatRuns) {
     SetSettingsHost(nullptr);
 }
 
+// config.xml that cannot be written at the end (a full disk): one box, in
+// the player's language, names it in the save folder and says why.
+TEST(StartupData, ASettingsFileThatCannotBeWrittenIsToldOnceWithWhy) {
+    const std::pair<int, std::string> cases[] = {
+        {0,
+         "The settings file Save/config.xml could not be written, so the settings of this run "
+         "are not kept.\nThere is not enough space on the disk."},
+        {3,
+         "設定ファイル Save/config.xml に書き込めなかったため、今回の設定は保存されていません。\n"
+         "ディスクに十分な空き領域がありません。"},
+    };
+    struct Writable {
+        ~Writable() { SetWriteFailureForTesting(nullptr); }
+    } writable;
+    for (const auto& [language, told] : cases) {
+        SCOPED_TRACE(language);
+        InFolder folder;
+        const std::string config = "<?xml version=\"1.0\"?>\n<Config><Language>" +
+                                   std::to_string(language) + "</Language></Config>\n";
+        folder.dir.Write("Save/config.xml", config);
+        RecordingApp app;
+        SetSettingsHost(&app);
+        app.LoadStartupData();
+        app.messages.clear();
+        const std::string path = folder.dir.File("Save/config.xml");
+        SetWriteFailureForTesting([&](const std::string& written) {
+            return written == path ? plat::kErrorDiskFull : 0u;
+        });
+        EXPECT_FALSE(app.SaveConfig());
+        EXPECT_FALSE(app.SaveConfig());
+        EXPECT_EQ(app.messages, std::vector<std::string>{told});
+        EXPECT_EQ(folder.dir.Read("Save/config.xml"), config);
+        SetSettingsHost(nullptr);
+        SetWriteFailureForTesting(nullptr);
+    }
+}
+
 // The settings are then the defaults, and so is their language: the message
 // is in the system's language as the game reads it (a Japanese or other
 // system reads English, as the game's texts then are).
