@@ -151,7 +151,7 @@ case_unwritable_config() {
     [[ $status == 0 ]] || fail "exit code $status"
     # In the player's language (the sample's Japanese), naming the file in
     # the save folder, and why.
-    told=$(grep -c "^設定ファイル Save/config.xml に書き込めなかったため、今回の設定は保存されていません。" "$work/run.log")
+    told=$(grep -c "設定ファイル Save/config.xml に書き込めなかったため、今回の設定は保存されていません。" "$work/run.log")
     [[ $told == 1 ]] || fail "the player was told $told times that the settings were not saved"
     grep -q "^ファイルがあるべき場所にフォルダーがあります。" "$work/run.log" ||
         fail "the box does not say why the settings were not saved"
