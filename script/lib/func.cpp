@@ -35,6 +35,9 @@ bool IFunc::IsMissing() {
 
 void IFunc::ReportNotRead(const CStringUTF8& path) {
     if (!IsMissing()) return ReportUnread(path);
+    // A file this run could not write is missing for that reason, which the
+    // player was told.
+    if (!ReportsHeld() && doc_.unwrittenFiles.count(path.Str()) != 0) return;
     ReportError(TellFixedText(MakeFormattedString("%s が存在しません", path.c_str()), 3,
                               BrokenFile::kNotThere, PlayerLanguage(),
                               LastFileErrorText(PlayerLanguage())));

@@ -199,8 +199,12 @@ TEST(FlagLibrary, BrokenFilesAndFailedWritesAreReported) {
     // position, naming it as the player finds it in its folder.
     doc.errors.clear();
     doc.saveFolder = doc.dir.File("none/");
-    doc.RunSource(Call(kFlag, 2, {5}) + "end\n", "b.mes");
-    EXPECT_TRUE(doc.errors.empty());
+    // Its later writes say nothing more, nor do its reads: it is missing
+    // because it could not be written.
+    doc.RunSource(Call(kFlag, 2, {5}) + Call(kFlag, 2, {5}) + Call(kFlag, 3, {5, 0, 1}) +
+                      Call(kFlag, 11, {5}) + "end\n",
+                  "b.mes");
+    EXPECT_TRUE(doc.errors.empty()) << doc.errors[0];
     ASSERT_EQ(doc.boxes.size(), 1u);
     EXPECT_EQ(doc.boxes[0], "none/FLAG005 が作成出来ません。\n指定されたパスが見つかりません。");
     EXPECT_FALSE(plat::PathExists(doc.dir.File("none")));
