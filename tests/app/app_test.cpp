@@ -17,6 +17,7 @@
 #include "platform/file.h"
 #include "platform/system.h"
 #include "tests/render/device_fixtures.h"
+#include "tests/tools/file_failures.h"
 #include "tests/tools/temp_dir.h"
 
 namespace {
@@ -203,9 +204,6 @@ TEST(StartupData, ASettingsFileThatCannotBeWrittenIsToldOnceWithWhy) {
          "設定ファイル Save/config.xml に書き込めなかったため、今回の設定は保存されていません。\n"
          "ディスクに十分な空き領域がありません。"},
     };
-    struct Writable {
-        ~Writable() { SetWriteFailureForTesting(nullptr); }
-    } writable;
     for (const auto& [language, told] : cases) {
         SCOPED_TRACE(language);
         InFolder folder;
@@ -216,16 +214,12 @@ TEST(StartupData, ASettingsFileThatCannotBeWrittenIsToldOnceWithWhy) {
         SetSettingsHost(&app);
         app.LoadStartupData();
         app.messages.clear();
-        const std::string path = folder.dir.File("Save/config.xml");
-        SetWriteFailureForTesting([&](const std::string& written) {
-            return written == path ? plat::kErrorDiskFull : 0u;
-        });
+        FailingWrites full(FailingPath(folder.dir.File("Save/config.xml"), plat::kErrorDiskFull));
         EXPECT_FALSE(app.SaveConfig());
         EXPECT_FALSE(app.SaveConfig());
         EXPECT_EQ(app.messages, std::vector<std::string>{told});
         EXPECT_EQ(folder.dir.Read("Save/config.xml"), config);
         SetSettingsHost(nullptr);
-        SetWriteFailureForTesting(nullptr);
     }
 }
 

@@ -10,26 +10,19 @@
 #include <vector>
 
 #include "core/broken_file_text.h"
-#include "core/file.h"
 #include "script/document_code.h"
 #include "tests/screens/save_slots_fixture.h"
+#include "tests/tools/file_failures.h"
 #include "tests/tools/script_assembler.h"
 
 namespace {
 
-// Every whole-file write of the folder fails as on a full disk while it
-// lives.
-class FullDisk {
-public:
-    explicit FullDisk(const std::string& folder) {
-        SetWriteFailureForTesting([folder](const std::string& path) {
-            return path.rfind(folder, 0) == 0 ? plat::kErrorDiskFull : 0u;
-        });
-    }
-    ~FullDisk() { SetWriteFailureForTesting(nullptr); }
-    FullDisk(const FullDisk&) = delete;
-    FullDisk& operator=(const FullDisk&) = delete;
-};
+// Every whole-file write of the folder fails as on a full disk.
+FileFailure FullDisk(const std::string& folder) {
+    return [folder](const std::string& path) {
+        return path.rfind(folder, 0) == 0 ? plat::kErrorDiskFull : 0u;
+    };
+}
 
 std::string Replaced(std::string text, const std::string& folderName) {
     for (size_t at; (at = text.find("<folder>")) != std::string::npos;)
@@ -99,7 +92,7 @@ TEST_F(SaveSlots, AFailedChangeSaysWhatWasNotDoneAndNamesTheFilesAPlayerKnows) {
         h.doc->language = c.language;
         g_messages.clear();
         {
-            FullDisk full(c.blocker == nullptr ? h.dir.Path() : std::string("/nowhere/"));
+            FailingWrites full(c.blocker == nullptr ? FullDisk(h.dir.Path()) : FileFailure());
             EXPECT_FALSE(c.run(*slots));
         }
         EXPECT_EQ(g_messages, std::vector<std::string>{Replaced(c.box, folderName)});
@@ -144,7 +137,7 @@ TEST_F(SaveSlots, WritesOutsideASaveThatFailAreToldOncePerFileAndRun) {
         const std::string system = h.dir.Read("FLAG000");
         g_messages.clear();
         {
-            FullDisk full(h.dir.Path());
+            FailingWrites full(FullDisk(h.dir.Path()));
             h.doc->AttachScript(start);
             h.doc->AttachScript(main);
             for (int load = 0; load < 2; ++load) {

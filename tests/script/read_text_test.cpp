@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "core/file.h"
 #include "library_fixture.h"
 #include "platform/file.h"
+#include "tests/tools/file_failures.h"
 
 namespace {
 
@@ -79,22 +79,16 @@ TEST(ReadTextRecord, ARecordThatCannotBeReadIsNotToldAsMissing) {
         {"a disk error", plat::kErrorIoDevice,
          "I/O デバイス エラーが発生したため、要求を実行できませんでした。"},
     };
-    struct Readable {
-        ~Readable() { SetReadFailureForTesting(nullptr); }
-    } readable;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LibraryDocument doc;
         const std::string path = doc.dir.File("onemes.dat");
-        if (c.error == 0) {
+        if (c.error == 0)
             ASSERT_TRUE(plat::CreateDirectory(path));
-        } else {
+        else
             doc.dir.Write("onemes.dat", std::string("\xff", 1));
-            SetReadFailureForTesting(
-                [&](const std::string& read) { return read == path ? c.error : 0u; });
-        }
+        FailingReads failing(FailingPath(path, c.error));
         doc.RunSource(Call(kOneMes, 0, {8}) + Call(kOneMes, 2) + Call(kOneMes, 2) + "end\n");
-        SetReadFailureForTesting(nullptr);
         ASSERT_EQ(doc.errors.size(), 1u);
         EXPECT_EQ(doc.ErrorsWith(path + " を読み込めませんでした。\n" + c.reason), 1u)
             << doc.errors[0];
