@@ -44,12 +44,14 @@ void IFunc::ReportNotRead(const CStringUTF8& path) {
 }
 
 void IFunc::ReportUnread(const CStringUTF8& path) {
-    // Named once, as a broken file is.
+    // Named once, as a broken file is, as the player finds it and in a plain
+    // box, as a failed write is.
     const CStringUTF8 reason = LastFileErrorText(PlayerLanguage());
-    if (ReportsHeld() || doc_.brokenFiles.insert(path.Str()).second)
-        ReportError(
-            MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotRead, PlayerLanguage()),
-                                path.c_str(), reason.c_str()));
+    const CStringUTF8 text =
+        MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotRead, PlayerLanguage()),
+                            ShownSavePath(doc_, path).c_str(), reason.c_str());
+    if (ReportsHeld()) return ReportError(text);
+    if (doc_.brokenFiles.insert(path.Str()).second) doc_.ShowPlainMessage(text);
 }
 
 void IFunc::ReportNotWritten(const CStringUTF8& path, const char* fixed) {

@@ -43,8 +43,9 @@ protected:
     // A file the library could not read (plat::LastError says why): one that
     // is not there in the fixed words "%s が存在しません"; one that is there but
     // could not be read (a folder in its place, not allowed, a disk error)
-    // with the system's words, named once until it reads whole again. A
-    // missing file whose write failed this run says nothing more.
+    // with the system's words, named as the player finds it in a plain box,
+    // once until it reads whole again. A missing file whose write failed this
+    // run says nothing more.
     void ReportNotRead(const CStringUTF8& path);
     void ReportUnread(const CStringUTF8& path);
     // A file the library could not write (plat::LastError says why): the

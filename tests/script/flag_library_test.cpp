@@ -246,9 +246,12 @@ TEST(FlagLibrary, AFileThatCannotBeReadIsReportedAndNotRewritten) {
         doc.RunSource(Call(kFlag, 12, {0}) + Call(kFlag, 3, {0, 0, 2}) + Call(kFlag, 9, {0, 0, 4}) +
                       Call(kFlag, 11, {0}) + "end\n");
         SetReadFailureForTesting(nullptr);
-        ASSERT_EQ(doc.errors.size(), 1u);
-        EXPECT_EQ(doc.ErrorsWith(path + " を読み込めませんでした。\n" + c.reason), 1u)
-            << doc.errors[0];
+        // In a plain box that names the file in its folder.
+        EXPECT_TRUE(doc.errors.empty());
+        ASSERT_EQ(doc.boxes.size(), 1u);
+        EXPECT_EQ(doc.BoxesWith(std::string("/FLAG000 を読み込めませんでした。\n") + c.reason), 1u)
+            << doc.boxes[0];
+        EXPECT_EQ(doc.BoxesWith(doc.dir.Path()), 0u);
         EXPECT_EQ(doc.dir.Read("FLAG000"), before);
         EXPECT_EQ(doc.variables.byteFlags, (std::vector<uint8_t>{1, 2, 3, 4}));
     }

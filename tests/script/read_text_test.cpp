@@ -89,10 +89,12 @@ TEST(ReadTextRecord, ARecordThatCannotBeReadIsNotToldAsMissing) {
             doc.dir.Write("onemes.dat", std::string("\xff", 1));
         FailingReads failing(FailingPath(path, c.error));
         doc.RunSource(Call(kOneMes, 0, {8}) + Call(kOneMes, 2) + Call(kOneMes, 2) + "end\n");
-        ASSERT_EQ(doc.errors.size(), 1u);
-        EXPECT_EQ(doc.ErrorsWith(path + " を読み込めませんでした。\n" + c.reason), 1u)
-            << doc.errors[0];
-        EXPECT_EQ(doc.ErrorsWith("存在しません"), 0u);
+        EXPECT_TRUE(doc.errors.empty());
+        ASSERT_EQ(doc.boxes.size(), 1u);
+        EXPECT_EQ(doc.BoxesWith(std::string("/onemes.dat を読み込めませんでした。\n") + c.reason),
+                  1u)
+            << doc.boxes[0];
+        EXPECT_EQ(doc.BoxesWith(doc.dir.Path()), 0u);
         EXPECT_EQ(doc.Manager().readText, std::vector<uint8_t>{0});
     }
 }
