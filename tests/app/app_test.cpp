@@ -55,6 +55,12 @@ private:
     std::string oldRuntime_;
 };
 
+// The start-up data step of a run whose settings the getters then read.
+void StartUp(RecordingApp& app) {
+    SetSettingsHost(&app);
+    app.LoadStartupData();
+}
+
 // Sets the locale the system language is read from, for one test.
 class InLocale {
 public:
@@ -68,8 +74,7 @@ TEST(StartupData, MissingFilesAreReportedAndTheDefaultsUsed) {
     InLocale locale("C.UTF-8");
     InFolder folder;
     RecordingApp app;
-    SetSettingsHost(&app);
-    app.LoadStartupData();
+    StartUp(app);
     std::string exe = plat::ExecutableFolder();
     std::string save = std::filesystem::current_path().string() + "/Save/";
     std::vector<std::string> expected = {
@@ -168,16 +173,14 @@ TEST(StartupData, ASecondCopyLeavesADamagedConfigToTheCopyThatRuns) {
     InFolder folder;
     folder.dir.Write("Save/config.xml", "garbage <<");
     RecordingApp first;
-    SetSettingsHost(&first);
-    first.LoadStartupData();
+    StartUp(first);
     ASSERT_EQ(first.messages.size(), 3u);
     EXPECT_EQ(first.messages[1],
               "The settings file is damaged, so the settings were reset to their defaults.\n"
               "The damaged file is kept as:\nSave/config.xml.bad");
     {
         RecordingApp second;
-        SetSettingsHost(&second);
-        second.LoadStartupData();
+        StartUp(second);
         for (const std::string& m : second.messages)
             EXPECT_EQ(m.find("settings"), std::string::npos) << m;
         EXPECT_TRUE(second.IsSecondInstance());
@@ -211,8 +214,7 @@ TEST(StartupData, ASettingsFileThatCannotBeWrittenIsToldOnceWithWhy) {
                                    std::to_string(language) + "</Language></Config>\n";
         folder.dir.Write("Save/config.xml", config);
         RecordingApp app;
-        SetSettingsHost(&app);
-        app.LoadStartupData();
+        StartUp(app);
         app.messages.clear();
         FailingWrites full(FailingPath(folder.dir.File("Save/config.xml"), plat::kErrorDiskFull));
         EXPECT_FALSE(app.SaveConfig());
@@ -238,8 +240,7 @@ TEST(StartupData, TheResetMessageIsInTheDefaultsLanguage) {
         InFolder folder;
         folder.dir.Write("Save/config.xml", "garbage <<");
         RecordingApp app;
-        SetSettingsHost(&app);
-        app.LoadStartupData();
+        StartUp(app);
         ASSERT_EQ(app.messages.size(), 3u);
         EXPECT_EQ(app.messages[1].rfind(start, 0), 0u) << app.messages[1];
         EXPECT_EQ(app.messages[1].substr(app.messages[1].size() - 20), "\nSave/config.xml.bad");
@@ -280,8 +281,7 @@ TEST(StartupData, AConfigThatCannotBeReadIsLeftAsItIs) {
         SetReadFailureForTesting(
             [&](const std::string& read) { return read == path ? c.error : 0u; });
         RecordingApp app;
-        SetSettingsHost(&app);
-        app.LoadStartupData();
+        StartUp(app);
         ASSERT_EQ(app.messages.size(), 3u);
         EXPECT_EQ(app.messages[1],
                   "Save/config.xml could not be read.\n" + std::string(c.reason) +
@@ -316,8 +316,7 @@ TEST(StartupData, ADamagedConfigThatCannotBeKeptIsLeftAsItIs) {
         }
     } unlock{save};
     RecordingApp app;
-    SetSettingsHost(&app);
-    app.LoadStartupData();
+    StartUp(app);
     ASSERT_EQ(app.messages.size(), 3u);
     EXPECT_EQ(app.messages[1],
               "The settings file Save/config.xml is damaged, so the settings were reset to their "
