@@ -150,6 +150,16 @@ int CWinApp::CheckSingleInstance(const CStringUTF8& name) {
     return instanceLock_.Acquire(name.Str()) ? 1 : 0;
 }
 
+bool CWinApp::TakeSingleInstance() {
+    if (!instanceTried_) {
+        instanceTried_ = true;
+        const CStringUTF8 name = xml[4] ? xml[4]->GetString("/MUTEX_NAME", "__X_M_P_P_E_Y_T__")
+                                        : CStringUTF8("__X_M_P_P_E_Y_T__");
+        heldInstance_ = CheckSingleInstance(name) != 0;
+    }
+    return heldInstance_;
+}
+
 void CWinApp::ReleaseSingleInstance() {
     instanceLock_.Release();
 }
@@ -191,8 +201,14 @@ int CWinApp::ReadStartupData() {
     altSaveFolder = current + "Save_b/";
 
     xml[1] = std::make_unique<CXMLDocument>(saveFolder + ConfigName());
+    // The single-instance lock is taken before config.xml is touched: of two
+    // copies started at the same moment only the one that runs reads it,
+    // keeps a damaged one aside, tells of it and writes it at the end; the
+    // other ends at once (InitInstance) and leaves it alone.
     std::string configBytes;
-    if (!ReadWholeFile(xml[1]->GetPath(), configBytes)) {
+    if (!TakeSingleInstance()) {
+        configRead = kConfigRead;
+    } else if (!ReadWholeFile(xml[1]->GetPath(), configBytes)) {
         configError = plat::LastError();
         configRead =
             configError == plat::kErrorFileNotFound || configError == plat::kErrorPathNotFound
@@ -258,14 +274,17 @@ bool CVelmorApp::WriteSettingsFile() {
     // player's settings.
     if (!xml[1] || !heldInstance_ || configLeftAlone) return false;
     if (xml[1]->Save()) return true;
-    // Told once a run, so that the player knows the settings were not kept;
-    // the settings stay in effect, and each later write (a settings page
-    // left, the end) tries again.
+    // Told once a run, so that the player knows the settings were not kept,
+    // and why; the settings stay in effect, and each later write (a settings
+    // page left, the end) tries again.
     if (!configWriteTold_) {
         configWriteTold_ = true;
-        ShowMessage(MakeFormattedString("設定ファイルを保存できませんでした\n%s",
-                                        xml[1]->GetPath().c_str()),
-                    0);
+        const int32_t language = GetConfigLanguage();
+        const CStringUTF8 reason = LastFileErrorText(language);
+        ShowMessage(
+            MakeFormattedString(BrokenFileFormat(BrokenFile::kSettingsNotWritten, language),
+                                ShownPath(saveFolder, xml[1]->GetPath()).c_str(), reason.c_str()),
+            0);
     }
     return false;
 }
@@ -327,9 +346,7 @@ int CVelmorApp::ShowMessage(const CStringUTF8& text, uint32_t type) {
 
 int CVelmorApp::InitInstance() {
     try {
-        CStringUTF8 mutexName =
-            xml[4] ? xml[4]->GetString("/MUTEX_NAME", "__X_M_P_P_E_Y_T__") : "__X_M_P_P_E_Y_T__";
-        if (CheckSingleInstance(mutexName) == 0) {
+        if (!TakeSingleInstance()) {
             // No window and no box: a line on the terminal says why nothing
             // opened.
             if (instanceLock_.HeldElsewhere())
@@ -340,7 +357,6 @@ int CVelmorApp::InitInstance() {
                              instanceLock_.Path().c_str(), instanceLock_.Error().c_str());
             return 0;
         }
-        heldInstance_ = true;
         // A save cut off by a crash or a power cut is made whole or undone
         // before anything reads the save folders.
         RecoverFolder(saveFolder);

@@ -40,6 +40,10 @@ public:
     virtual int ExitInstance() = 0;
     // 1 when this process now holds the instance name, 0 when another does.
     virtual int CheckSingleInstance(const CStringUTF8& name);
+    // The single-instance lock under "/MUTEX_NAME" of SystemInfo.xml, tried
+    // once (at the start-up data step, before config.xml is read): whether
+    // this process holds it.
+    bool TakeSingleInstance();
     virtual void ReleaseSingleInstance();
     virtual void DisableScreenSaver();
     virtual void RestoreScreenSaver();
@@ -95,6 +99,8 @@ public:
 
 protected:
     plat::InstanceLock instanceLock_;
+    bool instanceTried_ = false;
+    bool heldInstance_ = false;
 };
 
 class CVelmorApp : public CWinApp, public ISettingsHost {
@@ -170,7 +176,6 @@ private:
     CApiKeyboard* keyboard_ = nullptr;
     bool saved_ = false;
     bool configWriteTold_ = false;
-    bool heldInstance_ = false;
     // From the end of a successful start step to the stop step.
     bool running_ = false;
 };

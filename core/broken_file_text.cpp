@@ -7,7 +7,7 @@
 namespace {
 
 // Indexed by language, then by BrokenFile.
-const char* const kFormats[4][20] = {
+const char* const kFormats[4][23] = {
     {
         "The flag file is damaged.\n%s",
         "The archive's header cannot be read.\n%s",
@@ -40,6 +40,9 @@ const char* const kFormats[4][20] = {
         "are not kept.",
         "The settings file config.xml is not in the save folder, so the game runs on the "
         "default settings and writes them there when it ends:\n%s",
+        "The settings file %s could not be written, so the settings of this run are not kept.\n%s",
+        "The save could not be deleted; it is kept as it was.\n%s",
+        "The saves could not be deleted; every save is kept as it was.\n%s",
     },
     {
         "标志文件已损坏\n%s",
@@ -67,6 +70,9 @@ const char* const kFormats[4][20] = {
         "设置文件 %s 已损坏，已将设置恢复为初始值。\n无法将其另存为其他名称。\n%s\n"
         "该文件已保持原样，不会被覆盖，因此更改的设置不会被保存。",
         "存档文件夹中没有设置文件 config.xml，将以初始设置运行，并在结束时写入以下文件夹。\n%s",
+        "无法写入设置文件 %s，因此本次的设置未被保存。\n%s",
+        "无法删除存档，该存档保持原样。\n%s",
+        "无法删除全部存档，所有存档保持原样。\n%s",
     },
     {
         "旗標檔案已損壞\n%s",
@@ -94,6 +100,9 @@ const char* const kFormats[4][20] = {
         "設定檔 %s 已損壞，已將設定還原為初始值。\n無法將其另存為其他名稱。\n%s\n"
         "該檔案已保持原樣，不會被覆寫，因此變更的設定不會被保存。",
         "存檔資料夾中沒有設定檔 config.xml，將以初始設定執行，並在結束時寫入以下資料夾。\n%s",
+        "無法寫入設定檔 %s，因此本次的設定未被保存。\n%s",
+        "無法刪除存檔，該存檔保持原樣。\n%s",
+        "無法刪除全部存檔，所有存檔保持原樣。\n%s",
     },
     {
         "フラグファイルが壊れています\n%s",
@@ -126,6 +135,9 @@ const char* const kFormats[4][20] = {
         "ファイルはそのままにしてあり上書きしないため、変更した設定は保存されません。",
         "セーブフォルダーに設定ファイル config.xml がないため、初期設定で起動します。"
         "終了するときに次のフォルダーへ書き込みます。\n%s",
+        "設定ファイル %s に書き込めなかったため、今回の設定は保存されていません。\n%s",
+        "セーブデータを削除できませんでした。セーブデータはそのままです。\n%s",
+        "セーブデータを全削除できませんでした。すべてのセーブデータはそのままです。\n%s",
     },
 };
 

@@ -45,6 +45,13 @@ enum class BrokenFile : uint8_t {
     kSettingsNotKept,
     // No config.xml: the save folder's path.
     kSettingsMissing,
+    // config.xml could not be written at the end: the file's name, the
+    // system's words.
+    kSettingsNotWritten,
+    // A delete, or the clearing of every save, was not made: why (one of the
+    // texts here, or a rename's message).
+    kDeleteFailed,
+    kClearFailed,
 };
 
 const char* BrokenFileFormat(BrokenFile what, int32_t language);

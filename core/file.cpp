@@ -16,23 +16,38 @@ namespace {
 std::atomic<bool> g_undeclaredChange{true};
 thread_local int t_declaredDepth = 0;
 
-// The failing reads a test asked for (SetReadFailureForTesting).
-std::atomic<bool> g_readFailureSet{false};
-std::mutex g_readFailureLock;
-std::function<uint32_t(const std::string&)> g_readFailure;
+// A failure a test asked for (SetReadFailureForTesting,
+// SetWriteFailureForTesting): the error it makes a file operation on a path
+// fail with, 0 for none.
+class CInjectedFailure {
+public:
+    uint32_t For(const CStringUTF8& path) {
+        if (!set_.load(std::memory_order_acquire)) return 0;
+        std::lock_guard<std::mutex> lock(lock_);
+        return fail_ ? fail_(path.Str()) : 0;
+    }
+    void Set(std::function<uint32_t(const std::string&)> fail) {
+        std::lock_guard<std::mutex> lock(lock_);
+        fail_ = std::move(fail);
+        set_.store(static_cast<bool>(fail_), std::memory_order_release);
+    }
 
-// The error a test makes a read of the path fail with; 0 for none.
-uint32_t InjectedReadFailure(const CStringUTF8& path) {
-    if (!g_readFailureSet.load(std::memory_order_acquire)) return 0;
-    std::lock_guard<std::mutex> lock(g_readFailureLock);
-    return g_readFailure ? g_readFailure(path.Str()) : 0;
-}
+private:
+    std::atomic<bool> set_{false};
+    std::mutex lock_;
+    std::function<uint32_t(const std::string&)> fail_;
+};
+
+CInjectedFailure g_readFailure;
+CInjectedFailure g_writeFailure;
 }  // namespace
 
 void SetReadFailureForTesting(std::function<uint32_t(const std::string& path)> fail) {
-    std::lock_guard<std::mutex> lock(g_readFailureLock);
-    g_readFailure = std::move(fail);
-    g_readFailureSet.store(static_cast<bool>(g_readFailure), std::memory_order_release);
+    g_readFailure.Set(std::move(fail));
+}
+
+void SetWriteFailureForTesting(std::function<uint32_t(const std::string& path)> fail) {
+    g_writeFailure.Set(std::move(fail));
 }
 
 void CRenderLock::Leave() {
@@ -131,6 +146,10 @@ uint32_t CFile::Tell() {
 }
 
 bool WriteFileAtomically(const CStringUTF8& path, const void* data, uint32_t size) {
+    if (const uint32_t error = g_writeFailure.For(path)) {
+        plat::SetLastError(error);
+        return false;
+    }
     CStringUTF8 tmp = path + ".tmp";
     {
         CFile f;
@@ -207,7 +226,7 @@ bool ReadWholeFile(const CStringUTF8& path, std::string& out) {
     if (!f.OpenRead(path)) return false;
     uint32_t size = f.GetSize();
     if (size == 0xFFFFFFFFu || f.SizeHigh() != 0) return false;
-    if (const uint32_t error = InjectedReadFailure(path)) {
+    if (const uint32_t error = g_readFailure.For(path)) {
         plat::SetLastError(error);
         return false;
     }

@@ -78,6 +78,9 @@ void SetKeptNameChosenForTesting(std::function<void(const CStringUTF8& kept)> ch
 // an error number opens the file and then fails with that error, as a read
 // from a failing disk would. Null to read as usual again.
 void SetReadFailureForTesting(std::function<uint32_t(const std::string& path)> fail);
+// The same of a whole-file write (WriteFileAtomically), as a full disk or a
+// failing disk would refuse it: the old file stays as it was.
+void SetWriteFailureForTesting(std::function<uint32_t(const std::string& path)> fail);
 
 class ICriticalSection {
 public:

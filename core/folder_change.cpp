@@ -359,3 +359,10 @@ bool RecoverFolder(const CStringUTF8& folder) {
 bool SettleFolderOf(const CStringUTF8& path) {
     return SettleJournal(CStringUTF8(FolderOf(path.Str())));
 }
+
+std::string CFolderChange::KnownName(const std::string& name) {
+    for (const char* suffix : kLeftovers)
+        if (HasSuffix(name, suffix))
+            return name.substr(0, name.size() - std::char_traits<char>::length(suffix));
+    return name;
+}

@@ -69,6 +69,10 @@ public:
 
     // The journal's file name.
     static const char kJournal[];
+    // The file a name of the change's making stands for (a parked, kept or
+    // staged file: "SaveData001.dat.gone" is "SaveData001.dat"), as the
+    // player knows it; any other name as it is.
+    static std::string KnownName(const std::string& name);
 
     // For tests: the step-th step of each later Commit (a rename or a
     // journal write, counted from 1) fails as a full disk would; 0 lets

@@ -230,15 +230,22 @@ bool ISaveLoad::CommitChange(CFolderChange& change) {
 CStringUTF8 ISaveLoad::ChangeFailure(const CFolderChange& change) const {
     const int32_t language = document_->language;
     const CStringUTF8 reason = FileErrorText(change.FailedError(), language);
-    if (!change.FailedFrom().IsEmpty())
-        return TellFixedText(
-            MakeFormattedString("%s\nold:%s\nnew:%s", "Failed to rename the file.",
-                                change.FailedFrom().c_str(), change.FailedTo().c_str()),
-            0, BrokenFile::kNotRenamed, language, reason);
-    return TellFixedText(
-        MakeFormattedString("%s%s が作成出来ません。", document_->saveFolder.c_str(),
-                            CFolderChange::kJournal),
-        3, BrokenFile::kNotCreated, language, reason);
+    if (change.FailedFrom().IsEmpty())  // the journal
+        return MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotWritten, language),
+                                   Shown(document_->saveFolder + CFolderChange::kJournal).c_str(),
+                                   reason.c_str());
+    // The files as the player knows them, not by the names the change gives
+    // them meanwhile; a file that was only to be set aside is named once.
+    auto known = [this](const CStringUTF8& path) {
+        return Shown(CStringUTF8(CFolderChange::KnownName(FileName(path))));
+    };
+    const CStringUTF8 from = known(change.FailedFrom());
+    const CStringUTF8 to = known(change.FailedTo());
+    const char kRenameFailed[] = "Failed to rename the file.";
+    return TellFixedText(from == to ? MakeFormattedString("%s\n%s", kRenameFailed, from.c_str())
+                                    : MakeFormattedString("%s\nold:%s\nnew:%s", kRenameFailed,
+                                                          from.c_str(), to.c_str()),
+                         0, BrokenFile::kNotRenamed, language, reason);
 }
 
 bool ISaveLoad::CommitWithSystemFile(CFolderChange& change, CFuncFlag& flags,
@@ -255,8 +262,9 @@ bool ISaveLoad::CommitWithSystemFile(CFolderChange& change, CFuncFlag& flags,
         case kSystemMissing:  // written for the first time
             break;
         case kSystemRead:
+            // The copy is named as the file it becomes.
             if (!WriteFileAtomically(staged, bytes.data(), static_cast<uint32_t>(bytes.size()))) {
-                why = NotWritten(staged);
+                why = NotWritten(system);
                 ok = false;
             }
             break;
@@ -269,7 +277,9 @@ bool ISaveLoad::CommitWithSystemFile(CFolderChange& change, CFuncFlag& flags,
     if (ok) {
         flags.RedirectSlot(0, staged);
         ok = write();
-        if (!ok) why = held.IsEmpty() ? NotWritten(staged) : held;
+        // Named as the file the copy becomes (the library's held report
+        // names the copy).
+        if (!ok) why = NotWritten(system);
     }
     if (ok) {
         change.Put(FileName(staged), FileName(system));
@@ -335,7 +345,9 @@ bool ISaveLoad::DeleteSlot(uint32_t n) {
             [&flags] { return flags.SaveRange(IFuncFlag::kFlagBuffer, 0, 0, kSaveSlotTableSize); },
             why)) {
         std::memcpy(Table(), before.data(), before.size());
-        ShowMessageBox(0, why);
+        ShowMessageBox(
+            0, MakeFormattedString(BrokenFileFormat(BrokenFile::kDeleteFailed, document_->language),
+                                   why.c_str()));
         return false;
     }
     CountSlots();
@@ -490,7 +502,9 @@ bool ISaveLoad::InitialiseSaveData() {
         std::memcpy(Table(), tableBefore.data(), tableBefore.size());
         for (uint32_t flag = kFlagSaveExists; flag <= kFlagContinue; ++flag)
             SetFlagByte(flag, flagsBefore[flag - kFlagSaveExists]);
-        ShowMessageBox(0, why);
+        ShowMessageBox(
+            0, MakeFormattedString(BrokenFileFormat(BrokenFile::kClearFailed, document_->language),
+                                   why.c_str()));
         return false;
     }
     return true;

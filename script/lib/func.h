@@ -37,6 +37,25 @@ protected:
     // script goes on.
     void ReportError(const CStringUTF8& message);
     bool ReportsHeld() const { return held_ != nullptr; }
+    // Whether the last failed read found no file (rather than one it could
+    // not read).
+    static bool IsMissing();
+    // A file the library could not read (plat::LastError says why): one that
+    // is not there in the fixed words "%s が存在しません"; one that is there but
+    // could not be read (a folder in its place, not allowed, a disk error)
+    // with the system's words, named as the player finds it in a plain box,
+    // once until it reads whole again. A missing file whose write failed this
+    // run says nothing more.
+    void ReportNotRead(const CStringUTF8& path);
+    void ReportUnread(const CStringUTF8& path);
+    // A file the library could not write (plat::LastError says why): the
+    // fixed words (`fixed`, a format that takes the file) with the file as the
+    // player finds it in the save folder ("Save/FLAG000") and, in the
+    // player's language, what failed and why. Told in a plain box, once per
+    // file and run: a full disk refuses every later write of it as well, and
+    // the player did nothing in the script that a script position would
+    // explain.
+    void ReportNotWritten(const CStringUTF8& path, const char* fixed);
     // The integer of a system value, 0 when the store has none at the index.
     int32_t SystemInt(uint32_t index) const;
     // The skip input of the waits: Escape, Delete, the right button or a

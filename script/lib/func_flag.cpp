@@ -50,30 +50,11 @@ CStringUTF8 IFuncFlag::PathOf(uint32_t slot) const {
                                                          : BuildFlagFilePath(doc_, slot);
 }
 
-bool IFuncFlag::IsMissing() {
-    const uint32_t error = plat::LastError();
-    return error == plat::kErrorFileNotFound || error == plat::kErrorPathNotFound;
-}
-
-void IFuncFlag::ReportUnread(const CStringUTF8& path) {
-    // Named once, as a broken file is.
-    const CStringUTF8 reason = LastFileErrorText(PlayerLanguage());
-    if (ReportsHeld() || doc_.brokenFiles.insert(path.Str()).second)
-        ReportError(
-            MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotRead, PlayerLanguage()),
-                                path.c_str(), reason.c_str()));
-}
-
 int IFuncFlag::LoadFlagFile(uint32_t slot, FLAG_OBJECT* target) {
     const CStringUTF8 path = PathOf(slot);
     std::string bytes;
     if (!ReadWholeFile(path, bytes)) {
-        if (IsMissing())
-            ReportError(TellFixedText(MakeFormattedString("%s が存在しません", path.c_str()), 3,
-                                      BrokenFile::kNotThere, PlayerLanguage(),
-                                      LastFileErrorText(PlayerLanguage())));
-        else
-            ReportUnread(path);
+        ReportNotRead(path);
         return 0;
     }
     if (!ParseFlagObject(bytes, target ? *target : store_)) {
@@ -93,9 +74,7 @@ int IFuncFlag::SaveFlagFileTo(const CStringUTF8& path, const FLAG_OBJECT* source
     // Not over the file that counts while a change of its folder that could
     // not be put back holds it aside.
     if (!SettleFolderOf(path) || !::SaveFlagFile(path, source ? *source : store_)) {
-        ReportError(TellFixedText(MakeFormattedString("%s が作成出来ません。", path.c_str()), 3,
-                                  BrokenFile::kNotCreated, PlayerLanguage(),
-                                  LastFileErrorText(PlayerLanguage())));
+        ReportNotWritten(path, "%s が作成出来ません。");
         return 0;
     }
     return 1;

@@ -58,12 +58,6 @@ protected:
     // reported and must not be rewritten.
     READ_RESULT ReadForUpdate(uint32_t slot, const FLAG_OBJECT& shape, FLAG_OBJECT& out);
     static bool Updatable(READ_RESULT read) { return read == kRead || read == kMissing; }
-    // Whether the last failed read found no file (rather than one it could
-    // not read).
-    static bool IsMissing();
-    // A file that is there but could not be read, with the system's words;
-    // named once as ReportBroken does.
-    void ReportUnread(const CStringUTF8& path);
     // A file that cannot be read as a flag file is named once, however often
     // the scripts read it, until it has been read whole again.
     void ReportBroken(const CStringUTF8& path);

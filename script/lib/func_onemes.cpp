@@ -19,10 +19,7 @@ void CFuncOneMes::LoadReadText() {
     if (bits_->empty()) return ReportError(kNoBuffer);
     const CStringUTF8 path = BuildReadTextPath(doc_);
     std::string bytes;
-    if (!ReadWholeFile(path, bytes))
-        return ReportError(TellFixedText(MakeFormattedString("%s が存在しません", path.c_str()), 3,
-                                         BrokenFile::kNotThere, PlayerLanguage(),
-                                         LastFileErrorText(PlayerLanguage())));
+    if (!ReadWholeFile(path, bytes)) return ReportNotRead(path);
     std::memcpy(bits_->data(), bytes.data(), std::min(bytes.size(), bits_->size()));
 }
 
@@ -30,9 +27,7 @@ void CFuncOneMes::SaveReadText() {
     if (bits_->empty()) return ReportError(kNoBuffer);
     const CStringUTF8 path = BuildReadTextPath(doc_);
     if (!WriteFileAtomically(path, bits_->data(), static_cast<uint32_t>(bits_->size())))
-        ReportError(TellFixedText(MakeFormattedString("%s が作成出来ません", path.c_str()), 3,
-                                  BrokenFile::kNotCreated, PlayerLanguage(),
-                                  LastFileErrorText(PlayerLanguage())));
+        ReportNotWritten(path, "%s が作成出来ません");
 }
 
 void CFuncOneMes::MarkRead(int32_t n) {

@@ -23,9 +23,7 @@ void CFuncSave::WriteSaveData(uint32_t slot) {
 bool CFuncSave::WriteSaveDataTo(const CStringUTF8& path) {
     if (checkpoint_->SaveFile(path)) return true;
     // Told in the flag library's words, whose files it is written with.
-    ReportError(TellFixedText(MakeFormattedString("%s が作成出来ません。", path.c_str()), 3,
-                              BrokenFile::kNotCreated, PlayerLanguage(),
-                              LastFileErrorText(PlayerLanguage())));
+    ReportNotWritten(path, "%s が作成出来ません。");
     return false;
 }
 

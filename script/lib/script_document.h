@@ -52,6 +52,8 @@ public:
     // The files whose damage or read failure has been reported this run, or
     // told at the start (by path), until they read whole again.
     std::set<std::string> brokenFiles;
+    // The files whose failed write has been told this run (by path).
+    std::set<std::string> unwrittenFiles;
 
     std::shared_ptr<CScript> currentScript;
     std::vector<std::shared_ptr<CScript>> runningScripts;  // outermost first

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "core/file.h"
@@ -15,6 +17,7 @@
 #include "platform/file.h"
 #include "platform/system.h"
 #include "tests/render/device_fixtures.h"
+#include "tests/tools/file_failures.h"
 #include "tests/tools/temp_dir.h"
 
 namespace {
@@ -28,17 +31,35 @@ public:
     std::vector<std::string> messages;
 };
 
+// A start in a fresh folder, with a single-instance lock of its own: the
+// start-up data step takes the lock, and tests run side by side.
 class InFolder {
 public:
     InFolder() : old_(std::filesystem::current_path()) {
         std::filesystem::current_path(dir.Path());
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (runtime != nullptr) oldRuntime_ = runtime;
+        setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
     }
-    ~InFolder() { std::filesystem::current_path(old_); }
+    ~InFolder() {
+        std::filesystem::current_path(old_);
+        if (oldRuntime_.empty())
+            unsetenv("XDG_RUNTIME_DIR");
+        else
+            setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
+    }
     TempDir dir;
 
 private:
     std::filesystem::path old_;
+    std::string oldRuntime_;
 };
+
+// The start-up data step of a run whose settings the getters then read.
+void StartUp(RecordingApp& app) {
+    SetSettingsHost(&app);
+    app.LoadStartupData();
+}
 
 // Sets the locale the system language is read from, for one test.
 class InLocale {
@@ -53,8 +74,7 @@ TEST(StartupData, MissingFilesAreReportedAndTheDefaultsUsed) {
     InLocale locale("C.UTF-8");
     InFolder folder;
     RecordingApp app;
-    SetSettingsHost(&app);
-    app.LoadStartupData();
+    StartUp(app);
     std::string exe = plat::ExecutableFolder();
     std::string save = std::filesystem::current_path().string() + "/Save/";
     std::vector<std::string> expected = {
@@ -91,24 +111,26 @@ TEST(StartupData, ADamagedConfigIsKeptAndEveryKeyGetsItsDefault) {
         InFolder folder;
         folder.dir.Write("Save/config.xml", bytes);
         for (int run = 0; run < 2; ++run) {
-            RecordingApp app;
-            SetSettingsHost(&app);
-            app.LoadStartupData();
+            // Each run ends (and writes its settings) before the file is
+            // broken again.
+            auto app = std::make_unique<RecordingApp>();
+            SetSettingsHost(app.get());
+            app->LoadStartupData();
             // One message: the settings were reset, and where the broken
             // file is kept, named as the player finds it beside the game (in
             // English: the defaults' language on a system that is not
             // Chinese).
             const std::string bad = run == 0 ? "Save/config.xml.bad" : "Save/config.xml.bad.2";
-            ASSERT_EQ(app.messages.size(), 3u);
-            EXPECT_EQ(app.messages[1],
+            ASSERT_EQ(app->messages.size(), 3u);
+            EXPECT_EQ(app->messages[1],
                       "The settings file is damaged, so the settings were reset to their "
                       "defaults.\nThe damaged file is kept as:\n" +
                           bad);
-            EXPECT_FALSE(app.configLeftAlone);
+            EXPECT_FALSE(app->configLeftAlone);
             EXPECT_EQ(folder.dir.Read(bad), run == 0 ? bytes : "broken again");
             EXPECT_EQ(folder.dir.Read("Save/config.xml.bad"), bytes);
 
-            CXMLDocument* config = app.GetSettingsDocument(0);
+            CXMLDocument* config = app->GetSettingsDocument(0);
             const std::pair<const char*, const char*> keys[] = {
                 {"/Config/Sound/Enable", "1"},
                 {"/Config/Master/Volume", "75"},
@@ -134,9 +156,72 @@ TEST(StartupData, ADamagedConfigIsKeptAndEveryKeyGetsItsDefault) {
                       0u);
             // A second failure (the broken file written again) is kept beside
             // the first copy.
-            folder.dir.Write("Save/config.xml", "broken again");
             SetSettingsHost(nullptr);
+            app.reset();
+            folder.dir.Write("Save/config.xml", "broken again");
         }
+    }
+}
+
+// Two copies started at the same moment over a damaged config.xml: the one
+// that takes the single-instance lock first keeps the file aside, tells it
+// and writes its settings at the end; the other reads nothing of config.xml,
+// keeps nothing aside, tells nothing of it and writes nothing (it ends at
+// once, as a second copy does).
+TEST(StartupData, ASecondCopyLeavesADamagedConfigToTheCopyThatRuns) {
+    InLocale locale("C.UTF-8");
+    InFolder folder;
+    folder.dir.Write("Save/config.xml", "garbage <<");
+    RecordingApp first;
+    StartUp(first);
+    ASSERT_EQ(first.messages.size(), 3u);
+    EXPECT_EQ(first.messages[1],
+              "The settings file is damaged, so the settings were reset to their defaults.\n"
+              "The damaged file is kept as:\nSave/config.xml.bad");
+    {
+        RecordingApp second;
+        StartUp(second);
+        for (const std::string& m : second.messages)
+            EXPECT_EQ(m.find("settings"), std::string::npos) << m;
+        EXPECT_TRUE(second.IsSecondInstance());
+        EXPECT_FALSE(second.configLeftAlone);
+        EXPECT_FALSE(second.SaveConfig());
+        SetSettingsHost(&first);
+    }
+    EXPECT_FALSE(std::filesystem::exists("Save/config.xml.bad.2"));
+    EXPECT_FALSE(std::filesystem::exists("Save/config.xml"));
+    EXPECT_EQ(folder.dir.Read("Save/config.xml.bad"), "garbage <<");
+    EXPECT_TRUE(first.SaveConfig());
+    EXPECT_NE(folder.dir.Read("Save/config.xml").find("<MesWnd>"), std::string::npos);
+    SetSettingsHost(nullptr);
+}
+
+// config.xml that cannot be written at the end (a full disk): one box, in
+// the player's language, names it in the save folder and says why.
+TEST(StartupData, ASettingsFileThatCannotBeWrittenIsToldOnceWithWhy) {
+    const std::pair<int, std::string> cases[] = {
+        {0,
+         "The settings file Save/config.xml could not be written, so the settings of this run "
+         "are not kept.\nThere is not enough space on the disk."},
+        {3,
+         "設定ファイル Save/config.xml に書き込めなかったため、今回の設定は保存されていません。\n"
+         "ディスクに十分な空き領域がありません。"},
+    };
+    for (const auto& [language, told] : cases) {
+        SCOPED_TRACE(language);
+        InFolder folder;
+        const std::string config = "<?xml version=\"1.0\"?>\n<Config><Language>" +
+                                   std::to_string(language) + "</Language></Config>\n";
+        folder.dir.Write("Save/config.xml", config);
+        RecordingApp app;
+        StartUp(app);
+        app.messages.clear();
+        FailingWrites full(FailingPath(folder.dir.File("Save/config.xml"), plat::kErrorDiskFull));
+        EXPECT_FALSE(app.SaveConfig());
+        EXPECT_FALSE(app.SaveConfig());
+        EXPECT_EQ(app.messages, std::vector<std::string>{told});
+        EXPECT_EQ(folder.dir.Read("Save/config.xml"), config);
+        SetSettingsHost(nullptr);
     }
 }
 
@@ -155,8 +240,7 @@ TEST(StartupData, TheResetMessageIsInTheDefaultsLanguage) {
         InFolder folder;
         folder.dir.Write("Save/config.xml", "garbage <<");
         RecordingApp app;
-        SetSettingsHost(&app);
-        app.LoadStartupData();
+        StartUp(app);
         ASSERT_EQ(app.messages.size(), 3u);
         EXPECT_EQ(app.messages[1].rfind(start, 0), 0u) << app.messages[1];
         EXPECT_EQ(app.messages[1].substr(app.messages[1].size() - 20), "\nSave/config.xml.bad");
@@ -197,8 +281,7 @@ TEST(StartupData, AConfigThatCannotBeReadIsLeftAsItIs) {
         SetReadFailureForTesting(
             [&](const std::string& read) { return read == path ? c.error : 0u; });
         RecordingApp app;
-        SetSettingsHost(&app);
-        app.LoadStartupData();
+        StartUp(app);
         ASSERT_EQ(app.messages.size(), 3u);
         EXPECT_EQ(app.messages[1],
                   "Save/config.xml could not be read.\n" + std::string(c.reason) +
@@ -233,8 +316,7 @@ TEST(StartupData, ADamagedConfigThatCannotBeKeptIsLeftAsItIs) {
         }
     } unlock{save};
     RecordingApp app;
-    SetSettingsHost(&app);
-    app.LoadStartupData();
+    StartUp(app);
     ASSERT_EQ(app.messages.size(), 3u);
     EXPECT_EQ(app.messages[1],
               "The settings file Save/config.xml is damaged, so the settings were reset to their "

@@ -47,6 +47,9 @@ TEST(BrokenFileText, EveryLanguageTakesTheSameArguments) {
         {BrokenFile::kSettingsUnread, {"%s"}},
         {BrokenFile::kSettingsNotKept, {"%s", "%s"}},
         {BrokenFile::kSettingsMissing, {"%s"}},
+        {BrokenFile::kSettingsNotWritten, {"%s", "%s"}},
+        {BrokenFile::kDeleteFailed, {"%s"}},
+        {BrokenFile::kClearFailed, {"%s"}},
     };
     for (const auto& [kind, conversions] : kinds) {
         const std::string japanese = BrokenFileFormat(kind, 3);

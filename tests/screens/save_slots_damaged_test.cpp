@@ -451,8 +451,7 @@ TEST_F(SaveSlots, ASystemFlagFileThatCannotBeReadIsLeftAsItIsAndSavesRefuse) {
         CFuncFlag flags(*h.doc);
         flags.HoldReports(&held);
         EXPECT_EQ(flags.ApplyLoaded(0, nullptr), 0);
-        EXPECT_EQ(held.Str().rfind(path + " を読み込めませんでした。\n" + c.reason, 0), 0u)
-            << held.Str();
+        EXPECT_EQ(held.Str().rfind(why, 0), 0u) << held.Str();
         flags.HoldReports(nullptr);
 
         switch (c.kind) {

@@ -20,21 +20,24 @@ TEST_F(SaveSlots, AFailedSaveLeavesTheOlderSavesLoadableAndSaysSoOnce) {
         // must go.
         const char* blocker;
         // The message's second line: why, naming the file as the player
-        // finds it ("<folder>/" put in front of a name).
+        // finds it (<folder>: the save folder's name).
         std::string why;
     };
     const Case cases[] = {
         {"the slot's flag file cannot be written", 2, "FLAG201.new.tmp",
-         "/FLAG201 に書き込めませんでした。\n"},
+         "<folder>/FLAG201 に書き込めませんでした。\n"},
         {"the script state cannot be written", 3, "SaveData201.dat.new.tmp",
-         "/SaveData201.dat に書き込めませんでした。\n"},
+         "<folder>/SaveData201.dat に書き込めませんでした。\n"},
         {"the thumbnail cannot be written", 1, "thm201.new.tmp",
-         "/thm201 に書き込めませんでした。\n"},
+         "<folder>/thm201 に書き込めませんでした。\n"},
+        // Named as the file the copy becomes.
         {"the system flag file's new copy cannot be written", 1, "FLAG000.new.tmp",
-         "/FLAG000.new に書き込めませんでした。\n"},
+         "<folder>/FLAG000 に書き込めませんでした。\n"},
         // The full series drops slot 300, whose thumbnail cannot be moved
-        // aside once its flag file and script state have gone.
-        {"a slot cannot be moved", 100, "thm300.gone", "Failed to rename the file.\nold:"},
+        // aside once its flag file and script state have gone: the file is
+        // named as the player knows it, once.
+        {"a slot cannot be moved", 100, "thm300.gone",
+         "Failed to rename the file.\n<folder>/thm300\n"},
     };
     const std::string folderName = fs::path(h.dir.Path()).parent_path().filename().string();
     for (const Case& c : cases) {
@@ -61,7 +64,9 @@ TEST_F(SaveSlots, AFailedSaveLeavesTheOlderSavesLoadableAndSaysSoOnce) {
         EXPECT_EQ(h.doc->variables.byteFlags[ISaveLoad::kFlagSaveExists], 0);
         EXPECT_EQ(h.doc->variables.byteFlags[ISaveLoad::kFlagQuickSaveExists], 0);
         ASSERT_EQ(g_messages.size(), 1u);
-        const std::string why = c.why[0] == '/' ? folderName + c.why : c.why;
+        std::string why = c.why;
+        for (size_t at; (at = why.find("<folder>")) != std::string::npos;)
+            why.replace(at, 8, folderName);
         EXPECT_EQ(g_messages[0].rfind("セーブできませんでした。\n" + why, 0), 0u) << g_messages[0];
 
         fs::remove_all(h.dir.File(c.blocker));
@@ -220,8 +225,9 @@ TEST_F(SaveSlots, AFailedSavesReasonIsInThePlayersLanguage) {
 }
 
 // A slot that cannot be moved keeps the save slots' own English words and
-// the paths, then says what failed and why in the player's language (here
-// a folder stands where slot 300's thumbnail is moved aside).
+// names the file as the player knows it, then says what failed and why in
+// the player's language (here a folder stands where slot 300's thumbnail is
+// moved aside).
 TEST_F(SaveSlots, AFailedRenameIsToldInThePlayersLanguage) {
     const std::pair<int32_t, std::string> cases[] = {
         {0, "A folder stands where the file should be."},
@@ -243,8 +249,11 @@ TEST_F(SaveSlots, AFailedRenameIsToldInThePlayersLanguage) {
         EXPECT_FALSE(slots->QuickSave());
         ASSERT_EQ(g_messages.size(), 1u);
         const std::string& box = g_messages[0];
-        EXPECT_NE(box.find("\nFailed to rename the file.\nold:"), std::string::npos) << box;
-        EXPECT_NE(box.find("thm300.gone\n" + told), std::string::npos) << box;
+        const std::string folderName =
+            std::filesystem::path(h.dir.Path()).parent_path().filename().string();
+        EXPECT_NE(box.find("\nFailed to rename the file.\n" + folderName + "/thm300\n" + told),
+                  std::string::npos)
+            << box;
         EXPECT_EQ(box.substr(box.size() - told.size()), told) << box;
         std::filesystem::remove_all(h.dir.File("thm300.gone"));
     }

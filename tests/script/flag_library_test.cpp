@@ -195,14 +195,18 @@ TEST(FlagLibrary, BrokenFilesAndFailedWritesAreReported) {
     EXPECT_EQ(doc.ErrorsWith("FLAG002"), 1u);
     SetPlayerLanguage(3);
 
+    // A file that cannot be written: a plain box, without the script's
+    // position, naming it as the player finds it in its folder.
     doc.errors.clear();
     doc.saveFolder = doc.dir.File("none/");
-    doc.RunSource(Call(kFlag, 2, {5}) + "end\n", "b.mes");
-    ASSERT_EQ(doc.errors.size(), 1u);
-    EXPECT_NE(
-        doc.errors[0].find("none/FLAG005 が作成出来ません。\n指定されたパスが見つかりません。"),
-        std::string::npos)
-        << doc.errors[0];
+    // Its later writes say nothing more, nor do its reads: it is missing
+    // because it could not be written.
+    doc.RunSource(Call(kFlag, 2, {5}) + Call(kFlag, 2, {5}) + Call(kFlag, 3, {5, 0, 1}) +
+                      Call(kFlag, 11, {5}) + "end\n",
+                  "b.mes");
+    EXPECT_TRUE(doc.errors.empty()) << doc.errors[0];
+    ASSERT_EQ(doc.boxes.size(), 1u);
+    EXPECT_EQ(doc.boxes[0], "none/FLAG005 が作成出来ません。\n指定されたパスが見つかりません。");
     EXPECT_FALSE(plat::PathExists(doc.dir.File("none")));
 }
 
@@ -242,9 +246,12 @@ TEST(FlagLibrary, AFileThatCannotBeReadIsReportedAndNotRewritten) {
         doc.RunSource(Call(kFlag, 12, {0}) + Call(kFlag, 3, {0, 0, 2}) + Call(kFlag, 9, {0, 0, 4}) +
                       Call(kFlag, 11, {0}) + "end\n");
         SetReadFailureForTesting(nullptr);
-        ASSERT_EQ(doc.errors.size(), 1u);
-        EXPECT_EQ(doc.ErrorsWith(path + " を読み込めませんでした。\n" + c.reason), 1u)
-            << doc.errors[0];
+        // In a plain box that names the file in its folder.
+        EXPECT_TRUE(doc.errors.empty());
+        ASSERT_EQ(doc.boxes.size(), 1u);
+        EXPECT_EQ(doc.BoxesWith(std::string("/FLAG000 を読み込めませんでした。\n") + c.reason), 1u)
+            << doc.boxes[0];
+        EXPECT_EQ(doc.BoxesWith(doc.dir.Path()), 0u);
         EXPECT_EQ(doc.dir.Read("FLAG000"), before);
         EXPECT_EQ(doc.variables.byteFlags, (std::vector<uint8_t>{1, 2, 3, 4}));
     }
@@ -336,9 +343,9 @@ TEST(FlagLibrary, MissingAndUncreatedFilesAreToldInThePlayersLanguage) {
         doc.saveFolder = doc.dir.File("none/");
         doc.RunSource(Call(kFlag, 2, {5}) + "push 6\npush 0\nlib 27\nend\n", "b.mes");
         EXPECT_EQ(doc.ErrorsWith(doc.dir.File("FLAG003") + l.notThere), 1u);
-        EXPECT_EQ(doc.ErrorsWith(doc.dir.File("none/FLAG005") + l.notCreated), 1u);
-        EXPECT_EQ(doc.ErrorsWith(doc.dir.File("none/SaveData006.dat") + l.notCreated), 1u);
-        EXPECT_EQ(doc.errors.size(), 3u);
+        EXPECT_EQ(doc.errors.size(), 1u);
+        EXPECT_EQ(doc.boxes, (std::vector<std::string>{"none/FLAG005" + l.notCreated,
+                                                       "none/SaveData006.dat" + l.notCreated}));
     }
     SetPlayerLanguage(3);
 }

@@ -26,10 +26,14 @@ public:
         CStringUTF8 text(record.text);
         record.x += record.halfCellWidth * text.GetWidth();
     }
-    // Errors that contain the text.
-    size_t ErrorsWith(const std::string& text) const {
+    // Errors, or plain boxes, that contain the text.
+    size_t ErrorsWith(const std::string& text) const { return Containing(errors, text); }
+    size_t BoxesWith(const std::string& text) const { return Containing(boxes, text); }
+
+private:
+    static size_t Containing(const std::vector<std::string>& texts, const std::string& text) {
         size_t n = 0;
-        for (const std::string& e : errors) n += e.find(text) != std::string::npos;
+        for (const std::string& e : texts) n += e.find(text) != std::string::npos;
         return n;
     }
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "library_fixture.h"
+#include "platform/file.h"
+#include "tests/tools/file_failures.h"
 
 namespace {
 
@@ -59,7 +61,42 @@ TEST(ReadTextRecord, RefusalsAndMessages) {
 
     doc.saveFolder = doc.dir.File("none/");
     doc.RunSource(Call(kOneMes, 3) + "end\n", "b.mes");
-    EXPECT_EQ(doc.ErrorsWith("none/onemes.dat が作成出来ません"), 1u);
+    EXPECT_EQ(doc.BoxesWith("none/onemes.dat が作成出来ません"), 1u);
+}
+
+// Only a record that is not there is "not there": one that is there but
+// cannot be read (a folder in its place, not allowed, a disk error) is told
+// with the system's words, once, as an unreadable flag file is.
+TEST(ReadTextRecord, ARecordThatCannotBeReadIsNotToldAsMissing) {
+    struct Case {
+        const char* name;
+        uint32_t error;  // 0: a folder in the record's place
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder", 0, "ファイルがあるべき場所にフォルダーがあります。"},
+        {"not allowed", plat::kErrorAccessDenied, "アクセスが拒否されました。"},
+        {"a disk error", plat::kErrorIoDevice,
+         "I/O デバイス エラーが発生したため、要求を実行できませんでした。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryDocument doc;
+        const std::string path = doc.dir.File("onemes.dat");
+        if (c.error == 0)
+            ASSERT_TRUE(plat::CreateDirectory(path));
+        else
+            doc.dir.Write("onemes.dat", std::string("\xff", 1));
+        FailingReads failing(FailingPath(path, c.error));
+        doc.RunSource(Call(kOneMes, 0, {8}) + Call(kOneMes, 2) + Call(kOneMes, 2) + "end\n");
+        EXPECT_TRUE(doc.errors.empty());
+        ASSERT_EQ(doc.boxes.size(), 1u);
+        EXPECT_EQ(doc.BoxesWith(std::string("/onemes.dat を読み込めませんでした。\n") + c.reason),
+                  1u)
+            << doc.boxes[0];
+        EXPECT_EQ(doc.BoxesWith(doc.dir.Path()), 0u);
+        EXPECT_EQ(doc.Manager().readText, std::vector<uint8_t>{0});
+    }
 }
 
 }  // namespace

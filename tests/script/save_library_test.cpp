@@ -213,7 +213,7 @@ TEST(SaveLibrary, FailuresAreReportedAndMissingSlotsReadEmpty) {
 
     doc.saveFolder = doc.dir.File("missing/");
     doc.RunSource("push 6\npush 0\nlib 27\nend\n", "c.mes");
-    ASSERT_EQ(doc.ErrorsWith("SaveData006.dat が作成出来ません。\n"), 1u);
+    ASSERT_EQ(doc.BoxesWith("missing/SaveData006.dat が作成出来ません。\n"), 1u);
     EXPECT_FALSE(plat::PathExists(doc.dir.File("missing")));
 }
 

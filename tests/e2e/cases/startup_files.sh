@@ -138,7 +138,7 @@ case_broken_files() {
 }
 
 case_unwritable_config() {
-    # config.xml cannot be written at exit: the player is told once.
+    # config.xml cannot be written at exit: the player is told once, and why.
     dir=$(make_game unwritable)
     no_exit_confirmation "$dir"
     mkdir "$dir/Save/config.xml.tmp"
@@ -149,8 +149,12 @@ case_unwritable_config() {
     xdotool key alt+F4
     wait_exit 20 || fail "Alt+F4 did not end the program"
     [[ $status == 0 ]] || fail "exit code $status"
-    told=$(grep -c "設定ファイルを保存できませんでした" "$work/run.log")
+    # In the player's language (the sample's Japanese), naming the file in
+    # the save folder, and why.
+    told=$(grep -c "設定ファイル Save/config.xml に書き込めなかったため、今回の設定は保存されていません。" "$work/run.log")
     [[ $told == 1 ]] || fail "the player was told $told times that the settings were not saved"
+    grep -q "^ファイルがあるべき場所にフォルダーがあります。" "$work/run.log" ||
+        fail "the box does not say why the settings were not saved"
 }
 
 case_failed_object() {
