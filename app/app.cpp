@@ -570,7 +570,11 @@ int VelmorMain(void* instance, const CStringUTF8& commandLine, int32_t showComma
     // A second instance that quits at once is no failure, nor is a SIGTERM
     // taken while a start-up box was up, which ends the program here.
     int exitCode = 0;
-    if (!plat::TermSignalTaken()) {
+    if (plat::TermSignalTaken()) {
+        // Ended before the game was made: nothing is written, config.xml
+        // included, though this copy holds the single-instance lock.
+        app.configLeftAlone = true;
+    } else {
         if (app.InitInstance() == 1) {
             if (app.Run() == 0) exitCode = 1;
             // A SIGTERM ends the game as its quit does.
