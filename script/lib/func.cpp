@@ -58,7 +58,7 @@ void IFunc::ReportNotWritten(const CStringUTF8& path, const char* fixed) {
     const CStringUTF8 text = TellFixedText(
         MakeFormattedString(fixed, ShownSavePath(doc_, path).c_str()), 3, BrokenFile::kNotCreated,
         PlayerLanguage(), LastFileErrorText(PlayerLanguage()));
-    if (held_ != nullptr) return ReportError(text);
+    if (ReportsHeld()) return ReportError(text);
     if (doc_.unwrittenFiles.insert(path.Str()).second) doc_.ShowPlainMessage(text);
 }
 
