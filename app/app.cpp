@@ -67,7 +67,7 @@ void WriteAtLostDisplay() {
     if (g_app == nullptr) return;
     for (void (*step)(CVelmorApp&) : {+[](CVelmorApp& app) { app.KeepOpenSettings(); },
                                       +[](CVelmorApp& app) { app.SaveQuitState(); },
-                                      +[](CVelmorApp& app) { app.SaveConfig(); }}) {
+                                      +[](CVelmorApp& app) { app.SaveConfigFileAtEnd(); }}) {
         try {
             step(*g_app);
         } catch (...) {
@@ -258,7 +258,7 @@ CVelmorApp::CVelmorApp() {
 }
 
 CVelmorApp::~CVelmorApp() {
-    SaveConfig();
+    SaveConfigFileAtEnd();
     links_.DisconnectServices();
     if (g_app == this) g_app = nullptr;
 }
@@ -267,7 +267,7 @@ CVelmorApp& GetApp() {
     return *g_app;
 }
 
-bool CVelmorApp::WriteSettingsFile() {
+bool CVelmorApp::SaveConfigFile() {
     // Only the instance that ran writes the settings back: a second start
     // that quits at once must not overwrite what the running one will save.
     // Nor over a config.xml left as it was found: what it holds may be the
@@ -289,10 +289,10 @@ bool CVelmorApp::WriteSettingsFile() {
     return false;
 }
 
-bool CVelmorApp::SaveConfig() {
+bool CVelmorApp::SaveConfigFileAtEnd() {
     if (saved_) return false;
     saved_ = true;
-    return WriteSettingsFile();
+    return SaveConfigFile();
 }
 
 void CVelmorApp::KeepOpenSettings() {
@@ -585,7 +585,7 @@ int VelmorMain(void* instance, const CStringUTF8& commandLine, int32_t showComma
     }
     app.ExitInstance();
     // The settings are written while a message box can still be shown.
-    app.SaveConfig();
+    app.SaveConfigFileAtEnd();
 
     plat::WindowingShutdown();
     plat::SetDisplayLostHandler(nullptr);

@@ -124,10 +124,10 @@ public:
     // Writes config.xml (the instance that ran only, and never over a file
     // left alone at the start); the first write of a run that fails is told
     // in a message box. False when nothing was written.
-    bool WriteSettingsFile() override;
+    bool SaveConfigFile() override;
 
     // The program's end: writes config.xml as above, once.
-    bool SaveConfig();
+    bool SaveConfigFileAtEnd();
     // What a confirmed quit writes besides the settings (the read-text
     // record, the flags kept across starts), for an end the player did not
     // confirm in the game: a SIGTERM (a logout, a shutdown) or the display

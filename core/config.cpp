@@ -512,7 +512,7 @@ void WriteAllConfig(const CONFIG_STATE& s) {
 
 bool SaveConfigFile() {
     ISettingsHost* host = GetSettingsHost();
-    return host != nullptr && host->WriteSettingsFile();
+    return host != nullptr && host->SaveConfigFile();
 }
 
 void WriteDefaultConfig() {

@@ -29,7 +29,7 @@ public:
     virtual bool IsRotated() = 0;
     // Writes config.xml, the whole settings document, to its file now. False
     // when nothing was written; the host tells the player of a failed write.
-    virtual bool WriteSettingsFile() = 0;
+    virtual bool SaveConfigFile() = 0;
 };
 void SetSettingsHost(ISettingsHost* host);
 ISettingsHost* GetSettingsHost();
@@ -165,7 +165,8 @@ static_assert(sizeof(CONFIG_STATE) == 108 * 4);
 
 // Fills the record from config.xml (words 6, 28-41 and 72-86 are kept).
 void LoadExtraConfig(CONFIG_STATE& state);
-// Writes the record back into config.xml (in memory; see SaveConfigFile).
+// Writes the record back into the config.xml document, in memory only
+// (SaveConfigFile writes the document to its file).
 void WriteAllConfig(const CONFIG_STATE& state);
 // Writes config.xml to its file now, through the settings host (a settings
 // page was left); false without a host or when nothing was written. The

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/codepage.h"
 #include "platform/file.h"
@@ -442,9 +443,27 @@ std::string CXMLDocument::Serialize() {
     return out;
 }
 
+namespace {
+std::function<void(const CStringUTF8&)> g_saveBytesTaken;
+}  // namespace
+
+void SetSaveBytesTakenForTesting(std::function<void(const CStringUTF8& path)> taken) {
+    g_saveBytesTaken = std::move(taken);
+}
+
 bool CXMLDocument::Save() {
-    CLockGuard guard(lock_);
-    std::string bytes = Serialize();
+    std::string bytes;
+    uint64_t number = 0;
+    {
+        CLockGuard guard(lock_);
+        bytes = Serialize();
+        number = ++bytesTaken_;
+    }
+    if (g_saveBytesTaken) g_saveBytesTaken(path_);
+    CLockGuard guard(fileLock_);
+    // A save that took its bytes later has written them: they hold these
+    // changes and newer ones.
+    if (number < bytesWritten_) return true;
     // Make the folder (and any missing parent) first: a fresh install has no
     // save folder yet.
     std::string folder = CFilePath(path_).GetFolder().Str();
@@ -453,7 +472,10 @@ bool CXMLDocument::Save() {
         std::string part = folder.substr(0, i);
         if (!part.empty() && !plat::IsDirectory(part)) plat::CreateDirectory(part);
     }
-    return WriteFileAtomically(path_, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (!WriteFileAtomically(path_, bytes.data(), static_cast<uint32_t>(bytes.size())))
+        return false;
+    bytesWritten_ = number;
+    return true;
 }
 
 CXMLElement* CXMLDocument::FindElement(std::string_view key) {

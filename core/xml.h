@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -79,6 +80,10 @@ public:
     // UTF-8 in its header), through a
     // temporary file renamed over the old one; creates the folder when
     // missing. False when the file could not be written (the old one stays).
+    // The bytes are taken under the lock and written outside it, so readers
+    // are not held while the disk flushes. Saves on several threads land in
+    // the order their bytes were taken: one whose bytes are older than those
+    // already written writes nothing and gives true.
     bool Save();
     // The bytes Save writes.
     std::string Serialize();
@@ -135,7 +140,18 @@ private:
     std::map<std::string, CXMLElement*, PathLess> index_;
     CXMLException lastError_;
     CCriticalSection lock_;
+    // Save's file writes, one at a time. Each save numbers its bytes as it
+    // takes them (under lock_); the file holds those of bytesWritten_
+    // (under fileLock_).
+    CCriticalSection fileLock_;
+    uint64_t bytesTaken_ = 0;
+    uint64_t bytesWritten_ = 0;
 };
+
+// For tests: called by Save on the saving thread once it has taken the
+// bytes, before it writes them (outside the document's lock). Set while no
+// Save runs; null: nothing.
+void SetSaveBytesTakenForTesting(std::function<void(const CStringUTF8& path)> taken);
 
 // SetString with the integer formatted as "%d".
 void SetXmlValue(CXMLDocument& doc, std::string_view key, int value);

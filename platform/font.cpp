@@ -101,7 +101,7 @@ struct Font {
     FT_Pos xPpem;     // requested pixels per em, 26.6
     FT_Pos strength;  // synthesised emboldening, 26.6 (0: none)
     // The descent of the em box's split, which a turned glyph's box is moved
-    // by (the reported descent may reach lower, see CreateFontIndirect).
+    // by (the reported descent may reach lower, see FaceCell).
     int32_t turnDescent;
     bool vertical;
 };
@@ -444,25 +444,18 @@ bool LoadGlyph(Font& font, uint32_t glyph, int rotate, bool* rotated) {
     return true;
 }
 
-}  // namespace
+// A face's cell in font units, split at the baseline, and the width that a
+// width request stands for.
+struct CellUnits {
+    int64_t em;
+    int64_t ascent;
+    int64_t descent;
+    int64_t inkDescent;  // as far below the baseline as the face's glyphs reach
+    int64_t cell;        // ascent + descent
+    int64_t average;
+};
 
-FontHandle CreateFontIndirect(const LogFont& logFont) {
-    FontSystem& s = System();
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (!Initialise(s)) return kNoFont;
-
-    std::u16string name = logFont.faceName.substr(0, kMaxFaceName);
-    name = name.substr(0, name.find(u'\0'));
-    const bool vertical = !name.empty() && name[0] == u'@';
-    if (vertical) name.erase(0, 1);
-    const int32_t weight =
-        logFont.weight <= 0 ? kFwNormal : std::min<int32_t>(logFont.weight, 1000);
-
-    const Resolved& resolved = Resolve(s, name, weight >= 600);
-    if (!resolved.found) return kNoFont;
-    FaceEntry* face = OpenFace(s, resolved.file, resolved.index);
-    if (face == nullptr) return kNoFont;
-
+CellUnits FaceCell(const FaceEntry* face, bool emCell) {
     // GDI's sizing: a positive height is ascent + descent of the Windows
     // metrics, a negative one the em; a width is the average character width.
     // A font standing in for a face whose cell is its em has its em box as
@@ -474,7 +467,7 @@ FontHandle CreateFontIndirect(const LogFont& logFont) {
     const int64_t em = face->unitsPerEm;
     int64_t ascentUnits = face->winAscent, descentUnits = face->winDescent;
     int64_t inkDescentUnits = descentUnits;
-    if (resolved.emCell && face->typoAscent + face->typoDescent > 0) {
+    if (emCell && face->typoAscent + face->typoDescent > 0) {
         ascentUnits = em * face->typoAscent / (face->typoAscent + face->typoDescent);
         descentUnits = em - ascentUnits;
         inkDescentUnits = std::max<int64_t>(descentUnits, face->winDescent);
@@ -487,13 +480,24 @@ FontHandle CreateFontIndirect(const LogFont& logFont) {
     // width; the average is therefore taken no wider than half the cell.
     const int64_t average =
         std::min<int64_t>(face->avgCharWidth, std::max<int64_t>(1, cellUnits / 2));
+    return {em, ascentUnits, descentUnits, inkDescentUnits, cellUnits, average};
+}
+
+// The pixels per em (26.6) that the request's height and width ask for.
+struct Ppem {
+    FT_Pos x;
+    FT_Pos y;
+};
+
+Ppem RequestedPpem(const LogFont& logFont, const CellUnits& cellUnits) {
+    const int64_t em = cellUnits.em, average = cellUnits.average;
     int64_t height = logFont.height;
     FT_Pos yPpem;
     if (height < 0) {
         yPpem = static_cast<FT_Pos>(std::min(-height, kMaxPixels) * 64);
     } else {
         if (height == 0) height = kDefaultCellHeight;
-        yPpem = static_cast<FT_Pos>(std::min(height, kMaxPixels) * 64 * em / cellUnits);
+        yPpem = static_cast<FT_Pos>(std::min(height, kMaxPixels) * 64 * em / cellUnits.cell);
     }
     FT_Pos xPpem = yPpem;
     if (logFont.width != 0) {
@@ -502,10 +506,14 @@ FontHandle CreateFontIndirect(const LogFont& logFont) {
     }
     xPpem = std::clamp<FT_Pos>(xPpem, 64, kMaxPixels * 64);
     yPpem = std::clamp<FT_Pos>(yPpem, 64, kMaxPixels * 64);
+    return {xPpem, yPpem};
+}
 
-    SizeEntry* size = AcquireSize(s, face, xPpem, yPpem);
-    if (size == nullptr) return kNoFont;
-
+// A font of the size, with the metrics it reports.
+Font* MakeFont(FaceEntry* face, SizeEntry* size, const CellUnits& cellUnits, FT_Pos xPpem,
+               FT_Pos yPpem, int32_t weight, bool vertical) {
+    const int64_t ascentUnits = cellUnits.ascent, descentUnits = cellUnits.descent;
+    const int64_t inkDescentUnits = cellUnits.inkDescent, average = cellUnits.average;
     auto* font = new Font{};
     font->size = size;
     font->xPpem = xPpem;
@@ -528,7 +536,34 @@ FontHandle CreateFontIndirect(const LogFont& logFont) {
         tm.aveCharWidth += Round26(font->strength);
         tm.maxCharWidth += Round26(font->strength);
     }
-    return reinterpret_cast<FontHandle>(font);
+    return font;
+}
+
+}  // namespace
+
+FontHandle CreateFontIndirect(const LogFont& logFont) {
+    FontSystem& s = System();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!Initialise(s)) return kNoFont;
+
+    std::u16string name = logFont.faceName.substr(0, kMaxFaceName);
+    name = name.substr(0, name.find(u'\0'));
+    const bool vertical = !name.empty() && name[0] == u'@';
+    if (vertical) name.erase(0, 1);
+    const int32_t weight =
+        logFont.weight <= 0 ? kFwNormal : std::min<int32_t>(logFont.weight, 1000);
+
+    const Resolved& resolved = Resolve(s, name, weight >= 600);
+    if (!resolved.found) return kNoFont;
+    FaceEntry* face = OpenFace(s, resolved.file, resolved.index);
+    if (face == nullptr) return kNoFont;
+
+    const CellUnits cellUnits = FaceCell(face, resolved.emCell);
+    const Ppem ppem = RequestedPpem(logFont, cellUnits);
+    SizeEntry* size = AcquireSize(s, face, ppem.x, ppem.y);
+    if (size == nullptr) return kNoFont;
+    return reinterpret_cast<FontHandle>(
+        MakeFont(face, size, cellUnits, ppem.x, ppem.y, weight, vertical));
 }
 
 void DeleteFont(FontHandle handle) {

@@ -396,7 +396,12 @@ void CSoundConfig::Hide() {
 }
 
 void CSoundConfig::Close() {
-    KeepPageSettings(*this);
+    // Left from outside (the program's end, the window gone, back to the
+    // title), not by the page's own buttons, which wrote the record as they
+    // left: what the page shows now is kept. The file is written at once, so
+    // that an end the game does not see (a crash, a kill) loses none of it.
+    if (running != 0) WriteAllConfig(*this);
+    SaveConfigFile();
     Hide();
     ReleasePictures();
     LoadExtraConfig(*this);

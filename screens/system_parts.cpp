@@ -387,11 +387,6 @@ void ISystemParts::EndPageVisit() {
     offScreen = 0;
 }
 
-void ISystemParts::KeepPageSettings(const CONFIG_STATE& settings) {
-    if (running != 0) WriteAllConfig(settings);
-    SaveConfigFile();
-}
-
 void ISystemParts::DragScrollBar(int32_t& scroll, int32_t maximum, int32_t trackTop,
                                  int32_t thumbHeight, int32_t step,
                                  const std::function<void()>& scrolled) {

@@ -134,13 +134,6 @@ public:
     // Its end, once the page is drawn: the Mask layers shown, the fade in
     // (Show), drawing on screen again.
     void EndPageVisit();
-    // A settings page left, whichever way: left by its own buttons, which
-    // wrote `settings` into the settings document as they left, or from
-    // outside (the program's end, the window gone, back to the title),
-    // which writes what the page shows now. Then config.xml is written at
-    // once, so that an end the game does not see (a crash, a kill) loses
-    // none of them.
-    void KeepPageSettings(const CONFIG_STATE& settings);
     // Drags a page's scroll bar while the decide or pointer-held input stays
     // down, pumping frames and sleeping 1 ms a pass: with the pointer above
     // the thumb (rows from trackTop + scroll, thumbHeight tall) the scroll

@@ -185,13 +185,13 @@ TEST(StartupData, ASecondCopyLeavesADamagedConfigToTheCopyThatRuns) {
             EXPECT_EQ(m.find("settings"), std::string::npos) << m;
         EXPECT_TRUE(second.IsSecondInstance());
         EXPECT_FALSE(second.configLeftAlone);
-        EXPECT_FALSE(second.SaveConfig());
+        EXPECT_FALSE(second.SaveConfigFileAtEnd());
         SetSettingsHost(&first);
     }
     EXPECT_FALSE(std::filesystem::exists("Save/config.xml.bad.2"));
     EXPECT_FALSE(std::filesystem::exists("Save/config.xml"));
     EXPECT_EQ(folder.dir.Read("Save/config.xml.bad"), "garbage <<");
-    EXPECT_TRUE(first.SaveConfig());
+    EXPECT_TRUE(first.SaveConfigFileAtEnd());
     EXPECT_NE(folder.dir.Read("Save/config.xml").find("<MesWnd>"), std::string::npos);
     SetSettingsHost(nullptr);
 }
@@ -217,8 +217,8 @@ TEST(StartupData, ASettingsFileThatCannotBeWrittenIsToldOnceWithWhy) {
         StartUp(app);
         app.messages.clear();
         FailingWrites full(FailingPath(folder.dir.File("Save/config.xml"), plat::kErrorDiskFull));
-        EXPECT_FALSE(app.SaveConfig());
-        EXPECT_FALSE(app.SaveConfig());
+        EXPECT_FALSE(app.SaveConfigFileAtEnd());
+        EXPECT_FALSE(app.SaveConfigFileAtEnd());
         EXPECT_EQ(app.messages, std::vector<std::string>{told});
         EXPECT_EQ(folder.dir.Read("Save/config.xml"), config);
         SetSettingsHost(nullptr);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -322,4 +325,94 @@ TEST(XmlDocumentTest, ThreadedReaderAndWriterOnOneDocument) {
     // The tree written while the writer ran reads back whole.
     auto again = Parsed(doc->Serialize());
     EXPECT_EQ(again->GetInt("/Config/Group09/Key299", -1), 299);
+}
+
+namespace {
+
+// Holds the thread that calls Enter until Release; Entered waits (boundedly)
+// for that thread to arrive.
+class Gate {
+public:
+    void Enter() {
+        entered_.set_value();
+        released_.wait();
+    }
+    bool Entered() {
+        return entered_future_.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    }
+    void Release() { release_.set_value(); }
+
+private:
+    std::promise<void> entered_;
+    std::future<void> entered_future_ = entered_.get_future();
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+};
+
+}  // namespace
+
+// The compose thread and the movie read settings at every page left, while
+// the settings file is written: a slow disk must not hold them.
+TEST(XmlDocumentTest, ThreadedReaderIsNotHeldWhileTheFileIsWritten) {
+    TempDir dir;
+    CXMLDocument doc(CStringUTF8(dir.File("Save/config.xml")));
+    SetXmlValue(doc, "/Config/DisplayEffect/Speed", 1);
+    Gate write;
+    SetWriteFailureForTesting([&](const std::string&) {
+        write.Enter();
+        return 0u;
+    });
+    bool saved = false;
+    std::thread saver([&] { saved = doc.Save(); });
+    ASSERT_TRUE(write.Entered());
+
+    std::promise<int> read;
+    std::future<int> readValue = read.get_future();
+    std::thread reader([&] {
+        SetXmlValue(doc, "/Config/Master/Volume", 40);
+        read.set_value(doc.GetInt("/Config/DisplayEffect/Speed", -1));
+    });
+    const bool readInTime =
+        readValue.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    write.Release();
+    saver.join();
+    reader.join();
+    SetWriteFailureForTesting(nullptr);
+
+    ASSERT_TRUE(readInTime);
+    EXPECT_EQ(readValue.get(), 1);
+    EXPECT_TRUE(saved);
+    // The file holds the bytes taken when the save began.
+    CXMLDocument again(CStringUTF8(dir.File("Save/config.xml")));
+    ASSERT_EQ(again.Load(), 1);
+    EXPECT_EQ(again.GetInt("/Config/DisplayEffect/Speed", -1), 1);
+    EXPECT_EQ(again.GetInt("/Config/Master/Volume", -1), -1);
+}
+
+// Two threads save at once: whichever writes last, the file ends with the
+// bytes taken last.
+TEST(XmlDocumentTest, ThreadedSavesLandInTheOrderTheirBytesWereTaken) {
+    TempDir dir;
+    CXMLDocument doc(CStringUTF8(dir.File("config.xml")));
+    SetXmlValue(doc, "/Config/Master/Volume", 10);
+    Gate first;
+    std::atomic<int> calls{0};
+    SetSaveBytesTakenForTesting([&](const CStringUTF8&) {
+        if (calls.fetch_add(1) == 0) first.Enter();
+    });
+    bool earlierSaved = false;
+    std::thread earlier([&] { earlierSaved = doc.Save(); });
+    ASSERT_TRUE(first.Entered());  // its bytes (10) are taken, not yet written
+
+    SetXmlValue(doc, "/Config/Master/Volume", 20);
+    const bool laterSaved = doc.Save();
+    first.Release();
+    earlier.join();
+    SetSaveBytesTakenForTesting(nullptr);
+
+    EXPECT_TRUE(laterSaved);
+    EXPECT_TRUE(earlierSaved);
+    CXMLDocument again(CStringUTF8(dir.File("config.xml")));
+    ASSERT_EQ(again.Load(), 1);
+    EXPECT_EQ(again.GetInt("/Config/Master/Volume", -1), 20);
 }

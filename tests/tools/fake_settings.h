@@ -25,7 +25,7 @@ public:
     CStringUTF8 GetSaveFolder() override { return saveFolder; }
     bool IsRotated() override { return rotated; }
     // Saves config to its path, as the program writes its file.
-    bool WriteSettingsFile() override {
+    bool SaveConfigFile() override {
         ++fileWrites;
         return config.Save();
     }

@@ -351,64 +351,58 @@ case_sound_settings() {
     grep -q "message box" "$work/run.log" && fail "a message was shown"
 }
 
-case_settings_chain() {
-    # The settings chain from the story page's button bar (the story on its
-    # own): the settings button opens the system
-    # settings, their sound tab the sound settings, whose leave button goes
-    # back to the story; the same button then opens the sound settings at
-    # once (the page left last is the top page), and Escape leaves them.
-    # Each page left writes config.xml at once, read while the game runs.
-    # Then the write fails (a folder where its temporary goes): one box, the
-    # file as it was, the game plays on; the end writes what that page kept.
-    make_game_at settings_chain story.mes
-    config=$dir/Save/config.xml
-    # True once config.xml was written after file $1 was made.
-    written_since() { [[ $config -nt $1 ]]; }
-    start "$dir" "$work/run.log"
-    wid=$(wait_window) || fail "the main window did not appear"
-    wait_scene "$wid" story_full 30 >/dev/null || fail "the first page was never shown whole"
-    shot "$wid" "$work/story.rgb" || fail "no screenshot"
-    # Window pixels (design halved, below the strip): the settings button of
-    # the bar; the sound tab's face (its current look on the sound page);
-    # the leave button.
-    settings_x=696 settings_y=$((STRIP + 520))
-    tab_x=810 tab_y=$((STRIP + 280)) current=2e6ec8
-    leave_x=864 leave_y=$((STRIP + 470))
-    story_pixel=$(pixel "$work/story.rgb" $tab_x $tab_y "$WIDTH")
-    # True once the tab's pixel compares ($1, == or !=) with colour $2, or
-    # the program has ended.
-    tab_shows() {
-        local now
-        program_runs
-        shot "$wid" "$work/poll.rgb" || return 1
-        now=$(pixel "$work/poll.rgb" $tab_x $tab_y "$WIDTH")
-        if [[ $1 == "==" ]]; then [[ $now == "$2" ]]; else [[ $now != "$2" ]]; fi
-    }
-    # The sound page: its tab in its current look (which the tab also has
-    # while pressed on the settings page) and its own content, the
-    # background where the settings page has a switch (window 336, 144).
-    sound_page_shows() {
-        tab_shows == $current || return 1
-        [[ $(pixel "$work/poll.rgb" 336 $((STRIP + 124)) "$WIDTH") == 11192b ]]
-    }
-    # Points at x $1, y $2 and holds the button there as a player does, until
-    # the screen shows the press seen (3 s at most: a busy screen reads the
-    # button once a pass); the press is made again only while the test that
-    # follows still fails 20 s later.
-    press_at() {
-        local x=$1 y=$2 try
-        shift 2
-        for try in 1 2 3; do
-            player_click "$wid" "$x" "$y" "$@"
-            until_true 20 "$@" && return 0
-            step "nothing came of the press: made again"
-        done
-        return 1
-    }
+# The settings chain of case_settings_chain, which sets what these use: the
+# window ($wid), config.xml ($config), the window pixels (design halved,
+# below the strip) of the bar's settings button ($settings_x, $settings_y),
+# of the sound tab's face ($tab_x, $tab_y; $current its current look on the
+# sound page, $story_pixel the story page there) and of the leave button
+# ($leave_x, $leave_y).
+
+# True once config.xml was written after file $1 was made.
+chain_written_since() { [[ $config -nt $1 ]]; }
+
+# True once the tab's pixel compares ($1, == or !=) with colour $2, or the
+# program has ended.
+chain_tab_shows() {
+    local now
+    program_runs
+    shot "$wid" "$work/poll.rgb" || return 1
+    now=$(pixel "$work/poll.rgb" $tab_x $tab_y "$WIDTH")
+    if [[ $1 == "==" ]]; then [[ $now == "$2" ]]; else [[ $now != "$2" ]]; fi
+}
+
+# The sound page: its tab in its current look (which the tab also has while
+# pressed on the settings page) and its own content, the background where
+# the settings page has a switch (window 336, 144).
+chain_sound_page_shows() {
+    chain_tab_shows == $current || return 1
+    [[ $(pixel "$work/poll.rgb" 336 $((STRIP + 124)) "$WIDTH") == 11192b ]]
+}
+
+# Points at x $1, y $2 and holds the button there as a player does, until
+# the screen shows the press seen (3 s at most: a busy screen reads the
+# button once a pass); the press is made again only while the test that
+# follows still fails 20 s later.
+chain_press_at() {
+    local x=$1 y=$2 try
+    shift 2
+    for try in 1 2 3; do
+        player_click "$wid" "$x" "$y" "$@"
+        until_true 20 "$@" && return 0
+        step "nothing came of the press: made again"
+    done
+    return 1
+}
+
+# The bar's settings button opens the system settings, their sound tab the
+# sound settings, whose leave button goes back to the story; each page left
+# writes config.xml at once, read while the game runs.
+chain_pages_write_as_they_leave() {
     touch -d 2000-01-01 "$config"
     touch -d 2001-01-01 "$work/opened"
-    press_at $settings_x $settings_y tab_shows != "$story_pixel" || fail "the settings button opened nothing"
-    ! written_since "$work/opened" || fail "config.xml was written before a page was left"
+    chain_press_at $settings_x $settings_y chain_tab_shows != "$story_pixel" ||
+        fail "the settings button opened nothing"
+    ! chain_written_since "$work/opened" || fail "config.xml was written before a page was left"
     # The page's message sample (window pixels 80, 285 to 390, 350) shows
     # its text again and again at the chosen speed: left out.
     wait_still "$wid" 30 80 285 390 350 || fail "the settings never came to rest"
@@ -416,24 +410,33 @@ case_settings_chain() {
     keep_shot chain_settings
     [[ $(pixel "$work/shot.rgb" $tab_x $tab_y "$WIDTH") != "$current" ]] ||
         fail "the settings opened at the sound page"
-    press_at $tab_x $((STRIP + 304)) sound_page_shows || fail "the sound tab did not open the sound settings"
-    written_since "$work/opened" || fail "leaving the settings by the sound tab did not write config.xml"
+    chain_press_at $tab_x $((STRIP + 304)) chain_sound_page_shows ||
+        fail "the sound tab did not open the sound settings"
+    chain_written_since "$work/opened" ||
+        fail "leaving the settings by the sound tab did not write config.xml"
     grep -q "<CickEnd>0</CickEnd>" "$config" || fail "config.xml does not hold the settings page's record"
     [[ -z $(xml_value "$config" TopPage) ]] || fail "the sound tab set the top page"
     wait_still "$wid" 30 || fail "the sound settings never came to rest"
     shot "$wid" "$work/shot.rgb" || fail "no screenshot"
     keep_shot chain_sound
-    press_at $leave_x $leave_y tab_shows != $current || fail "leaving did not close the sound settings"
+    chain_press_at $leave_x $leave_y chain_tab_shows != $current || fail "leaving did not close the sound settings"
     [[ $(xml_value "$config" TopPage) == 1 ]] || fail "leaving the sound settings did not write config.xml"
     wait_scene "$wid" story_full 20 >/dev/null || fail "leaving did not bring the story page back"
-    # The next write cannot put config.xml in place.
+}
+
+# The next write cannot put config.xml in place (a folder where its
+# temporary goes). The bar's button opens the sound settings at once (the
+# page left last is the top page), a switch is turned and Escape leaves
+# them: one box, the file as it was, the game plays on.
+chain_failed_write_keeps_the_file() {
     mkdir -p "$config.tmp/in_the_way"
     cp -p "$config" "$work/config.before"
-    press_at $settings_x $settings_y sound_page_shows || fail "the button bar did not open the sound settings"
+    chain_press_at $settings_x $settings_y chain_sound_page_shows ||
+        fail "the button bar did not open the sound settings"
     wait_still "$wid" 30 || fail "the sound settings never came to rest"
     # Stop the voice on a click: on (the switch at design 647, 396).
     shot "$wid" "$work/page.rgb" || fail "no screenshot"
-    press_at 323 $((STRIP + 198)) pixel_differs "$wid" 323 $((STRIP + 198)) \
+    chain_press_at 323 $((STRIP + 198)) pixel_differs "$wid" 323 $((STRIP + 198)) \
         "$(pixel "$work/page.rgb" 323 $((STRIP + 198)) "$WIDTH")" || fail "the click-stop switch did not turn on"
     # Escape held as a player holds it (a busy page reads keys once a pass),
     # and again while the sound settings stay; then the pointer off the bar,
@@ -444,7 +447,7 @@ case_settings_chain() {
         xdotool keydown --window "$wid" Escape
         sleep 0.6
         xdotool keyup --window "$wid" Escape
-        until_true 20 tab_shows != $current && break
+        until_true 20 chain_tab_shows != $current && break
         step "Escape was not seen: held again"
     done
     xdotool mousemove --window "$wid" 480 $((STRIP + 100))
@@ -454,13 +457,35 @@ case_settings_chain() {
     grep -A2 "message box" "$work/run.log" | grep -q "config.xml" || fail "the box does not name config.xml"
     cmp -s "$config" "$work/config.before" && [[ ! $config -nt $work/config.before ]] ||
         fail "the failed write changed config.xml"
-    # Out of the way again, the end writes what the page kept.
+}
+
+# Out of the way again, the end writes what the page kept, with no box.
+chain_end_writes_what_the_page_kept() {
     rm -r "$config.tmp"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     [[ $(xml_value "$config" TopPage) == 1 ]] || fail "the sound page is not the top page"
     grep -q "<CickEnd>1</CickEnd>" "$config" || fail "the end did not write the setting the failed write lost"
     (($(grep -c "message box" "$work/run.log") == 1)) || fail "a message was shown at the end"
+}
+
+case_settings_chain() {
+    # The settings chain from the story page's button bar (the story on its
+    # own): pages left write config.xml at once; a write that fails leaves
+    # the file as it was and the game playing; the end writes what was lost.
+    make_game_at settings_chain story.mes
+    config=$dir/Save/config.xml
+    start "$dir" "$work/run.log"
+    wid=$(wait_window) || fail "the main window did not appear"
+    wait_scene "$wid" story_full 30 >/dev/null || fail "the first page was never shown whole"
+    shot "$wid" "$work/story.rgb" || fail "no screenshot"
+    settings_x=696 settings_y=$((STRIP + 520))
+    tab_x=810 tab_y=$((STRIP + 280)) current=2e6ec8
+    leave_x=864 leave_y=$((STRIP + 470))
+    story_pixel=$(pixel "$work/story.rgb" $tab_x $tab_y "$WIDTH")
+    chain_pages_write_as_they_leave
+    chain_failed_write_keeps_the_file
+    chain_end_writes_what_the_page_kept
 }
 
 close_box_keeps_sound_settings_or_term_keeps_sound_settings() {
