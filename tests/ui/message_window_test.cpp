@@ -732,6 +732,30 @@ TEST_F(MessageWindow, RightClickActions) {
     }
 }
 
+// A click on a page still being written out with auto mode on completes the
+// page and auto mode stays: the page then turns by itself.
+TEST_F(MessageWindow, AClickOnAPageBeingWrittenInAutoModeCompletesItAndAutoModeStays) {
+    StartWithPage("あいうえおかきくけこ");
+    h.settings.Set("/Config/AutoRead", 1);
+    h.settings.Set("/Config/AutoMesSpeed", 0);  // ten characters: 1500 ms after the opening
+    h.settings.Set("/Config/MesWnd/Speed", 0);  // 150 ms a character
+    const uint32_t opened = h.now;
+    int32_t displaying = -1;
+    bool autoOn = false;
+    h.Click(kAboveX, kAboveY, opened + 300);
+    h.At(opened + 400, [&] {
+        displaying = w.displaying;
+        autoOn = GetConfigAutoRead();
+    });
+    const uint32_t end = RunPage(5000);
+    EXPECT_EQ(displaying, 0);
+    EXPECT_TRUE(autoOn);
+    EXPECT_TRUE(GetConfigAutoRead());
+    EXPECT_GE(end, opened + 1500);
+    EXPECT_LT(end, opened + 2000);
+    h.settings.Set("/Config/AutoRead", 0);
+}
+
 // A cancel made while skip read passes read pages at its default speed (a
 // page a pass) ends the mode on the page where it comes: that page stays,
 // shown whole, and waits. A right click held or only clicked, Escape or
