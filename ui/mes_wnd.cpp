@@ -38,6 +38,7 @@ SCRIPT_VALUE& IMesWnd::RunModal(SCRIPT_VALUE& out, int32_t runMode, int32_t mess
 void IMesWnd::MainLoop() {
     Open();
     if (latchedInput == 1) latchedPasses = 1;
+    bool passedBySkip = false;
     if (PumpFrame() != 0) {
         do {
             Update();
@@ -49,8 +50,16 @@ void IMesWnd::MainLoop() {
                 if (advanceEnable != 0 && skipMode != 0 && CanSkip(currentMessage)) {
                     const int32_t due = static_cast<int32_t>(nextSkipTime - plat::TimeGetTime());
                     if (due <= 0) {
-                        advanceCode = kAdvanceSkipped;
-                        OnDecide();
+                        // The first pass of a page reads the mouse from its
+                        // clicks only: a right button held down is a cancel
+                        // too.
+                        if (CancelArrived()) {
+                            OnCancel();
+                        } else {
+                            advanceCode = kAdvanceSkipped;
+                            OnDecide();
+                            passedBySkip = running == 0;
+                        }
                     } else if (!TestSystemFlag(kSysFlagNoIdleSleep)) {
                         // Waits on the clock for the page's time, as idle
                         // passes do, instead of keeping a core busy.
@@ -72,8 +81,18 @@ void IMesWnd::MainLoop() {
             }
         } while (PumpFrame() != 0);
     }
+    // A cancel that came in the pump after the skip passed the page would
+    // be cleared here and at the next page's opening: it ends the mode now.
+    if (passedBySkip && CancelArrived()) OnCancel();
     if (!GetConfigSceneSkip()) plat::Sleep(1);
     if (viewObject_->mouse != nullptr) viewObject_->mouse->ClearClicks();
+}
+
+bool IMesWnd::CancelArrived() {
+    if (viewObject_->IsInputCode(INPUT_CANCEL, 0) != 0 ||
+        viewObject_->IsInputCode(kKeyPad0, 0) != 0)
+        return true;
+    return viewObject_->mouse != nullptr && viewObject_->mouse->GetRightClick() != 0;
 }
 
 bool IMesWnd::RunMessageInput() {

@@ -15,7 +15,11 @@
 // ends (advance code -2) once the clock reaches the next-skip time; before
 // that, and otherwise, the pass waits idle for the window system for at most
 // IdleWait milliseconds, and never past the next-skip time (not while a
-// movie plays).
+// movie plays). A cancel (Escape, Delete, keypad 0, the right button held or
+// clicked) is never lost while skip mode passes pages a pass each: present
+// when the page is due it goes to OnCancel instead, and one that comes in
+// the pump after the page was passed goes to OnCancel before the clicks are
+// cleared, so that the next page is not passed.
 //
 // The page's voice is the file reserved on voice channel 0 (the document's
 // first voice channel, through the voice library); without voice channels a
@@ -89,4 +93,8 @@ protected:
 private:
     // The first active input's handler; false when none was active.
     bool RunMessageInput();
+    // A cancel held now or pressed in the last pump pass, or a right click
+    // let go since the page opened, however the latched-input flag reads
+    // the mouse.
+    bool CancelArrived();
 };

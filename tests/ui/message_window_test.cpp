@@ -732,4 +732,100 @@ TEST_F(MessageWindow, RightClickActions) {
     }
 }
 
+// A click on a page still being written out with auto mode on completes the
+// page and auto mode stays: the page then turns by itself.
+TEST_F(MessageWindow, AClickOnAPageBeingWrittenInAutoModeCompletesItAndAutoModeStays) {
+    StartWithPage("あいうえおかきくけこ");
+    h.settings.Set("/Config/AutoRead", 1);
+    h.settings.Set("/Config/AutoMesSpeed", 0);  // ten characters: 1500 ms after the opening
+    h.settings.Set("/Config/MesWnd/Speed", 0);  // 150 ms a character
+    const uint32_t opened = h.now;
+    int32_t displaying = -1;
+    bool autoOn = false;
+    h.Click(kAboveX, kAboveY, opened + 300);
+    h.At(opened + 400, [&] {
+        displaying = w.displaying;
+        autoOn = GetConfigAutoRead();
+    });
+    const uint32_t end = RunPage(5000);
+    EXPECT_EQ(displaying, 0);
+    EXPECT_TRUE(autoOn);
+    EXPECT_TRUE(GetConfigAutoRead());
+    EXPECT_GE(end, opened + 1500);
+    EXPECT_LT(end, opened + 2000);
+    h.settings.Set("/Config/AutoRead", 0);
+}
+
+// A cancel made while skip read passes read pages at its default speed (a
+// page a pass) ends the mode on the page where it comes: that page stays,
+// shown whole, and waits. A right click held or only clicked, Escape or
+// Delete, at any time within the run of pages.
+TEST_F(MessageWindow, ACancelWhileSkipReadPassesPagesEndsItOnThePageItComesTo) {
+    enum Input { kRightHeld, kRightClick, kEscape, kDelete };
+    struct Case {
+        const char* name;
+        Input input;
+        uint32_t at;
+    };
+    const Case cases[] = {
+        {"right click held", kRightHeld, 20},
+        {"right click held", kRightHeld, 21},
+        {"right click", kRightClick, 20},
+        {"right click", kRightClick, 21},
+        {"right click", kRightClick, 22},
+        {"Escape", kEscape, 20},
+        {"Escape", kEscape, 21},
+        {"Delete", kDelete, 20},
+        {"Delete", kDelete, 21},
+    };
+    // A passed page takes two pump passes of 1 ms: the offsets 20 and 21 put
+    // the input in each of them (before and after the pass that passes it).
+    StartWithPage("あいう");
+    h.step = 1;
+    h.settings.Set("/Config/System", 0);
+    h.settings.Set("/Config/AutoMesSpeed", 0);
+    h.doc->Manager().readText[0] = 0x80;
+    w.Show();  // its fade-in takes input of its own
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.at));
+        h.settings.Set("/Config/OneMes", 1);
+        const uint32_t base = h.now, at = base + c.at;
+        switch (c.input) {
+            case kRightHeld:
+                h.Click(kAboveX, kAboveY, at, 3, 80);
+                break;
+            case kRightClick:
+                h.Click(kAboveX, kAboveY, at, 3, 0);
+                break;
+            case kEscape:
+            case kDelete: {
+                const uint8_t vk = c.input == kEscape ? plat::VK_ESCAPE : plat::VK_DELETE;
+                h.KeyDown(vk, at);
+                h.KeyUp(vk, at + 30);
+                break;
+            }
+        }
+        // Pages until one stays for the run's bound; none that opened after
+        // the cancel came is passed.
+        int pages = 0, passedAfter = 0;
+        bool stayed = false;
+        while (pages < 100 && !stayed) {
+            ++pages;
+            const uint32_t openedAt = h.now;
+            stayed = RunPage(300) >= openedAt + 300;
+            if (!stayed && openedAt > at) ++passedAfter;
+        }
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(passedAfter, 0);
+        EXPECT_FALSE(GetConfigOneMes());
+        EXPECT_EQ(IMesWnd::skipMode, 0);
+        EXPECT_EQ(w.displaying, 0);
+        EXPECT_NE(w.GetState(), 0);  // no right-click action (hiding) with it
+        h.now += 1100;
+        h.Feed();
+        h.mouse.ClearClicks();
+    }
+    h.settings.Set("/Config/OneMes", 0);
+}
+
 }  // namespace
