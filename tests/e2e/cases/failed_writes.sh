@@ -17,8 +17,8 @@ case_failed_write_boxes() {
     # The words of each box: tests/screens/told_writes_test.cpp,
     # tests/screens/save_slots_damaged_test.cpp and tests/app/app_test.cpp.
     local language box bar
-    drawn_game() {  # name, language: a copy of the game at the story pages
-        make_game_at "$1" story.mes
+    drawn_game() {  # name, language, start-up script: a copy of the game
+        make_game_at "$1" "$3"
         sed -i "s:<Language>[0-9]</Language>:<Language>$2</Language>:" "$dir/Save/config.xml"
         grep -q "<Language>$2</Language>" "$dir/Save/config.xml" || fail "the language was not set"
     }
@@ -37,7 +37,7 @@ case_failed_write_boxes() {
         wait_pixel "$wid" 300 "$bar" "!=" 294a7a 10 || fail "Enter did not answer the box ($1)"
     }
     for language in 0 3; do
-        drawn_game "unwritten$language" $language
+        drawn_game "unwritten$language" $language speed.mes
         printf 'damaged' >"$dir/Save/FLAG000"
         mkdir -p "$dir/Save/FLAG000.new.tmp/inside" "$dir/Save/config.xml.tmp/inside"
         cp "$dir/Save/config.xml" "$work/config.xml"
@@ -49,7 +49,7 @@ case_failed_write_boxes() {
         box_shows_text || fail "the box shows no text ($language)"
         xdotool key Return
         wid=$(wait_window) || fail "the main window did not appear after the box ($language)"
-        wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown ($language)"
+        wait_still "$wid" 30 || fail "the first page did not come to rest ($language)"
         # "環境設定" -> "システム設定", known by its highlighted tab; Escape
         # leaves it and writes the settings.
         choose_menu_item "$wid" 180 190 40 && wait_pixel "$wid" 820 200 "==" 2e6ec8 20 ||
@@ -65,7 +65,7 @@ case_failed_write_boxes() {
         compgen -G "$dir/Save/FLAG000.bad*" >/dev/null && fail "the damaged file was kept aside ($language)"
         cmp -s "$dir/Save/config.xml" "$work/config.xml" || fail "config.xml changed ($language)"
 
-        drawn_game "unrecorded$language" $language
+        drawn_game "unrecorded$language" $language story.mes
         mkdir -p "$dir/Save/change.jnl.tmp/inside"
         drawn_start "unrecorded$language.log"
         wid=$(wait_window) || fail "the main window did not appear ($language, save)"
