@@ -273,16 +273,23 @@ bool CVelmorApp::SaveConfigFile() {
     // Nor over a config.xml left as it was found: what it holds may be the
     // player's settings.
     if (!xml[1] || !heldInstance_ || configLeftAlone) return false;
-    if (xml[1]->Save()) return true;
-    // Told once a run, so that the player knows the settings were not kept,
-    // and why; the settings stay in effect, and each later write (a settings
-    // page left, the end) tries again.
+    if (xml[1]->Save()) {
+        // A later failure (a disk freed and filled again) is told again.
+        configWriteTold_ = false;
+        return true;
+    }
+    // Told once until a write succeeds, so that the player knows the
+    // settings were not kept, and why; the settings stay in effect, and each
+    // later write (a settings page left, the end) tries again, which a
+    // failure before the end says. The end's own failure is the last try.
     if (!configWriteTold_) {
         configWriteTold_ = true;
         const int32_t language = GetConfigLanguage();
         const CStringUTF8 reason = LastFileErrorText(language);
+        const BrokenFile told =
+            saved_ ? BrokenFile::kSettingsNotWritten : BrokenFile::kSettingsTriedAgain;
         ShowMessage(
-            MakeFormattedString(BrokenFileFormat(BrokenFile::kSettingsNotWritten, language),
+            MakeFormattedString(BrokenFileFormat(told, language),
                                 ShownPath(saveFolder, xml[1]->GetPath()).c_str(), reason.c_str()),
             0);
     }

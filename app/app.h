@@ -122,8 +122,8 @@ public:
     CStringUTF8 GetSaveFolder() override { return GetSaveFolderPath(); }
     bool IsRotated() override { return rotate != 0; }
     // Writes config.xml (the instance that ran only, and never over a file
-    // left alone at the start); the first write of a run that fails is told
-    // in a message box. False when nothing was written.
+    // left alone at the start); a write that fails is told in a message box,
+    // once until a write succeeds again. False when nothing was written.
     bool SaveConfigFile() override;
 
     // The program's end: writes config.xml as above, once.

@@ -7,7 +7,7 @@
 namespace {
 
 // Indexed by language, then by BrokenFile.
-const char* const kFormats[4][23] = {
+const char* const kFormats[4][27] = {
     {
         "The flag file is damaged.\n%s",
         "The archive's header cannot be read.\n%s",
@@ -43,6 +43,13 @@ const char* const kFormats[4][23] = {
         "The settings file %s could not be written, so the settings of this run are not kept.\n%s",
         "The save could not be deleted; it is kept as it was.\n%s",
         "The saves could not be deleted; every save is kept as it was.\n%s",
+        "The game cannot be saved until the file is made anew (each start tries again).",
+        "Until the file is made anew (each start tries again), the saves that use it cannot "
+        "be made (the normal saves work as usual).",
+        "%s could not be written, so what this run has reached (such as the gallery, the "
+        "endings and the music heard) is not kept.\n%s",
+        "The settings file %s could not be written. The settings stay in effect and are tried "
+        "again when a settings page is left and when the game ends.\n%s",
     },
     {
         "标志文件已损坏\n%s",
@@ -73,6 +80,11 @@ const char* const kFormats[4][23] = {
         "无法写入设置文件 %s，因此本次的设置未被保存。\n%s",
         "无法删除存档，该存档保持原样。\n%s",
         "无法删除全部存档，所有存档保持原样。\n%s",
+        "在该文件重新创建之前无法存档（每次启动时都会再次尝试）。",
+        "在该文件重新创建之前（每次启动时都会再次尝试），"
+        "无法进行使用该文件的存档（普通存档不受影响）。",
+        "无法写入 %s，因此本次游戏的进度（画廊、结局、听过的音乐等）未被保存。\n%s",
+        "无法写入设置文件 %s。设置仍然有效，将在离开设置页面时和游戏结束时再次尝试写入。\n%s",
     },
     {
         "旗標檔案已損壞\n%s",
@@ -103,6 +115,11 @@ const char* const kFormats[4][23] = {
         "無法寫入設定檔 %s，因此本次的設定未被保存。\n%s",
         "無法刪除存檔，該存檔保持原樣。\n%s",
         "無法刪除全部存檔，所有存檔保持原樣。\n%s",
+        "在該檔案重新建立之前無法存檔（每次啟動時都會再次嘗試）。",
+        "在該檔案重新建立之前（每次啟動時都會再次嘗試），"
+        "無法進行使用該檔案的存檔（一般存檔不受影響）。",
+        "無法寫入 %s，因此本次遊戲的進度（圖庫、結局、聽過的音樂等）未被保存。\n%s",
+        "無法寫入設定檔 %s。設定仍然有效，將在離開設定頁面時和遊戲結束時再次嘗試寫入。\n%s",
     },
     {
         "フラグファイルが壊れています\n%s",
@@ -138,6 +155,13 @@ const char* const kFormats[4][23] = {
         "設定ファイル %s に書き込めなかったため、今回の設定は保存されていません。\n%s",
         "セーブデータを削除できませんでした。セーブデータはそのままです。\n%s",
         "セーブデータを全削除できませんでした。すべてのセーブデータはそのままです。\n%s",
+        "ファイルを作り直せるまでセーブはできません（起動するたびに作り直しを試みます）。",
+        "ファイルを作り直せるまで（起動するたびに作り直しを試みます）、"
+        "このファイルを使うセーブはできません（通常のセーブはできます）。",
+        "%s に書き込めなかったため、今回進めた内容（ギャラリーやエンディング、聴いた曲など）は"
+        "保存されていません。\n%s",
+        "設定ファイル %s に書き込めませんでした。設定はそのまま有効で、"
+        "設定画面を閉じたときと終了するときにもう一度書き込みます。\n%s",
     },
 };
 

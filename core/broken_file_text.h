@@ -52,6 +52,19 @@ enum class BrokenFile : uint8_t {
     // texts here, or a rename's message).
     kDeleteFailed,
     kClearFailed,
+    // The saves refused while a damaged system flag file of the normal saves,
+    // or that of the second set, could not be made anew (each start tries
+    // again). No arguments.
+    kSavesRefusedUntilRebuilt,
+    kSpecialSavesRefusedUntilRebuilt,
+    // A flag file outside a save (the flags kept across starts) could not be
+    // written while a change of its folder could not be put back: what this
+    // run reached is not kept. The file's name, the system's words.
+    kProgressNotKept,
+    // config.xml could not be written as a settings page was left: the
+    // settings stay in effect and are tried again at the next page left and
+    // at the end. The file's name, the system's words.
+    kSettingsTriedAgain,
 };
 
 const char* BrokenFileFormat(BrokenFile what, int32_t language);

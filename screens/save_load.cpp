@@ -112,7 +112,7 @@ ISaveLoad::SYSTEM_FILE ISaveLoad::ReadSystemFile(const CStringUTF8& path, std::s
         const CStringUTF8 reason = LastFileErrorText(document_->language);
         why = MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotRead, document_->language),
                                   Shown(path).c_str(), reason.c_str());
-        return kSystemUnread;
+        return settled ? kSystemUnread : kSystemPending;
     }
     if (!ParseFlagObject(bytes, out)) {
         why = MakeFormattedString(BrokenFileFormat(BrokenFile::kFlagFile, document_->language),
@@ -186,9 +186,12 @@ bool ISaveLoad::LoadTable(CStringUTF8* why) {
         return true;
     }
     if (read != kSystemRead) {
-        // Shown once a run, as the flag library names such a file.
+        // Shown once a run, as the flag library names such a file. A save
+        // (the caller that asks why) refused while a change of the folder
+        // holds the file aside is told that it could not be written
+        // (plat::LastError still says why).
         if (why != nullptr)
-            *why = text;
+            *why = read == kSystemPending ? NotWritten(path) : text;
         else if (document_->brokenFiles.insert(path.Str()).second)
             ShowMessageBox(0, text);
         return false;
@@ -221,19 +224,22 @@ void ISaveLoad::AddSlotMove(CFolderChange& change, uint32_t from, uint32_t to) c
     for (const auto& [source, target] : files) change.Move(FileName(source), FileName(target));
 }
 
-bool ISaveLoad::CommitChange(CFolderChange& change) {
+bool ISaveLoad::CommitChange(CFolderChange& change, const CStringUTF8& subject) {
     if (change.Commit()) return true;
-    ShowMessageBox(0, ChangeFailure(change));
+    ShowMessageBox(0, ChangeFailure(change, subject));
     return false;
 }
 
-CStringUTF8 ISaveLoad::ChangeFailure(const CFolderChange& change) const {
+CStringUTF8 ISaveLoad::ChangeFailure(const CFolderChange& change,
+                                     const CStringUTF8& subject) const {
     const int32_t language = document_->language;
     const CStringUTF8 reason = FileErrorText(change.FailedError(), language);
-    if (change.FailedFrom().IsEmpty())  // the journal
+    // The change's own record (its journal, or one left pending that could
+    // not be put back) is no file the player knows: the box names the file
+    // of the save that was not made, deleted or cleared.
+    if (change.FailedFrom().IsEmpty())
         return MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotWritten, language),
-                                   Shown(document_->saveFolder + CFolderChange::kJournal).c_str(),
-                                   reason.c_str());
+                                   Shown(subject).c_str(), reason.c_str());
     // The files as the player knows them, not by the names the change gives
     // them meanwhile; a file that was only to be set aside is named once.
     auto known = [this](const CStringUTF8& path) {
@@ -249,7 +255,8 @@ CStringUTF8 ISaveLoad::ChangeFailure(const CFolderChange& change) const {
 }
 
 bool ISaveLoad::CommitWithSystemFile(CFolderChange& change, CFuncFlag& flags,
-                                     const std::function<bool()>& write, CStringUTF8& why) {
+                                     const std::function<bool()>& write, CStringUTF8& why,
+                                     const CStringUTF8& subject) {
     const CStringUTF8 system = FlagFilePath(0);
     const CStringUTF8 staged = system + kStagedSuffix;
     CStringUTF8 held;
@@ -273,6 +280,12 @@ bool ISaveLoad::CommitWithSystemFile(CFolderChange& change, CFuncFlag& flags,
             // Left alone: what it holds cannot be carried over.
             ok = false;
             break;
+        case kSystemPending:
+            // What it holds may read well: the write is what is refused
+            // (plat::LastError still says why).
+            why = NotWritten(system);
+            ok = false;
+            break;
     }
     if (ok) {
         flags.RedirectSlot(0, staged);
@@ -284,11 +297,17 @@ bool ISaveLoad::CommitWithSystemFile(CFolderChange& change, CFuncFlag& flags,
     if (ok) {
         change.Put(FileName(staged), FileName(system));
         ok = change.Commit();
-        if (!ok) why = ChangeFailure(change);
+        if (!ok) why = ChangeFailure(change, subject.IsEmpty() ? system : subject);
     }
     flags.HoldReports(nullptr);
-    if (!ok) RemoveFile(staged);
-    return ok;
+    if (!ok) {
+        RemoveFile(staged);
+        return false;
+    }
+    // Written: a later failed write of it (a disk freed and filled again) is
+    // told again.
+    document_->unwrittenFiles.erase(system.Str());
+    return true;
 }
 
 std::vector<uint32_t> ISaveLoad::RoomMoves(ROOM room, uint32_t arg) const {
@@ -304,7 +323,7 @@ std::vector<uint32_t> ISaveLoad::RoomMoves(ROOM room, uint32_t arg) const {
 bool ISaveLoad::RenameSlotFiles(uint32_t from, uint32_t to) {
     CFolderChange change(document_->saveFolder);
     AddSlotMove(change, from, to);
-    return CommitChange(change);
+    return CommitChange(change, FlagFilePath(to));
 }
 
 bool ISaveLoad::MakeRoom(ROOM room, uint32_t arg) {
@@ -312,7 +331,7 @@ bool ISaveLoad::MakeRoom(ROOM room, uint32_t arg) {
     const std::vector<uint32_t> from = RoomMoves(room, arg);
     CFolderChange change(document_->saveFolder);
     for (uint32_t n : from) AddSlotMove(change, n, n + 1);
-    if (!CommitChange(change)) return false;
+    if (!CommitChange(change, FlagFilePath(arg))) return false;
     for (uint32_t n : from) SetRecord(n + 1, GetRecord(n));
     return true;
 }
@@ -428,7 +447,7 @@ bool ISaveLoad::SaveInto(uint32_t n, const CStringUTF8& note, ROOM roomKind, uin
                        flags.ApplyLoaded(0, nullptr) != 0 &&
                        flags.SaveRange(IFuncFlag::kWordFlags, 0, kWordFlagCopied, 1);
             },
-            why);
+            why, finals[0]);
     }
     if (!ok) {
         for (const CStringUTF8& path : staged) RemoveFile(path);
@@ -522,9 +541,12 @@ bool ISaveLoad::RepairSystemFlagFile(bool special) {
     return ReplaceSystemFile(path, SystemFileFromSlots(special), special);
 }
 
-CStringUTF8 ISaveLoad::RefusedSaves(bool special) const {
-    return BrokenFileFormat(special ? BrokenFile::kSpecialSavesRefused : BrokenFile::kSavesRefused,
-                            document_->language);
+CStringUTF8 ISaveLoad::RefusedSaves(bool special, bool damaged) const {
+    const BrokenFile refused =
+        damaged ? (special ? BrokenFile::kSpecialSavesRefusedUntilRebuilt
+                           : BrokenFile::kSavesRefusedUntilRebuilt)
+                : (special ? BrokenFile::kSpecialSavesRefused : BrokenFile::kSavesRefused);
+    return BrokenFileFormat(refused, document_->language);
 }
 
 bool ISaveLoad::SystemFileDamaged(const CStringUTF8& path, bool special) {
@@ -534,6 +556,11 @@ bool ISaveLoad::SystemFileDamaged(const CStringUTF8& path, bool special) {
     switch (ReadSystemFile(path, bytes, damaged, why)) {
         case kSystemMissing:  // no saves yet
         case kSystemRead:
+            return false;
+        case kSystemPending:
+            // Not read, and perhaps not there: a change of the folder holds
+            // it aside. The writes of this run say what they could not keep
+            // (a save, that it was not made), naming only the files written.
             return false;
         case kSystemUnread:
             // What it holds may well be whole (another process holds it, a
@@ -644,7 +671,7 @@ bool ISaveLoad::ReplaceSystemFile(const CStringUTF8& path, const FLAG_OBJECT& fr
         ShowMessageBox(
             0, MakeFormattedString(
                    BrokenFileFormat(BrokenFile::kSystemFlagFileNotRebuilt, document_->language),
-                   Shown(path).c_str(), why.c_str(), RefusedSaves(special).c_str()));
+                   Shown(path).c_str(), why.c_str(), RefusedSaves(special, true).c_str()));
         return false;
     }
     ShowMessageBox(0, MakeFormattedString(

@@ -155,7 +155,9 @@ public:
     uint16_t GetContinueSlot() const;
     // Copies the table from the system flag file into the live store; false
     // when the file cannot be read, is damaged or the store has no table:
-    // told in `why` when it is given, else shown (a file once a run).
+    // told in `why` when it is given (a save: a file that a change of the
+    // folder holds aside could not be written), else shown (a file once a
+    // run).
     bool LoadTable(CStringUTF8* why = nullptr);
     // At start: the system flag file of each save set ("FLAG000" and
     // "SP_FLAG000") that reads but is damaged is kept aside as "<name>.bad"
@@ -267,10 +269,14 @@ private:
     // Slot from's files moving to slot to, added to a change.
     void AddSlotMove(CFolderChange& change, uint32_t from, uint32_t to) const;
     // Makes a change; a failure is shown ("Failed to rename the file." with
-    // the rename) and nothing changed.
-    bool CommitChange(CFolderChange& change);
-    // What a change that failed says.
-    CStringUTF8 ChangeFailure(const CFolderChange& change) const;
+    // the rename, or `subject`, the file of the slot it was for) and nothing
+    // changed.
+    bool CommitChange(CFolderChange& change, const CStringUTF8& subject);
+    // What a change that failed says: the rename that failed, or, when the
+    // change's own record could not be written or settled, that `subject`
+    // (the file of the save that was not made, deleted or cleared) could
+    // not be written.
+    CStringUTF8 ChangeFailure(const CFolderChange& change, const CStringUTF8& subject) const;
     // Makes the change together with a new system flag file: the file is
     // copied beside itself, the flag library object's slot 0 is pointed at
     // the copy, `write` stores into it what the change touches, and the copy
@@ -278,16 +284,21 @@ private:
     // is damaged or a step fails: nothing changed, the copy removed, and
     // `why` says what went wrong (the flag library's own reports are held
     // meanwhile).
+    // `subject` is what a failure of the change's own record names (the
+    // system flag file when empty).
     bool CommitWithSystemFile(CFolderChange& change, CFuncFlag& flags,
-                              const std::function<bool()>& write, CStringUTF8& why);
+                              const std::function<bool()>& write, CStringUTF8& why,
+                              const CStringUTF8& subject = CStringUTF8());
     // The one message of a save that wrote nothing.
     void TellSaveFailed(const CStringUTF8& why);
     // Reads a system flag file whole into `bytes` and `out`. When it cannot,
     // `why` tells the player what happened, naming the file as they find
     // it: it could not be read (with the system's words) or it is damaged.
     // A file that is not there (nor its folder) is no failure: no save was
-    // made yet.
-    enum SYSTEM_FILE { kSystemRead, kSystemMissing, kSystemUnread, kSystemDamaged };
+    // made yet. Pending: a change of the folder that could not be put back
+    // holds the file that counts aside, and it cannot be put back now
+    // (`why` as for a file not read).
+    enum SYSTEM_FILE { kSystemRead, kSystemMissing, kSystemUnread, kSystemDamaged, kSystemPending };
     SYSTEM_FILE ReadSystemFile(const CStringUTF8& path, std::string& bytes, FLAG_OBJECT& out,
                                CStringUTF8& why) const;
     // Slot files named as the player finds them ("Save/FLAG001").
@@ -302,8 +313,9 @@ private:
     bool SystemFileDamaged(const CStringUTF8& path, bool special);
     FLAG_OBJECT SystemFileFromSlots(bool special) const;
     bool ReplaceSystemFile(const CStringUTF8& path, const FLAG_OBJECT& fresh, bool special);
-    // Which saves refuse while a set's system flag file cannot be read.
-    CStringUTF8 RefusedSaves(bool special) const;
+    // Which saves refuse while a set's system flag file cannot be read, or
+    // (damaged) while a damaged one could not be made anew.
+    CStringUTF8 RefusedSaves(bool special, bool damaged = false) const;
     // The slots that move one up to make room, in the order they move.
     std::vector<uint32_t> RoomMoves(ROOM room, uint32_t arg) const;
     // The room's files and records; false (nothing moved) on a failure.

@@ -58,8 +58,16 @@ void IFunc::ReportNotWritten(const CStringUTF8& path, const char* fixed) {
     const CStringUTF8 text = TellFixedText(
         MakeFormattedString(fixed, ShownSavePath(doc_, path).c_str()), 3, BrokenFile::kNotCreated,
         PlayerLanguage(), LastFileErrorText(PlayerLanguage()));
+    TellNotWritten(path, text);
+}
+
+void IFunc::TellNotWritten(const CStringUTF8& path, const CStringUTF8& text) {
     if (ReportsHeld()) return ReportError(text);
     if (doc_.unwrittenFiles.insert(path.Str()).second) doc_.ShowPlainMessage(text);
+}
+
+void IFunc::Written(const CStringUTF8& path) {
+    doc_.unwrittenFiles.erase(path.Str());
 }
 
 int32_t IFunc::SystemInt(uint32_t index) const {

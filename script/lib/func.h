@@ -51,11 +51,17 @@ protected:
     // A file the library could not write (plat::LastError says why): the
     // fixed words (`fixed`, a format that takes the file) with the file as the
     // player finds it in the save folder ("Save/FLAG000") and, in the
-    // player's language, what failed and why. Told in a plain box, once per
-    // file and run: a full disk refuses every later write of it as well, and
-    // the player did nothing in the script that a script position would
-    // explain.
+    // player's language, what failed and why. Told in a plain box, once
+    // until the file is written again: a full disk refuses every later write
+    // of it as well, and the player did nothing in the script that a script
+    // position would explain.
     void ReportNotWritten(const CStringUTF8& path, const char* fixed);
+    // Tells a failed write of the file in a plain box (or holds it), once
+    // until the file is written again (Written).
+    void TellNotWritten(const CStringUTF8& path, const CStringUTF8& text);
+    // The file was written: a later failure (a disk freed and filled again)
+    // is told again.
+    void Written(const CStringUTF8& path);
     // The integer of a system value, 0 when the store has none at the index.
     int32_t SystemInt(uint32_t index) const;
     // The skip input of the waits: Escape, Delete, the right button or a

@@ -77,6 +77,7 @@ int IFuncFlag::SaveFlagFileTo(const CStringUTF8& path, const FLAG_OBJECT* source
         ReportNotWritten(path, "%s が作成出来ません。");
         return 0;
     }
+    Written(path);
     return 1;
 }
 
@@ -86,9 +87,15 @@ IFuncFlag::READ_RESULT IFuncFlag::ReadForUpdate(uint32_t slot, const FLAG_OBJECT
     std::string bytes;
     // A change of the save folder that could not be put back holds the file
     // that counts aside: it is put back first, and while it cannot be, the
-    // file is not written.
+    // file is not written. The file may read well: what fails is the write
+    // of what this run reached (a start's or a quit's merge of the flags
+    // kept across starts), and that is what the player is told.
     if (!SettleFolderOf(path)) {
-        ReportUnread(path);
+        const int32_t language = PlayerLanguage();
+        const CStringUTF8 reason = LastFileErrorText(language);
+        TellNotWritten(path,
+                       MakeFormattedString(BrokenFileFormat(BrokenFile::kProgressNotKept, language),
+                                           ShownSavePath(doc_, path).c_str(), reason.c_str()));
         return kUnread;
     }
     if (!ReadWholeFile(path, bytes)) {

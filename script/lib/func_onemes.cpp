@@ -27,7 +27,8 @@ void CFuncOneMes::SaveReadText() {
     if (bits_->empty()) return ReportError(kNoBuffer);
     const CStringUTF8 path = BuildReadTextPath(doc_);
     if (!WriteFileAtomically(path, bits_->data(), static_cast<uint32_t>(bits_->size())))
-        ReportNotWritten(path, "%s が作成出来ません");
+        return ReportNotWritten(path, "%s が作成出来ません");
+    Written(path);
 }
 
 void CFuncOneMes::MarkRead(int32_t n) {

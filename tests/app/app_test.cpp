@@ -196,31 +196,57 @@ TEST(StartupData, ASecondCopyLeavesADamagedConfigToTheCopyThatRuns) {
     SetSettingsHost(nullptr);
 }
 
-// config.xml that cannot be written at the end (a full disk): one box, in
-// the player's language, names it in the save folder and says why.
+// config.xml that cannot be written (a full disk): one box, in the player's
+// language, names it in the save folder and says why. A page left says that
+// the settings are tried again; told once until a write succeeds: a disk
+// freed and filled again is told again, and at the end, the last try, the
+// box says that the settings are not kept.
 TEST(StartupData, ASettingsFileThatCannotBeWrittenIsToldOnceWithWhy) {
-    const std::pair<int, std::string> cases[] = {
+    const struct {
+        int language;
+        std::string triedAgain, notKept;
+    } cases[] = {
         {0,
+         "The settings file Save/config.xml could not be written. The settings stay in effect "
+         "and are tried again when a settings page is left and when the game ends.\n"
+         "There is not enough space on the disk.",
          "The settings file Save/config.xml could not be written, so the settings of this run "
          "are not kept.\nThere is not enough space on the disk."},
         {3,
+         "設定ファイル Save/config.xml に書き込めませんでした。設定はそのまま有効で、"
+         "設定画面を閉じたときと終了するときにもう一度書き込みます。\n"
+         "ディスクに十分な空き領域がありません。",
          "設定ファイル Save/config.xml に書き込めなかったため、今回の設定は保存されていません。\n"
          "ディスクに十分な空き領域がありません。"},
     };
-    for (const auto& [language, told] : cases) {
-        SCOPED_TRACE(language);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
         InFolder folder;
         const std::string config = "<?xml version=\"1.0\"?>\n<Config><Language>" +
-                                   std::to_string(language) + "</Language></Config>\n";
+                                   std::to_string(c.language) + "</Language></Config>\n";
         folder.dir.Write("Save/config.xml", config);
         RecordingApp app;
         StartUp(app);
         app.messages.clear();
-        FailingWrites full(FailingPath(folder.dir.File("Save/config.xml"), plat::kErrorDiskFull));
-        EXPECT_FALSE(app.SaveConfigFileAtEnd());
-        EXPECT_FALSE(app.SaveConfigFileAtEnd());
-        EXPECT_EQ(app.messages, std::vector<std::string>{told});
+        const FileFailure diskFull =
+            FailingPath(folder.dir.File("Save/config.xml"), plat::kErrorDiskFull);
+        {
+            FailingWrites full(diskFull);
+            EXPECT_FALSE(app.SaveConfigFile());  // a settings page left
+            EXPECT_FALSE(app.SaveConfigFile());  // and another
+        }
+        EXPECT_EQ(app.messages, std::vector<std::string>{c.triedAgain});
         EXPECT_EQ(folder.dir.Read("Save/config.xml"), config);
+        ASSERT_TRUE(app.SaveConfigFile());  // the disk freed
+        const std::string written = folder.dir.Read("Save/config.xml");
+        EXPECT_NE(written, config);
+        app.messages.clear();
+        {
+            FailingWrites full(diskFull);
+            EXPECT_FALSE(app.SaveConfigFileAtEnd());  // filled again at the end
+        }
+        EXPECT_EQ(app.messages, std::vector<std::string>{c.notKept});
+        EXPECT_EQ(folder.dir.Read("Save/config.xml"), written);
         SetSettingsHost(nullptr);
     }
 }

@@ -50,6 +50,10 @@ TEST(BrokenFileText, EveryLanguageTakesTheSameArguments) {
         {BrokenFile::kSettingsNotWritten, {"%s", "%s"}},
         {BrokenFile::kDeleteFailed, {"%s"}},
         {BrokenFile::kClearFailed, {"%s"}},
+        {BrokenFile::kSavesRefusedUntilRebuilt, {}},
+        {BrokenFile::kSpecialSavesRefusedUntilRebuilt, {}},
+        {BrokenFile::kProgressNotKept, {"%s", "%s"}},
+        {BrokenFile::kSettingsTriedAgain, {"%s", "%s"}},
     };
     for (const auto& [kind, conversions] : kinds) {
         const std::string japanese = BrokenFileFormat(kind, 3);

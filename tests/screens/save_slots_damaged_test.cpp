@@ -158,7 +158,8 @@ TEST_F(SaveSlots, ASaveOverABrokenSystemFlagFileChangesNothingAndSaysSoEachTime)
 // first name no kept file has; a file damaged again after is kept as well.
 // A damaged system flag file that cannot be made anew (the new file cannot
 // be written, the change's journal cannot) is told once with the reason and
-// left as it is, with no file kept aside: the screens' and the scripts'
+// left as it is, with no file kept aside (the file reads: the saves wait for
+// it to be made anew, not read): the screens' and the scripts'
 // reads of it say no more, and each save that refuses says why.
 TEST_F(SaveSlots, ADamagedSystemFlagFileThatCannotBeMadeAnewIsToldOnce) {
     namespace fs = std::filesystem;
@@ -181,12 +182,12 @@ TEST_F(SaveSlots, ADamagedSystemFlagFileThatCannotBeMadeAnewIsToldOnce) {
         slots->RepairSystemFlagFiles();
         const std::string shown = folderName + "/FLAG000";
         ASSERT_EQ(g_messages.size(), 1u);
-        EXPECT_EQ(g_messages[0],
-                  "フラグファイル " + shown + " が壊れていますが、作り直せませんでした。\n" +
-                      shown +
-                      " に書き込めませんでした。\nファイルがあるべき場所にフォルダーがあります。"
-                      "\nファイルはそのままにしてあります。読み込めるようになるまで"
-                      "セーブはできません。");
+        EXPECT_EQ(
+            g_messages[0],
+            "フラグファイル " + shown + " が壊れていますが、作り直せませんでした。\n" + shown +
+                " に書き込めませんでした。\nファイルがあるべき場所にフォルダーがあります。"
+                "\nファイルはそのままにしてあります。ファイルを作り直せるまでセーブはできません"
+                "（起動するたびに作り直しを試みます）。");
         EXPECT_EQ(h.dir.Read("FLAG000"), "damaged");
         EXPECT_FALSE(plat::PathExists(h.dir.File("FLAG000.bad")));
         EXPECT_EQ(Listing(), before);
