@@ -225,7 +225,12 @@ bool ReadWholeFile(const CStringUTF8& path, std::string& out) {
     CFile f;
     if (!f.OpenRead(path)) return false;
     uint32_t size = f.GetSize();
-    if (size == 0xFFFFFFFFu || f.SizeHigh() != 0) return false;
+    if (size == 0xFFFFFFFFu && plat::LastError() != plat::kErrorSuccess) return false;
+    // Files are addressed by 32-bit sizes: a larger one is refused, saying so.
+    if (size == 0xFFFFFFFFu || f.SizeHigh() != 0) {
+        plat::SetLastError(plat::kErrorFileTooLarge);
+        return false;
+    }
     if (const uint32_t error = g_readFailure.For(path)) {
         plat::SetLastError(error);
         return false;

@@ -272,9 +272,26 @@ FileHandle DuplicateHandle(FileHandle h) {
     return reinterpret_cast<FileHandle>(d);
 }
 
+namespace {
+std::atomic<bool> g_failFlushes{false};
+}  // namespace
+
+void FailFlushesForTesting(bool fail) {
+    g_failFlushes = fail;
+}
+
 bool FlushFile(FileHandle h) {
-    if (h == kNoHandle) return false;
-    return ::fsync(FromHandle(h)->fd) == 0;
+    if (h == kNoHandle) {
+        SetLastError(kErrorInvalidHandle);
+        return false;
+    }
+    if (g_failFlushes) {
+        SetLastError(FromErrno(EIO));
+        return false;
+    }
+    if (::fsync(FromHandle(h)->fd) == 0) return true;
+    SetLastError(FromErrno(errno));
+    return false;
 }
 
 bool PathExists(const std::string& utf8Path) {
@@ -354,8 +371,10 @@ bool FlushFolder(const std::string& utf8Path) {
     }
     // Some file systems cannot flush a folder (EINVAL); their renames are
     // then as safe as they get.
-    bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    const int e = errno;
     ::close(fd);
+    if (!ok) SetLastError(FromErrno(e));
     return ok;
 }
 

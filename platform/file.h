@@ -21,6 +21,7 @@ enum : uint32_t {
     kErrorInvalidParameter = 87,
     kErrorDiskFull = 112,
     kErrorFilenameTooLong = 206,
+    kErrorFileTooLarge = 223,   // past the 32-bit sizes files are addressed by
     kErrorFolderInstead = 336,  // a folder stands where a file is asked for
     kErrorIoDevice = 1117,
     kErrorUserMappedFile = 1224,
@@ -82,6 +83,9 @@ bool LinkFileNoReplace(const std::string& from, const std::string& to);
 void RefuseLinksForTesting(bool refuse);
 // Flushes a written file to disk before it is renamed over an old one.
 bool FlushFile(FileHandle h);
+// For tests: while set, every flush of a file fails as a failing disk fails
+// it (kErrorIoDevice).
+void FailFlushesForTesting(bool fail);
 // Flushes a folder's entries to disk, so that the renames and deletions made
 // in it last through a power cut. The path may end in a separator.
 bool FlushFolder(const std::string& utf8Path);

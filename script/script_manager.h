@@ -84,6 +84,10 @@ public:
     std::vector<CStringUTF8> collectedVoices;
     // The read-text record: message n is bit 0x80 >> (n & 7) of byte n >> 3.
     std::vector<uint8_t> readText;
+    // What the record's file held when the run began, once the library has
+    // read it (before the run's first write): every write keeps its pages.
+    std::vector<uint8_t> readTextAtStart;
+    bool readTextAtStartKnown = false;
     int32_t lineStart = 0;  // the line-breaking rule's line-start word
     // The text-run word: the backlog sets it to 0 before and after it
     // replays an entry's text.

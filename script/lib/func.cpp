@@ -54,6 +54,15 @@ void IFunc::ReportUnread(const CStringUTF8& path) {
     if (doc_.brokenFiles.insert(path.Str()).second) doc_.ShowPlainMessage(text);
 }
 
+void IFunc::ReportNotThere(const CStringUTF8& path) {
+    if (!ReportsHeld() && doc_.unwrittenFiles.count(path.Str()) != 0) return;
+    const CStringUTF8 text = TellFixedText(
+        MakeFormattedString("%s が存在しません", ShownSavePath(doc_, path).c_str()), 3,
+        BrokenFile::kNotThere, PlayerLanguage(), LastFileErrorText(PlayerLanguage()));
+    if (ReportsHeld()) return ReportError(text);
+    if (doc_.brokenFiles.insert(path.Str()).second) doc_.ShowPlainMessage(text);
+}
+
 void IFunc::ReportNotWritten(const CStringUTF8& path, const char* fixed) {
     const CStringUTF8 text = TellFixedText(
         MakeFormattedString(fixed, ShownSavePath(doc_, path).c_str()), 3, BrokenFile::kNotCreated,

@@ -48,6 +48,10 @@ protected:
     // run says nothing more.
     void ReportNotRead(const CStringUTF8& path);
     void ReportUnread(const CStringUTF8& path);
+    // A file that is not there, told in a plain box as the player finds it
+    // ("Save/onemes.dat") in the fixed words "%s が存在しません" and why, once
+    // until it reads whole again; nothing more when its write failed this run.
+    void ReportNotThere(const CStringUTF8& path);
     // A file the library could not write (plat::LastError says why): the
     // fixed words (`fixed`, a format that takes the file) with the file as the
     // player finds it in the save folder ("Save/FLAG000") and, in the

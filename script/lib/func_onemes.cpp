@@ -15,18 +15,41 @@ const char kNoBuffer[] = "既読バッファが作成されていません";
 
 CFuncOneMes::CFuncOneMes(CScriptDocument& doc) : IFunc(doc), bits_(&doc.Manager().readText) {}
 
+void CFuncOneMes::NoteStart(const std::string& bytes) {
+    if (manager_.readTextAtStartKnown) return;
+    manager_.readTextAtStart.assign(bytes.begin(), bytes.end());
+    manager_.readTextAtStartKnown = true;
+}
+
 void CFuncOneMes::LoadReadText() {
     if (bits_->empty()) return ReportError(kNoBuffer);
     const CStringUTF8 path = BuildReadTextPath(doc_);
     std::string bytes;
-    if (!ReadWholeFile(path, bytes)) return ReportNotRead(path);
+    if (!ReadWholeFile(path, bytes)) {
+        if (!IsMissing()) return ReportUnread(path);
+        NoteStart(std::string());
+        return ReportNotThere(path);
+    }
+    doc_.brokenFiles.erase(path.Str());
+    NoteStart(bytes);
     std::memcpy(bits_->data(), bytes.data(), std::min(bytes.size(), bits_->size()));
 }
 
 void CFuncOneMes::SaveReadText() {
     if (bits_->empty()) return ReportError(kNoBuffer);
     const CStringUTF8 path = BuildReadTextPath(doc_);
-    if (!WriteFileAtomically(path, bits_->data(), static_cast<uint32_t>(bits_->size())))
+    if (!manager_.readTextAtStartKnown) {
+        std::string bytes;
+        if (ReadWholeFile(path, bytes))
+            doc_.brokenFiles.erase(path.Str());
+        else if (!IsMissing())
+            return ReportUnread(path);
+        NoteStart(bytes);
+    }
+    std::vector<uint8_t> record = *bits_;
+    const std::vector<uint8_t>& start = manager_.readTextAtStart;
+    for (size_t i = 0; i < std::min(record.size(), start.size()); ++i) record[i] |= start[i];
+    if (!WriteFileAtomically(path, record.data(), static_cast<uint32_t>(record.size())))
         return ReportNotWritten(path, "%s が作成出来ません");
     Written(path);
 }

@@ -2,6 +2,7 @@
 // interpreter and stored whole (no header) in "onemes.dat" in the save folder.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "script/lib/func.h"
@@ -15,12 +16,21 @@ public:
     explicit CFuncOneMes(CScriptDocument& doc);
     void Execute(CScript& script) override;
 
+    // A record that is not there is told in a plain box (the run goes on
+    // with the record it has).
     void LoadReadText();
-    // Writes through a temporary file; a failure is reported.
+    // Writes through a temporary file; a failure is reported. The pages the
+    // file held when the run began are kept in every write, however the run
+    // came by its record (a start that did not read the file back, a clear):
+    // so the file is read before the run's first write, and while it is
+    // there but cannot be read it is not written over.
     void SaveReadText();
     void MarkRead(int32_t n);
     int32_t IsRead(int32_t n);
 
 private:
+    // Keeps what the file held as the run's start, unless it is known.
+    void NoteStart(const std::string& bytes);
+
     std::vector<uint8_t>* bits_;
 };

@@ -292,6 +292,37 @@ TEST(FileTest, WriteFileAtomicallyKeepsTheOldFileOnFailure) {
     EXPECT_FALSE(WriteFileAtomically(dir.File("none/c.xml"), "new", 3));
 }
 
+// A whole-file write whose flush the disk refuses says why; the old file
+// stays as it was.
+TEST(FileTest, AFailedWholeFileWriteTellsWhy) {
+    TempDir dir;
+    const std::string path = dir.Write("a.dat", "old");
+    plat::SetLastError(plat::kErrorSuccess);
+    plat::FailFlushesForTesting(true);
+    const bool written = WriteFileAtomically(path, "new", 3);
+    plat::FailFlushesForTesting(false);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(plat::LastError(), plat::kErrorIoDevice);
+    EXPECT_EQ(dir.Read("a.dat"), "old");
+    EXPECT_FALSE(plat::PathExists(path + ".tmp"));
+
+    plat::SetLastError(plat::kErrorSuccess);
+    EXPECT_FALSE(plat::FlushFile(plat::kNoHandle));
+    EXPECT_EQ(plat::LastError(), plat::kErrorInvalidHandle);
+}
+
+// A file past the 32-bit sizes files are addressed by is refused, saying so.
+TEST(FileTest, AFileTooLargeToReadSaysSo) {
+    TempDir dir;
+    const std::string path = dir.Write("huge.bin", "");
+    std::filesystem::resize_file(path, (1ull << 32) + 1);
+    std::string out = "stale";
+    plat::SetLastError(plat::kErrorSuccess);
+    EXPECT_FALSE(ReadWholeFile(path, out));
+    EXPECT_EQ(plat::LastError(), plat::kErrorFileTooLarge);
+    EXPECT_EQ(out, "");
+}
+
 TEST(FileTest, ReadWholeFile) {
     TempDir dir;
     std::string bytes(70000, '\0');

@@ -249,6 +249,10 @@ TEST(SaveKillChild, DISABLED_WritesTheSystemFilesInALoop) {
     FLAG_OBJECT& v = h.doc->variables;
     std::vector<uint8_t>& readText = h.doc->Manager().readText;
     readText.assign(5000, 0);
+    // As a run that began without a record: each write holds this run's
+    // version alone, not merged with the pages an earlier child left.
+    h.doc->Manager().readTextAtStart.clear();
+    h.doc->Manager().readTextAtStartKnown = true;
     CXMLDocument settings(CStringUTF8(std::string(folder) + "config.xml"));
     for (int version = std::atoi(std::getenv(kChildFirstMark));; ++version) {
         std::printf("begin %d\n", version);

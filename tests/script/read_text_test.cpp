@@ -46,22 +46,120 @@ TEST(ReadTextRecord, RefusalsAndMessages) {
     doc.RunSource(Call(kOneMes, 2) + Call(kOneMes, 3) + Call(kOneMes, 0, {-100}) +
                   Call(kOneMes, 0, {8}) + Call(kOneMes, 2) + "line 12\n" + Call(kOneMes, 4, {8}) +
                   Call(kOneMes, 5, {70}) + "end\n");
-    ASSERT_EQ(doc.errors.size(), 4u);
+    ASSERT_EQ(doc.errors.size(), 3u);
     EXPECT_EQ(doc.ErrorsWith("既読バッファが作成されていません"), 2u);
     EXPECT_EQ(doc.ErrorsWith("メッセージ数が負の値です (-100)"), 1u);
-    EXPECT_EQ(doc.ErrorsWith("onemes.dat が存在しません"), 1u);
     EXPECT_TRUE(doc.Manager().readText == std::vector<uint8_t>{0});
     ASSERT_EQ(doc.Stack().size(), 1u);
     EXPECT_EQ(doc.Stack()[0].integer, 0);
-    ASSERT_EQ(doc.boxes.size(), 2u);
-    EXPECT_EQ(doc.boxes[0],
-              "既読バッファを超えて登録しようとしています。 n = 8 adv = test.mes  line = 12");
+    ASSERT_EQ(doc.boxes.size(), 3u);
+    // A record that is not there: a plain box naming it as the player finds
+    // it beside the game, and why.
+    EXPECT_EQ(doc.boxes[0], ShownSavePath(doc, BuildReadTextPath(doc)).Str() +
+                                " が存在しません\n指定されたファイルが見つかりません。");
     EXPECT_EQ(doc.boxes[1],
+              "既読バッファを超えて登録しようとしています。 n = 8 adv = test.mes  line = 12");
+    EXPECT_EQ(doc.boxes[2],
               "既読バッファを超えてチェックしようとしています。 n = 70  adv = test.mes line = 12");
 
     doc.saveFolder = doc.dir.File("none/");
     doc.RunSource(Call(kOneMes, 3) + "end\n", "b.mes");
     EXPECT_EQ(doc.BoxesWith("none/onemes.dat が作成出来ません"), 1u);
+}
+
+// A record that is not there is told once, in a plain box that names it as
+// "Save/onemes.dat" (not by its full path, not as a script error), also at a
+// start after the previous run could not write it; while the run's own
+// write failed, the missing file says nothing more.
+TEST(ReadTextRecord, AMissingRecordIsToldOnceInAPlainBox) {
+    LibraryDocument doc;
+    doc.saveFolder = doc.dir.File("Save/");
+    ASSERT_TRUE(plat::CreateDirectory(doc.saveFolder.Str()));
+    doc.RunSource(Call(kOneMes, 0, {8}) + Call(kOneMes, 2) + Call(kOneMes, 2) + "end\n");
+    EXPECT_TRUE(doc.errors.empty());
+    ASSERT_EQ(doc.boxes.size(), 1u);
+    EXPECT_EQ(doc.boxes[0], "Save/onemes.dat が存在しません\n指定されたファイルが見つかりません。");
+
+    LibraryDocument failing;
+    failing.saveFolder = failing.dir.File("Save/");
+    ASSERT_TRUE(plat::CreateDirectory(failing.saveFolder.Str()));
+    {
+        FailingWrites writes(
+            FailingPath(failing.dir.File("Save/onemes.dat"), plat::kErrorDiskFull));
+        failing.RunSource(Call(kOneMes, 0, {8}) + Call(kOneMes, 3) + Call(kOneMes, 2) + "end\n");
+    }
+    EXPECT_EQ(failing.boxes.size(), 1u);
+    EXPECT_EQ(failing.BoxesWith("Save/onemes.dat が作成出来ません"), 1u);
+}
+
+// A write of the record never holds fewer pages than the file held when the
+// run began, whether or not the run read the file back, and also after the
+// run cleared its record; pages only this run marked may be cleared again.
+TEST(ReadTextRecord, AWriteKeepsThePagesTheFileHeldWhenTheRunBegan) {
+    struct Case {
+        const char* name;
+        const char* before;  // the file when the run begins; null: none
+        std::string run;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"not read back", "\xf0\x01", Call(kOneMes, 4, {4}) + Call(kOneMes, 3), "\xf8\x01"},
+        {"read back, then cleared", "\xf0\x01",
+         Call(kOneMes, 2) + Call(kOneMes, 4, {4}) + Call(kOneMes, 3) + Call(kOneMes, 1) +
+             Call(kOneMes, 3),
+         "\xf0\x01"},
+        {"written twice", "\x01\x80",
+         Call(kOneMes, 4, {0}) + Call(kOneMes, 3) + Call(kOneMes, 1) + Call(kOneMes, 3),
+         "\x01\x80"},
+        {"no file", nullptr,
+         Call(kOneMes, 4, {0}) + Call(kOneMes, 3) + Call(kOneMes, 1) + Call(kOneMes, 3),
+         std::string("\0\0", 2)},
+        {"longer file", "\x40\x02\x03", Call(kOneMes, 3), "\x40\x02"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryDocument doc;
+        if (c.before) doc.dir.Write("onemes.dat", c.before);
+        doc.RunSource(Call(kOneMes, 0, {16}) + c.run + "end\n");
+        EXPECT_TRUE(doc.errors.empty());
+        EXPECT_TRUE(doc.boxes.empty());
+        EXPECT_EQ(doc.dir.Read("onemes.dat"), c.after);
+    }
+}
+
+// A record that is there but cannot be read is not written over: the write
+// is refused, told once as the unreadable file; once it reads again its
+// pages are kept in the write.
+TEST(ReadTextRecord, ARecordThatCannotBeReadIsNotWrittenOver) {
+    LibraryDocument doc;
+    const std::string path = doc.dir.Write("onemes.dat", "\xc0");
+    {
+        FailingReads failing(FailingPath(path, plat::kErrorIoDevice));
+        doc.RunSource(Call(kOneMes, 0, {8}) + Call(kOneMes, 4, {7}) + Call(kOneMes, 3) +
+                      Call(kOneMes, 3) + "end\n");
+    }
+    EXPECT_EQ(doc.dir.Read("onemes.dat"), "\xc0");
+    ASSERT_EQ(doc.boxes.size(), 1u);
+    EXPECT_EQ(doc.BoxesWith("/onemes.dat を読み込めませんでした。\n"
+                            "I/O デバイス エラーが発生したため、要求を実行できませんでした。"),
+              1u);
+    doc.RunSource(Call(kOneMes, 3) + "end\n", "b.mes");
+    EXPECT_EQ(doc.dir.Read("onemes.dat"), "\xc1");
+    EXPECT_EQ(doc.boxes.size(), 1u);
+}
+
+// A write whose flush the disk refuses is told with the disk's reason.
+TEST(ReadTextRecord, AFailedFlushIsToldWithItsReason) {
+    LibraryDocument doc;
+    plat::FailFlushesForTesting(true);
+    doc.RunSource(Call(kOneMes, 0, {8}) + Call(kOneMes, 3) + "end\n");
+    plat::FailFlushesForTesting(false);
+    ASSERT_EQ(doc.boxes.size(), 1u);
+    EXPECT_EQ(doc.BoxesWith("/onemes.dat が作成出来ません\n"
+                            "I/O デバイス エラーが発生したため、要求を実行できませんでした。"),
+              1u)
+        << doc.boxes[0];
+    EXPECT_FALSE(plat::PathExists(doc.dir.File("onemes.dat")));
 }
 
 // Only a record that is not there is "not there": one that is there but

@@ -251,6 +251,58 @@ case_read_page_kept() {
     grep -q "message box" "$work/first.log" "$work/second.log" "$work/third.log" && fail "a message was shown"
 }
 
+case_read_pages_kept_without_flags() {
+    # A read-text record (messages 0, 8, 9 and 30 read) beside a system flag
+    # file that is missing, then beside one that is damaged and made anew at
+    # the start (its one box answered by itself): a start ended by SIGTERM
+    # once its window shows (it writes what a quit writes) keeps every page
+    # in the record, and the next start reads it back (message 1 marks that
+    # the record said the text page was read) without a message.
+    local how
+    record() { od -An -tx1 "$dir/Save/onemes.dat" 2>/dev/null | tr -d ' \n'; }
+    run_to_window() { # log, what the run is
+        start "$dir" "$work/$1.log"
+        wid=$(wait_window) || fail "the main window did not appear ($2)"
+        kill -TERM "$pid"
+        wait_exit 20 || fail "SIGTERM did not end the program ($2)"
+        [[ $status == 0 ]] || fail "exit code $status ($2)"
+    }
+    for how in missing damaged; do
+        dir=$(make_game "record_$how")
+        if [[ $how == damaged ]]; then
+            run_to_window "${how}_made" "the run that makes the flag file"
+            [[ -f $dir/Save/FLAG000 ]] || fail "the system flag file was not written"
+            truncate -s 1000 "$dir/Save/FLAG000"
+        else
+            rm -f "$dir/Save/FLAG000"
+        fi
+        printf '\x80\xc0\x00\x02\x00\x00\x00\x00' >"$dir/Save/onemes.dat"
+        run_to_window "$how" "flag file $how"
+        [[ $(record) == 80c0000200000000 ]] ||
+            fail "after a start with the flag file $how the record is '$(record)', not 80c0000200000000"
+        if [[ $how == damaged ]]; then
+            [[ $(stat -c %s "$dir/Save/FLAG000.bad") == 1000 ]] || fail "the damaged flag file was not kept"
+            [[ $(grep -c "\[message box\]" "$work/$how.log") == 1 ]] ||
+                fail "the start with a damaged flag file did not show its one box"
+        else
+            grep -q "message box" "$work/$how.log" && fail "a message was shown (flag file $how)"
+        fi
+        run_to_window "${how}_next" "the start after the flag file was $how"
+        [[ $(record) == c0c0000200000000 ]] ||
+            fail "the next start did not read the record back: it is '$(record)', not c0c0000200000000"
+        grep -q "message box" "$work/${how}_next.log" && fail "a message was shown at the next start ($how)"
+    done
+    # A record the kept flags say is kept but that is not there (its write
+    # failed): one plain box names it as the player finds it, and why.
+    rm "$dir/Save/onemes.dat"
+    run_to_window gone "the record gone"
+    [[ $(grep -c "\[message box\]" "$work/gone.log") == 1 ]] || fail "the missing record was not told in one box"
+    grep -q ": Save/onemes.dat が存在しません$" "$work/gone.log" || fail "the box does not name Save/onemes.dat"
+    grep -q "^指定されたファイルが見つかりません。" "$work/gone.log" || fail "the box does not say why"
+    ! grep "onemes.dat" "$work/gone.log" | grep -q "start.mes(\|$dir/" ||
+        fail "the box names a script position or the full path"
+}
+
 case_button_bar() {
     # The story pages on the 1920 x 1080 screen (started on their own, as the
     # story case does). The pointer over the auto button brings its help
