@@ -11,7 +11,6 @@
 #include "screens/config.h"
 #include "screens/config_controls.h"
 #include "tests/tools/fake_settings.h"
-#include "tests/tools/setting_sheets.h"
 #include "tests/ui/screen_harness.h"
 
 namespace {
@@ -265,9 +264,9 @@ constexpr int W(int design) {
 class ConfigScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        h.AddLayer("SETTING_P.AKB", BuildSettingParts());
-        h.AddLayer("SETTING_COVER.AKB", BuildSettingCover());
-        h.AddLayer("SETTING_BG.AKB", BuildSettingBackground());
+        h.AddLayer("SETTING_P.AKB", FixtureSheet("SETTING_P.AKB"));
+        h.AddLayer("SETTING_COVER.AKB", FixtureSheet("SETTING_COVER.AKB"));
+        h.AddLayer("SETTING_BG.AKB", FixtureSheet("SETTING_BG.AKB"));
         h.Start();
         ASSERT_EQ(screen.AcquireSharedParts(), 1);
     }

@@ -53,8 +53,7 @@ class ModeScreenTest : public ::testing::Test {
 protected:
     // Adds the pictures; a test adds its own data, then calls Begin.
     ModeScreenTest() {
-        static const std::string parts = BuildModeParts();
-        h.AddLayer("MODE_P.AKB", parts);
+        h.AddLayer("MODE_P.AKB", FixtureSheet("MODE_P.AKB"));
         for (const char* bg : {"CGMODE_BG.AKB", "SCENEMODE_BG.AKB", "END_BG.AKB", "OMAKEH_BG.AKB",
                                "MUSICMODE_BG.AKB"})
             h.AddLayer(bg, SolidPicture(1920, 1080, kBackgroundColour));

@@ -10,7 +10,6 @@
 #include "screens/system_screens.h"
 #include "script/flag.h"
 #include "tests/tools/saveload_sheet.h"
-#include "tests/tools/setting_sheets.h"
 #include "tests/ui/screen_harness.h"
 
 namespace {
@@ -43,9 +42,9 @@ constexpr int32_t kAboveX = 480, kAboveY = 100;
 uint32_t PageEnd(const std::function<void(ScreenHarness&)>& leave) {
     CSystemScreens screens;  // outlives the document
     ScreenHarness h;
-    h.AddLayer("SETTING_P.AKB", BuildSettingParts());
-    h.AddLayer("SETTING_COVER.AKB", BuildSettingCover());
-    h.AddLayer("SETTING_BG.AKB", BuildSettingBackground());
+    h.AddLayer("SETTING_P.AKB", FixtureSheet("SETTING_P.AKB"));
+    h.AddLayer("SETTING_COVER.AKB", FixtureSheet("SETTING_COVER.AKB"));
+    h.AddLayer("SETTING_BG.AKB", FixtureSheet("SETTING_BG.AKB"));
     h.AddLayer("SAVELOAD_P.AKB", BuildSaveLoadSheet());
     h.AddLayer("SAVELOAD_BG.AKB", BuildSaveLoadBackground());
     h.step = 5;

@@ -21,8 +21,6 @@
 #include "mix_peak.h"
 #include "screens/sound_volume.h"
 #include "script/lib/func_sound.h"
-#include "tests/tools/setting_sheets.h"
-#include "tests/tools/sound_setting_sheets.h"
 #include "tests/tools/wave_writer.h"
 #include "tests/ui/screen_harness.h"
 
@@ -199,9 +197,8 @@ protected:
              {"/Config/Music/Volume", "/Config/Master/Volume", "/Config/Effect/Volume"})
             h.settings.Set(key, 100);
         h.settings.Set("/Config/TopPage", 0);
-        h.AddLayer("SETTING_P.AKB", Parts());
-        h.AddLayer("SOUNDCOVER_P.AKB", Cover());
-        h.AddLayer("SETTING_BG.AKB", Background());
+        for (const char* sheet : {"SETTING_P.AKB", "SOUNDCOVER_P.AKB", "SETTING_BG.AKB"})
+            h.AddLayer(sheet, FixtureSheet(sheet));
         h.Start();
         // Made once the document has its archives, as the program does.
         screen = std::make_unique<CSoundConfig>();
@@ -214,18 +211,6 @@ protected:
     void TearDown() override {
         for (int i = 0; i < 100; ++i) h.PumpOnce();
         h.doc->sound.Release();
-    }
-    static const std::string& Parts() {
-        static const std::string sheet = BuildSettingParts();
-        return sheet;
-    }
-    static const std::string& Cover() {
-        static const std::string sheet = BuildSoundCover();
-        return sheet;
-    }
-    static const std::string& Background() {
-        static const std::string sheet = BuildSettingBackground();
-        return sheet;
     }
     IWaveManager& Music() { return *h.doc->sound.music[0]; }
     int32_t MusicLevel() { return Music().Wave()->Buffer()->GetVolume(); }

@@ -17,7 +17,6 @@
 #include "render/sprite_layer_map.h"
 #include "script/document_code.h"
 #include "script/flag.h"
-#include "tests/tools/message_parts.h"
 #include "tests/ui/recording_channel.h"
 #include "tests/tools/akb_writer.h"
 #include "tests/tools/message_boxes.h"
@@ -74,7 +73,7 @@ public:
 class ButtonBar : public ::testing::Test {
 protected:
     void SetUp() override {
-        h.AddLayer("MESSAGE_P.AKB", BuildMessageParts());
+        h.AddLayer("MESSAGE_P.AKB", FixtureSheet("MESSAGE_P.AKB"));
         h.AddScript("MAIN.MES", "end\n");  // where the way back to the title goes
         h.Start();
         h.doc->variables.byteFlags.assign(5000, 0);

@@ -57,6 +57,7 @@
 #include "render/direct3d.h"
 #include "tests/tools/archive_writer.h"
 #include "tests/tools/fake_settings.h"
+#include "tests/tools/fixture_sheets.h"
 #include "tests/tools/message_parts.h"
 #include "tests/tools/script_assembler.h"
 #include "tests/tools/temp_dir.h"
@@ -130,10 +131,7 @@ public:
         bool hasParts = false;
         for (const ArchiveWriter::Entry& e : layers.Entries())
             hasParts |= e.name == "MESSAGE_P.AKB";
-        if (!hasParts) {
-            static const std::string parts = BuildMessageParts();
-            layers.Add("MESSAGE_P.AKB", parts);
-        }
+        if (!hasParts) layers.Add("MESSAGE_P.AKB", FixtureSheet("MESSAGE_P.AKB"));
         ArchiveWriter scripts(true);
         const std::vector<uint8_t> file = AssembleScriptFile(startScript);
         scripts.Add("START.MES", std::string(file.begin(), file.end()));

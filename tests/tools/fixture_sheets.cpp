@@ -1,0 +1,62 @@
+#include "tests/tools/fixture_sheets.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
+#include "core/file.h"
+#include "tests/tools/message_parts.h"
+#include "tests/tools/mode_pictures.h"
+#include "tests/tools/setting_sheets.h"
+#include "tests/tools/sound_setting_sheets.h"
+
+namespace {
+
+struct Sheet {
+    const char* name;
+    std::string (*draw)();
+};
+
+constexpr Sheet kSheets[] = {
+    {"MESSAGE_P.AKB", BuildMessageParts},     {"SETTING_P.AKB", BuildSettingParts},
+    {"SETTING_COVER.AKB", BuildSettingCover}, {"SETTING_BG.AKB", BuildSettingBackground},
+    {"SOUNDCOVER_P.AKB", BuildSoundCover},    {"MODE_P.AKB", BuildModeParts},
+};
+
+std::string SheetPath(const std::string& folder, const std::string& name) {
+    return (std::filesystem::path(folder) / name).string();
+}
+
+}  // namespace
+
+const std::string& FixtureSheet(const std::string& name) {
+    static std::mutex lock;
+    static std::map<std::string, std::string> read;
+    std::lock_guard<std::mutex> hold(lock);
+    if (auto it = read.find(name); it != read.end()) return it->second;
+    bool known = false;
+    for (const Sheet& s : kSheets) known |= name == s.name;
+    if (!known) throw std::runtime_error("no fixture sheet " + name);
+    const std::string path = SheetPath(TAV_FIXTURE_SHEETS, name);
+    // Read aside from the engine's file functions, which tests make fail.
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {});
+    if (!in.is_open() || bytes.empty())
+        throw std::runtime_error("cannot read " + path + " (the build's test_sheets target)");
+    return read.emplace(name, std::move(bytes)).first->second;
+}
+
+bool WriteFixtureSheets(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    for (const Sheet& s : kSheets) {
+        const std::string bytes = s.draw();
+        if (!WriteFileAtomically(CStringUTF8(SheetPath(folder, s.name)), bytes.data(),
+                                 static_cast<uint32_t>(bytes.size())))
+            return false;
+    }
+    return true;
+}
