@@ -72,7 +72,11 @@ protected:
         h.Start();
         h.ShapeSaveStore(h.dir.Path());
     }
-    void TearDown() override { plat::RefuseLinksForTesting(false); }
+    void TearDown() override {
+        plat::RefuseLinksForTesting(false);
+        plat::RefuseNoReplaceRenamesForTesting(false);
+    }
+    void MakeADamagedFileAnew();
 
     ScreenHarness h;
     MessageBoxes boxes;
@@ -161,12 +165,11 @@ TEST_F(SystemFlagRecovery, NoSystemFlagFileIsWrittenWhileTheOldOneWaitsAside) {
     EXPECT_FALSE(plat::PathExists(h.dir.File(CFolderChange::kJournal)));
 }
 
-// On a drive that refuses hard links (vfat, exFAT), a damaged system flag
-// file is kept byte for byte as FLAG000.bad and made anew from the slots,
-// also when the change fails at any step and its undo at any rename: the
-// next start then makes it anew. The saves work afterwards.
-TEST_F(SystemFlagRecovery, ADamagedSystemFlagFileIsMadeAnewOnADriveWithoutHardLinks) {
-    plat::RefuseLinksForTesting(true);
+// A damaged system flag file is kept byte for byte as FLAG000.bad and made
+// anew from the slots, also when the change fails at any step and its undo
+// at any rename: the next start then makes it anew. The saves work
+// afterwards.
+void SystemFlagRecovery::MakeADamagedFileAnew() {
     ASSERT_TRUE(slots.SaveInto(1, CStringUTF8("first"), ISaveLoad::kRoomShift, 1));
     ASSERT_TRUE(slots.SaveInto(1, CStringUTF8("second"), ISaveLoad::kRoomShift, 1));
     const std::string damaged = h.dir.Read("FLAG000").substr(0, 1000);
@@ -223,6 +226,20 @@ TEST_F(SystemFlagRecovery, ADamagedSystemFlagFileIsMadeAnewOnADriveWithoutHardLi
     EXPECT_TRUE(slots.SaveInto(1, CStringUTF8("third"), ISaveLoad::kRoomShift, 1));
     EXPECT_TRUE(slots.SlotReadable(3));
     EXPECT_TRUE(h.dir.Read("FLAG000.bad") == damaged) << "FLAG000.bad is not the damaged file";
+}
+
+// A drive that refuses hard links (vfat, exFAT).
+TEST_F(SystemFlagRecovery, ADamagedSystemFlagFileIsMadeAnewOnADriveWithoutHardLinks) {
+    plat::RefuseLinksForTesting(true);
+    MakeADamagedFileAnew();
+}
+
+// A drive that refuses hard links and renames that must not replace (a FAT
+// drive through FUSE): the damaged file is copied to its kept name.
+TEST_F(SystemFlagRecovery, ADamagedSystemFlagFileIsMadeAnewOnADriveWithoutLinksOrNoReplaceRenames) {
+    plat::RefuseLinksForTesting(true);
+    plat::RefuseNoReplaceRenamesForTesting(true);
+    MakeADamagedFileAnew();
 }
 
 }  // namespace
