@@ -187,8 +187,8 @@ TEST(FolderChange, TheStartSettlesAChangeCutOffAtAnyPoint) {
 // stay (no leftover swept), and the folder stays pending: its files are
 // neither written nor read until the journal is settled or taken away.
 TEST(FolderChange, AJournalThatCannotBeReadLeavesTheFolderAsItIs) {
-    const Files files = {{"b.mv", "A"},    {"c.mv", "B"},     {"c.gone", "C"},
-                         {"a.new", "N"},   {"keep.txt", "K"}, {"FLAG000.tmp", "T"},
+    const Files files = {{"b.mv", "A"},      {"c.mv", "B"},     {"c.gone", "C"},
+                         {"a.new", "N"},     {"keep.txt", "K"}, {"FLAG000.tmp", "T"},
                          {"thm003.old", "O"}};
     const std::string journals[] = {
         Journal(1, 3),
@@ -369,20 +369,42 @@ TEST(FolderChange, AChangeWhoseStepFailsPutsEveryFileBack) {
 // Either way every old file is back at its name, and the new ones are at
 // their staged names or gone.
 TEST(FolderChange, AChangeWhoseUndoFailsLosesNothingOfTheOldFiles) {
-    int pendingCases = 0;
-    for (int step = 1; step <= 11; ++step) {
-        for (int undoRename = 1;; ++undoRename) {
-            SCOPED_TRACE(testing::Message() << "step " << step << ", undo rename " << undoRename);
+    // Each step of the change and the renames that putting it back makes:
+    // a failure of any one of them leaves the change pending, and past the
+    // last the undo gets through.
+    struct Step {
+        int step;
+        int undoRenames;
+        const char* what;
+    };
+    const Step steps[] = {
+        {1, 0, "the journal's phase 1: nothing done yet"},
+        {2, 0, "parking a: nothing done yet"},
+        {3, 1, "parking b: a back"},
+        {4, 2, "setting c aside: b and a back"},
+        {5, 3, "setting d aside: c, b and a back"},
+        {6, 4, "the journal's phase 2: d, c, b and a back"},
+        {7, 4, "putting b in place: the same"},
+        {8, 5, "putting c in place: b too"},
+        {9, 6, "putting a in place: c and b too"},
+        {10, 7, "putting d in place: a, c and b too"},
+        {11, 8, "the journal's phase 3: every file in place back, then phase 1's"},
+    };
+    for (const Step& s : steps) {
+        for (int undoRename = 1; undoRename <= s.undoRenames + 1; ++undoRename) {
+            SCOPED_TRACE(testing::Message()
+                         << "step " << s.step << " (" << s.what << "), undo rename " << undoRename);
             TempDir dir;
             for (const auto& [name, bytes] : kBefore) dir.Write(name, bytes);
-            CFolderChange::FailStepForTests(step);
+            CFolderChange::FailStepForTests(s.step);
             CFolderChange::FailUndoRenameForTests(undoRename);
             const bool ok = std::get<0>(CommitTheChange(dir));
             CFolderChange::FailStepForTests(0);
             CFolderChange::FailUndoRenameForTests(0);
             EXPECT_FALSE(ok);
-            if (!plat::PathExists(dir.File(CFolderChange::kJournal))) break;
-            ++pendingCases;
+            const bool pending = plat::PathExists(dir.File(CFolderChange::kJournal));
+            EXPECT_EQ(pending, undoRename <= s.undoRenames);
+            if (!pending) continue;
             if (undoRename % 2 == 1) {
                 for (const char* name : {"a", "b", "c", "d"})
                     if (!plat::PathExists(dir.File(name))) dir.Write(name, "written meanwhile");
@@ -403,7 +425,6 @@ TEST(FolderChange, AChangeWhoseUndoFailsLosesNothingOfTheOldFiles) {
             EXPECT_EQ(now, expected);
         }
     }
-    EXPECT_GT(pendingCases, 20);
 }
 
 // A kept file goes only to a name no file has: one there before the change

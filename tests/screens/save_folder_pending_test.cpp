@@ -82,7 +82,8 @@ TEST_F(SaveSlots, EveryWriterOfASlotFileSettlesAPendingChangeFirst) {
 TEST_F(SaveSlots, ASlotIsNotReadWhileAChangeOfTheFolderCannotBeSettled) {
     ASSERT_TRUE(slots->SaveInto(1, CStringUTF8("first"), ISaveLoad::kRoomShift, 1));
     ASSERT_TRUE(slots->SaveInto(1, CStringUTF8("second"), ISaveLoad::kRoomShift, 1));
-    h.dir.Write(CFolderChange::kJournal, "folder-change 2\nphase 1\nput\tthm009.new\tthm009\nend\n");
+    h.dir.Write(CFolderChange::kJournal,
+                "folder-change 2\nphase 1\nput\tthm009.new\tthm009\nend\n");
     SetReadFailureForTesting([](const std::string& path) {
         return EndsWith(path, CFolderChange::kJournal) ? plat::kErrorIoDevice : 0u;
     });
@@ -127,9 +128,8 @@ TEST_F(SaveSlots, AJournalThatCannotBeReadKeepsEveryFileAndRefusesSavesInOneBox)
         SCOPED_TRACE(testing::Message() << "phase " << phase);
         for (const std::string& name : Listing()) plat::DeleteFile(h.dir.File(name));
         for (const auto& [name, bytes] : saved) h.dir.Write(name, bytes);
-        h.dir.Write(CFolderChange::kJournal,
-                    "folder-change 3\nphase " + std::to_string(phase) +
-                        "\nswap\tFLAG002\tFLAG001\nend\n");
+        h.dir.Write(CFolderChange::kJournal, "folder-change 3\nphase " + std::to_string(phase) +
+                                                 "\nswap\tFLAG002\tFLAG001\nend\n");
         const std::map<std::string, std::string> before = Contents(h.dir);
         EXPECT_FALSE(RecoverFolder(CStringUTF8(h.dir.Path())));
         EXPECT_EQ(Contents(h.dir), before);
