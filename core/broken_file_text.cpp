@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "core/folder_change.h"
 #include "platform/file.h"
 
 namespace {
@@ -166,7 +167,7 @@ const char* const kFormats[4][27] = {
 };
 
 // Indexed by language, then by FileError.
-const char* const kFileErrors[4][12] = {
+const char* const kFileErrors[4][13] = {
     {
         "The system cannot find the file specified.",
         "The system cannot find the path specified.",
@@ -179,6 +180,10 @@ const char* const kFileErrors[4][12] = {
         "The file name or its path is too long.",
         "The path cannot be followed: its links lead round in a loop.",
         "A folder stands where the file should be.",
+        "The save folder holds an unfinished change (Save/change.jnl) that this version cannot "
+        "read: it was made by another version or is damaged. The save folder is left as it is "
+        "and nothing is saved. Start the version of the game that made it, or move change.jnl "
+        "out of the Save folder to save again with the files as they are.",
         "Error %u.",
     },
     {
@@ -193,6 +198,9 @@ const char* const kFileErrors[4][12] = {
         "文件名或路径太长。",
         "无法解析路径：其中的链接形成了循环。",
         "应为文件的位置上是一个文件夹。",
+        "存档文件夹中有一项未完成的更改 (Save/change.jnl)，本版本无法读取：它由其他版本生成，"
+        "或已损坏。存档文件夹保持原样，不会保存任何内容。请启动生成它的游戏版本，"
+        "或将 change.jnl 移出 Save 文件夹，即可按现有文件再次保存。",
         "错误 %u。",
     },
     {
@@ -207,6 +215,9 @@ const char* const kFileErrors[4][12] = {
         "檔案名稱或路徑太長。",
         "無法解析路徑：其中的連結形成了迴圈。",
         "應為檔案的位置上是一個資料夾。",
+        "存檔資料夾中有一項未完成的變更 (Save/change.jnl)，本版本無法讀取：它由其他版本產生，"
+        "或已損壞。存檔資料夾保持原樣，不會儲存任何內容。請啟動產生它的遊戲版本，"
+        "或將 change.jnl 移出 Save 資料夾，即可依現有檔案再次存檔。",
         "錯誤 %u。",
     },
     {
@@ -221,6 +232,10 @@ const char* const kFileErrors[4][12] = {
         "ファイル名またはパスが長すぎます。",
         "パスをたどれません。リンクが循環しています。",
         "ファイルがあるべき場所にフォルダーがあります。",
+        "セーブフォルダーに、このバージョンでは読めない途中の変更 (Save/change.jnl) "
+        "があります。別のバージョンで作られたか、壊れています。セーブフォルダーはそのままにし、"
+        "何もセーブしません。それを作ったバージョンのゲームを起動するか、change.jnl を Save "
+        "フォルダーの外へ移すと、今のファイルのままで再びセーブできます。",
         "エラー %u。",
     },
 };
@@ -276,6 +291,8 @@ CStringUTF8 FileErrorText(uint32_t error, int32_t language) {
             return FileErrorFormat(FileError::kPathLoops, language);
         case plat::kErrorFolderInstead:
             return FileErrorFormat(FileError::kFolderInstead, language);
+        case kErrorChangeUnread:
+            return FileErrorFormat(FileError::kChangeUnread, language);
         default:
             return MakeFormattedString(FileErrorFormat(FileError::kOther, language), error);
     }

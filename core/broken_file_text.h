@@ -84,6 +84,9 @@ enum class FileError : uint8_t {
     kNameTooLong,
     kPathLoops,
     kFolderInstead,  // a folder stands where the file should be
+    // The save folder's change journal cannot be read (kErrorChangeUnread):
+    // what it is and what the player can do.
+    kChangeUnread,
     kOther,
 };
 

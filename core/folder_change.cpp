@@ -60,8 +60,10 @@ std::string Source(const FOLDER_CHANGE_ENTRY& e) {
 bool WriteJournal(const CStringUTF8& folder, int phase,
                   const std::vector<FOLDER_CHANGE_ENTRY>& entries) {
     std::string text = std::string(kHeader) + "\nphase " + std::to_string(phase) + "\n";
+    // A kept file is put back and finished as a moved one is, so it is
+    // written as a move: a version that knows no keeping settles it too.
     for (const FOLDER_CHANGE_ENTRY& e : entries)
-        text += (e.put ? "put\t" : e.keep ? "keep\t" : "move\t") + e.from + "\t" + e.to + "\n";
+        text += (e.put ? "put\t" : "move\t") + e.from + "\t" + e.to + "\n";
     text += "end\n";
     return WriteFileAtomically(CStringUTF8(At(folder, CFolderChange::kJournal)), text.data(),
                                static_cast<uint32_t>(text.size()));
@@ -102,9 +104,9 @@ bool ParseJournal(const std::string& text, int& version, int& phase,
         if (b == std::string::npos) return false;
         FOLDER_CHANGE_ENTRY e;
         const std::string kind = line.substr(0, a);
+        // "keep": a kept file as an earlier build wrote it, settled as a move.
         if (kind != "put" && kind != "move" && kind != "keep") return false;
         e.put = kind == "put";
-        e.keep = kind == "keep";
         e.from = line.substr(a + 1, b - a - 1);
         e.to = line.substr(b + 1);
         if (!PlainName(e.from) || !PlainName(e.to)) return false;
@@ -123,9 +125,9 @@ bool Unplace(const CStringUTF8& folder, const std::vector<FOLDER_CHANGE_ENTRY>& 
     return ok;
 }
 
-// Puts phase 1 back: files kept aside to their names, parked files to
-// theirs. An earlier version's change kept aside only files moves dropped.
-// A file kept aside is the one that counts while the journal is pending: a
+// Puts phase 1 back: files set aside to their names, parked files to
+// theirs. An earlier version's change set aside only files moves dropped.
+// A file set aside is the one that counts while the journal is pending: a
 // file written at its name meanwhile (a new system flag file made while the
 // old one waited aside) gives way to it.
 bool RollBack(const CStringUTF8& folder, const std::vector<FOLDER_CHANGE_ENTRY>& entries,
@@ -150,7 +152,7 @@ bool RemoveJournal(const CStringUTF8& folder) {
 // Puts back a change that has not reached phase 3 and removes its journal.
 // A phase 2 is put back wholly and recorded so before phase 1 is, as a
 // file back at its name is then no longer told from one phase 2 put
-// there. False (the journal kept) when a rename failed.
+// there. False (the journal stays) when a rename failed.
 bool Undo(const CStringUTF8& folder, int phase, const std::vector<FOLDER_CHANGE_ENTRY>& entries) {
     if (phase >= 2) {
         if (!Unplace(folder, entries)) return false;
@@ -160,7 +162,7 @@ bool Undo(const CStringUTF8& folder, int phase, const std::vector<FOLDER_CHANGE_
     return RollBack(folder, entries) && RemoveJournal(folder);
 }
 
-// Phase 3: the files kept aside go. One that cannot be deleted is only
+// Phase 3: the files set aside go. One that cannot be deleted is only
 // litter (the start tries again).
 void Discard(const CStringUTF8& folder, const std::vector<FOLDER_CHANGE_ENTRY>& entries) {
     for (const FOLDER_CHANGE_ENTRY& e : entries)
@@ -187,9 +189,13 @@ bool SettleJournal(const CStringUTF8& folder) {
     int version = 0, phase = 0;
     std::vector<FOLDER_CHANGE_ENTRY> entries;
     if (!ReadWholeFile(CStringUTF8(At(folder, CFolderChange::kJournal)), text)) return false;
-    // A journal is written whole or not at all; one that does not read is
-    // not ours to act on.
-    if (!ParseJournal(text, version, phase, entries)) return RemoveJournal(folder);
+    // A journal this build cannot read (another version's, or damaged) may
+    // name the very files that count: it and every file stay as they are,
+    // and the change stays pending.
+    if (!ParseJournal(text, version, phase, entries)) {
+        plat::SetLastError(kErrorChangeUnread);
+        return false;
+    }
     if (version == 1) {
         if (!(phase == 1 ? RollBack(folder, entries, false) : FinishOldChange(folder, entries)))
             return false;
@@ -275,7 +281,7 @@ bool CFolderChange::CheckEntries() {
 }
 
 // No change is pending, every new file is there, a kept file's name is free,
-// and the names the change parks and keeps files under are free: a file left
+// and the names the change parks and sets files aside under are free: a file left
 // there is litter of an earlier run; a folder stops the change.
 bool CFolderChange::ClearTheWay() {
     if (!SettleJournal(folder_)) {
@@ -358,6 +364,15 @@ bool RecoverFolder(const CStringUTF8& folder) {
 
 bool SettleFolderOf(const CStringUTF8& path) {
     return SettleJournal(CStringUTF8(FolderOf(path.Str())));
+}
+
+bool WriteSettledFile(const CStringUTF8& path, const void* data, uint32_t size) {
+    return SettleFolderOf(path) && WriteFileAtomically(path, data, size);
+}
+
+bool ReadSettledFile(const CStringUTF8& path, std::string& out) {
+    out.clear();
+    return SettleFolderOf(path) && ReadWholeFile(path, out);
 }
 
 std::string CFolderChange::KnownName(const std::string& name) {

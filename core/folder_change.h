@@ -6,31 +6,38 @@
 // The change is written down in the folder's journal ("change.jnl") before
 // any file is touched, and made in three phases, each named in the journal:
 //  1. every file that moves is parked under "<target>.mv", then every file
-//     still at a target name (one replaced or dropped) is kept aside under
+//     still at a target name (one replaced or dropped) is set aside under
 //     "<target>.gone";
 //  2. every new and parked file goes to its target;
-//  3. committed: the files kept aside are deleted.
+//  3. committed: the files set aside are deleted.
 // Until the journal says 3, nothing of the old files is lost: a step that
 // fails puts every file back (the new ones to their staged names) and the
 // change reports the failure. When putting back fails too (a second I/O
-// error), the journal stays pending: a file kept aside is then the one that
-// counts, put back over whatever was written at its name meanwhile, and
-// whoever writes a file of the folder outside a change settles the journal
-// first (SettleFolderOf) or writes nothing. A start (RecoverFolder) finds a
-// journal left behind by a process that died or a change that could not be
-// put back, and puts phases 1 and 2 back (the files as before the change)
-// or finishes phase 3 (the change made whole), then deletes what such a
-// process left (the suffixes above, and ".new", ".tmp", ".old"). No
-// journal: nothing is pending. Names are plain file names inside the
-// folder; a folder found at a target name stops the change.
+// error), the journal stays pending: a file set aside is then the one that
+// counts, put back over whatever was written at its name meanwhile. So
+// every whole file written into the folder outside a change goes through
+// WriteSettledFile, and every file a change may name is read through
+// ReadSettledFile: each settles the journal first, and while it cannot,
+// writes and reads nothing. A start (RecoverFolder) finds a journal left
+// behind by a process that died or a change that could not be put back,
+// and puts phases 1 and 2 back (the files as before the change) or
+// finishes phase 3 (the change made whole), then deletes what such a
+// process left (the suffixes above, and ".new", ".tmp", ".old"). A journal
+// this build cannot read (another version's, or damaged) is left with every
+// file of the folder as it is, and the change stays pending
+// (kErrorChangeUnread) until a build that reads it settles it or the
+// player moves it away. No journal: nothing is pending. Names are plain
+// file names inside the folder; a folder found at a target name stops the
+// change.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/string.h"
 
 // One file of a change: a new file put in place (put) or a file moved; a
-// kept file is moved only to a name no file has (keep).
+// kept file is moved only to a name no file has (keep) and never set aside.
 struct FOLDER_CHANGE_ENTRY {
     bool put;
     std::string from, to;
@@ -49,10 +56,10 @@ public:
     // does not exist, `to` is dropped all the same (a slot whose file was
     // missing must not show another save's file).
     void Move(const std::string& from, const std::string& to);
-    // `from` moves to `to`, a name no file may have: a file found there
+    // `from` is kept at `to`, a name no file may have: a file found there
     // stops the change (kErrorFileExists), also one that takes the name
-    // while the change is made. For a damaged file kept aside as the new
-    // one takes its place.
+    // while the change is made. For a damaged file kept under a name of its
+    // own as the new one takes its place.
     void Keep(const std::string& from, const std::string& to);
     bool Empty() const { return entries_.empty(); }
 
@@ -69,8 +76,8 @@ public:
 
     // The journal's file name.
     static const char kJournal[];
-    // The file a name of the change's making stands for (a parked, kept or
-    // staged file: "SaveData001.dat.gone" is "SaveData001.dat"), as the
+    // The file a name of the change's making stands for (a parked, set
+    // aside or staged file: "SaveData001.dat.gone" is "SaveData001.dat"), as the
     // player knows it; any other name as it is.
     static std::string KnownName(const std::string& name);
 
@@ -108,3 +115,14 @@ bool RecoverFolder(const CStringUTF8& folder);
 // it before reading what it updates. False while the change stays pending
 // (plat::LastError says why): the file is then not to be written.
 bool SettleFolderOf(const CStringUTF8& path);
+// The error while a pending change's journal cannot be read: the
+// application's own number, beside the system's.
+constexpr uint32_t kErrorChangeUnread = 0x20000001;
+// Writes a whole file of the folder (WriteFileAtomically) once a change
+// left pending there is settled; false, and nothing written, while it
+// cannot be (plat::LastError says why).
+bool WriteSettledFile(const CStringUTF8& path, const void* data, uint32_t size);
+// Reads a whole file of the folder (ReadWholeFile) once a change left
+// pending there is settled; false, and nothing read, while it cannot be:
+// the file at its name may then not be the one that counts.
+bool ReadSettledFile(const CStringUTF8& path, std::string& out);

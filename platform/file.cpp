@@ -324,30 +324,100 @@ bool MoveFileReplace(const std::string& from, const std::string& to) {
     return false;
 }
 
+namespace {
+std::atomic<bool> g_refuseLinks{false};
+std::atomic<bool> g_refuseNoReplaceRenames{false};
+
+// A rename that never replaces; EINVAL where the file system cannot refuse
+// to replace in a rename.
+int RenameNoReplace(const std::string& source, const std::string& target) {
+    if (g_refuseNoReplaceRenames) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+}
+
+bool WriteAll(int fd, const char* bytes, size_t count) {
+    while (count > 0) {
+        const ssize_t n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Copies `source` to `target`, a name this call creates (O_EXCL: a file
+// there is never replaced), and flushes the copy. A copy left unfinished
+// is removed; errno says why it failed.
+bool CopyToNewFile(const std::string& source, const std::string& target) {
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        const int e = errno;
+        ::close(in);
+        errno = e;
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) break;
+        if (n < 0 || !WriteAll(out, buffer, static_cast<size_t>(n))) {
+            ok = false;
+            break;
+        }
+    }
+    ok = ok && ::fsync(out) == 0;
+    const int e = errno;
+    ok = ::close(out) == 0 && ok;
+    ::close(in);
+    if (!ok) {
+        ::unlink(target.c_str());
+        errno = e != 0 ? e : EIO;
+    }
+    return ok;
+}
+
+}  // namespace
+
+void RefuseLinksForTesting(bool refuse) {
+    g_refuseLinks = refuse;
+}
+
+void RefuseNoReplaceRenamesForTesting(bool refuse) {
+    g_refuseNoReplaceRenames = refuse;
+}
+
 bool MoveFileNoReplace(const std::string& from, const std::string& to) {
     const std::string source = NativePath(from), target = NativePath(to);
-    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
+    if (RenameNoReplace(source, target) == 0) return true;
     // A file system that cannot refuse to replace in a rename: a link, which
     // never replaces, then the old name let go.
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
         SetLastError(FromErrno(errno));
         return false;
     }
-    if (!LinkFileNoReplace(from, to)) return false;
+    if (!LinkFileNoReplace(from, to)) {
+        if (LastError() == kErrorFileExists) return false;
+        // Nor links (FAT drives): a copy to a name it creates, flushed
+        // before the old name is let go, so the bytes are at one of the two
+        // names whenever the process stops.
+        if (!CopyToNewFile(source, target)) {
+            SetLastError(FromErrno(errno));
+            return false;
+        }
+    }
     if (::unlink(source.c_str()) == 0) return true;
     const int e = errno;
     ::unlink(target.c_str());
     SetLastError(FromErrno(e));
     return false;
-}
-
-namespace {
-std::atomic<bool> g_refuseLinks{false};
-}  // namespace
-
-void RefuseLinksForTesting(bool refuse) {
-    g_refuseLinks = refuse;
 }
 
 bool LinkFileNoReplace(const std::string& from, const std::string& to) {

@@ -72,15 +72,21 @@ bool CreateDirectory(const std::string& utf8Path);
 bool DeleteFile(const std::string& utf8Path);
 // Atomically replaces `to` with `from` (both on one file system).
 bool MoveFileReplace(const std::string& from, const std::string& to);
-// Gives the file `from` the name `to` only while no file has that name, in
-// one step: a file at `to` is never replaced (kErrorFileExists). The move
-// takes the file off its old name; the link gives it a second name and
-// leaves the first (both on one file system).
+// Gives the file `from` the name `to` only while no file has that name: a
+// file at `to` is never replaced (kErrorFileExists). The move takes the file
+// off its old name, in one step where the file system can; where it can
+// neither refuse to replace in a rename nor link, the file is copied to a
+// name the copy creates and flushed before the old name goes, so the bytes
+// are at one name or both whenever the process stops. The link gives it a
+// second name and leaves the first (both on one file system).
 bool MoveFileNoReplace(const std::string& from, const std::string& to);
 bool LinkFileNoReplace(const std::string& from, const std::string& to);
 // For tests: while set, every link is refused as a drive without hard links
 // (vfat, exFAT) refuses it (kErrorAccessDenied).
 void RefuseLinksForTesting(bool refuse);
+// For tests: while set, every rename that must not replace is refused as a
+// file system that cannot do one refuses it (EINVAL).
+void RefuseNoReplaceRenamesForTesting(bool refuse);
 // Flushes a written file to disk before it is renamed over an old one.
 bool FlushFile(FileHandle h);
 // For tests: while set, every flush of a file fails as a failing disk fails

@@ -10,11 +10,8 @@ void CLoadDialog::OnDecide() {
         PlayOkSound(kSoundChannel);
         Press(id);
         const uint32_t slot = SlotOfIndex(position + row);
-        // A broken slot is named and the screen stays.
-        if (!SlotReadable(slot)) {
-            ReportBrokenSlot(slot);
-            return Unhover(id);
-        }
+        // A slot that cannot be loaded is named and the screen stays.
+        if (!CheckSlot(slot)) return Unhover(id);
         if (!Confirm(kDialogLoad)) return Unhover(id);
         currentSlot = slot;
         if (!LoadSlot(currentSlot, false)) return Unhover(id);

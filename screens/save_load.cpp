@@ -99,6 +99,11 @@ CStringUTF8 ISaveLoad::NotWritten(const CStringUTF8& path) const {
                                Shown(path).c_str(), LastFileErrorText(document_->language).c_str());
 }
 
+CStringUTF8 ISaveLoad::NotRead(const CStringUTF8& path) const {
+    return MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotRead, document_->language),
+                               Shown(path).c_str(), LastFileErrorText(document_->language).c_str());
+}
+
 ISaveLoad::SYSTEM_FILE ISaveLoad::ReadSystemFile(const CStringUTF8& path, std::string& bytes,
                                                  FLAG_OBJECT& out, CStringUTF8& why) const {
     // A change of the save folder that could not be put back holds the table
@@ -109,9 +114,7 @@ ISaveLoad::SYSTEM_FILE ISaveLoad::ReadSystemFile(const CStringUTF8& path, std::s
         const uint32_t error = plat::LastError();
         if (settled && (error == plat::kErrorFileNotFound || error == plat::kErrorPathNotFound))
             return kSystemMissing;
-        const CStringUTF8 reason = LastFileErrorText(document_->language);
-        why = MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotRead, document_->language),
-                                  Shown(path).c_str(), reason.c_str());
+        why = NotRead(path);
         return settled ? kSystemUnread : kSystemPending;
     }
     if (!ParseFlagObject(bytes, out)) {
@@ -270,7 +273,7 @@ bool ISaveLoad::CommitWithSystemFile(CFolderChange& change, CFuncFlag& flags,
             break;
         case kSystemRead:
             // The copy is named as the file it becomes.
-            if (!WriteFileAtomically(staged, bytes.data(), static_cast<uint32_t>(bytes.size()))) {
+            if (!WriteSettledFile(staged, bytes.data(), static_cast<uint32_t>(bytes.size()))) {
                 why = NotWritten(system);
                 ok = false;
             }
@@ -478,13 +481,13 @@ bool ISaveLoad::WriteThumbnailTo(const CStringUTF8& path) {
     CDeviceContext source(stack);
     StretchBlt(thumbnail_->GetDC(), 0, 0, kThumbnailWidth, kThumbnailHeight, &source, 0, 0,
                kDesignWidth, kDesignHeight, SRCCOPY);
-    return WriteFileAtomically(path, thumbnail_->GetBits(), kThumbnailBytes);
+    return WriteSettledFile(path, thumbnail_->GetBits(), kThumbnailBytes);
 }
 
 bool ISaveLoad::ReadThumbnail(uint32_t n, std::vector<uint32_t>& out) const {
     std::string bytes;
     out.clear();
-    return ReadWholeFile(ThumbnailPath(n), bytes) && ThumbnailPixels(bytes, out);
+    return ReadSettledFile(ThumbnailPath(n), bytes) && ThumbnailPixels(bytes, out);
 }
 
 void ISaveLoad::CountSlots() {
@@ -592,9 +595,9 @@ FLAG_OBJECT ISaveLoad::SystemFileFromSlots(bool special) const {
         for (uint32_t i = 0; i < kSeriesLength; ++i) {
             FLAG_OBJECT flags;
             VALUE_TABLE state;
-            if (!ReadWholeFile(BuildFlagFilePath(*document_, first + i, special), bytes) ||
+            if (!ReadSettledFile(BuildFlagFilePath(*document_, first + i, special), bytes) ||
                 !ParseFlagObject(bytes, flags) ||
-                !ReadWholeFile(BuildSaveDataPath(*document_, first + i, special), bytes) ||
+                !ReadSettledFile(BuildSaveDataPath(*document_, first + i, special), bytes) ||
                 !state.Parse(bytes))
                 continue;
             run = i + 1;
@@ -721,21 +724,31 @@ bool ISaveLoad::SlotReadable(uint32_t n) const {
     std::string bytes;
     FLAG_OBJECT flags;
     VALUE_TABLE state;
-    return ReadWholeFile(FlagFilePath(n), bytes) && ParseFlagObject(bytes, flags) &&
-           ReadWholeFile(SaveDataPath(n), bytes) && state.Parse(bytes);
+    return ReadSettledFile(FlagFilePath(n), bytes) && ParseFlagObject(bytes, flags) &&
+           ReadSettledFile(SaveDataPath(n), bytes) && state.Parse(bytes);
 }
 
 void ISaveLoad::ReportBrokenSlot(uint32_t n) {
     ShowMessageBox(0, BrokenSlotMessage(document_->language, n));
 }
 
+bool ISaveLoad::CheckSlot(uint32_t n) {
+    // While a change of the save folder stays pending, the file at a name of
+    // the slot may be another save's: the slot is not read, and the box says
+    // why rather than calling it broken.
+    if (!SettleFolderOf(FlagFilePath(n))) {
+        ShowMessageBox(0, NotRead(FlagFilePath(n)));
+        return false;
+    }
+    if (SlotReadable(n)) return true;
+    ReportBrokenSlot(n);
+    return false;
+}
+
 bool ISaveLoad::LoadSlot(uint32_t n, bool quickLoad) {
     // Checked before anything changes: a broken slot leaves the game as it
     // is instead of restarting it with half a save.
-    if (!SlotReadable(n)) {
-        ReportBrokenSlot(n);
-        return false;
-    }
+    if (!CheckSlot(n)) return false;
     CFuncFlag flags(*document_);
     CFuncSave save(*document_);
     flags.ApplyLoaded(0, nullptr);

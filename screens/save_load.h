@@ -160,7 +160,7 @@ public:
     // run).
     bool LoadTable(CStringUTF8* why = nullptr);
     // At start: the system flag file of each save set ("FLAG000" and
-    // "SP_FLAG000") that reads but is damaged is kept aside as "<name>.bad"
+    // "SP_FLAG000") that reads but is damaged is kept as "<name>.bad"
     // (later ones as "<name>.bad.2", "<name>.bad.3" and on; a kept file is
     // never replaced) and made anew as one folder change: its table lists
     // each series up to its last slot whose flag file and script state read
@@ -196,7 +196,8 @@ public:
     // slot n's thumbnail file. False when it could not be written.
     bool WriteThumbnail(uint32_t n);
     // Slot n's thumbnail as ThumbnailPixels gives it; false when the file
-    // is missing or shorter than a thumbnail.
+    // is missing or shorter than a thumbnail, or while a change of the save
+    // folder stays pending (the file at its name may be another save's).
     bool ReadThumbnail(uint32_t n, std::vector<uint32_t>& out) const;
     // Counts the used slots of each series.
     void CountSlots();
@@ -218,13 +219,18 @@ public:
     // knows nothing of the saves made after it), and general value 57 too
     // unless `quickLoad`. The backlog and the message window's page of the
     // play left behind are forgotten. A slot whose files do not read is not
-    // loaded: one message in the player's language names it, nothing changes
-    // and false returns.
+    // loaded (CheckSlot): one message in the player's language names it,
+    // nothing changes and false returns.
     bool LoadSlot(uint32_t n, bool quickLoad);
-    // Whether slot n's flag file and script state exist and read whole.
+    // Whether slot n's flag file and script state exist and read whole; not
+    // while a change of the save folder stays pending.
     bool SlotReadable(uint32_t n) const;
     // Shows the message of a broken slot n.
     void ReportBrokenSlot(uint32_t n);
+    // Whether slot n can be loaded; when not, one message says why: a change
+    // of the save folder left pending that cannot be settled (the slot's
+    // files that count may wait under other names), or a broken slot.
+    bool CheckSlot(uint32_t n);
 
     // A save into slot n after room is made for it (ShiftSlots or
     // MoveSlotToTop with its argument, or none): the new files are written
@@ -303,12 +309,13 @@ private:
                                CStringUTF8& why) const;
     // Slot files named as the player finds them ("Save/FLAG001").
     CStringUTF8 Shown(const CStringUTF8& path) const;
-    // A file that could not be written, with the system's words.
+    // A file that could not be written or read, with the system's words.
     CStringUTF8 NotWritten(const CStringUTF8& path) const;
+    CStringUTF8 NotRead(const CStringUTF8& path) const;
     // The start's repair of one set's system flag file, in its steps:
     // whether it is damaged (one that cannot be read is told and left as
     // it is), the new file made from the slots on disk, and the new file
-    // put in place of the damaged one, which is kept aside, and told.
+    // put in place of the damaged one, which is kept under its own name, and told.
     bool RepairSystemFlagFile(bool special);
     bool SystemFileDamaged(const CStringUTF8& path, bool special);
     FLAG_OBJECT SystemFileFromSlots(bool special) const;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/file.h"
+#include "core/folder_change.h"
 
 void FLAG_OBJECT::SetSystemFlagBits(uint32_t mask) {
     if (systemValues.size() <= kSysFlags) return;
@@ -106,5 +107,5 @@ bool LoadFlagFile(const CStringUTF8& path, FLAG_OBJECT& store) {
 
 bool SaveFlagFile(const CStringUTF8& path, const FLAG_OBJECT& store) {
     std::string bytes = SerializeFlagObject(store);
-    return WriteFileAtomically(path, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return WriteSettledFile(path, bytes.data(), static_cast<uint32_t>(bytes.size()));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/file.h"
+#include "core/folder_change.h"
 
 void VALUE_TABLE::Sort() {
     std::stable_sort(
@@ -80,5 +81,5 @@ bool VALUE_TABLE::LoadFile(const CStringUTF8& path) {
 
 bool VALUE_TABLE::SaveFile(const CStringUTF8& path) const {
     std::string bytes = Serialize();
-    return WriteFileAtomically(path, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    return WriteSettledFile(path, bytes.data(), static_cast<uint32_t>(bytes.size()));
 }

@@ -7,6 +7,7 @@
 
 #include "core/effect_wait.h"
 #include "core/file.h"
+#include "core/folder_change.h"
 #include "core/task.h"
 #include "platform/sync.h"
 #include "render/anime_manager.h"
@@ -275,7 +276,7 @@ void CFuncExec::BlankThumbnail() {
     }
     const std::vector<uint8_t> zeros(static_cast<size_t>(bytes), 0);
     const CStringUTF8 path = BuildThumbnailPath(doc_, static_cast<uint32_t>(slot));
-    if (!WriteFileAtomically(path, zeros.data(), static_cast<uint32_t>(zeros.size())))
+    if (!WriteSettledFile(path, zeros.data(), static_cast<uint32_t>(zeros.size())))
         ReportError(MakeFormattedString("The thumbnail %s cannot be written", path.c_str()));
 }
 

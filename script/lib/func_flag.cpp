@@ -53,7 +53,7 @@ CStringUTF8 IFuncFlag::PathOf(uint32_t slot) const {
 int IFuncFlag::LoadFlagFile(uint32_t slot, FLAG_OBJECT* target) {
     const CStringUTF8 path = PathOf(slot);
     std::string bytes;
-    if (!ReadWholeFile(path, bytes)) {
+    if (!ReadSettledFile(path, bytes)) {
         ReportNotRead(path);
         return 0;
     }
@@ -71,9 +71,7 @@ int IFuncFlag::SaveFlagFile(uint32_t slot, const FLAG_OBJECT* source) {
 
 int IFuncFlag::SaveFlagFileTo(const CStringUTF8& path, const FLAG_OBJECT* source) {
     CLockGuard lock(section_);
-    // Not over the file that counts while a change of its folder that could
-    // not be put back holds it aside.
-    if (!SettleFolderOf(path) || !::SaveFlagFile(path, source ? *source : store_)) {
+    if (!::SaveFlagFile(path, source ? *source : store_)) {
         ReportNotWritten(path, "%s が作成出来ません。");
         return 0;
     }

@@ -29,7 +29,7 @@ public:
     // Writes the source (null: the live store) through a temporary file. 1
     // when written; 0 when it could not be (reported, the old file kept),
     // also while a change of its folder that could not be put back holds
-    // the file that counts aside (SettleFolderOf).
+    // the file that counts aside (WriteSettledFile).
     int SaveFlagFile(uint32_t slot, const FLAG_OBJECT* source);
     // The same into a file named by its path.
     int SaveFlagFileTo(const CStringUTF8& path, const FLAG_OBJECT* source);

@@ -2,6 +2,7 @@
 
 #include "core/broken_file_text.h"
 #include "core/file.h"
+#include "core/folder_change.h"
 #include "script/lib/save_path.h"
 #include "script/lib/script_document.h"
 
@@ -31,7 +32,7 @@ void CFuncSave::ReadSaveData(uint32_t slot) {
     const CStringUTF8 path = BuildSaveDataPath(doc_, slot);
     live_->Clear();
     std::string bytes;
-    if (ReadWholeFile(path, bytes) && !live_->Parse(bytes))
+    if (ReadSettledFile(path, bytes) && !live_->Parse(bytes))
         ReportError(MakeFormattedString("%s is not a save data file", path.c_str()));
     checkpoint_->Assign(*live_);
 }

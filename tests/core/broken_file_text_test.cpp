@@ -73,7 +73,8 @@ TEST(BrokenFileText, FileErrorsInEveryLanguage) {
         FileError::kFileNotFound, FileError::kPathNotFound,     FileError::kTooManyOpenFiles,
         FileError::kAccessDenied, FileError::kSharingViolation, FileError::kEndOfFile,
         FileError::kDiskFull,     FileError::kIoDevice,         FileError::kNameTooLong,
-        FileError::kPathLoops,    FileError::kFolderInstead,    FileError::kOther};
+        FileError::kPathLoops,    FileError::kFolderInstead,    FileError::kChangeUnread,
+        FileError::kOther};
     for (FileError kind : kinds) {
         const std::vector<std::string> expected =
             kind == FileError::kOther ? std::vector<std::string>{"%u"} : std::vector<std::string>{};

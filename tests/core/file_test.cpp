@@ -451,17 +451,28 @@ TEST(FileTest, KeepDamagedFileClaimsTheFirstFreeName) {
         std::vector<std::string> taken;  // names some file already has
         bool secondName;
         const char* keptAs;
+        // A drive that neither links nor refuses to replace in a rename (a
+        // FAT drive through FUSE): the file is copied to its kept name.
+        bool copied;
     };
     const Case cases[] = {
-        {"moved, no file kept yet", {}, false, "f.bad"},
-        {"moved, two kept earlier", {"f.bad", "f.bad.2"}, false, "f.bad.3"},
-        {"moved, a folder and a link to nothing", {"f.bad/", "f.bad.2@"}, false, "f.bad.3"},
-        {"second name, no file kept yet", {}, true, "f.bad"},
-        {"second name, one kept earlier", {"f.bad"}, true, "f.bad.2"},
-        {"second name, a link to nothing", {"f.bad@"}, true, "f.bad.2"},
+        {"moved, no file kept yet", {}, false, "f.bad", false},
+        {"moved, two kept earlier", {"f.bad", "f.bad.2"}, false, "f.bad.3", false},
+        {"moved, a folder and a link to nothing", {"f.bad/", "f.bad.2@"}, false, "f.bad.3", false},
+        {"copied, no file kept yet", {}, false, "f.bad", true},
+        {"copied, one kept earlier, a folder and a link to nothing",
+         {"f.bad", "f.bad.2/", "f.bad.3@"},
+         false,
+         "f.bad.4",
+         true},
+        {"second name, no file kept yet", {}, true, "f.bad", false},
+        {"second name, one kept earlier", {"f.bad"}, true, "f.bad.2", false},
+        {"second name, a link to nothing", {"f.bad@"}, true, "f.bad.2", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        plat::RefuseLinksForTesting(c.copied);
+        plat::RefuseNoReplaceRenamesForTesting(c.copied);
         TempDir dir;
         const std::string path = dir.Write("f", "damaged");
         for (std::string name : c.taken) {
@@ -489,6 +500,8 @@ TEST(FileTest, KeepDamagedFileClaimsTheFirstFreeName) {
                 EXPECT_EQ(dir.Read(name), "earlier " + name);
             }
         }
+        plat::RefuseLinksForTesting(false);
+        plat::RefuseNoReplaceRenamesForTesting(false);
     }
     // Nothing to keep: no name is taken, and the error says why.
     TempDir dir;

@@ -162,19 +162,14 @@ TEST(FolderChange, TheStartSettlesAChangeCutOffAtAnyPoint) {
           {"x.mv", "M"},
           {"y.gone", "G"}},
          before},
-        {"a journal cut short is not acted on",
-         {{"a", "A"},
-          {"b", "B"},
-          {"c", "C"},
+        {"a kept file as an earlier build wrote it, in place: put back as a move",
+         {{"a", "N"},
+          {"b", "A"},
+          {"c", "B"},
+          {"c.gone", "C"},
           {"keep.txt", "K"},
-          {CFolderChange::kJournal, "folder-change 1\nphase 2\nmove\ta\tb\n"}},
-         before},
-        {"a journal naming files outside the folder is not acted on",
-         {{"a", "A"},
-          {"b", "B"},
-          {"c", "C"},
-          {"keep.txt", "K"},
-          {CFolderChange::kJournal, "folder-change 1\nphase 2\nput\t../a\ta\nend\n"}},
+          {CFolderChange::kJournal,
+           "folder-change 2\nphase 2\nkeep\ta\tb\nmove\tb\tc\nput\ta.new\ta\nend\n"}},
          before},
     };
     for (const Case& c : cases) {
@@ -183,6 +178,87 @@ TEST(FolderChange, TheStartSettlesAChangeCutOffAtAnyPoint) {
         for (const auto& [name, bytes] : c.files) dir.Write(name, bytes);
         EXPECT_TRUE(RecoverFolder(CStringUTF8(dir.Path())));
         EXPECT_EQ(Contents(dir), c.expected);
+    }
+}
+
+// A journal this build cannot read: another version's in each phase, one
+// cut short, one naming a file outside the folder. It may name the files
+// that count, so the start acts on none of it: the journal and every file
+// stay (no leftover swept), and the folder stays pending: its files are
+// neither written nor read until the journal is settled or taken away.
+TEST(FolderChange, AJournalThatCannotBeReadLeavesTheFolderAsItIs) {
+    const Files files = {{"b.mv", "A"},      {"c.mv", "B"},     {"c.gone", "C"},
+                         {"a.new", "N"},     {"keep.txt", "K"}, {"FLAG000.tmp", "T"},
+                         {"thm003.old", "O"}};
+    const std::string journals[] = {
+        Journal(1, 3),
+        Journal(2, 3),
+        Journal(3, 3),
+        "folder-change 2\nphase 4\n" + std::string(kChange),
+        "folder-change 1\nphase 2\nmove\ta\tb\n",
+        "folder-change 1\nphase 2\nput\t../a\ta\nend\n",
+        "",
+    };
+    for (const std::string& journal : journals) {
+        SCOPED_TRACE(journal);
+        TempDir dir;
+        for (const auto& [name, bytes] : files) dir.Write(name, bytes);
+        dir.Write(CFolderChange::kJournal, journal);
+        const Files before = Contents(dir);
+        EXPECT_FALSE(RecoverFolder(CStringUTF8(dir.Path())));
+        EXPECT_EQ(plat::LastError(), kErrorChangeUnread);
+        EXPECT_FALSE(WriteSettledFile(CStringUTF8(dir.File("c")), "W", 1));
+        EXPECT_EQ(plat::LastError(), kErrorChangeUnread);
+        std::string read;
+        EXPECT_FALSE(ReadSettledFile(CStringUTF8(dir.File("keep.txt")), read));
+        EXPECT_EQ(read, "");
+        CFolderChange change(CStringUTF8(dir.Path()));
+        change.Put("a.new", "a");
+        EXPECT_FALSE(change.Commit());
+        EXPECT_EQ(change.FailedError(), kErrorChangeUnread);
+        EXPECT_EQ(Contents(dir), before);
+    }
+}
+
+// A change left pending (its undo failed) with an old file set aside: a
+// whole file written at that name through the folder's writer puts the old
+// one back first, so the file written is the one that stays; one written
+// around it would give way to the older copy at the next settle.
+TEST(FolderChange, AFileWrittenWhileAChangeIsPendingStays) {
+    TempDir dir;
+    dir.Write("c.gone", "old");
+    dir.Write("a", "A");
+    dir.Write(CFolderChange::kJournal, "folder-change 2\nphase 1\nput\ta.new\tc\nend\n");
+    ASSERT_TRUE(WriteSettledFile(CStringUTF8(dir.File("c")), "newer", 5));
+    ASSERT_TRUE(RecoverFolder(CStringUTF8(dir.Path())));
+    EXPECT_EQ(Contents(dir), (Files{{"a", "A"}, {"c", "newer"}}));
+}
+
+// A kept file is written in the journal as a move, which a version that
+// knows no keeping settles as this one does (it would take a line it does
+// not know for a damaged journal); put back, the folder is as before.
+TEST(FolderChange, AKeptFileIsJournalledAsAMove) {
+    // The steps after the journal's first write, whose undo has a rename.
+    for (int step = 3; step <= 6; ++step) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        TempDir dir;
+        dir.Write("f", "damaged");
+        dir.Write("f.new", "made anew");
+        CFolderChange::FailStepForTests(step);
+        CFolderChange::FailUndoRenameForTests(1);
+        CFolderChange change(CStringUTF8(dir.Path()));
+        change.Keep("f", "f.bad");
+        change.Put("f.new", "f");
+        EXPECT_FALSE(change.Commit());
+        CFolderChange::FailStepForTests(0);
+        CFolderChange::FailUndoRenameForTests(0);
+        ASSERT_TRUE(plat::PathExists(dir.File(CFolderChange::kJournal)));
+        const std::string journal = dir.Read(CFolderChange::kJournal);
+        EXPECT_NE(journal.find("\nmove\tf\tf.bad\n"), std::string::npos) << journal;
+        EXPECT_EQ(journal.find("keep"), std::string::npos) << journal;
+        // The start puts the damaged file back and removes the staged one.
+        ASSERT_TRUE(RecoverFolder(CStringUTF8(dir.Path())));
+        EXPECT_EQ(Contents(dir), (Files{{"f", "damaged"}}));
     }
 }
 
@@ -293,20 +369,42 @@ TEST(FolderChange, AChangeWhoseStepFailsPutsEveryFileBack) {
 // Either way every old file is back at its name, and the new ones are at
 // their staged names or gone.
 TEST(FolderChange, AChangeWhoseUndoFailsLosesNothingOfTheOldFiles) {
-    int pendingCases = 0;
-    for (int step = 1; step <= 11; ++step) {
-        for (int undoRename = 1;; ++undoRename) {
-            SCOPED_TRACE(testing::Message() << "step " << step << ", undo rename " << undoRename);
+    // Each step of the change and the renames that putting it back makes:
+    // a failure of any one of them leaves the change pending, and past the
+    // last the undo gets through.
+    struct Step {
+        int step;
+        int undoRenames;
+        const char* what;
+    };
+    const Step steps[] = {
+        {1, 0, "the journal's phase 1: nothing done yet"},
+        {2, 0, "parking a: nothing done yet"},
+        {3, 1, "parking b: a back"},
+        {4, 2, "setting c aside: b and a back"},
+        {5, 3, "setting d aside: c, b and a back"},
+        {6, 4, "the journal's phase 2: d, c, b and a back"},
+        {7, 4, "putting b in place: the same"},
+        {8, 5, "putting c in place: b too"},
+        {9, 6, "putting a in place: c and b too"},
+        {10, 7, "putting d in place: a, c and b too"},
+        {11, 8, "the journal's phase 3: every file in place back, then phase 1's"},
+    };
+    for (const Step& s : steps) {
+        for (int undoRename = 1; undoRename <= s.undoRenames + 1; ++undoRename) {
+            SCOPED_TRACE(testing::Message()
+                         << "step " << s.step << " (" << s.what << "), undo rename " << undoRename);
             TempDir dir;
             for (const auto& [name, bytes] : kBefore) dir.Write(name, bytes);
-            CFolderChange::FailStepForTests(step);
+            CFolderChange::FailStepForTests(s.step);
             CFolderChange::FailUndoRenameForTests(undoRename);
             const bool ok = std::get<0>(CommitTheChange(dir));
             CFolderChange::FailStepForTests(0);
             CFolderChange::FailUndoRenameForTests(0);
             EXPECT_FALSE(ok);
-            if (!plat::PathExists(dir.File(CFolderChange::kJournal))) break;
-            ++pendingCases;
+            const bool pending = plat::PathExists(dir.File(CFolderChange::kJournal));
+            EXPECT_EQ(pending, undoRename <= s.undoRenames);
+            if (!pending) continue;
             if (undoRename % 2 == 1) {
                 for (const char* name : {"a", "b", "c", "d"})
                     if (!plat::PathExists(dir.File(name))) dir.Write(name, "written meanwhile");
@@ -327,7 +425,6 @@ TEST(FolderChange, AChangeWhoseUndoFailsLosesNothingOfTheOldFiles) {
             EXPECT_EQ(now, expected);
         }
     }
-    EXPECT_GT(pendingCases, 20);
 }
 
 // A kept file goes only to a name no file has: one there before the change

@@ -72,7 +72,11 @@ protected:
         h.Start();
         h.ShapeSaveStore(h.dir.Path());
     }
-    void TearDown() override { plat::RefuseLinksForTesting(false); }
+    void TearDown() override {
+        plat::RefuseLinksForTesting(false);
+        plat::RefuseNoReplaceRenamesForTesting(false);
+    }
+    void MakeADamagedFileAnew();
 
     ScreenHarness h;
     MessageBoxes boxes;
@@ -92,9 +96,17 @@ TEST_F(SystemFlagRecovery, ASaveWhoseUndoFailsLosesNoSaveThroughTheQuitAndTheNex
     const Files before = Contents(h.dir);
     const std::string table = TableOf(h.dir);
     ASSERT_FALSE(table.empty());
-    int undoFailed = 0;  // cases in which the change stayed pending
-    bool committed = false;
-    for (int step = 1; !committed; ++step) {
+    // The save's change has fourteen steps (its journal's three writes and
+    // the renames of its phases); the fifteenth attempt lets it commit. A
+    // failure at the journal's first write or the first rename leaves
+    // nothing to put back; at the second rename, the first to put back; at
+    // any later step putting back makes at least two renames. A failure of
+    // one of these leaves the change pending.
+    const int kSteps = 14;
+    auto leavesPending = [](int step, int undoRename) {
+        return (step == 3 && undoRename == 1) || (step >= 4 && step <= kSteps && undoRename <= 2);
+    };
+    for (int step = 1; step <= kSteps + 1; ++step) {
         for (int undoRename = 1; undoRename <= 2; ++undoRename) {
             SCOPED_TRACE(testing::Message() << "step " << step << ", undo rename " << undoRename);
             Restore(h.dir, before);
@@ -104,11 +116,10 @@ TEST_F(SystemFlagRecovery, ASaveWhoseUndoFailsLosesNoSaveThroughTheQuitAndTheNex
                 Seams seams(step, undoRename);
                 saved = slots.SaveInto(1, CStringUTF8("third"), ISaveLoad::kRoomShift, 1);
             }
-            if (saved) {
-                committed = true;
-                break;
-            }
-            const bool pending = plat::PathExists(h.dir.File(CFolderChange::kJournal));
+            EXPECT_EQ(saved, step > kSteps);
+            if (saved) break;
+            EXPECT_EQ(plat::PathExists(h.dir.File(CFolderChange::kJournal)),
+                      leavesPending(step, undoRename));
             // The quit, then the next start.
             h.doc->SavePersistentState();
             ASSERT_TRUE(RecoverFolder(CStringUTF8(h.dir.Path())));
@@ -117,12 +128,8 @@ TEST_F(SystemFlagRecovery, ASaveWhoseUndoFailsLosesNoSaveThroughTheQuitAndTheNex
             ASSERT_TRUE(slots.LoadTable());
             EXPECT_TRUE(slots.SlotReadable(1));
             if (HasFailure()) return;
-            if (!pending) break;  // past the renames of this step's undo
-            ++undoFailed;
         }
     }
-    // Both failures were met: steps whose undo has renames to fail.
-    EXPECT_GT(undoFailed, 10);
 }
 
 // While the old system flag file waits aside, a writer of the kept flags
@@ -161,12 +168,11 @@ TEST_F(SystemFlagRecovery, NoSystemFlagFileIsWrittenWhileTheOldOneWaitsAside) {
     EXPECT_FALSE(plat::PathExists(h.dir.File(CFolderChange::kJournal)));
 }
 
-// On a drive that refuses hard links (vfat, exFAT), a damaged system flag
-// file is kept byte for byte as FLAG000.bad and made anew from the slots,
-// also when the change fails at any step and its undo at any rename: the
-// next start then makes it anew. The saves work afterwards.
-TEST_F(SystemFlagRecovery, ADamagedSystemFlagFileIsMadeAnewOnADriveWithoutHardLinks) {
-    plat::RefuseLinksForTesting(true);
+// A damaged system flag file is kept byte for byte as FLAG000.bad and made
+// anew from the slots, also when the change fails at any step and its undo
+// at any rename: the next start then makes it anew. The saves work
+// afterwards.
+void SystemFlagRecovery::MakeADamagedFileAnew() {
     ASSERT_TRUE(slots.SaveInto(1, CStringUTF8("first"), ISaveLoad::kRoomShift, 1));
     ASSERT_TRUE(slots.SaveInto(1, CStringUTF8("second"), ISaveLoad::kRoomShift, 1));
     const std::string damaged = h.dir.Read("FLAG000").substr(0, 1000);
@@ -223,6 +229,20 @@ TEST_F(SystemFlagRecovery, ADamagedSystemFlagFileIsMadeAnewOnADriveWithoutHardLi
     EXPECT_TRUE(slots.SaveInto(1, CStringUTF8("third"), ISaveLoad::kRoomShift, 1));
     EXPECT_TRUE(slots.SlotReadable(3));
     EXPECT_TRUE(h.dir.Read("FLAG000.bad") == damaged) << "FLAG000.bad is not the damaged file";
+}
+
+// A drive that refuses hard links (vfat, exFAT).
+TEST_F(SystemFlagRecovery, ADamagedSystemFlagFileIsMadeAnewOnADriveWithoutHardLinks) {
+    plat::RefuseLinksForTesting(true);
+    MakeADamagedFileAnew();
+}
+
+// A drive that refuses hard links and renames that must not replace (a FAT
+// drive through FUSE): the damaged file is copied to its kept name.
+TEST_F(SystemFlagRecovery, ADamagedSystemFlagFileIsMadeAnewOnADriveWithoutLinksOrNoReplaceRenames) {
+    plat::RefuseLinksForTesting(true);
+    plat::RefuseNoReplaceRenamesForTesting(true);
+    MakeADamagedFileAnew();
 }
 
 }  // namespace
