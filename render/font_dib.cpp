@@ -234,12 +234,24 @@ void CFontDIB::DrawText(CStringUTF8 character, int32_t x, int32_t y, uint32_t co
             if (b.x0 >= right || b.y0 >= bottom) return;
             (layer->*op)(dx + b.x0, dy + b.y0, right - b.x0, bottom - b.y0, glyph, b.x0, b.y0);
         };
+    // A copy replaces the cell's pixels (cleared where the glyph has no
+    // ink); below the cell, where a face's letters reach further, it writes
+    // only the glyph's own rows and columns, so the line under the text
+    // keeps what it holds.
+    const int32_t cellRows = std::min(height_, kLayerSide);
+    auto copy = [&](int32_t cw, int32_t ch, int32_t limit) {
+        layer->BltCopy(x, y, cw, ch, glyph, 0, 0, 1);
+        const int32_t top = std::max(ch, b.y0), bottom = std::min(limit, b.y1);
+        const int32_t right = std::min(cw, b.x1);
+        if (top < bottom && b.x0 < right)
+            layer->BltCopy(x + b.x0, y + top, right - b.x0, bottom - top, glyph, b.x0, top, 1);
+    };
     if (flags & kFontEdge) {
         PaintGlyph(edgeColour);
         if (flags & kFontBlend) {
             blend(&ILayer::BltAlpha, x, y, w - 2, h - 2);
         } else {
-            layer->BltCopy(x, y, w - 2, h - 2, glyph, 0, 0, 1);
+            copy(w - 2, cellRows - 2, h - 2);
         }
         for (const auto& offset : kEdgeOffsets) {
             blend(&ILayer::BltComposite, x + offset[0], y + offset[1], w - 2, h - 2);
@@ -257,7 +269,7 @@ void CFontDIB::DrawText(CStringUTF8 character, int32_t x, int32_t y, uint32_t co
         if (flags & kFontBlend) {
             blend(&ILayer::BltAlpha, x, y, w, h);
         } else {
-            layer->BltCopy(x, y, w, h, glyph, 0, 0, 1);
+            copy(w, cellRows, h);
         }
     }
 }

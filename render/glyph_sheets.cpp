@@ -85,8 +85,12 @@ bool GlyphSheets::Prepare(CFontDIB& font, int32_t glyphSize, std::u16string_view
                 const CStringUTF8 text(std::u16string(1, list[n]));
                 const int32_t x = cell.column * cellWidth;
                 const int32_t y = cell.row * rowHeight;
+                // A copy writes under the font's cell only what the glyph
+                // drew there: the rows below are cleared of the last glyph.
+                scratch.ClearAll();
                 font.DrawText(text, 0, 0, 0xFFFFFF, 0, &scratch, 0);
                 sheet.BltCopy(x, y, cellWidth, rowHeight, &scratch, 0, 0, 1);
+                scratch.ClearAll();
                 font.DrawText(text, 0, 0, 0xFFFFFF, 0, &scratch, kFontBold);
                 sheets_[kAlternativeSheet]->BltCopy(x, y, cellWidth, rowHeight, &scratch, 0, 0, 1);
             }

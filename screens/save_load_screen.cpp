@@ -108,7 +108,9 @@ int32_t ISaveLoad::AcquireSharedParts() {
                 return layer;
             };
             g_parts.list = make(kListWidth, kListHeight);
-            g_parts.label = make(kLabelWidth, kLabelHeight);
+            // A note's letters may reach below its line (a face whose
+            // letters reach below its cell): the label is as deep as they.
+            g_parts.label = make(kLabelWidth, kLabelHeight + SystemTextDepth(kLabelSize));
             g_parts.help = make(kHelpWidth, kHelpHeight);
             g_parts.scroll = make(kScrollStripWidth, kBarHeight);
             g_parts.thumbnail = make(kThumbnailWidth, kThumbnailHeight);
@@ -338,10 +340,11 @@ void ISaveLoad::DrawRow(int32_t row, int32_t state) {
             const CStringUTF8 label =
                 broken ? BrokenSlotLabel(document_->language) : SlotLabel(slot, info);
             if (!label.IsEmpty() && g_parts.label != nullptr) {
-                g_parts.label->ClearRect(0, 0, kLabelWidth, kLabelHeight);
+                const int32_t labelHeight = g_parts.label->GetHeight();
+                g_parts.label->ClearRect(0, 0, kLabelWidth, labelHeight);
                 DrawSystemText(label, g_parts.label, kLabelColour, kLabelSize, 0, 1, kLabelWidth,
                                39);
-                list->BltAlphaOver(kLabelX, top + kLabelY, kLabelWidth, kLabelHeight, g_parts.label,
+                list->BltAlphaOver(kLabelX, top + kLabelY, kLabelWidth, labelHeight, g_parts.label,
                                    0, 0, 255);
             }
             // A missing or short thumbnail file shows no thumbnail.

@@ -1,5 +1,6 @@
 #include "screens/save_note.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -113,13 +114,32 @@ int32_t CSaveNote::Create(const CStringUTF8& note, bool used) {
     CSpriteLayer* sheet = AsLayer(picture_);
     if (sheet == nullptr) return -1;
 
+    font_ = std::make_unique<CFontDIB>();
+    bool fontMade = false;
+    try {
+        fontMade = font_->Create(GetFontFaceName(document_->language)) &&
+                   font_->SetFont(kCell, kCell) == 1;
+    } catch (...) {
+        fontMade = false;
+    }
+    if (!fontMade) {
+        font_.reset();
+        ShowMessageBox(0, "フォントの作成に失敗しました");
+        return -1;
+    }
+
+    // The text layer is as deep as the glyphs: a face whose letters reach
+    // below its cell (g, j, p, q and y of the stand-in for SimHei) draws
+    // them under the cell's rows, within the field.
+    textHeight_ = std::clamp(font_->GetDrawnHeight(), kTextHeight, kFieldY + kFieldHeight - kTextY);
+
     container_ = std::make_unique<CSpriteContainer>();
     container_->Create(nullptr, 0, 0, 0, 0, kDesignWidth, kDesignHeight, kDepth + 1, 0);
     veil_ = AsLayer(CreatePart(0, 0, kDesignWidth, kDesignHeight, kDepth, 0, 0));
     box_ = AsLayer(CreatePart(kBoxX, kBoxY, kBoxWidth, kBoxHeight, kDepth + 1, 0, 0));
     buttons_ = AsLayer(CreatePart(kBoxX, kBoxY, kBoxWidth, kBoxHeight, kDepth + 2, 0, 0));
     textLayer_ = AsLayer(
-        CreatePart(kBoxX + kTextX, kBoxY + kTextY, kTextWidth, kTextHeight, kDepth + 3, 0, 0));
+        CreatePart(kBoxX + kTextX, kBoxY + kTextY, kTextWidth, textHeight_, kDepth + 3, 0, 0));
     if (veil_ == nullptr || box_ == nullptr || buttons_ == nullptr || textLayer_ == nullptr)
         return -1;
 
@@ -155,20 +175,6 @@ int32_t CSaveNote::Create(const CStringUTF8& note, bool used) {
     // the sheet's other rows give their memory back.
     ReleasePartRows(picture_, 0, kSwitchSheetY);
     ReleasePartRows(picture_, kButtonSheetY + 4 * kButtonHeight, INT32_MAX);
-
-    font_ = std::make_unique<CFontDIB>();
-    bool fontMade = false;
-    try {
-        fontMade = font_->Create(GetFontFaceName(document_->language)) &&
-                   font_->SetFont(kCell, kCell) == 1;
-    } catch (...) {
-        fontMade = false;
-    }
-    if (!fontMade) {
-        font_.reset();
-        ShowMessageBox(0, "フォントの作成に失敗しました");
-        return -1;
-    }
 
     text_ = note;
     width_ = ColumnsOf(text_);
@@ -211,7 +217,7 @@ void CSaveNote::DrawLine(const CStringUTF8& text, int32_t x, int32_t right) {
 void CSaveNote::DrawText(bool present) {
     if (textLayer_ == nullptr) return;
     Lock();
-    textLayer_->FillRect(0, 0, kTextWidth, kTextHeight, 0, 1);
+    textLayer_->FillRect(0, 0, kTextWidth, textHeight_, 0, 1);
     if (!text_.IsEmpty()) DrawLine(text_, 0, kTextWidth);
     if (caretShown_ && width_ <= kComposeBelow)
         textLayer_->FillRect(width_ * kHalfCell, 1, 2, 18, kCaretColour, 1);
@@ -224,7 +230,7 @@ void CSaveNote::DrawComposition(const plat::ImeComposition& composition) {
     const int32_t x = width_ * kHalfCell;
     const int32_t room = (54 - width_) * kHalfCell;
     Lock();
-    textLayer_->FillRect(x, 0, room, kTextHeight, 0, 1);
+    textLayer_->FillRect(x, 0, room, textHeight_, 0, 1);
     if (font_ && !composition.text.empty()) {
         const CStringUTF8 text(composition.text);
         DrawLine(text, x, x + room);

@@ -115,6 +115,9 @@ private:
     CSpriteLayer* box_ = nullptr;
     CSpriteLayer* buttons_ = nullptr;
     CSpriteLayer* textLayer_ = nullptr;
+    // The text layer's rows: the cell's, or the glyphs' when they reach
+    // further.
+    int32_t textHeight_ = kTextHeight;
     std::unique_ptr<CFontDIB> font_;
     bool caretShown_ = false;
     uint32_t nextBlink_ = 0;

@@ -318,6 +318,16 @@ void ISystemParts::DrawSystemText(const CStringUTF8& text, ILayer* dest, uint32_
     });
 }
 
+int32_t ISystemParts::SystemTextDepth(int32_t size) {
+    CFontDIB* font = g_shared.font;
+    if (font == nullptr || size / 2 <= 0) return 0;
+    // Measured with a font of the same face, the shared one left as it is.
+    CFontDIB probe;
+    probe.Create(font->GetFaceName());
+    probe.SetFont(size, size);
+    return std::max(0, probe.GetDrawnHeight() - size);
+}
+
 void ISystemParts::DrawHelpLine(CSpriteLayer* work, const CStringUTF8& text) {
     constexpr int32_t kWidth = 1176, kHeight = 42, kX = 178, kY = 1011, kSize = 25;
     CSpriteLayer* dest = DrawImageLayer();

@@ -113,6 +113,10 @@ public:
     // 0xRRGGBB; the glyph style is system value 29.
     void DrawSystemText(const CStringUTF8& text, ILayer* dest, uint32_t colour, int32_t size,
                         int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // The rows DrawSystemText's glyphs of that size reach below their line:
+    // 0, or more for a face whose letters reach below its cell (g, j, p, q
+    // and y of the stand-in for SimHei).
+    int32_t SystemTextDepth(int32_t size);
 
     // The help line: the text drawn in white at size 25 into `work` (a
     // layer of at least 1176 x 42, its top 40 rows cleared first; an empty

@@ -199,7 +199,13 @@ private:
     LOG_ENTRY* NewestEntry();
     void FetchPageText(PAGE_TEXT& record, LOG_ENTRY* entry);
     int32_t Sys(uint32_t index);
-    // Copies the cell at the pen from the text layer to the text part.
+    // The rows under its line that the page's glyphs draw into: script text
+    // stands at the foot of its line, and a face whose letters reach below
+    // its cell (g, j, p, q and y of the stand-in for SimHei) draws them
+    // there.
+    int32_t RowsBelowLine();
+    // Copies the cell at the pen from the text layer to the text part, with
+    // what its glyph drew under the line.
     void CopyCell(int32_t width);
     void NewLine();
     // The line at the pen does not fit above the text box's bottom.

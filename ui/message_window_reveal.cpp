@@ -2,6 +2,7 @@
 // reveal one character cell at a time from the text layer into the window's
 // text part, and the name plate drawn over the page.
 #include <algorithm>
+#include <cstdint>
 
 #include "app/document.h"
 #include "app/screen_manager.h"
@@ -56,12 +57,21 @@ int32_t CMesWnd::Sys(uint32_t index) {
     return SystemInt(*variables_, index);
 }
 
+int32_t CMesWnd::RowsBelowLine() {
+    // Language texts stand at the top of their line.
+    if (page.text.IsEmpty()) return 0;
+    const CFontDIB* font = document_->CurrentTextFont();
+    return font != nullptr ? std::max(0, font->GetDrawnHeight() - font->GetCellHeight()) : 0;
+}
+
 void CMesWnd::CopyCell(int32_t width) {
     ILayer* source = document_->TextLayer(Sys(kSysTextLayer));
     ILayer* pixels = Pixels(text_);
     if (source == nullptr || pixels == nullptr) return;
+    const int64_t rows = int64_t{Sys(kSysLineHeight)} + RowsBelowLine();
     CLockGuard render(RenderLock);
-    pixels->BltCopy(penX, penY, width, Sys(kSysLineHeight), source, penX, penY, 1);
+    pixels->BltCopy(penX, penY, width, static_cast<int32_t>(std::min<int64_t>(rows, INT32_MAX)),
+                    source, penX, penY, 1);
 }
 
 void CMesWnd::NewLine() {

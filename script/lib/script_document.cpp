@@ -197,6 +197,12 @@ void CScriptDocument::DrawScriptText(tagDRAW_TEXT_PARAM& record, bool rubyFont) 
     drawer.DrawText(record, TextLayer(record.layer), rubyFont ? TextFont(4) : nullptr);
 }
 
+CFontDIB* CScriptDocument::CurrentTextFont() {
+    return CFuncString({TextFont(0), TextFont(1), TextFont(2)}, FontSelector(), Manager().lineStart,
+                       IsSceneSkip())
+        .CurrentFont();
+}
+
 void CScriptDocument::DrawTextAtPen(const CStringUTF8& text, bool ruby) {
     const FLAG_OBJECT& s = variables;
     tagDRAW_TEXT_PARAM r = MakeTextRecord(s, text);

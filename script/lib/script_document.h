@@ -137,6 +137,9 @@ public:
     }
     // Which of the first three fonts is current (the document's language).
     virtual int32_t FontSelector() const { return 0; }
+    // The font DrawScriptText draws ordinary text with: the current one of
+    // the first three; null when the document has none.
+    CFontDIB* CurrentTextFont();
     // The layer of the sprite registered under the number; null when none is.
     virtual ILayer* TextLayer(int32_t number) {
         (void)number;

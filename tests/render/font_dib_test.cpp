@@ -310,6 +310,57 @@ TEST(FontDIBTest, AFontWhoseCellIsTallerDrawsItsLettersWhole) {
     }
 }
 
+TEST(FontDIBTest, ACopyWritesUnderTheCellOnlyWhatTheGlyphDrew) {
+    // A 6 x 6 cell of a font whose own cell is 9 rows, copied (not blended)
+    // over a background: the cell is replaced, and under it only the rows
+    // and columns of the glyph's box; the line below keeps the rest.
+    FakeGlyphSource source;
+    source.cellHeight = 9;
+    source.AddGlyph('a', 1, 2, 1, {{64}});
+    source.AddGlyph('g', 1, 4, 2, {{64, 0}, {0, 0}, {0, 0}, {0, 64}});
+    CFontDIB font(source);
+    font.Create("ms gothic");
+    font.SetFont(6, 6);
+    const uint32_t C = 0xFF000000 | kColour;
+    const uint32_t E = 0xFF000000 | kEdge;
+
+    struct Case {
+        const char* name;
+        const char* character;
+        uint32_t flags;
+        std::map<std::pair<int, int>, uint32_t> picture;
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"plain, no tail", "a", 0, {}};
+        FillExpected(c.picture, 0, 0, 6, 6, 0);
+        c.picture[{1, 2}] = C;
+        cases.push_back(c);
+    }
+    {
+        // The box's pixels at level 0 are the colour at alpha 0.
+        Case c{"plain, a tail", "g", 0, {}};
+        FillExpected(c.picture, 0, 0, 6, 6, 0);
+        FillExpected(c.picture, 1, 4, 2, 4, kColour);
+        c.picture[{1, 4}] = C;
+        c.picture[{2, 7}] = C;
+        cases.push_back(c);
+    }
+    {
+        Case c{"edge, no tail", "a", kFontEdge, {}};
+        FillExpected(c.picture, 0, 0, 4, 4, 0);
+        FillExpected(c.picture, 1, 2, 3, 3, E);
+        c.picture[{2, 3}] = C;
+        cases.push_back(c);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Target target(8, 12, kBack);
+        font.DrawText(c.character, 0, 0, kColour, kEdge, &target.layer, c.flags);
+        target.Expect(c.picture, kBack);
+    }
+}
+
 TEST(FontDIBTest, PartialCoverageBlendsByItsAlpha) {
     FakeGlyphSource source;
     source.AddGlyph('A', 0, 0, 1, {{32}});  // alpha 127

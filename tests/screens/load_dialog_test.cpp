@@ -41,6 +41,35 @@ TEST_F(SaveLoadScreen, RowsShowTheirThumbnailOrNoneForAMissingOrShortFile) {
             << r;
 }
 
+// An English note in its row: under the label's 40 rows each letter with a
+// tail (y, p, q, j, g) shows it, over the row's plain background.
+TEST_F(SaveLoadScreen, AnEnglishNoteKeepsTheTailsOfItsLettersInItsRow) {
+    // The system screens' font is made anew, in the face of English.
+    ISystemParts drain;
+    while (ISystemParts::SharedCount() > 0) drain.ReleaseSharedParts();
+    h.doc->language = 0;
+    CLoadDialog screen;
+    ASSERT_EQ(screen.AcquireSharedParts(), 1);
+    PutSlot(screen, 1, u"Gypsy quay jig");
+    SaveTable(screen);
+    std::vector<uint32_t> frame;
+    h.At(600, [&] { frame = h.Frame(); });
+    h.KeyDown(plat::VK_ESCAPE, 700);
+    h.KeyUp(plat::VK_ESCAPE, 750);
+    EXPECT_EQ(h.Run(screen).integer, -1);
+    ASSERT_FALSE(frame.empty());
+    // Row 0's label on the design screen, its 38-pixel glyphs 19 apart.
+    constexpr int32_t kLeft = 1 + 244, kUnder = 109 + 68 + 40, kHalf = 19;
+    const int32_t emptyX = kLeft + 1000;
+    for (int column : {1, 2, 4, 6, 9, 11, 13}) {
+        int ink = 0;
+        for (int32_t y = kUnder; y < kUnder + 8; ++y)
+            for (int32_t x = kLeft + column * kHalf; x < kLeft + (column + 1) * kHalf; ++x)
+                ink += h.Pixel(frame, x, y) != h.Pixel(frame, emptyX, y);
+        EXPECT_GT(ink, 3) << column;
+    }
+}
+
 TEST_F(SaveLoadScreen, AutoSavesCannotBeDeletedQuickSavesCan) {
     CLoadDialog screen;
     ASSERT_EQ(screen.AcquireSharedParts(), 1);

@@ -99,6 +99,27 @@ TEST_F(SaveNote, ACompositionIsDrawnAndItsResultAppended) {
     EXPECT_EQ(Changed(empty, composing, 0, 2), 0);
 }
 
+// An English note in the field: under the cell's 20 rows, down to the
+// field's foot, each letter with a tail (y, p, q, j, g) shows it.
+TEST_F(SaveNote, AnEnglishNoteKeepsTheTailsOfItsLetters) {
+    h.doc->language = 0;
+    CSaveNote note;
+    std::vector<uint32_t> frame;
+    h.At(300, [&] { frame = h.Frame(); });
+    Decide(600);
+    EXPECT_EQ(RunNote(note, "Gypsy quay jig"), 0);
+    ASSERT_FALSE(frame.empty());
+    // The field's colour, right of the note.
+    const int emptyX = kTextLeft + 500;
+    for (int column : {1, 2, 4, 6, 9, 11, 13}) {
+        int ink = 0;
+        for (int y = kTextTop + 20; y < kTextTop + 30; ++y)
+            for (int x = kTextLeft + column * 10; x < kTextLeft + column * 10 + 10; ++x)
+                ink += h.Pixel(frame, x, y) != h.Pixel(frame, emptyX, y);
+        EXPECT_GT(ink, 3) << column;
+    }
+}
+
 TEST_F(SaveNote, ResultsAreCutAtFiftyTwoColumnsAndNoneTakenFromFiftyOne) {
     struct Case {
         int width;           // of the note before

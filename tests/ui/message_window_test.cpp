@@ -197,6 +197,33 @@ TEST_F(MessageWindow, AClickCompletesThePageThenThePromptWaitsForTheNext) {
     EXPECT_EQ(w.promptRunning, 0);
 }
 
+// An English page half revealed: the characters revealed show whole, the
+// tails of g, y, p, q and j drawn under their line included, as they show
+// once the page is completed; the characters still to come show nothing.
+TEST_F(MessageWindow, AHalfRevealedEnglishPageShowsTheTailsOfItsCharacters) {
+    h.settings.Set("/Config/Language", 0);
+    StartWithPage("gypqjgypqj");
+    constexpr int32_t kHalf = kCell / 2, kRevealed = 5;
+    std::vector<uint32_t> midway, completed;
+    w.onUpdate = [&] {
+        if (midway.empty() && w.charIndex == kRevealed) midway = h.Frame();
+    };
+    h.At(1000, [&] { completed = h.Frame(); });
+    h.Click(kAboveX, kAboveY, 1500);
+    RunPage();
+    ASSERT_FALSE(midway.empty());
+    ASSERT_FALSE(completed.empty());
+    // The rows under the line's band, below the characters revealed and
+    // below those to come.
+    const int32_t under = kCellTop + kLine;
+    const int32_t revealedLeft = kCellLeft, comingLeft = kCellLeft + kRevealed * kHalf;
+    const int tails = Ink(completed, revealedLeft, under, kRevealed * kHalf, 16);
+    EXPECT_GT(tails, 20);
+    EXPECT_EQ(Ink(midway, revealedLeft, under, kRevealed * kHalf, 16), tails);
+    EXPECT_GT(Ink(completed, comingLeft, under, kRevealed * kHalf, 16), 20);
+    EXPECT_EQ(Ink(midway, comingLeft, kCellTop, kRevealed * kHalf, kLine + 16), 0);
+}
+
 // A narration page shows the window's panel where a spoken page's name goes:
 // no plate waits there empty. Along the name's line the frame looks as it
 // does further right, where nothing is ever drawn.
