@@ -27,11 +27,7 @@ TEST_F(SaveLoadScreen, RowsShowTheirThumbnailOrNoneForAMissingOrShortFile) {
     PutSlot(screen, 2, u"短い", 0, true);
     PutSlot(screen, 3, u"無し");
     SaveTable(screen);
-    std::vector<uint32_t> frame;
-    h.At(600, [&] { frame = h.Frame(); });
-    h.KeyDown(plat::VK_ESCAPE, 700);
-    h.KeyUp(plat::VK_ESCAPE, 750);
-    EXPECT_EQ(h.Run(screen).integer, -1);
+    const std::vector<uint32_t> frame = FrameShown(screen);
     ASSERT_FALSE(frame.empty());
     EXPECT_EQ(h.Pixel(frame, ThumbX(), ThumbY(0)) & 0xFFFFFF, 0xFF0000u);
     // The short file after a drawn one: not the picture before it.
@@ -52,11 +48,7 @@ TEST_F(SaveLoadScreen, AnEnglishNoteKeepsTheTailsOfItsLettersInItsRow) {
     ASSERT_EQ(screen.AcquireSharedParts(), 1);
     PutSlot(screen, 1, u"Gypsy quay jig");
     SaveTable(screen);
-    std::vector<uint32_t> frame;
-    h.At(600, [&] { frame = h.Frame(); });
-    h.KeyDown(plat::VK_ESCAPE, 700);
-    h.KeyUp(plat::VK_ESCAPE, 750);
-    EXPECT_EQ(h.Run(screen).integer, -1);
+    const std::vector<uint32_t> frame = FrameShown(screen);
     ASSERT_FALSE(frame.empty());
     // Row 0's label on the design screen, its 38-pixel glyphs 19 apart.
     constexpr int32_t kLeft = 1 + 244, kUnder = 109 + 68 + 40, kHalf = 19;

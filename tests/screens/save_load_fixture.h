@@ -83,6 +83,16 @@ protected:
         return out;
     }
     bool Exists(const std::string& name) { return plat::PathExists(h.dir.File(name)); }
+    // Runs the screen, left by Escape, and gives the frame it showed at
+    // 600 ms (empty when none was taken).
+    std::vector<uint32_t> FrameShown(ISaveLoad& s) {
+        std::vector<uint32_t> frame;
+        h.At(600, [&] { frame = h.Frame(); });
+        h.KeyDown(plat::VK_ESCAPE, 700);
+        h.KeyUp(plat::VK_ESCAPE, 750);
+        EXPECT_EQ(h.Run(s).integer, -1);
+        return frame;
+    }
     // Window pixels (the design screen at half size).
     void ClickDesign(int32_t x, int32_t y, uint32_t time) {
         h.MouseMove(x / 2, y / 2, time);
