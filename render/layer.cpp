@@ -562,7 +562,14 @@ void ILayer::FillRect(int32_t dx, int32_t dy, int32_t w, int32_t h, uint32_t col
         PutColor(pixel, color);
         uint32_t word;
         std::memcpy(&word, pixel, 4);
+        // The first row pixel by pixel, every other row copied from it.
+        const uint8_t* first = nullptr;
         RunFillOp(dx, dy, w, h, [&](uint8_t* d, int n) {
+            if (first != nullptr) {
+                std::memcpy(d, first, static_cast<size_t>(n) * 4);
+                return;
+            }
+            first = d;
             for (int i = 0; i < n; ++i, d += 4) std::memcpy(d, &word, 4);
         });
     } else {

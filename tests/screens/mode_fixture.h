@@ -51,9 +51,16 @@ public:
 
 class ModeScreenTest : public ::testing::Test {
 protected:
-    // Adds the pictures; a test adds its own data, then calls Begin.
-    ModeScreenTest() {
-        h.AddLayer("MODE_P.AKB", FixtureSheet("MODE_P.AKB"));
+    // Adds the pictures; a test adds its own data, then calls Begin. A test
+    // that never reads the screens' pixels takes plain sheets of the drawn
+    // ones' sizes (PlainSheet), which decode at once.
+    explicit ModeScreenTest(bool plainSheets = false) {
+        if (plainSheets) {
+            h.AddLayer("MESSAGE_P.AKB", PlainSheet("MESSAGE_P.AKB"));
+            h.AddLayer("MODE_P.AKB", PlainSheet("MODE_P.AKB"));
+        } else {
+            h.AddLayer("MODE_P.AKB", FixtureSheet("MODE_P.AKB"));
+        }
         for (const char* bg : {"CGMODE_BG.AKB", "SCENEMODE_BG.AKB", "END_BG.AKB", "OMAKEH_BG.AKB",
                                "MUSICMODE_BG.AKB"})
             h.AddLayer(bg, SolidPicture(1920, 1080, kBackgroundColour));

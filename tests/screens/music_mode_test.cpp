@@ -34,8 +34,11 @@ int32_t ButtonX(int32_t k) {
 }
 constexpr int32_t kButtonY = 941 + 45;
 
+// These tests read the channels, flags and the room's record, never its
+// pixels.
 class MusicModeThreadedTest : public ModeScreenTest {
 protected:
+    MusicModeThreadedTest() : ModeScreenTest(true) {}
     void SetUp() override {
         ASSERT_TRUE(CreateDirectSound(false));
         WaveSpec wave;

@@ -197,8 +197,11 @@ protected:
              {"/Config/Music/Volume", "/Config/Master/Volume", "/Config/Effect/Volume"})
             h.settings.Set(key, 100);
         h.settings.Set("/Config/TopPage", 0);
-        for (const char* sheet : {"SETTING_P.AKB", "SOUNDCOVER_P.AKB", "SETTING_BG.AKB"})
-            h.AddLayer(sheet, FixtureSheet(sheet));
+        // These tests read volumes, files and the page's record, never its
+        // pixels: plain pictures of the sheets' sizes stand for the drawn ones.
+        for (const char* sheet :
+             {"MESSAGE_P.AKB", "SETTING_P.AKB", "SOUNDCOVER_P.AKB", "SETTING_BG.AKB"})
+            h.AddLayer(sheet, PlainSheet(sheet));
         h.Start();
         // Made once the document has its archives, as the program does.
         screen = std::make_unique<CSoundConfig>();

@@ -2,12 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 
 #include "core/file.h"
+#include "tests/tools/akb_writer.h"
 #include "tests/tools/message_parts.h"
 #include "tests/tools/mode_pictures.h"
 #include "tests/tools/setting_sheets.h"
@@ -42,11 +42,28 @@ const std::string& FixtureSheet(const std::string& name) {
     if (!known) throw std::runtime_error("no fixture sheet " + name);
     const std::string path = SheetPath(TAV_FIXTURE_SHEETS, name);
     // Read aside from the engine's file functions, which tests make fail.
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(std::istreambuf_iterator<char>(in), {});
-    if (!in.is_open() || bytes.empty())
+    // In one read: a byte at a time costs seconds under a sanitizer.
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    std::string bytes(in.is_open() ? static_cast<size_t>(in.tellg()) : 0, '\0');
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!in || bytes.empty())
         throw std::runtime_error("cannot read " + path + " (the build's test_sheets target)");
     return read.emplace(name, std::move(bytes)).first->second;
+}
+
+std::string PlainSheet(const std::string& name) {
+    const std::string& sheet = FixtureSheet(name);
+    if (sheet.size() < 8) throw std::runtime_error("fixture sheet " + name + " has no header");
+    const auto byteAt = [&](size_t i) {
+        return static_cast<uint16_t>(static_cast<uint8_t>(sheet[i]));
+    };
+    AkbPicture plain;
+    plain.width = static_cast<uint16_t>(byteAt(4) | byteAt(5) << 8);
+    plain.height = static_cast<uint16_t>(byteAt(6) | byteAt(7) << 8);
+    plain.fillBackground = true;
+    plain.background = 0xFF808080;
+    return plain.Build();
 }
 
 bool WriteFixtureSheets(const std::string& folder) {

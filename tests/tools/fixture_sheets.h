@@ -13,6 +13,12 @@
 // one of the sheets or its file cannot be read.
 const std::string& FixtureSheet(const std::string& name);
 
+// A picture of the same size as that sheet in one opaque colour, stored as a
+// background alone (no stored pixels): for tests that never read a sheet's pixels,
+// it decodes at once where the drawn sheet takes long (and far longer under
+// a sanitizer). Throws as FixtureSheet does.
+std::string PlainSheet(const std::string& name);
+
 // Draws every sheet into the folder, which is made if missing; false when one
 // could not be written. Throws std::runtime_error when no Japanese font can
 // be had.
