@@ -6,6 +6,7 @@
 
 #include "platform/sync.h"
 #include "platform/window.h"
+#include "platform/window_internal.h"
 
 namespace plat {
 namespace {
@@ -170,10 +171,13 @@ Point CentredIn(const Rect& client, int32_t width, int32_t height) {
 // changes size (the window settings resize the very window they are shown
 // over), as the owner's own window centred on the screen keeps it. Until
 // then a dialog stays where it is. `placedFor` is the client area it was
-// last centred in.
+// last centred in. While a mouse button is held the dialog waits: a slider
+// being dragged reads the pointer against the dialog, and moved under a
+// pointer held still it would take a new value, resize the window again and
+// move the dialog back, for as long as the button is down.
 void KeepCentred(WindowId dialog, WindowId owner, Rect& placedFor) {
     Rect client, r;
-    if (!GetClientRect(owner, client) ||
+    if (windowing::g.buttons != 0 || !GetClientRect(owner, client) ||
         (client.Width() == placedFor.Width() && client.Height() == placedFor.Height()) ||
         !GetWindowRect(dialog, r))
         return;

@@ -66,7 +66,7 @@ struct State {
     WindowId active = 0;
     WindowId focus = 0;
     WindowId capture = 0;
-    uint32_t buttons = 0;  // SDL button mask as our events reported it
+    uint32_t buttons = 0;  // SDL button mask of the buttons held (NoteMouseButton)
 
     int cursorCount = 0;
     uint32_t cursorId = IDC_ARROW;

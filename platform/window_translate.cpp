@@ -100,13 +100,18 @@ void TranslateMouseMotion(const SDL_MouseMotionEvent& e) {
     PostMouse(*w, WM_MOUSEMOVE, 0, e.x, e.y);
 }
 
-void TranslateMouseButton(const SDL_MouseButtonEvent& e) {
-    Window* w = FindBySdl(e.windowID);
-    bool down = e.type == SDL_MOUSEBUTTONDOWN;
-    if (down)
+// The buttons held, whoever takes the press or the release (a dialog's
+// control or the game): a dialog stays in place under a held button.
+void NoteMouseButton(const SDL_MouseButtonEvent& e) {
+    if (e.type == SDL_MOUSEBUTTONDOWN)
         g.buttons |= SDL_BUTTON(e.button);
     else
         g.buttons &= ~SDL_BUTTON(e.button);
+}
+
+void TranslateMouseButton(const SDL_MouseButtonEvent& e) {
+    Window* w = FindBySdl(e.windowID);
+    bool down = e.type == SDL_MOUSEBUTTONDOWN;
     if (w == nullptr) return;
     Window* target = g.capture != 0 && Find(g.capture) != nullptr ? Find(g.capture) : w;
     bool dbl = down && (target->classStyle & CS_DBLCLKS) != 0 && e.clicks >= 2 && e.clicks % 2 == 0;
@@ -245,6 +250,7 @@ uint32_t InputEventWindow(const SDL_Event& e) {
 }
 
 void Translate(const SDL_Event& e) {
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) NoteMouseButton(e.button);
     if (uint32_t sdlId = InputEventWindow(e)) {
         Window* w = FindBySdl(sdlId);
         if (w != nullptr && w->observer) {

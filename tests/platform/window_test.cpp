@@ -13,6 +13,7 @@
 
 #include "platform/cursor.h"
 #include "platform/dialog.h"
+#include "platform/window_events.h"
 #include "platform/input_inject.h"
 #include "platform/system.h"
 #include "resources/menus.h"
@@ -377,6 +378,66 @@ TEST_F(Windowing, AModalDialogStaysCentredOverItsOwner) {
                     seen[i].right == want.right && seen[i].bottom == want.bottom)
             << "pass " << i << ": " << seen[i].left << "," << seen[i].top << " " << seen[i].Width()
             << "x" << seen[i].Height();
+    }
+}
+
+// A dialog stays where it is while a mouse button is held, whoever takes the
+// press: a slider dragged in the window settings reads the pointer against
+// the dialog, and a dialog centred anew under a pointer held still gave it a
+// new value, which resized the window back. Let go, the dialog is centred.
+// Each pass does its step (taken from the queue at the next pass, after that
+// pass has placed the dialog).
+TEST_F(Windowing, AModalDialogWaitsForAHeldButtonToBeLetGo) {
+    const WindowId owner = MakeWindow();
+    ShowWindow(owner, SW_SHOW);
+    // The dialog's drawing takes every input event, as the menu strip does.
+    SetSdlEventObserver(owner, [](const SDL_Event&) { return true; });
+    DialogTemplate tpl;
+    tpl.title = "settings";
+    tpl.width = 460;
+    tpl.height = 380;
+    enum Step { kPress, kGrow, kNothing, kRelease, kEnd };
+    struct Pass {
+        Step step;
+        Rect dialog;  // where the dialog stands in this pass
+    };
+    const Rect small{90, 50, 550, 430}, grown{730, 350, 1190, 730};
+    const std::vector<Pass> passes = {
+        {kPress, small},   {kGrow, small},    {kNothing, small},
+        {kRelease, small}, {kNothing, small}, {kEnd, grown},
+    };
+    size_t at = 0;
+    std::vector<Rect> seen;
+    SetDialogPassHook([&](WindowId dialog) {
+        Rect r;
+        GetWindowRect(dialog, r);
+        seen.push_back(r);
+        switch (passes[at++].step) {
+            case kPress:
+                InjectMouseButton(owner, 1, true, 300, 200);
+                break;
+            case kGrow:
+                SetWindowPos(owner, 0, 0, 0, 1920, 1080, SWP_NOMOVE | SWP_NOZORDER);
+                break;
+            case kRelease:
+                InjectMouseButton(owner, 1, false, 300, 200);
+                break;
+            case kNothing:
+                break;
+            case kEnd:
+                EndDialog(dialog, 0);
+                break;
+        }
+    });
+    DialogBoxParam(tpl, owner, PlainDialogProc, 0);
+    SetDialogPassHook(nullptr);
+    SetSdlEventObserver(owner, nullptr);
+    ASSERT_EQ(seen.size(), passes.size());
+    for (size_t i = 0; i < passes.size(); ++i) {
+        const Rect& want = passes[i].dialog;
+        EXPECT_TRUE(seen[i].left == want.left && seen[i].top == want.top &&
+                    seen[i].right == want.right && seen[i].bottom == want.bottom)
+            << "pass " << i << ": " << seen[i].left << "," << seen[i].top;
     }
 }
 

@@ -201,31 +201,53 @@ case_confirmations() {
     grep -q "message box" "$work/run.log" && fail "a message was shown"
 }
 
+# True once the window (wid) is wider than the 960 pixels it starts at; sets
+# WIDTH and HEIGHT to its size. Fails the case if the program has ended.
+window_grown() {
+    kill -0 "$pid" 2>/dev/null || fail "the program ended when the slider was pressed"
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    ((WIDTH > 960))
+}
+
 case_window_size_slider() {
-    # The window-settings dialog's size page: a click on the size slider
-    # resizes the window while the dialog stays drawn, centred over the
-    # grown window as it was over the small one, and play goes on.
+    # The window-settings dialog's size page: a press on the size slider
+    # resizes the window once while the dialog stays drawn, centred over the
+    # grown window as it was over the small one once the button is let go,
+    # and play goes on.
     start_at_text_page slider
     open_window_settings "$wid" || fail "the window-settings dialog was not shown"
     keep_shot window_settings
     # The second tab, "ウィンドウ設定", then the slider a third of its way
     # (larger than the half of the 1920 x 1080 original the window starts at),
-    # once the page has changed and come to rest.
-    shot "$wid" "$work/page.rgb" || fail "no screenshot"
+    # once its page shows (the slider's track where the first page has its
+    # ground; the tab's own change under the pointer tells nothing).
     player_click "$wid" 520 138
-    wait_change "$wid" "$work/page.rgb" 10 || fail "the size tab did not open its page"
+    wait_pixel "$wid" 600 210 "==" 1d2f49 10 || fail "the size tab did not open its page"
     keep_shot window_size_page
-    # A click the busy dialog loses is made again, held as a player's.
-    for try in 1 2 3; do
-        player_click "$wid" 415 214
-        for _ in $(seq 50); do
-            kill -0 "$pid" 2>/dev/null || fail "the program ended when the slider was clicked"
-            eval "$(xdotool getwindowgeometry --shell "$wid")"
-            ((WIDTH > 960)) && break 2
-            sleep 0.2
-        done
+    # The slider pressed and held as a player holds it: the window takes the
+    # size under the pointer and keeps it while the button is down (the
+    # dialog waits for the button, so the slider keeps its value under a
+    # pointer held still), and still once it is let go.
+    local grown deadline
+    xdotool mousemove --window "$wid" 415 214 mousedown 1
+    step "press at 415,214, held"
+    deadline_in deadline 30
+    until window_grown; do
+        ((${EPOCHREALTIME//[!0-9]/} < deadline)) ||
+            fail "the slider did not resize the window (${WIDTH}x${HEIGHT})"
+        sleep 0.2
     done
-    ((WIDTH > 960)) || fail "the slider did not resize the window (${WIDTH}x${HEIGHT})"
+    grown=${WIDTH}x$HEIGHT
+    step "the window grown to $grown"
+    for _ in $(seq 20); do
+        sleep 0.1
+        window_grown && [[ ${WIDTH}x$HEIGHT == "$grown" ]] ||
+            fail "the window changed size while the slider was held ($grown, then ${WIDTH}x$HEIGHT)"
+    done
+    xdotool mouseup 1
+    step "release"
+    window_grown && [[ ${WIDTH}x$HEIGHT == "$grown" ]] ||
+        fail "the window changed size when the slider was let go ($grown, then ${WIDTH}x$HEIGHT)"
     # The dialog (460 x 380 below its 20-pixel title bar) centred over the
     # client area below the strip; its title bar no longer at its old place.
     local x=$(((WIDTH - 460) / 2)) y=$((STRIP + (HEIGHT - STRIP - 380) / 2))
