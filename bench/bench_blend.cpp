@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -38,6 +39,26 @@ void FillOpaque(ILayer& l, uint32_t seed) {
     for (int y = 0; y < kH; ++y) {
         uint32_t* p = reinterpret_cast<uint32_t*>(l.GetPixelPtr(0, y));
         for (int x = 0; x < kW; ++x) p[x] = rng() | 0xFF000000u;
+    }
+}
+
+// A cover as a settings page lays over its background: labels and slider
+// grooves, opaque with soft edges, between wide transparent stretches.
+void FillCover(ILayer& l) {
+    for (int y = 0; y < kH; ++y) {
+        uint8_t* p = l.GetPixelPtr(0, y);
+        for (int x = 0; x < kW; ++x, p += 4) {
+            const int band = (y / 60) % 3, column = x % 480;
+            int a = 0;
+            if (band == 1 && column >= 40 && column < 400) {
+                const int edge = std::min(column - 40, 399 - column);
+                a = edge < 4 ? 60 * (edge + 1) : 255;
+            }
+            p[0] = static_cast<uint8_t>(x);
+            p[1] = static_cast<uint8_t>(y);
+            p[2] = static_cast<uint8_t>(x ^ y);
+            p[3] = static_cast<uint8_t>(a);
+        }
     }
 }
 
@@ -90,6 +111,18 @@ void Alpha_Layers(benchmark::State& state) {
     Layers l(false);
     for (auto _ : state) {
         l.dst.BltAlpha(0, 0, kW, kH, &l.src, 0, 0);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t{kW} * kH * 4);
+}
+
+// BltAlphaOver at full opacity onto an opaque picture: of partly
+// transparent pixels everywhere (0), and of a cover (1).
+void AlphaOver_Layers(benchmark::State& state) {
+    Layers l(false);
+    if (state.range(0) == 1) FillCover(l.src);
+    for (auto _ : state) {
+        l.dst.BltAlphaOver(0, 0, kW, kH, &l.src, 0, 0, 255);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * int64_t{kW} * kH * 4);
@@ -155,6 +188,7 @@ BENCHMARK(AlphaOpacity_Layers)->Unit(benchmark::kMillisecond);
 BENCHMARK(AlphaOpacity_SDL)->Arg(200)->Arg(255)->Unit(benchmark::kMillisecond);
 BENCHMARK(Alpha_Layers)->Unit(benchmark::kMillisecond);
 BENCHMARK(AlphaOpacity_Level)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(AlphaOver_Layers)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(Opaque_Layers)->Unit(benchmark::kMillisecond);
 BENCHMARK(Opaque_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(CopyColor_Layers)->Unit(benchmark::kMillisecond);

@@ -68,10 +68,11 @@ void ReleaseLayerRows(ILayer* layer, int32_t top, int32_t bottom) {
     top = std::max(top, 0);
     bottom = std::min(bottom, layer->GetHeight());
     if (top >= bottom) return;
-    // A layer kept as one colour has no pixels to give back: emptied whole,
-    // it leaves its colour (and is not written first, as GetBits would).
-    if (top == 0 && bottom == layer->GetHeight() && layer->IsOneColour(nullptr))
-        return layer->ClearRect(0, 0, layer->GetWidth(), bottom);
+    // A layer kept as one colour has no pixels to give back: the rows leave
+    // their colour, and only the rows kept are written (the whole layer is
+    // not written first, as GetBits would).
+    if (layer->IsOneColour(nullptr))
+        return layer->ClearRect(0, top, layer->GetWidth(), bottom - top);
     if (layer->GetBits() == nullptr) return;
     // The rows lie one after another, whichever way up: the range starts at
     // its top row, or at its bottom row in a bottom-up layer.

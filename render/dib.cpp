@@ -1,5 +1,6 @@
 #include "render/dib.h"
 
+#include <algorithm>
 #include <new>
 
 #include "core/string.h"
@@ -60,8 +61,22 @@ void CDIB::FillRect(int32_t dx, int32_t dy, int32_t w, int32_t h, uint32_t color
 }
 
 void CDIB::ClearRect(int32_t dx, int32_t dy, int32_t w, int32_t h) {
-    if (!oneColour_ || !CoversAll(dx, dy, w, h)) return ILayer::ClearRect(dx, dy, w, h);
+    if (!oneColour_) return ILayer::ClearRect(dx, dy, w, h);
+    if (w < 1 || h < 1) return;
+    const int64_t left = std::max<int64_t>(dx, 0), top = std::max<int64_t>(dy, 0);
+    const int64_t right = std::min<int64_t>(int64_t{dx} + w, GetWidth());
+    const int64_t bottom = std::min<int64_t>(int64_t{dy} + h, GetHeight());
+    if (left >= right || top >= bottom) return;
+    // The pixels of a layer kept as one colour are zero already: only those
+    // outside the rectangle take the colour, and rows cleared whole keep
+    // their memory given back.
     oneColour_ = false;
+    const auto l = static_cast<int32_t>(left), t = static_cast<int32_t>(top);
+    const auto r = static_cast<int32_t>(right), b = static_cast<int32_t>(bottom);
+    ILayer::FillRect(0, 0, GetWidth(), t, colour_, 1);
+    ILayer::FillRect(0, b, GetWidth(), GetHeight() - b, colour_, 1);
+    ILayer::FillRect(0, t, l, b - t, colour_, 1);
+    ILayer::FillRect(r, t, GetWidth() - r, b - t, colour_, 1);
     SetModified(1);
 }
 

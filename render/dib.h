@@ -4,10 +4,11 @@
 // A fill of a whole CDIB with one colour other than transparent black (a
 // black screen under the extra modes, a veil) gives the memory of its pixels
 // back and keeps the colour alone: the draw pass draws such a layer as a
-// fill of the colour (IsOneColour), and the first use of its pixels
-// (GetBits, which every operation on them goes through) writes the colour
-// into them. So GetBits may write the pixels: it is called, as any writer
-// is, under the lock that keeps the layer's drawing to one thread.
+// fill of the colour (IsOneColour), a blit reads it as rows of the colour,
+// and the first use of its pixels (GetBits, which every other operation on
+// them goes through) writes the colour into them. So GetBits may write the
+// pixels: it is called, as any writer is, under the lock that keeps the
+// layer's drawing to one thread.
 #pragma once
 #include <memory>
 
@@ -29,8 +30,9 @@ public:
     void Resize(int32_t width, int32_t height) override;
     bool IsOneColour(uint32_t* colour) override;
     // A whole-layer fill with alpha of a colour other than 0 keeps the
-    // colour alone; a whole-layer clear of a layer kept so leaves its pixels
-    // as they are, zero. Any other fill or clear is ILayer's.
+    // colour alone; a clear of a layer kept so writes the colour only
+    // outside the rectangle, whose pixels are zero already (a whole-layer
+    // clear writes nothing). Any other fill or clear is ILayer's.
     void FillRect(int32_t dx, int32_t dy, int32_t w, int32_t h, uint32_t color,
                   int32_t withAlpha) override;
     void ClearRect(int32_t dx, int32_t dy, int32_t w, int32_t h) override;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "render/blend_rows.h"
 
@@ -129,11 +130,22 @@ void ILayer::RunRows(const Frame& f, ILayer* src, bool markModified, RowOp&& op)
     Lock();
     if (src && src != this) src->Lock();
     uint8_t* dBits = GetBits();
-    uint8_t* sBits = src ? src->GetBits() : nullptr;
+    // A source kept as one colour (IsOneColour) is read as one row of its
+    // colour standing for every row: its own pixels, which GetBits would
+    // write first, stay unwritten.
+    uint32_t colour = 0;
+    std::vector<uint32_t> colourRow;
+    const bool oneColour = src && src != this && src->IsOneColour(&colour);
+    if (oneColour) colourRow.assign(static_cast<size_t>(f.w), colour);
+    const uint8_t* sBits = oneColour ? reinterpret_cast<const uint8_t*>(colourRow.data())
+                           : src     ? src->GetBits()
+                                     : nullptr;
     if (dBits && (sBits || !src)) {
         uint8_t* d = dBits + GetPixelOffset(f.dx, f.dy);
-        const uint8_t* s = src ? sBits + src->GetPixelOffset(f.sx, f.sy) : nullptr;
-        ptrdiff_t dPitch = GetPitch(), sPitch = src ? src->GetPitch() : 0;
+        const uint8_t* s = !src        ? nullptr
+                           : oneColour ? sBits
+                                       : sBits + src->GetPixelOffset(f.sx, f.sy);
+        ptrdiff_t dPitch = GetPitch(), sPitch = src && !oneColour ? src->GetPitch() : 0;
         if (markModified) SetModified(1);
         if (dPitch < 0) {
             // Rows stored bottom-up: walk them in memory order, last row
@@ -273,10 +285,25 @@ void ILayer::BltAlphaOver(int32_t dx, int32_t dy, int32_t w, int32_t h, ILayer* 
                           int32_t sy, int32_t opacity) {
     if (opacity <= 0) return;
     const uint8_t* to = Row(std::min(opacity, 255));
-    RunSourceOp(dx, dy, w, h, src, sx, sy, true, [&](uint8_t* d, const uint8_t* s, int n) {
+    // A source pixel of weight 255 (opaque, at full opacity) gives, in each
+    // branch below, the source pixel itself (colour and alpha 255) over any
+    // destination: runs of them are copied whole. A layer laid over itself
+    // is walked pixel by pixel, as a copy of a run could read what the run
+    // already wrote.
+    const bool copyRuns = src != this;
+    RunSourceOp(dx, dy, w, h, src, sx, sy, true, [=](uint8_t* d, const uint8_t* s, int n) {
         for (int i = 0; i < n; ++i, d += 4, s += 4) {
             int a = to[s[3]];
             if (a == 0) continue;
+            if (a == 255 && copyRuns) {
+                int run = 1;
+                while (i + run < n && s[4 * run + 3] == 255) ++run;
+                std::memcpy(d, s, static_cast<size_t>(run) * 4);
+                i += run - 1;
+                d += 4 * (run - 1);
+                s += 4 * (run - 1);
+                continue;
+            }
             if (d[3] == 0) {
                 d[0] = s[0];
                 d[1] = s[1];

@@ -64,6 +64,7 @@ public:
     // True when every pixel is one colour (0xAARRGGBB, written to `colour`
     // when given) that the layer keeps without writing it into its pixels: a
     // draw from it can use the colour, where GetBits would write them first.
+    // The blits that read a source read such a layer as rows of its colour.
     virtual bool IsOneColour(uint32_t* colour) {
         (void)colour;
         return false;

@@ -16,35 +16,6 @@ ILayer* LayerOf(CSprite* sprite) {
     return sprite != nullptr ? dynamic_cast<ILayer*>(sprite) : nullptr;
 }
 
-// A layer's size in one colour with every row the same row in memory: what
-// a draw reads in place of a layer kept as one colour, whose own pixels it
-// would otherwise write. Only ever a source.
-class OneColourRows : public ILayer {
-public:
-    OneColourRows(int32_t width, int32_t height, uint32_t colour)
-        : row_(static_cast<size_t>(std::max(width, 1)), colour) {
-        SetHeader(width, height);
-    }
-    void Create(int32_t, int32_t) override {}
-    void Destroy() override {}
-    int32_t GetKind() override { return kLayerDIB; }
-    uint8_t* GetBits() override { return reinterpret_cast<uint8_t*>(row_.data()); }
-    ptrdiff_t GetPixelOffset(int32_t x, int32_t) override { return 4 * static_cast<ptrdiff_t>(x); }
-    ptrdiff_t GetPitch() override { return 0; }
-
-private:
-    std::vector<uint32_t> row_;
-};
-
-// Runs draw(source) with the layer as the source of a draw, or rows of its
-// colour when it is kept as one colour.
-template <class Draw>
-void DrawFrom(ILayer* layer, Draw&& draw) {
-    uint32_t colour = 0;
-    if (!layer->IsOneColour(&colour)) return draw(layer);
-    OneColourRows rows(layer->GetWidth(), layer->GetHeight(), colour);
-    draw(static_cast<ILayer*>(&rows));
-}
 }  // namespace
 
 void CSpriteLayer::SetFrameArchive(CArchiveManager* archive) {
@@ -107,11 +78,8 @@ void CSpriteLayer::DrawToLayer(ILayer* dst, const RECT& clip) {
     RECT r =
         IntersectRects(IntersectRects(RECT{0, 0, dst->GetWidth(), dst->GetHeight()}, clip), rect_);
     if (IsRectEmpty(r)) return;
-    DrawFrom(layer_.get(), [&](ILayer* source) {
-        dst->BltAlphaOpacity(r.left, r.top, r.right - r.left, r.bottom - r.top, source,
-                             r.left - rect_.left, r.top - rect_.top,
-                             static_cast<int32_t>(opacity_));
-    });
+    dst->BltAlphaOpacity(r.left, r.top, r.right - r.left, r.bottom - r.top, layer_.get(),
+                         r.left - rect_.left, r.top - rect_.top, static_cast<int32_t>(opacity_));
 }
 
 void CSpriteLayer::MakeBackup() {
@@ -135,10 +103,8 @@ void CSpriteLayer::DrawTo(ILayer* dst, const RECT& clip) {
     if (dst == nullptr || layer == nullptr || visible_ == 0 || !(opacity_ > 0.0f)) return;
     RECT r = IntersectRects(clip, rect_);
     if (IsRectEmpty(r)) return;
-    DrawFrom(layer, [&](ILayer* source) {
-        dst->BltAlphaOver(r.left, r.top, r.right - r.left, r.bottom - r.top, source,
-                          r.left - rect_.left, r.top - rect_.top, static_cast<int32_t>(opacity_));
-    });
+    dst->BltAlphaOver(r.left, r.top, r.right - r.left, r.bottom - r.top, layer, r.left - rect_.left,
+                      r.top - rect_.top, static_cast<int32_t>(opacity_));
 }
 
 void CSpriteLayer::CreateMaskRecord() {

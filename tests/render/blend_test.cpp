@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -528,6 +529,137 @@ INSTANTIATE_TEST_SUITE_P(RowOrders, BlendTable,
                          ::testing::Values(OrderPair{Order::kBottomUp, Order::kBottomUp},
                                            OrderPair{Order::kBottomUp, Order::kTopDown},
                                            OrderPair{Order::kTopDown, Order::kBottomUp}));
+
+// A source kept as one colour (a CDIB filled whole) is read as rows of its
+// colour: every operation gives what it gives from a source with that colour
+// written into each pixel, marks the destination as it would, and leaves the
+// source kept as one colour.
+TEST(BlendOneColourSource, EveryOperationReadsItAsItsPixels) {
+    const uint32_t colours[] = {0xFF3080F0u, 0x80E06020u, 0x01FFFFFFu, 0x00123456u};
+    const int dx = 2, dy = 1, w = kW - 4, h = kH - 3, sx = 1, sy = 2;
+    for (const Op& op : AllOps()) {
+        for (uint32_t colour : colours) {
+            for (int o : {128, 255}) {
+                SCOPED_TRACE(op.name + " colour " + std::to_string(colour) +
+                             " o=" + std::to_string(o));
+                CDIB kept, written;
+                kept.Create(kW, kH);
+                kept.FillRect(0, 0, kW, kH, colour, 1);
+                ASSERT_TRUE(kept.IsOneColour(nullptr));
+                written.Create(kW, kH);
+                for (int y = 0; y < kH; ++y)
+                    for (int x = 0; x < kW; ++x) SetPx(written, x, y, MakePx(colour));
+                auto base = MakeLayer(Order::kBottomUp);
+                FillInteresting(*base, 3, true);
+                auto fromKept = MakeLayer(Order::kTopDown);
+                auto fromWritten = MakeLayer(Order::kTopDown);
+                FillInteresting(*fromKept, 1, false);
+                FillInteresting(*fromWritten, 1, false);
+                fromKept->SetModified(0);
+                fromWritten->SetModified(0);
+                op.run(*fromKept, dx, dy, w, h, kept, sx, sy, *base, o);
+                op.run(*fromWritten, dx, dy, w, h, written, sx, sy, *base, o);
+                EXPECT_TRUE(kept.IsOneColour(nullptr));
+                EXPECT_EQ(fromKept->IsModified(), fromWritten->IsModified());
+                int bad = 0;
+                for (int y = 0; y < kH && bad < 3; ++y)
+                    for (int x = 0; x < kW && bad < 3; ++x)
+                        if (!(GetPx(*fromKept, x, y) == GetPx(*fromWritten, x, y)))
+                            ++bad, ADD_FAILURE() << "differs at " << x << "," << y;
+            }
+        }
+    }
+}
+
+// BltAlphaOver walks a row in runs: pixels that weigh nothing are passed over
+// and, at full opacity, opaque ones are copied together. Rows that mix every
+// kind, with runs that start and end at the row's ends, over transparent,
+// opaque and partly transparent destinations, give what the per-pixel
+// reference gives at each pixel.
+TEST(BlendAlphaOver, RunsGiveThePixelByPixelResult) {
+    // '.' alpha 0, '1' alpha 1, 'h' 128, 'e' 254, '#' 255; colours vary by
+    // position.
+    auto alphaOf = [](char c) {
+        switch (c) {
+            case '1':
+                return 1;
+            case 'h':
+                return 128;
+            case 'e':
+                return 254;
+            case '#':
+                return 255;
+            default:
+                return 0;
+        }
+    };
+    struct Case {
+        const char* src;
+        const char* dst;
+        int opacity;
+    };
+    const Case cases[] = {
+        {"####....####", "############", 255}, {"####....####", "............", 255},
+        {"####....####", "hhhhhhhhhhhh", 255}, {"#h#.e#1##..#", "#.h#.h#.h#.h", 255},
+        {"....hh####e.", "h#.h#.h#.h#.", 255}, {"############", "#...hhhh####", 255},
+        {"............", "#...hhhh####", 255}, {"e#e#e#e#e#e#", "..##hh..##hh", 255},
+        {"#.#.#.#.#.#.", "hhhhhhhh####", 255}, {"11111111####", "h.#h.#h.#h.#", 2},
+        {"1h1h1h####..", "h.#h.#h.#h.#", 128}, {"##..##ee11hh", ".#h.#h.#h.#h", 254},
+        {"##..##ee11hh", ".#h.#h.#h.#h", 300}, {"#h#.e#1##..#", "#.h#.h#.h#.h", 1},
+    };
+    const RefFn ref = [] {
+        for (const Op& op : AllOps())
+            if (op.name == "BltAlphaOver") return op.ref;
+        return RefFn{};
+    }();
+    ASSERT_TRUE(ref);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.src) + " over " + c.dst + " o=" + std::to_string(c.opacity));
+        const int w = static_cast<int>(std::strlen(c.src));
+        for (Order order : {Order::kBottomUp, Order::kTopDown}) {
+            auto src = order == Order::kBottomUp ? std::unique_ptr<ILayer>(new CDIB)
+                                                 : std::unique_ptr<ILayer>(new TopDownLayer);
+            auto dst = order == Order::kBottomUp ? std::unique_ptr<ILayer>(new TopDownLayer)
+                                                 : std::unique_ptr<ILayer>(new CDIB);
+            src->Create(w, 2);
+            dst->Create(w, 2);
+            std::vector<Px> want;
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const Px s{static_cast<uint8_t>(10 * x + y), static_cast<uint8_t>(200 - 7 * x),
+                               static_cast<uint8_t>(31 * x),
+                               static_cast<uint8_t>(alphaOf(c.src[x]))};
+                    Px d{static_cast<uint8_t>(250 - 9 * x), static_cast<uint8_t>(3 * x + y),
+                         static_cast<uint8_t>(77 + x), static_cast<uint8_t>(alphaOf(c.dst[x]))};
+                    SetPx(*src, x, y, s);
+                    SetPx(*dst, x, y, d);
+                    ref(d, s, Px{}, c.opacity);
+                    want.push_back(d);
+                }
+            dst->BltAlphaOver(0, 0, w, 2, src.get(), 0, 0, c.opacity);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const Px got = GetPx(*dst, x, y), exp = want[static_cast<size_t>(y * w + x)];
+                    EXPECT_EQ(got, exp)
+                        << "at " << x << "," << y << " got " << int(got.b) << "," << int(got.g)
+                        << "," << int(got.r) << "," << int(got.a) << " want " << int(exp.b) << ","
+                        << int(exp.g) << "," << int(exp.r) << "," << int(exp.a);
+                }
+        }
+    }
+}
+
+// A layer laid over itself one pixel to the right reads, at each pixel, what
+// the pixel before it has just become: an opaque run carries its first
+// pixel along the row, as pixel-by-pixel blending does.
+TEST(BlendAlphaOver, OverItselfEachPixelReadsTheOneJustWritten) {
+    CDIB l;
+    l.Create(6, 1);
+    for (int x = 0; x < 6; ++x)
+        SetPx(l, x, 0, Px{static_cast<uint8_t>(x), static_cast<uint8_t>(10 * x), 7, 255});
+    l.BltAlphaOver(1, 0, 5, 1, &l, 0, 0, 255);
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(GetPx(l, x, 0), (Px{0, 0, 7, 255})) << "at " << x;
+}
 
 // Rectangles that reach past any edge draw exactly the part inside, as the
 // same operation with the rectangle cut by hand, and touch nothing outside.

@@ -141,6 +141,37 @@ std::vector<FillCase> FillCases() {
              ReleasePartRows(&s, 0, 4);
          },
          false, [](int, int y) { return y < 4 ? 0u : kColour; }},
+        {"one colour, then a clear inside it",
+         [](CSpriteLayer& s) {
+             s.FillRect(0, 0, kW, kH, kColour, 1);
+             s.ClearRect(5, 6, 7, 8);
+         },
+         false, [](int x, int y) { return x >= 5 && x < 12 && y >= 6 && y < 14 ? 0u : kColour; }},
+        {"one colour, then a clear reaching past the right and bottom edges",
+         [](CSpriteLayer& s) {
+             s.FillRect(0, 0, kW, kH, kColour, 1);
+             s.ClearRect(kW - 3, kH - 2, 10, 10);
+         },
+         false, [](int x, int y) { return x >= kW - 3 && y >= kH - 2 ? 0u : kColour; }},
+        {"one colour, then a clear beside the layer",
+         [](CSpriteLayer& s) {
+             s.FillRect(0, 0, kW, kH, kColour, 1);
+             s.ClearRect(kW, 0, 5, kH);
+             s.ClearRect(0, 0, 0, kH);
+         },
+         true, colour},
+        {"one colour, then its middle rows given back",
+         [](CSpriteLayer& s) {
+             s.FillRect(0, 0, kW, kH, kColour, 1);
+             ReleasePartRows(&s, 7, 15);
+         },
+         false, [](int, int y) { return y >= 7 && y < 15 ? 0u : kColour; }},
+        {"one colour, then its last rows given back",
+         [](CSpriteLayer& s) {
+             s.FillRect(0, 0, kW, kH, kColour, 1);
+             ReleasePartRows(&s, kH - 5, INT32_MAX);
+         },
+         false, [](int, int y) { return y >= kH - 5 ? 0u : kColour; }},
         {"one colour, then cleared from edge to edge below row 20",
          [](CSpriteLayer& s) {
              s.FillRect(0, 0, kW, kH, kColour, 1);
