@@ -199,10 +199,12 @@ private:
     LOG_ENTRY* NewestEntry();
     void FetchPageText(PAGE_TEXT& record, LOG_ENTRY* entry);
     int32_t Sys(uint32_t index);
+    // The rows under its cell that the font's glyphs draw into: a face whose
+    // letters reach below its cell (g, j, p, q and y of the stand-in for
+    // SimHei) draws them there. None without a font.
+    static int32_t RowsBelowCell(const CFontDIB* font);
     // The rows under its line that the page's glyphs draw into: script text
-    // stands at the foot of its line, and a face whose letters reach below
-    // its cell (g, j, p, q and y of the stand-in for SimHei) draws them
-    // there.
+    // stands at the foot of its line, so those its font draws below its cell.
     int32_t RowsBelowLine();
     // Copies the cell at the pen from the text layer to the text part, with
     // what its glyph drew under the line.

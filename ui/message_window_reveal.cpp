@@ -57,11 +57,14 @@ int32_t CMesWnd::Sys(uint32_t index) {
     return SystemInt(*variables_, index);
 }
 
+int32_t CMesWnd::RowsBelowCell(const CFontDIB* font) {
+    return font != nullptr ? std::max(0, font->GetDrawnHeight() - font->GetCellHeight()) : 0;
+}
+
 int32_t CMesWnd::RowsBelowLine() {
     // Language texts stand at the top of their line.
     if (page.text.IsEmpty()) return 0;
-    const CFontDIB* font = document_->CurrentTextFont();
-    return font != nullptr ? std::max(0, font->GetDrawnHeight() - font->GetCellHeight()) : 0;
+    return RowsBelowCell(document_->CurrentTextFont());
 }
 
 void CMesWnd::CopyCell(int32_t width) {
@@ -200,6 +203,10 @@ void CMesWnd::OutputPage() {
     SetSystemInt(*variables_, kSysRightLimit, kPlateRight);
     SetSystemInt(*variables_, kSysBottomLimit, kPlateBottom);
 
+    // The rows the name draws under the plate's line, and the columns they
+    // span.
+    int32_t tailRows = 0, tailRight = kPlateLeft;
+
     tagDRAW_TEXT_PARAM record = MakeTextRecord(*variables_, entry->name);
     record.x = kPlateLeft;
     record.y = kPlateTop;
@@ -229,6 +236,16 @@ void CMesWnd::OutputPage() {
             CFontDIB* font = nameFont_.get();
             CLockGuard render(RenderLock);
             CFuncString({font, font, font}, 0, lineStart, false).DrawText(record, target, font);
+            // The name stands at the top of the plate's line: what its
+            // letters draw below their cells falls under the line, across
+            // the columns from the plate's left to the last glyph's right
+            // (the whole line when the name went on to another).
+            tailRows = RowsBelowCell(font);
+            const int64_t lastRight =
+                int64_t{record.x} - kPlateHalfCell + (font != nullptr ? font->GetCellWidth() : 0);
+            tailRight = record.y == kPlateTop
+                            ? static_cast<int32_t>(std::clamp<int64_t>(lastRight, 0, kWidth))
+                            : kWidth;
         }
     } else {
         SetSystemInt(*variables_, kSysPenX, kPlateLeft);
@@ -242,5 +259,10 @@ void CMesWnd::OutputPage() {
     if (target != nullptr && pixels != nullptr) {
         CLockGuard render(RenderLock);
         pixels->BltCopy(0, kPlateTop, kWidth, kPlateLine, target, 0, kPlateTop, 1);
+        // Under the line only the name's own columns: the page's text there
+        // comes with its reveal.
+        if (tailRows > 0 && tailRight > kPlateLeft)
+            pixels->BltCopy(kPlateLeft, kPlateTop + kPlateLine, tailRight - kPlateLeft, tailRows,
+                            target, kPlateLeft, kPlateTop + kPlateLine, 1);
     }
 }

@@ -224,6 +224,53 @@ TEST_F(MessageWindow, AHalfRevealedEnglishPageShowsTheTailsOfItsCharacters) {
     EXPECT_EQ(Ink(midway, comingLeft, kCellTop, kRevealed * kHalf, kLine + 16), 0);
 }
 
+// An English name on the plate with g, y, p, q and j draws under the plate's
+// line, into the band of the page's first line. Midway through the page the
+// band shows what the name drew there as the completed page does, and the
+// rest of it as the same page without a name does.
+TEST_F(MessageWindow, AnEnglishNameShowsItsTailsWhileThePageIsRevealed) {
+    h.settings.Set("/Config/Language", 0);
+    const char* const kText = "gypqjgypqj";
+    constexpr int32_t kRevealed = 3;
+    // Runs the page: the frame with three characters revealed, and the
+    // completed one.
+    auto run = [&](std::vector<uint32_t>& midway, std::vector<uint32_t>& completed) {
+        w.onUpdate = [&] {
+            if (midway.empty() && w.charIndex == kRevealed) midway = h.Frame();
+        };
+        h.At(h.now + 1000, [&] { completed = h.Frame(); });
+        h.Click(kAboveX, kAboveY, h.now + 1500);
+        RunPage();
+        w.onUpdate = nullptr;
+        ASSERT_FALSE(midway.empty());
+        ASSERT_FALSE(completed.empty());
+    };
+    // The same page without a name, drawn as a load draws its page.
+    h.AddScript("PLAIN.MES", std::string("read sys 55\npush 128\nbor\nstore sys 55\n"
+                                         "push 220\nstore sys 50\npush 120\nstore sys 51\n"
+                                         "utext \"") +
+                                 kText + "\"\npush 3\nlib 22\nend\n");
+    std::vector<uint32_t> named, namedDone, plain, plainDone;
+    StartWithPage(kText, "Gypsy Jay");
+    run(named, namedDone);
+    h.doc->Manager().log.Forget();
+    w.ForgetPage();
+    RunScriptFile("PLAIN.MES");
+    run(plain, plainDone);
+
+    // The first line's band with the rows its tails reach, under the name
+    // and the line's characters.
+    int byName = 0;
+    for (int y = kCellTop; y < kCellTop + kLine + 16; ++y)
+        for (int x = kCellLeft; x < kCellLeft + 400; ++x) {
+            const bool drawnByName = h.Pixel(namedDone, x, y) != h.Pixel(plainDone, x, y);
+            byName += drawnByName;
+            ASSERT_EQ(h.Pixel(named, x, y), h.Pixel(drawnByName ? namedDone : plain, x, y))
+                << x << ", " << y;
+        }
+    EXPECT_GT(byName, 20);
+}
+
 // A narration page shows the window's panel where a spoken page's name goes:
 // no plate waits there empty. Along the name's line the frame looks as it
 // does further right, where nothing is ever drawn.

@@ -55,6 +55,66 @@ case_story() {
     seen=$(wait_scene "$wid" story_next 20) ||
         fail "two quick presses of Return did not complete the first page and end it ($seen)"
     keep_shot story_keys
+    # An English page with its speaker's name (english.mes), at the same
+    # speed: part way, its first characters show as on the completed page,
+    # the tails of their g, j, p and y under the line included, and so does
+    # the name above them.
+    kill -TERM "$pid"
+    wait_exit 20 || fail "SIGTERM did not end the program"
+    make_game_at english english.mes "<MesWnd><Speed>0</Speed></MesWnd>"
+    sed -i 's:<Language>3</Language>:<Language>0</Language>:' "$dir/Save/config.xml"
+    grep -q "<Language>0</Language>" "$dir/Save/config.xml" || fail "the language was not set"
+    start "$dir" "$work/english.log"
+    wid=$(wait_window) || fail "the main window did not appear for the English page"
+    english_part_way_whole "$wid" ||
+        fail "part way, the English page's first characters did not show as on the completed page"
+}
+
+# The English page of english.mes in window pixels below the menu strip: 42
+# characters on one line, one every 10 pixels from x 110, their glyphs from
+# y 445 down (the name's tails end above it).
+ENGLISH_LEFT=110 ENGLISH_CELL=10 ENGLISH_LENGTH=42 ENGLISH_TOP=445
+
+# Screenshots of window $1, 0.4 s apart (more than a character's 150 ms at
+# the slowest speed), until three in a row show the page alike but for the
+# part after its last character (the completed page, its prompt blinking
+# there), 30 s at most. True when an earlier one shows the page part way
+# with its first ten characters as on the completed page: the same but for
+# the part after the tenth character.
+english_part_way_whole() {
+    local wid=$1 n=0 k deadline shots=$work/english
+    alike_after() { # shots $1 and $2 the same but right of character $3 and below the name
+        "$screenshot" same "$shots/$1.rgb" "$shots/$2.rgb" "$WIDTH" \
+            $((ENGLISH_LEFT + $3 * ENGLISH_CELL)) "$ENGLISH_TOP" "$WIDTH" "$HEIGHT"
+    }
+    deadline_in deadline 30
+    rm -rf "$shots"
+    mkdir "$shots"
+    while :; do
+        n=$((n + 1))
+        shot "$wid" "$shots/$n.rgb" "$STRIP" || return 1
+        cp "$work/shot.xwd" "$shots/$n.xwd"
+        if ((n > 3)) && ! "$screenshot" same "$shots/1.rgb" "$shots/$n.rgb" "$WIDTH" &&
+            alike_after $((n - 2)) $((n - 1)) "$ENGLISH_LENGTH" &&
+            alike_after $((n - 1)) "$n" "$ENGLISH_LENGTH"; then
+            break
+        fi
+        ((shot_us < deadline)) || { step "the English page was never seen completed"; return 1; }
+        sleep 0.4
+    done
+    step "the English page completed in shot $n"
+    cp "$shots/$n.xwd" "$work/shot.xwd"
+    keep_shot english_whole
+    for ((k = 1; k < n - 2; ++k)); do
+        if ! alike_after "$k" "$n" "$ENGLISH_LENGTH" && alike_after "$k" "$n" 10; then
+            step "shot $k shows the English page part way with its first ten characters whole"
+            cp "$shots/$k.xwd" "$work/shot.xwd"
+            keep_shot english_part_way
+            rm -rf "$shots"
+            return 0
+        fi
+    done
+    return 1
 }
 
 case_screenshots() {
