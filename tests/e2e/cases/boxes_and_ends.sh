@@ -100,7 +100,13 @@ case_term_at_start_box() {
         record=$(cat "$dir/Save/onemes.dat" 2>/dev/null | md5sum)
         (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/$broken.log" 2>&1 &
         pid=$!
-        box=$(wait_small_box) || fail "no message box came ($broken)"
+        if ! box=$(wait_small_box); then
+            # Before the SIGTERM nothing may answer the box: a box answered
+            # by its default is logged as such.
+            grep -q "(answered" "$work/$broken.log" &&
+                fail "the message box was answered by itself before it was seen ($broken)"
+            fail "no message box came ($broken)"
+        fi
         wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the message box was not drawn ($broken)"
         t0=$(date +%s%N)
         kill -TERM "$pid"
