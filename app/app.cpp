@@ -276,14 +276,19 @@ bool CVelmorApp::SaveConfigFile() {
     if (xml[1]->Save()) {
         // A later failure (a disk freed and filled again) is told again.
         configWriteTold_ = false;
+        configEndTold_ = false;
         return true;
     }
     // Told once until a write succeeds, so that the player knows the
     // settings were not kept, and why; the settings stay in effect, and each
     // later write (a settings page left, the end) tries again, which a
-    // failure before the end says. The end's own failure is the last try.
-    if (!configWriteTold_) {
+    // failure before the end says. The end's own failure is the last try:
+    // it says that the settings are not kept, also after a page's failure
+    // said they would be tried again.
+    const bool toldAlready = saved_ ? configEndTold_ : configWriteTold_;
+    if (!toldAlready) {
         configWriteTold_ = true;
+        configEndTold_ = saved_;
         const int32_t language = GetConfigLanguage();
         const CStringUTF8 reason = LastFileErrorText(language);
         const BrokenFile told =

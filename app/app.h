@@ -176,6 +176,7 @@ private:
     CApiKeyboard* keyboard_ = nullptr;
     bool saved_ = false;
     bool configWriteTold_ = false;
+    bool configEndTold_ = false;
     // From the end of a successful start step to the stop step.
     bool running_ = false;
 };

@@ -46,9 +46,12 @@ void CFuncOneMes::SaveReadText() {
             return ReportUnread(path);
         NoteStart(bytes);
     }
+    // A file longer than this run's record (a script that sized it for fewer
+    // messages) keeps its tail: the write is the longer of the two.
     std::vector<uint8_t> record = *bits_;
     const std::vector<uint8_t>& start = manager_.readTextAtStart;
-    for (size_t i = 0; i < std::min(record.size(), start.size()); ++i) record[i] |= start[i];
+    if (record.size() < start.size()) record.resize(start.size(), 0);
+    for (size_t i = 0; i < start.size(); ++i) record[i] |= start[i];
     if (!WriteFileAtomically(path, record.data(), static_cast<uint32_t>(record.size())))
         return ReportNotWritten(path, "%s が作成出来ません");
     Written(path);

@@ -225,28 +225,44 @@ TEST(StartupData, ASettingsFileThatCannotBeWrittenIsToldOnceWithWhy) {
         const std::string config = "<?xml version=\"1.0\"?>\n<Config><Language>" +
                                    std::to_string(c.language) + "</Language></Config>\n";
         folder.dir.Write("Save/config.xml", config);
-        RecordingApp app;
-        StartUp(app);
-        app.messages.clear();
         const FileFailure diskFull =
             FailingPath(folder.dir.File("Save/config.xml"), plat::kErrorDiskFull);
         {
-            FailingWrites full(diskFull);
-            EXPECT_FALSE(app.SaveConfigFile());  // a settings page left
-            EXPECT_FALSE(app.SaveConfigFile());  // and another
+            RecordingApp app;
+            StartUp(app);
+            app.messages.clear();
+            {
+                FailingWrites full(diskFull);
+                EXPECT_FALSE(app.SaveConfigFile());  // a settings page left
+                EXPECT_FALSE(app.SaveConfigFile());  // and another
+            }
+            EXPECT_EQ(app.messages, std::vector<std::string>{c.triedAgain});
+            EXPECT_EQ(folder.dir.Read("Save/config.xml"), config);
+            ASSERT_TRUE(app.SaveConfigFile());  // the disk freed
+            const std::string written = folder.dir.Read("Save/config.xml");
+            EXPECT_NE(written, config);
+            app.messages.clear();
+            {
+                FailingWrites full(diskFull);
+                EXPECT_FALSE(app.SaveConfigFileAtEnd());  // filled again at the end
+            }
+            EXPECT_EQ(app.messages, std::vector<std::string>{c.notKept});
+            EXPECT_EQ(folder.dir.Read("Save/config.xml"), written);
+            SetSettingsHost(nullptr);
         }
-        EXPECT_EQ(app.messages, std::vector<std::string>{c.triedAgain});
-        EXPECT_EQ(folder.dir.Read("Save/config.xml"), config);
-        ASSERT_TRUE(app.SaveConfigFile());  // the disk freed
-        const std::string written = folder.dir.Read("Save/config.xml");
-        EXPECT_NE(written, config);
-        app.messages.clear();
+
+        // A page left and the end both on a full disk: the promise to try
+        // again, then the end's word that the settings are not kept.
+        RecordingApp full;
+        StartUp(full);
+        full.messages.clear();
         {
-            FailingWrites full(diskFull);
-            EXPECT_FALSE(app.SaveConfigFileAtEnd());  // filled again at the end
+            FailingWrites disk(diskFull);
+            EXPECT_FALSE(full.SaveConfigFile());
+            EXPECT_FALSE(full.SaveConfigFileAtEnd());
+            EXPECT_FALSE(full.SaveConfigFileAtEnd());
         }
-        EXPECT_EQ(app.messages, std::vector<std::string>{c.notKept});
-        EXPECT_EQ(folder.dir.Read("Save/config.xml"), written);
+        EXPECT_EQ(full.messages, (std::vector<std::string>{c.triedAgain, c.notKept}));
         SetSettingsHost(nullptr);
     }
 }

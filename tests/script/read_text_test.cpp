@@ -30,14 +30,15 @@ TEST(ReadTextRecord, SizesAndFilesOfOtherLengths) {
         doc.RunSource(Call(kOneMes, 0, {n}) + "end\n");
         EXPECT_EQ(doc.Manager().readText.size(), bytes) << n;
     }
-    // A longer file loads the vector's length; the next save writes exactly that.
+    // A longer file loads the vector's length; the next save keeps the
+    // file's tail (the pages a record sized for more messages marked).
     LibraryDocument doc;
     doc.dir.Write("onemes.dat", "\x01\x02\x03\x04");
     doc.RunSource(Call(kOneMes, 0, {16}) + Call(kOneMes, 2) + "end\n");
     EXPECT_EQ(doc.Manager().readText, (std::vector<uint8_t>{1, 2}));
     EXPECT_EQ(doc.dir.Read("onemes.dat").size(), 4u);
     doc.RunSource(Call(kOneMes, 3) + "end\n", "b.mes");
-    EXPECT_EQ(doc.dir.Read("onemes.dat"), "\x01\x02");
+    EXPECT_EQ(doc.dir.Read("onemes.dat"), "\x01\x02\x03\x04");
     EXPECT_TRUE(doc.errors.empty());
 }
 
@@ -114,7 +115,9 @@ TEST(ReadTextRecord, AWriteKeepsThePagesTheFileHeldWhenTheRunBegan) {
         {"no file", nullptr,
          Call(kOneMes, 4, {0}) + Call(kOneMes, 3) + Call(kOneMes, 1) + Call(kOneMes, 3),
          std::string("\0\0", 2)},
-        {"longer file", "\x40\x02\x03", Call(kOneMes, 3), "\x40\x02"},
+        {"longer file", "\x40\x02\x03", Call(kOneMes, 4, {0}) + Call(kOneMes, 3), "\xc0\x02\x03"},
+        {"longer file, cleared", "\xf8\xff\x01\x01\xff", Call(kOneMes, 1) + Call(kOneMes, 3),
+         "\xf8\xff\x01\x01\xff"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
