@@ -10,7 +10,8 @@ case_failed_write_boxes() {
     #   in its way): the start's box, in a window of its own before the
     #   main window; the file stays as it is and nothing is kept aside;
     # - Save/config.xml whose new copy cannot be written (a folder in its
-    #   way): leaving the settings page tells it in a box in the window;
+    #   way): leaving the settings page tells it in a box in the window, and
+    #   the end, which fails too, in a window of its own;
     # - in a second game, a quick save whose change cannot write its own
     #   record (a folder in the way of change.jnl's new copy): one box in the
     #   window, and no slot moves.
@@ -59,8 +60,20 @@ case_failed_write_boxes() {
         sleep 0.6
         xdotool keyup Escape
         answer_box_in_window "settings_not_written_$language"
-        kill -TERM "$pid"
-        wait_exit 20 || fail "SIGTERM did not end the program ($language)"
+        # The end's write fails too: its own box says the settings of this
+        # run are not kept (the page's box promised another try).
+        xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+        xdotool key alt+F4
+        wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "==" "$DIALOG_COLOUR" 15 ||
+            fail "Alt+F4 did not show the exit confirmation ($language)"
+        player_click "$wid" "$YES_X" "$BUTTON_Y" dialog_gone "$wid"
+        box=$(wait_small_box) || { keep_shot "settings_end_not_seen_$language"; fail "no box came at the end for config.xml ($language)"; }
+        wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the end's box was not drawn ($language)"
+        shot "$box" "$work/box.rgb" || fail "no screenshot"
+        keep_shot "settings_not_kept_$language"
+        box_shows_text || fail "the end's box shows no text ($language)"
+        xdotool key Return
+        wait_exit 20 || fail "the program did not end after the end's box ($language)"
         [[ $(<"$dir/Save/FLAG000") == damaged ]] || fail "the damaged flag file changed ($language)"
         compgen -G "$dir/Save/FLAG000.bad*" >/dev/null && fail "the damaged file was kept aside ($language)"
         cmp -s "$dir/Save/config.xml" "$work/config.xml" || fail "config.xml changed ($language)"
