@@ -54,6 +54,8 @@ TEST(LineBreak, BreaksJapaneseAnywhereAndKeepsNamesAndWordsWhole) {
         // New lines always break; an empty line stays.
         {"一行目\n\n三行目\r\nend", 160, Lines{"一行目", "", "三行目", "end"}},
         {"", 160, Lines{""}},
+        // A character beyond the first plane is one character.
+        {"\U00020BB7野家", 32, Lines{"\U00020BB7野", "家"}},
         // Every line holds a character, however narrow the width.
         {"あい", 4, Lines{"あ", "い"}},
     };
