@@ -157,6 +157,30 @@ std::string Utf16ToUtf8(std::u16string_view s) {
     return out;
 }
 
+std::u32string Utf8ToUtf32(std::string_view s) {
+    // Malformed input and lone surrogates are already U+FFFD in UTF-16.
+    const std::u16string wide = Utf8ToUtf16(s);
+    std::u32string out;
+    out.reserve(wide.size());
+    for (size_t i = 0; i < wide.size(); ++i) {
+        char32_t c = wide[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < wide.size()) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
+            ++i;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string Utf32ToUtf8(std::u32string_view s) {
+    std::string out;
+    out.reserve(s.size() * 3);
+    for (char32_t c : s)
+        AppendUtf8(out, c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF) ? kReplacement : c);
+    return out;
+}
+
 std::u16string AnsiToUtf16(std::string_view cp932) {
     // U+FFFD in UTF-16LE as the replacement; a bad byte is skipped alone.
     static const char kRep[] = {'\xFD', '\xFF'};

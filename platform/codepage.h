@@ -9,6 +9,9 @@ namespace plat {
 
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
+// A text's characters (code points), and back.
+std::u32string Utf8ToUtf32(std::string_view utf8);
+std::string Utf32ToUtf8(std::u32string_view utf32);
 std::u16string AnsiToUtf16(std::string_view cp932);
 std::string Utf16ToAnsi(std::u16string_view utf16);
 

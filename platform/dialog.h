@@ -71,6 +71,13 @@ struct DialogTemplate {
     bool oneFace = false;
 };
 
+// The dialog a message box the program draws is made from: its text broken
+// into lines (BreakLines) in the face it is drawn in, at most `maxWidth`
+// wide with the margins, and the box sized to them; its buttons in a row at
+// the bottom right, a margin below the text.
+DialogTemplate MessageBoxTemplate(const std::string& caption, const std::string& text,
+                                  uint32_t type, int32_t maxWidth);
+
 using DlgProc = intptr_t (*)(WindowId dialog, uint32_t message, WParam wParam, LParam lParam);
 
 // Makes the dialog owned by `owner`, centred over its client area (and kept

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 
 #include "platform/menu.h"
@@ -73,5 +74,9 @@ private:
 // installed face that has them all (of the language of the characters the
 // menu face lacks, when it can), sized so that its em is the menu face's.
 float OneFacePixels(const std::string& text);
+// The widths (in pixels) the characters of such a dialog's text are drawn
+// at, as its face's atlas has them; a character is left out when the face
+// cannot tell (no face is installed, or it lacks the character).
+std::map<char32_t, float> OneFaceAdvances(const std::string& text);
 
 }  // namespace plat

@@ -4,6 +4,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -249,17 +250,8 @@ std::vector<ImWchar> AtlasRanges(const std::set<char32_t>& characters, bool with
 }  // namespace
 
 std::set<char32_t> Characters(const std::string& text) {
-    std::set<char32_t> out;
-    std::u16string wide = Utf8ToUtf16(text);
-    for (size_t i = 0; i < wide.size(); ++i) {
-        char32_t c = wide[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < wide.size()) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (wide[i + 1] - 0xDC00);
-            ++i;
-        }
-        out.insert(c);
-    }
-    return out;
+    const std::u32string characters = Utf8ToUtf32(text);
+    return std::set<char32_t>(characters.begin(), characters.end());
 }
 
 OneFace FindOneFace(const std::set<char32_t>& characters) {
@@ -443,6 +435,32 @@ namespace plat {
 float OneFacePixels(const std::string& text) {
     using namespace strip_fonts;
     return FindOneFace(Characters(text)).pixels;
+}
+
+std::map<char32_t, float> OneFaceAdvances(const std::string& text) {
+    using namespace strip_fonts;
+    const std::set<char32_t> characters = Characters(text);
+    OneFace face = FindOneFace(characters);
+    if (face.file.empty()) face.file = FindMenuFont().file;
+    std::map<char32_t, float> advances;
+    FT_Library library = nullptr;
+    if (face.file.empty() || FT_Init_FreeType(&library) != 0) return advances;
+    FT_Face ft = nullptr;
+    if (FT_New_Face(library, face.file.c_str(), face.index, &ft) == 0) {
+        // The atlas's scale: the face's ascent and descent make its size.
+        const int line = ft->ascender - ft->descender;
+        for (char32_t c : characters) {
+            const FT_UInt glyph = Printable(c) ? FT_Get_Char_Index(ft, c) : 0;
+            FT_Fixed advance = 0;
+            if (line > 0 && glyph != 0 &&
+                FT_Get_Advance(ft, glyph, FT_LOAD_NO_SCALE, &advance) == 0)
+                advances[c] =
+                    static_cast<float>(advance) * (face.pixels / static_cast<float>(line));
+        }
+        FT_Done_Face(ft);
+    }
+    FT_Done_FreeType(library);
+    return advances;
 }
 
 }  // namespace plat

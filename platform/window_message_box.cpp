@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include "platform/codepage.h"
 #include "platform/dialog.h"
 #include "platform/gpu.h"
+#include "platform/line_break.h"
 #include "platform/menu_strip.h"
 #include "platform/presenter.h"
 #include "platform/sync.h"
@@ -30,7 +32,6 @@ WindowId g_boxWindow = 0;
 // Layout of a box, in dialog pixels.
 constexpr int32_t kMargin = 16;
 constexpr int32_t kButtonWidth = 96, kButtonHeight = 28, kButtonGap = 8;
-constexpr int32_t kLineHeight = 18;  // of the menu face, whose size is 16
 constexpr int32_t kMinWidth = 240, kMaxWidth = 600;
 
 bool DisplayUsable() {
@@ -73,72 +74,10 @@ const char* ButtonText(int id) {
     }
 }
 
-// A line's width at the strip's 16-pixel em: full-width characters take
-// the em, others at most about two thirds of it.
-int32_t LineWidth(const std::u16string& line) {
-    int32_t width = 0;
-    for (char16_t c : line) {
-        if (c >= 0xDC00 && c < 0xE000) continue;  // the second half of a pair
-        width += c < 0x0100 || (c >= 0xFF61 && c <= 0xFF9F) ? 10 : 16;
-    }
-    return width;
-}
-
 // How much taller than the menu face's a line of the text is: a face other
 // than the menu face has its own line height at that em (OneFacePixels).
 int32_t OneFaceExtraHeight(const std::string& text) {
     return std::max(0, static_cast<int32_t>(std::ceil(OneFacePixels(text) - kStripFontPixels)));
-}
-
-// The box's template: its text at the top left, laid out to at most
-// maxWidth, and its buttons in a row at the bottom right.
-DialogTemplate Layout(const std::string& caption, const std::string& text, uint32_t type,
-                      int32_t maxWidth) {
-    const std::vector<int> buttons = MessageBoxButtons(type);
-    const auto count = static_cast<int32_t>(buttons.size());
-    const int32_t rowWidth = count * kButtonWidth + (count - 1) * kButtonGap;
-    std::vector<int32_t> lines;
-    std::u16string wide = Utf8ToUtf16(text);
-    for (size_t start = 0;;) {
-        size_t end = wide.find(u'\n', start);
-        std::u16string line = wide.substr(start, end == std::u16string::npos ? end : end - start);
-        if (!line.empty() && line.back() == u'\r') line.pop_back();
-        lines.push_back(LineWidth(line));
-        if (end == std::u16string::npos) break;
-        start = end + 1;
-    }
-    const int32_t widest = *std::max_element(lines.begin(), lines.end());
-    const int32_t width = std::clamp(std::max(widest, rowWidth) + 2 * kMargin, kMinWidth,
-                                     std::max(kMinWidth, maxWidth));
-    const int32_t textWidth = width - 2 * kMargin;
-    int32_t rows = 0;
-    for (int32_t w : lines) rows += std::max<int32_t>(1, (w + textWidth - 1) / textWidth);
-    const int32_t lineHeight = kLineHeight + OneFaceExtraHeight(text);
-    const int32_t textHeight = rows * lineHeight;
-
-    DialogTemplate tpl;
-    tpl.oneFace = true;
-    tpl.title = caption;
-    tpl.width = width;
-    tpl.height = kMargin + textHeight + kMargin + kButtonHeight + kMargin;
-    DialogControl label;
-    label.id = 0xFFFF;
-    label.text = text;
-    label.rect = Rect{kMargin, kMargin, width - kMargin, kMargin + textHeight};
-    tpl.controls.push_back(label);
-    const int def = DefaultMessageBoxAnswer(type);
-    int32_t x = width - kMargin - rowWidth;
-    const int32_t y = tpl.height - kMargin - kButtonHeight;
-    for (int id : buttons) {
-        DialogControl button;
-        button.id = static_cast<uint32_t>(id);
-        button.kind = id == def ? DialogControlKind::DefaultButton : DialogControlKind::Button;
-        button.text = ButtonText(id);
-        button.rect = Rect{x, y, x + kButtonWidth, y + kButtonHeight};
-        tpl.controls.push_back(button);
-        x += kButtonWidth + kButtonGap;
-    }
-    return tpl;
 }
 
 // A box while it is shown; its own window's drawing when it has one.
@@ -225,13 +164,14 @@ int DrawnMessageBox(const std::string& caption, const std::string& text, uint32_
     Window* owner = Find(g_boxWindow);
     if (owner != nullptr && owner->visible && !owner->minimized && !owner->destroying) {
         const int32_t room = owner->ClientWidth() - 2 * kMargin;
-        const DialogTemplate tpl = Layout(caption, text, type, std::min(kMaxWidth, room));
+        const DialogTemplate tpl =
+            MessageBoxTemplate(caption, text, type, std::min(kMaxWidth, room));
         TakeKeyboard(g_boxWindow);
         const intptr_t answer =
             DialogBoxParam(tpl, g_boxWindow, BoxProc, reinterpret_cast<LParam>(&box));
         return answer > 0 ? static_cast<int>(answer) : DefaultMessageBoxAnswer(type);
     }
-    DialogTemplate tpl = Layout(caption, text, type, kMaxWidth);
+    DialogTemplate tpl = MessageBoxTemplate(caption, text, type, kMaxWidth);
     // Its title is drawn inside, as tall as the face's line asks.
     tpl.height += GetSystemMetrics(SM_CYMENU) + OneFaceExtraHeight(text);
     std::function<void(WindowId)> previous;
@@ -248,6 +188,67 @@ int DrawnMessageBox(const std::string& caption, const std::string& text, uint32_
 }
 
 }  // namespace windowing
+
+DialogTemplate MessageBoxTemplate(const std::string& caption, const std::string& text,
+                                  uint32_t type, int32_t maxWidth) {
+    using namespace windowing;
+    const std::vector<int> buttons = MessageBoxButtons(type);
+    const auto count = static_cast<int32_t>(buttons.size());
+    const int32_t rowWidth = count * kButtonWidth + (count - 1) * kButtonGap;
+    maxWidth = std::max(kMinWidth, maxWidth);
+
+    // The text in lines of its face's widths. A character the face cannot
+    // measure is taken at the em when full-width, else two thirds of it.
+    const float pixels = OneFacePixels(text);
+    const std::map<char32_t, float> advances = OneFaceAdvances(text);
+    auto advance = [&](char32_t c) {
+        auto it = advances.find(c);
+        if (it != advances.end()) return it->second;
+        return c < 0x0100 || (c >= 0xFF61 && c <= 0xFF9F) ? pixels * 0.625f : pixels;
+    };
+    // One pixel of the room is left to the drawing's own sum of the widths.
+    const auto room = static_cast<float>(maxWidth - 2 * kMargin - 1);
+    std::string lines;
+    float widest = 0.0f;
+    const std::vector<std::u32string> broken = BreakLines(Utf8ToUtf32(text), room, advance);
+    for (size_t i = 0; i < broken.size(); ++i) {
+        float w = 0.0f;
+        for (char32_t c : broken[i]) w += advance(c);
+        widest = std::max(widest, w);
+        if (i > 0) lines += '\n';
+        lines += Utf32ToUtf8(broken[i]);
+    }
+    const int32_t textWidth = static_cast<int32_t>(std::ceil(widest)) + 1;
+    const int32_t width =
+        std::clamp(std::max(textWidth, rowWidth) + 2 * kMargin, kMinWidth, maxWidth);
+    // The face's lines follow each other at its size.
+    const int32_t textHeight =
+        static_cast<int32_t>(broken.size()) * static_cast<int32_t>(std::ceil(pixels));
+
+    DialogTemplate tpl;
+    tpl.oneFace = true;
+    tpl.title = caption;
+    tpl.width = width;
+    tpl.height = kMargin + textHeight + kMargin + kButtonHeight + kMargin;
+    DialogControl label;
+    label.id = 0xFFFF;
+    label.text = lines;
+    label.rect = Rect{kMargin, kMargin, width - kMargin, kMargin + textHeight};
+    tpl.controls.push_back(label);
+    const int def = DefaultMessageBoxAnswer(type);
+    int32_t x = width - kMargin - rowWidth;
+    const int32_t y = tpl.height - kMargin - kButtonHeight;
+    for (int id : buttons) {
+        DialogControl button;
+        button.id = static_cast<uint32_t>(id);
+        button.kind = id == def ? DialogControlKind::DefaultButton : DialogControlKind::Button;
+        button.text = ButtonText(id);
+        button.rect = Rect{x, y, x + kButtonWidth, y + kButtonHeight};
+        tpl.controls.push_back(button);
+        x += kButtonWidth + kButtonGap;
+    }
+    return tpl;
+}
 
 void SetMessageBoxWindow(WindowId window) {
     windowing::g_boxWindow = window;

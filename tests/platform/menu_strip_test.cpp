@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <vector>
@@ -425,6 +426,62 @@ TEST_F(Strip, DialogTextIsLaidOutToItsControlsWidth) {
     EXPECT_EQ(ink(164, 296, 0, 110), 0) << "text past the control's right edge";
     EXPECT_GT(ink(12, 160, 8, 26), 0) << "first line";
     EXPECT_GT(ink(12, 160, 30, 60), 0) << "the rest goes on below";
+}
+
+// A Japanese message box breaks its text between characters, with the
+// names in it whole, to lines of the face it is drawn in, and is as tall as
+// they are: the last line is drawn where the box expects it, a margin above
+// its buttons, and nothing runs past its right margin.
+TEST_F(Strip, AJapaneseMessageBoxIsSizedToItsLines) {
+    const std::string texts[] = {
+        "Save/FLAG000 に書き込めなかったため、今回進めた内容（ギャラリーやエンディング、"
+        "聴いた曲など）は保存されていません。\nファイルがあるべき場所にフォルダーがあります。",
+        "セーブできませんでした。\nセーブフォルダーに、このバージョンでは読めない途中の変更 "
+        "(Save/change.jnl) があります。別のバージョンで作られたか、壊れています。"
+        "セーブフォルダーはそのままにし、何もセーブしません。それを作ったバージョンのゲームを"
+        "起動するか、change.jnl を Save フォルダーの外へ移すと、今のファイルのままで再びセーブ"
+        "できます。",
+    };
+    for (const std::string& text : texts) {
+        const DialogTemplate tpl = MessageBoxTemplate("エラー", text, kMbOk | kMbIconError, 600);
+        ASSERT_EQ(tpl.controls.size(), 2u);
+        const DialogControl& label = tpl.controls[0];
+        const DialogControl& ok = tpl.controls[1];
+        SCOPED_TRACE(label.text);
+        for (const char* name : {"Save/FLAG000 に", "(Save/change.jnl)", "change.jnl を"})
+            EXPECT_EQ(text.find(name) == std::string::npos,
+                      label.text.find(name) == std::string::npos)
+                << name;
+        EXPECT_LE(tpl.width, 600);
+        EXPECT_GE(ok.rect.top - label.rect.bottom, 16);
+
+        Rect r;
+        const std::vector<uint32_t> pixels = DrawDialog(tpl, r);
+        ASSERT_FALSE(pixels.empty());
+        const int top = r.top + GetSystemMetrics(SM_CYMENU) + 20;
+        const uint32_t background = pixels[static_cast<size_t>(top + 4) * 640 + r.left + 4];
+        auto ink = [&](int x0, int x1, int y0, int y1) {
+            int n = 0;
+            for (int y = top + y0; y < top + y1; ++y) {
+                for (int x = r.left + x0; x < r.left + x1; ++x)
+                    n += pixels[static_cast<size_t>(y) * 640 + x] != background;
+            }
+            return n;
+        };
+        const int lines =
+            static_cast<int>(std::count(label.text.begin(), label.text.end(), '\n')) + 1;
+        const int lineHeight = label.rect.Height() / lines;
+        EXPECT_EQ(label.rect.Height() % lines, 0);
+        EXPECT_GT(ink(label.rect.left, label.rect.right, label.rect.bottom - lineHeight,
+                      label.rect.bottom),
+                  0)
+            << "the last line";
+        // A glyph's edge may reach the row below its line; a line may not.
+        EXPECT_EQ(ink(0, tpl.width, label.rect.bottom + 2, ok.rect.top - 1), 0)
+            << "a line below the text's room";
+        EXPECT_EQ(ink(label.rect.right, tpl.width, 0, ok.rect.top - 1), 0)
+            << "text past the right margin";
+    }
 }
 
 // Every button of the program's dialogs leaves room around its label: at
