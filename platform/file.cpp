@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 namespace plat {
 namespace {
@@ -327,6 +329,17 @@ bool MoveFileReplace(const std::string& from, const std::string& to) {
 namespace {
 std::atomic<bool> g_refuseLinks{false};
 std::atomic<bool> g_refuseNoReplaceRenames{false};
+std::function<void(int)> g_copyStepReached;
+
+void ReachedCopyStep(int step) {
+    if (g_copyStepReached) g_copyStepReached(step);
+}
+
+// The folder of a native path, "." for a bare name.
+std::string FolderOfPath(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
 
 // A rename that never replaces; EINVAL where the file system cannot refuse
 // to replace in a rename.
@@ -349,19 +362,19 @@ bool WriteAll(int fd, const char* bytes, size_t count) {
     return true;
 }
 
-// Copies `source` to `target`, a name this call creates (O_EXCL: a file
-// there is never replaced), and flushes the copy. A copy left unfinished
-// is removed; errno says why it failed.
-bool CopyToNewFile(const std::string& source, const std::string& target) {
+// Copies `source` to `copy` (a file there is replaced) and flushes it. A
+// copy left unfinished is removed; errno says why it failed.
+bool CopyFlushed(const std::string& source, const std::string& copy) {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
-    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out < 0) {
         const int e = errno;
         ::close(in);
         errno = e;
         return false;
     }
+    ReachedCopyStep(kCopyOpened);
     bool ok = true;
     char buffer[65536];
     for (;;) {
@@ -373,15 +386,53 @@ bool CopyToNewFile(const std::string& source, const std::string& target) {
             break;
         }
     }
+    ReachedCopyStep(kCopyWritten);
     ok = ok && ::fsync(out) == 0;
     const int e = errno;
     ok = ::close(out) == 0 && ok;
     ::close(in);
     if (!ok) {
-        ::unlink(target.c_str());
+        ::unlink(copy.c_str());
         errno = e != 0 ? e : EIO;
     }
     return ok;
+}
+
+// Gives `target` a whole, flushed copy of `source` where the file system
+// can neither link nor refuse to replace in a rename. The bytes go to
+// "<target>.tmp", a name the start's sweep of leftovers deletes, so a copy
+// cut short is never found under `target`. Then `target` is claimed by
+// creating it (a file there is never replaced) and the copy renamed over
+// the claim at once. False (nothing left at `target`) on a failure; errno
+// says why.
+bool CopyToNewName(const std::string& source, const std::string& target) {
+    // A name some file (or a link to nothing) has is passed over before
+    // anything is copied; the claim below still decides.
+    struct stat st;
+    if (::lstat(target.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    const std::string copy = target + ".tmp";
+    if (!CopyFlushed(source, copy)) return false;
+    ReachedCopyStep(kCopyFlushed);
+    const int claim = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (claim < 0) {
+        const int e = errno;
+        ::unlink(copy.c_str());
+        errno = e;
+        return false;
+    }
+    ::close(claim);
+    ReachedCopyStep(kCopyClaimed);
+    if (::rename(copy.c_str(), target.c_str()) != 0) {
+        const int e = errno;
+        ::unlink(copy.c_str());
+        ::unlink(target.c_str());
+        errno = e;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -392,6 +443,10 @@ void RefuseLinksForTesting(bool refuse) {
 
 void RefuseNoReplaceRenamesForTesting(bool refuse) {
     g_refuseNoReplaceRenames = refuse;
+}
+
+void SetCopyStepReachedForTesting(std::function<void(int step)> reached) {
+    g_copyStepReached = std::move(reached);
 }
 
 bool MoveFileNoReplace(const std::string& from, const std::string& to) {
@@ -405,13 +460,15 @@ bool MoveFileNoReplace(const std::string& from, const std::string& to) {
     }
     if (!LinkFileNoReplace(from, to)) {
         if (LastError() == kErrorFileExists) return false;
-        // Nor links (FAT drives): a copy to a name it creates, flushed
-        // before the old name is let go, so the bytes are at one of the two
-        // names whenever the process stops.
-        if (!CopyToNewFile(source, target)) {
+        // Nor links (FAT drives): a whole copy takes the name, and its
+        // folder is flushed before the old name is let go, so the bytes are
+        // at one of the two names whenever the process stops.
+        if (!CopyToNewName(source, target)) {
             SetLastError(FromErrno(errno));
             return false;
         }
+        FlushFolder(FolderOfPath(target));
+        ReachedCopyStep(kCopyInPlace);
     }
     if (::unlink(source.c_str()) == 0) return true;
     const int e = errno;

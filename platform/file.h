@@ -2,6 +2,7 @@
 // duplicated handle never moves the position of the one it came from.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,10 +76,12 @@ bool MoveFileReplace(const std::string& from, const std::string& to);
 // Gives the file `from` the name `to` only while no file has that name: a
 // file at `to` is never replaced (kErrorFileExists). The move takes the file
 // off its old name, in one step where the file system can; where it can
-// neither refuse to replace in a rename nor link, the file is copied to a
-// name the copy creates and flushed before the old name goes, so the bytes
-// are at one name or both whenever the process stops. The link gives it a
-// second name and leaves the first (both on one file system).
+// neither refuse to replace in a rename nor link, the file is copied to
+// "<to>.tmp" (a leftover the start's sweep deletes) and flushed, `to` is
+// claimed by creating it and the copy renamed over the claim, and only then
+// does the old name go: the bytes are at one name or both whenever the
+// process stops, and a copy cut short is never found at `to`. The link
+// gives it a second name and leaves the first (both on one file system).
 bool MoveFileNoReplace(const std::string& from, const std::string& to);
 bool LinkFileNoReplace(const std::string& from, const std::string& to);
 // For tests: while set, every link is refused as a drive without hard links
@@ -87,6 +90,18 @@ void RefuseLinksForTesting(bool refuse);
 // For tests: while set, every rename that must not replace is refused as a
 // file system that cannot do one refuses it (EINVAL).
 void RefuseNoReplaceRenamesForTesting(bool refuse);
+// The steps of the copy a move makes on a drive that neither links nor
+// refuses to replace in a rename.
+enum : int {
+    kCopyOpened = 1,  // "<to>.tmp" created, nothing written
+    kCopyWritten,     // every byte written, not yet flushed
+    kCopyFlushed,     // the copy flushed and closed
+    kCopyClaimed,     // `to` claimed (an empty file), the copy not yet there
+    kCopyInPlace,     // the copy at `to`, the old name not yet gone
+};
+// For tests: called at each of those steps (a test's child process is
+// killed there). Null: nothing.
+void SetCopyStepReachedForTesting(std::function<void(int step)> reached);
 // Flushes a written file to disk before it is renamed over an old one.
 bool FlushFile(FileHandle h);
 // For tests: while set, every flush of a file fails as a failing disk fails

@@ -276,8 +276,12 @@ void CFuncExec::BlankThumbnail() {
     }
     const std::vector<uint8_t> zeros(static_cast<size_t>(bytes), 0);
     const CStringUTF8 path = BuildThumbnailPath(doc_, static_cast<uint32_t>(slot));
-    if (!WriteSettledFile(path, zeros.data(), static_cast<uint32_t>(zeros.size())))
-        ReportError(MakeFormattedString("The thumbnail %s cannot be written", path.c_str()));
+    // A write that fails is told as the save library's own writes are: the
+    // file as the player finds it, why, once until it is written again.
+    if (WriteSettledFile(path, zeros.data(), static_cast<uint32_t>(zeros.size())))
+        Written(path);
+    else
+        ReportNotWritten(path, "%s が作成出来ません。");
 }
 
 void CFuncExec::AutoSave() {

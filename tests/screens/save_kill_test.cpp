@@ -292,6 +292,47 @@ TEST(SaveKillChild, DISABLED_MakesTheSystemFlagFileAnewInALoop) {
     }
 }
 
+// Keeps a damaged file aside as a start does: the system flag file made anew
+// (after the folder is recovered), or the settings file kept aside before
+// anything else (before the folder is recovered, as the program reads it).
+void KeepAsAStartDoes(const std::string& folder, const std::string& file) {
+    if (file == "FLAG000") {
+        ASSERT_TRUE(RecoverFolder(CStringUTF8(folder)));
+        MessageBoxes boxes;
+        ScreenHarness h;
+        h.Start();
+        h.ShapeSaveStore(folder);
+        ISaveLoad slots;
+        slots.RepairSystemFlagFiles();
+        ASSERT_EQ(boxes.texts.size(), 1u);
+    } else {
+        EXPECT_FALSE(KeepDamagedFile(CStringUTF8(folder + file)).IsEmpty());
+        ASSERT_TRUE(RecoverFolder(CStringUTF8(folder)));
+    }
+}
+
+const char kChildFile[] = "TAV_SAVE_KILL_FILE";
+
+// The damaged file kept aside on a drive that neither links nor refuses to
+// replace in a rename, where it is copied to its kept name: at each step of
+// the copy the child says "at <step>", and at the step given it waits there
+// for the parent to kill it. Runs only when started by the parent.
+TEST(SaveKillChild, DISABLED_KeepsADamagedFileOnADriveWithoutLinks) {
+    const char* folder = std::getenv(kChildFolder);
+    if (folder == nullptr) GTEST_SKIP();
+    const int killedAt = std::atoi(std::getenv(kChildFirstMark));
+    plat::RefuseLinksForTesting(true);
+    plat::RefuseNoReplaceRenamesForTesting(true);
+    plat::SetCopyStepReachedForTesting([killedAt](int step) {
+        std::printf("at %d\n", step);
+        std::fflush(stdout);
+        while (step == killedAt) std::this_thread::sleep_for(std::chrono::seconds(1));
+    });
+    KeepAsAStartDoes(folder, std::getenv(kChildFile));
+    std::printf("end\n");
+    std::fflush(stdout);
+}
+
 // The version a system file holds (-1 when it is missing or not whole), as
 // the file keeps it: modulo `modulus`.
 struct HeldVersion {
@@ -653,6 +694,87 @@ TEST(SaveKill, ASystemFlagFileMadeAnewLosesNothingAfterAKill) {
             EXPECT_NE(name, CFolderChange::kJournal);
         }
         if (HasFailure()) break;
+    }
+}
+
+// A damaged system flag file or settings file kept aside on a drive that
+// neither links nor refuses to replace in a rename (a FAT drive through
+// FUSE), killed at each step of the copy that gives it its kept name, then
+// started again on that drive: the damaged file is kept whole, and no copy
+// cut short is ever found at a kept name. Killed before the copy is whole
+// and flushed, the next start finds it as if the keep had not begun and
+// keeps it as ".bad". Killed in the instant between claiming the name and
+// renaming the copy onto it (no write or flush between), the claim stays
+// empty and the next start keeps the file as ".bad.2". Killed once the copy
+// has the name but before the old name went, the file is whole at both and
+// the next start keeps it once more.
+TEST(SaveKill, ADamagedFileKeptOnADriveWithoutLinksIsNeverFoundCutAfterAKill) {
+    for (const std::string file : {"FLAG000", "config.xml"}) {
+        int reached = 0;
+        for (int step = plat::kCopyOpened;; ++step) {
+            SCOPED_TRACE(file + " killed at step " + std::to_string(step));
+            TempDir dir;
+            TempDir scratch;
+            const std::string folder = dir.Path();
+            // Longer than the copy's buffer.
+            const std::string damaged = "broken " + std::string(100000, 'x');
+            dir.Write(file, damaged);
+            plat::ChildProcess child;
+            ASSERT_TRUE(child.Start(
+                {plat::ExecutablePath(), "--gtest_also_run_disabled_tests",
+                 "--gtest_filter=SaveKillChild.DISABLED_KeepsADamagedFileOnADriveWithoutLinks"},
+                {{kChildFolder, folder},
+                 {kChildFirstMark, std::to_string(step)},
+                 {kChildFile, file},
+                 {"TMPDIR", scratch.Path()}}));
+            bool killed = false;
+            std::string line;
+            while (!killed && child.ReadLine(line, 120000)) {
+                if (line.rfind("at ", 0) == 0)
+                    reached = std::max(reached, std::atoi(line.c_str() + 3));
+                killed = line == "at " + std::to_string(step);
+            }
+            child.Kill();
+            child.Wait();
+            if (!killed) break;
+
+            // The next start, on the same drive.
+            plat::RefuseLinksForTesting(true);
+            plat::RefuseNoReplaceRenamesForTesting(true);
+            KeepAsAStartDoes(folder, file);
+            plat::RefuseLinksForTesting(false);
+            plat::RefuseNoReplaceRenamesForTesting(false);
+
+            std::vector<std::string> keptNames;
+            for (const std::string& name : plat::ListFolder(folder)) {
+                if (name.rfind(file + ".bad", 0) == 0) keptNames.push_back(name);
+                EXPECT_EQ(CFolderChange::KnownName(name), name) << "left behind: " << name;
+                EXPECT_NE(name, CFolderChange::kJournal);
+            }
+            std::sort(keptNames.begin(), keptNames.end());
+            const std::vector<std::string> expected =
+                step < plat::kCopyClaimed
+                    ? std::vector<std::string>{file + ".bad"}
+                    : std::vector<std::string>{file + ".bad", file + ".bad.2"};
+            EXPECT_EQ(keptNames, expected);
+            for (const std::string& name : keptNames) {
+                const bool emptyClaim = step == plat::kCopyClaimed && name == file + ".bad";
+                const std::string held = dir.Read(name);
+                EXPECT_TRUE(held == (emptyClaim ? std::string() : damaged))
+                    << name << " holds " << held.size() << " bytes";
+            }
+            // The damaged file is gone from its name: the system flag file
+            // made anew, the settings file's defaults are written at the end.
+            std::string now;
+            if (file == "FLAG000") {
+                FLAG_OBJECT made;
+                ASSERT_TRUE(ReadWholeFile(CStringUTF8(folder + file), now));
+                EXPECT_TRUE(ParseFlagObject(now, made));
+            } else {
+                EXPECT_FALSE(plat::PathExists(folder + file));
+            }
+        }
+        EXPECT_EQ(reached, plat::kCopyInPlace) << file;
     }
 }
 

@@ -4,10 +4,12 @@
 // that hold each of them back.
 #include <gtest/gtest.h>
 
+#include "core/broken_file_text.h"
 #include "library_fixture.h"
 #include "platform/file.h"
 #include "script/lib/library_registry.h"
 #include "script/log_buffer.h"
+#include "tests/tools/file_failures.h"
 
 namespace {
 
@@ -186,4 +188,48 @@ TEST_F(ExtendedLibrary, BlankThumbnailsAreZeroBytesOfTheSizeAndBadSizesAreRefuse
         EXPECT_FALSE(plat::PathExists(doc.dir.File("SP_thm009")));
     }
     EXPECT_TRUE(doc.Stack().empty());
+}
+
+// A blank thumbnail that cannot be written (a full disk) is told as the
+// save library's writes are: in a plain box, not as a script error, naming
+// the file as the player finds it beside the game, what failed in the
+// player's language and the system's reason; once until it is written
+// again, and then again at the next failure.
+TEST(BlankThumbnail, AWriteThatFailsIsToldInThePlayersLanguageWithWhy) {
+    const struct {
+        int32_t language;
+        std::string box;
+    } languages[] = {
+        {3, "Save/thm001 が作成出来ません。\nディスクに十分な空き領域がありません。"},
+        {0,
+         "Save/thm001 が作成出来ません。\nThe file could not be created.\n"
+         "There is not enough space on the disk."},
+    };
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.language);
+        SetPlayerLanguage(l.language);
+        LibraryDocument doc;
+        RegisterScriptLibraries(doc);
+        doc.variables.values.assign(100, SCRIPT_VALUE(0));
+        doc.saveFolder = doc.dir.File("Save/");
+        ASSERT_TRUE(plat::CreateDirectory(doc.saveFolder.Str()));
+        doc.dir.Write("Save/thm001", "old picture");
+        const std::string blank = Call(29, -1, {1, 2, 2});
+        {
+            FailingWrites full(FailingPath(doc.dir.File("Save/thm001"), plat::kErrorDiskFull));
+            doc.RunSource(blank + blank + "end\n");
+            EXPECT_EQ(doc.boxes, std::vector<std::string>{l.box});
+            EXPECT_EQ(doc.dir.Read("Save/thm001"), "old picture");
+            // Written, then refused again: told again.
+            SetWriteFailureForTesting(nullptr);
+            doc.RunSource(blank + "end\n", "b.mes");
+            EXPECT_EQ(doc.dir.Read("Save/thm001"), std::string(16, '\0'));
+            SetWriteFailureForTesting(
+                FailingPath(doc.dir.File("Save/thm001"), plat::kErrorDiskFull));
+            doc.RunSource(blank + "end\n", "c.mes");
+        }
+        EXPECT_EQ(doc.boxes, (std::vector<std::string>{l.box, l.box}));
+        EXPECT_TRUE(doc.errors.empty());
+    }
+    SetPlayerLanguage(3);
 }
