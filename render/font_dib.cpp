@@ -47,6 +47,9 @@ const std::array<uint8_t, 256>& LevelToAlpha() {
 
 constexpr size_t kMaxFaceUnits = 32;
 
+// The rows and columns an edge reaches past the glyph it surrounds.
+constexpr int32_t kEdgeReach = 2;
+
 // The eight places the edge-coloured glyph is laid around the cell, in order.
 constexpr int32_t kEdgeOffsets[8][2] = {{1, 0}, {2, 0}, {2, 1}, {2, 2},
                                         {1, 2}, {0, 2}, {0, 1}, {1, 1}};
@@ -118,10 +121,14 @@ int32_t CFontDIB::SetFont(int32_t width, int32_t height) {
         fonts_[i] = source_->CreateFont(lf);
         if (fonts_[i] == plat::kNoFont) ShowMessageBox(0, "フォントの作成に失敗しました");
     }
+    // A face whose own cell is taller than asked draws its letters' rows
+    // whole, down to its cell's foot; an edge reads them all (not only the
+    // cell's first H - 2) and reaches two rows further, so those rows are
+    // drawn too.
     drawnHeight_ = height;
     plat::TextMetrics tm{};
-    if (fonts_[0] != plat::kNoFont && source_->GetTextMetrics(fonts_[0], &tm))
-        drawnHeight_ = std::max(height, tm.height);
+    if (fonts_[0] != plat::kNoFont && source_->GetTextMetrics(fonts_[0], &tm) && tm.height > height)
+        drawnHeight_ = tm.height + kEdgeReach;
     if (layer_) SetStretchBltMode(layer_->GetDC(), HALFTONE);
     return 1;
 }

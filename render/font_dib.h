@@ -67,9 +67,10 @@ public:
 
     int32_t GetCellWidth() const { return width_; }
     int32_t GetCellHeight() const { return height_; }
-    // The rows a cell is drawn with: the cell height, or the font's own cell
-    // when that is taller (a face standing in for another whose letters
-    // reach below the em it is sized by).
+    // The rows a cell is drawn with: the cell height, or, when the font's
+    // own cell is taller (a face standing in for another whose letters
+    // reach below the em it is sized by), that cell and the two rows an
+    // edge reaches below it.
     int32_t GetDrawnHeight() const { return drawnHeight_; }
     const CStringUTF8& GetFaceName() const { return faceName_; }
     ILayer* GetFontLayer() const;

@@ -128,9 +128,9 @@ int32_t CSaveNote::Create(const CStringUTF8& note, bool used) {
         return -1;
     }
 
-    // The text layer is as deep as the glyphs: a face whose letters reach
-    // below its cell (g, j, p, q and y of the stand-in for SimHei) draws
-    // them under the cell's rows, within the field.
+    // The text layer is as deep as the font draws: a face whose letters
+    // reach below its cell (g, j, p, q and y of the stand-in for SimHei)
+    // draws them and their outline under the cell's rows, within the field.
     textHeight_ = std::clamp(font_->GetDrawnHeight(), kTextHeight, kFieldY + kFieldHeight - kTextY);
 
     container_ = std::make_unique<CSpriteContainer>();

@@ -289,9 +289,9 @@ TEST(FontDIBTest, ModesReadTheirOwnExtentOfTheCell) {
 
 TEST(FontDIBTest, AFontWhoseCellIsTallerDrawsItsLettersWhole) {
     // A 6 x 6 cell of a font whose own cell is 9 rows: a descender pixel at
-    // row 8 is drawn; of a font whose cell is shorter than asked, the asked
-    // cell is drawn and nothing below it.
-    for (const auto& [cellHeight, drawn] : {std::pair{9, 9}, std::pair{4, 6}}) {
+    // row 8 is drawn (with two rows more for an edge); of a font whose cell
+    // is shorter than asked, the asked cell is drawn and nothing below it.
+    for (const auto& [cellHeight, drawn] : {std::pair{9, 11}, std::pair{4, 6}}) {
         SCOPED_TRACE(cellHeight);
         FakeGlyphSource source;
         source.cellHeight = cellHeight;
@@ -305,8 +305,17 @@ TEST(FontDIBTest, AFontWhoseCellIsTallerDrawsItsLettersWhole) {
         font.DrawText("g", 0, 0, kColour, kEdge, &target.layer, kFontBlend);
         const uint32_t halfC = 0x80000000 | kColour;
         std::map<std::pair<int, int>, uint32_t> picture{{{1, 4}, halfC}};
-        if (drawn == 9) picture[{1, 8}] = halfC;
+        if (drawn == 11) picture[{1, 8}] = halfC;
         target.Expect(picture, kBack);
+        // With an edge the descender is outlined all round, the two rows
+        // below it included.
+        if (drawn == 11) {
+            Target edged(8, 12, kBack);
+            font.DrawText("g", 0, 0, kColour, kEdge, &edged.layer, kFontEdge | kFontBlend);
+            for (int y = 8; y <= 10; ++y)
+                for (int x = 1; x <= 3; ++x) EXPECT_NE(edged.At(x, y), kBack) << x << ", " << y;
+            EXPECT_EQ(edged.At(2, 11), kBack);
+        }
     }
 }
 

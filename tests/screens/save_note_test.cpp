@@ -11,6 +11,8 @@
 #include "core/config.h"
 #include "platform/input_inject.h"
 #include "platform/shell.h"
+#include "render/dib.h"
+#include "render/font_dib.h"
 #include "render/layer.h"
 #include "render/sprite_layer.h"
 #include "screens/save_note.h"
@@ -99,24 +101,66 @@ TEST_F(SaveNote, ACompositionIsDrawnAndItsResultAppended) {
     EXPECT_EQ(Changed(empty, composing, 0, 2), 0);
 }
 
-// An English note in the field: under the cell's 20 rows, down to the
-// field's foot, each letter with a tail (y, p, q, j, g) shows it.
-TEST_F(SaveNote, AnEnglishNoteKeepsTheTailsOfItsLetters) {
-    h.doc->language = 0;
-    CSaveNote note;
-    std::vector<uint32_t> frame;
-    h.At(300, [&] { frame = h.Frame(); });
-    Decide(600);
-    EXPECT_EQ(RunNote(note, "Gypsy quay jig"), 0);
-    ASSERT_FALSE(frame.empty());
-    // The field's colour, right of the note.
-    const int emptyX = kTextLeft + 500;
-    for (int column : {1, 2, 4, 6, 9, 11, 13}) {
-        int ink = 0;
-        for (int y = kTextTop + 20; y < kTextTop + 30; ++y)
-            for (int x = kTextLeft + column * 10; x < kTextLeft + column * 10 + 10; ++x)
-                ink += h.Pixel(frame, x, y) != h.Pixel(frame, emptyX, y);
-        EXPECT_GT(ink, 3) << column;
+// A note in English and in Simplified Chinese, whose face's letters reach
+// below the 20-pixel cell (g, j, p, q, y and the commas): in the field each
+// letter is drawn whole and outlined all round, the rows under its lowest
+// ones included. The reference is each character drawn on its own, plain,
+// into a layer that does not cut it: where it is solid, the field shows the
+// white letter one pixel down and right; under the lowest solid pixel of
+// each of its columns, the outline.
+TEST_F(SaveNote, TheTailsOfANoteAreDrawnWholeAndOutlined) {
+    struct Case {
+        int32_t language;
+        std::vector<std::string> characters;
+    };
+    const Case cases[] = {
+        {0, {"g", "y", "p", "s", "y", " ", "j", "a", "y", "s", ",", " ", "q", "u", "a", "y"}},
+        {1, {"j", "i", "g", "，", "港", "湾", ",", "q", "p", "y"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        h.doc->language = c.language;
+        std::string text;
+        for (const std::string& one : c.characters) text += one;
+        CSaveNote note;
+        std::vector<uint32_t> frame;
+        const uint32_t start = h.now;
+        h.At(start + 300, [&] { frame = h.Frame(); });
+        Decide(start + 600);
+        EXPECT_EQ(RunNote(note, text), 0);
+        ASSERT_FALSE(frame.empty());
+
+        CFontDIB font;
+        font.Create(GetFontFaceName(c.language));
+        font.SetFont(20, 20);
+        int32_t x = 0, tails = 0;
+        for (const std::string& one : c.characters) {
+            CDIB alone;
+            alone.Create(40, 64);
+            font.DrawText(CStringUTF8(one), 0, 0, 0xFFFFFF, 0, &alone, 0);
+            auto alpha = [&alone](int32_t gx, int32_t gy) {
+                if (gy >= 64) return 0u;
+                return *reinterpret_cast<const uint32_t*>(alone.GetPixelPtr(gx, gy)) >> 24;
+            };
+            for (int32_t gy = 0; gy < 64; ++gy) {
+                for (int32_t gx = 0; gx < 38; ++gx) {
+                    if (alpha(gx, gy) < 160) continue;
+                    const int32_t fx = kTextLeft + x + gx + 1, fy = kTextTop + gy + 1;
+                    const uint32_t fill = h.Pixel(frame, fx, fy);
+                    EXPECT_GE((fill >> 16) & 0xFF, 0xA0u) << one << " at " << gx << ", " << gy;
+                    if (alpha(gx, gy + 1) >= 64) continue;
+                    // Under the letter: the outline's blue, well above its red.
+                    const uint32_t under = h.Pixel(frame, fx, fy + 1);
+                    const int32_t red = (under >> 16) & 0xFF, blue = under & 0xFF;
+                    EXPECT_TRUE(blue >= 0x80 && blue - red >= 0x30)
+                        << one << " under " << gx << ", " << gy << ": " << std::hex << under;
+                    tails += gy >= 20;
+                }
+            }
+            x += (CStringUTF8(one).IsWideChar(one) ? 20 : 10);
+        }
+        // The letters do reach below the cell.
+        EXPECT_GT(tails, 5);
     }
 }
 

@@ -405,3 +405,70 @@ case_term_after_save() {
     wait_exit 20 || fail "SIGTERM did not end the next start"
     [[ $status == 0 ]] || fail "exit code $status after SIGTERM"
 }
+
+# True when, in the raw RGB picture $1 (WIDTH wide), the columns $2 to $2 + 12
+# hold between rows $3 and $4 a near-white pixel and, at most three rows below
+# the lowest one, a pixel whose blue is at least 0x80 and 0x30 above its red.
+outlined_below() {
+    local file=$1 x0=$2 y0=$3 y1=$4 x y lowest="" values v r g b
+    values=($(od -An -tu1 -v -j $(((y0 * WIDTH + x0) * 3)) -N $(((y1 - y0) * WIDTH * 3)) "$file"))
+    pixel_at() { v=$((($2 - y0) * WIDTH * 3 + ($1 - x0) * 3)); r=${values[v]} g=${values[v + 1]} b=${values[v + 2]}; }
+    for ((y = y0; y < y1; ++y)); do
+        for ((x = x0; x < x0 + 12; ++x)); do
+            pixel_at "$x" "$y"
+            ((r > 200 && g > 200 && b > 200)) && lowest=$y
+        done
+    done
+    [[ -n $lowest ]] || return 1
+    for ((y = lowest + 1; y <= lowest + 3 && y < y1; ++y)); do
+        for ((x = x0; x < x0 + 12; ++x)); do
+            pixel_at "$x" "$y"
+            ((b >= 0x80 && b - r >= 0x30)) && return 0
+        done
+    done
+    return 1
+}
+
+case_note_tails() {
+    # The note dialog in English (language 0) and Japanese (3), the window at
+    # the design screen's own size: a note typed with tails ("gypsy jays,
+    # quay") shows each tail whole in the field, outlined below its lowest
+    # row of white as around the rest of the letter. Text layer at design
+    # 642, 486; a character every 10 pixels.
+    local language column note="gypsy jays, quay" tails="0 1 2 4 6 8 10 12 15"
+    for language in 0 3; do
+        make_game_at "notetails$language" story.mes
+        sed -i -e "s:<Language>[0-9]</Language>:<Language>$language</Language>:" \
+            -e "/<Window>/,/<\/Window>/{s:<Width>960<:<Width>1920<:;s:<Height>540<:<Height>1080<:}" \
+            "$dir/Save/config.xml"
+        grep -q "<Language>$language</Language>" "$dir/Save/config.xml" || fail "the language was not set"
+        start "$dir" "$work/run$language.log"
+        wid=$(wait_window) || fail "the main window did not appear"
+        eval "$(xdotool getwindowgeometry --shell "$wid")"
+        ((WIDTH == 1920)) || fail "the window is $WIDTH wide, not the design screen's 1920"
+        wait_scene "$wid" story_page1 60 >/dev/null || fail "the first page was never shown whole"
+        # The bar's save button; the new-save row; the note's field.
+        player_click "$wid" 240 $((STRIP + 1040))
+        wait_pixel "$wid" 1200 $((STRIP + 170)) == 203858 30 || fail "the save button did not open the save screen"
+        wait_still "$wid" 10 || fail "the save screen never came to rest"
+        player_click "$wid" 700 $((STRIP + 170))
+        wait_pixel "$wid" 1150 $((STRIP + 500)) == 0c1424 15 || fail "the new-save row did not ask for a note"
+        xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+        xdotool type --delay 120 "$note"
+        # The note's last character (a y, column 15) drawn.
+        shown() { shot "$wid" "$work/shot.rgb" && bright_in_box "$work/shot.rgb" "$WIDTH" 792 $((STRIP + 486)) 802 $((STRIP + 506)); }
+        until_true 20 shown || fail "the typed note was not shown"
+        # At rest but for the blinking caret after the note.
+        wait_still "$wid" 10 800 $((STRIP + 480)) 806 $((STRIP + 512)) || fail "the note dialog never came to rest"
+        shot "$wid" "$work/shot.rgb" "$STRIP" || fail "no screenshot"
+        keep_shot "note_tails_$language"
+        # Under each tail letter's lowest near-white row, within three rows,
+        # a pixel of the outline's blue (well above its red).
+        for column in $tails; do
+            outlined_below "$work/shot.rgb" $((642 + column * 10)) 486 516 ||
+                fail "the tail of character $((column + 1)) of '$note' is not outlined below (language $language)"
+        done
+        kill -TERM "$pid"
+        wait_exit 20 || fail "SIGTERM did not end the program"
+    done
+}
