@@ -88,6 +88,7 @@ public:
     // one cannot be made.
     void Append(size_t n);
     // Forgets every message, as a fresh log of the same number of entries: a
-    // loaded game starts with a backlog of its own.
+    // loaded game, and a script that empties the log, start a backlog of
+    // their own.
     void Forget();
 };

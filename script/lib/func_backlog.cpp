@@ -1,6 +1,7 @@
 #include "script/lib/func_backlog.h"
 
 #include "script/lib/script_document.h"
+#include "script/system_values.h"
 
 void CFuncBackLog::RecordMessage(CScriptDocument& doc) {
     doc.OpenMessageEntry();
@@ -31,12 +32,11 @@ void CFuncBackLog::Execute(CScript&) {
             break;
         }
         case 1:
-            for (auto& e : log.entries) {
-                e->replay.clear();
-                e->text.Clear();
-                e->name.Clear();
-                e->hasVoice = 0;
-            }
+            // A fresh log of the same size: the next message opens an entry
+            // of its own, with its own state to resume, not the emptied one
+            // a message left open.
+            log.Forget();
+            store_.ClearSystemFlagBits(kSysFlagEntryOpen);
             break;
         case 2:
             RecordMessage(doc_);

@@ -149,6 +149,28 @@ TEST(Backlog, EntryQueriesAndClearing) {
     EXPECT_EQ(doc.ErrorsWith("履歴の数が負の値です (-2)"), 1u);
 }
 
+// Emptying the log while a message still has its entry open (a page the
+// script never ended, as a prologue's page left by a return to the title)
+// leaves nothing of it: the next message opens an entry of its own, with
+// the state it began in, the only message in the log.
+TEST(Backlog, EmptyingTheLogEndsTheOpenEntry) {
+    LibraryDocument doc;
+    doc.variables.systemValues[55] = SCRIPT_VALUE(0x80);
+    doc.variables.values = {SCRIPT_VALUE(0)};
+    doc.RunSource(Call(kBackLog, 0, {4}) + "text \"夜明け\"\n" + Call(kBackLog, 1) +
+                  "push 7\nstore val 0\ntext \"港\"\n" + Call(kBackLog, 3) + Call(kBackLog, 4) +
+                  "end\n");
+    EXPECT_TRUE(doc.errors.empty()) << doc.errors[0];
+    ASSERT_EQ(doc.Stack().size(), 1u);
+    EXPECT_EQ(doc.Stack()[0].integer, 1);
+    const CLogBuffer& log = doc.Manager().log;
+    EXPECT_EQ(log.cursor, 1);
+    const LOG_ENTRY& entry = *log.entries[1];
+    EXPECT_EQ(entry.text.Str(), "港");
+    EXPECT_EQ(entry.Snapshot().values[0].integer, 7);
+    EXPECT_EQ(doc.variables.SystemFlags() & 0x100u, 0u);
+}
+
 // Choice checkpoints share the variables of an earlier equal record; a
 // change gives a copy of its own. Returning to the last choice goes to the
 // choice checkpoint.

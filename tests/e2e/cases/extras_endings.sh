@@ -205,6 +205,67 @@ case_playthrough() {
     wait_exit 20 || fail "SIGTERM did not end the program"
 }
 
+case_second_play_backlog() {
+    # はじめから a second time in the same run, after a play that recorded its
+    # pages: in Japanese after the harbour's ending, in English after the
+    # button bar's return to the title. The prologue's text page (three lines
+    # with ruby) is no page of the backlog, in the second play as in the
+    # first: the backlog opened on the story's first page holds that page
+    # alone, one line in its bottom block (the text from design x 197, lines
+    # 48 high from y 114 of each block 312 high), nothing above it.
+    local language
+    for language in 3 0; do
+        dir=$(make_game "second_play_$language")
+        sed -i "s:<Language>[0-9]</Language>:<Language>$language</Language>:" "$dir/Save/config.xml"
+        grep -q "<Language>$language</Language>" "$dir/Save/config.xml" || fail "the language was not set"
+        start_past_title "$dir" "$work/run_$language.log"
+        click_through "$wid" text || fail "the text page was never shown"
+        click_through "$wid" story_full || fail "the story's first page was never shown whole"
+        if ((language == 3)); then
+            read_to_choice "$wid" >/dev/null || fail "the choice was never shown as composed"
+            player_click "$wid" 480 $((STRIP + 190))
+            wait_scene "$wid" harbour 30 >/dev/null || fail "the second plate did not take its branch"
+            back=""
+            for _ in $(seq 30); do
+                player_click "$wid" 150 $((STRIP + 460))
+                title_or_movie "$wid" 2 && { back=1; break; }
+            done
+            [[ -n "$back" ]] || fail "the ending did not lead back to the title"
+        else
+            design_click 1520 1040
+            answer_yes || fail "the title button asked nothing"
+            title_without_movie "$wid" 30
+        fi
+        wait_title "$wid" "$dir" || fail "the title did not settle"
+        pass_title "$wid" "$dir" || fail "the title did not take the second start"
+        click_through "$wid" text || fail "the second play's text page was never shown"
+        click_through "$wid" story_full || fail "the second play's first page was never shown whole"
+        # The backlog by the wheel, once it shows with one screen of pages
+        # (its scroll track empty).
+        xdotool mousemove --window "$wid" 480 $((STRIP + 100)) click 4
+        read -r tx ty < <(at 1532 500)
+        wait_pixel "$wid" "$tx" "$ty" == 141c30 15 ||
+            { keep_shot "second_play_backlog_wrong_$language"; fail "the wheel did not open the backlog with one screen of pages"; }
+        wait_still "$wid" 10 || fail "the backlog never came to rest"
+        shot "$wid" "$work/shot.rgb" "$STRIP" || fail "no screenshot"
+        keep_shot "second_play_backlog_$language"
+        # Ink in block $1 from design y $2 to $3 below the block's top.
+        ink() {
+            local x0 y0 x1 y1
+            read -r x0 y0 < <(at 150 $((312 * $1 + $2)))
+            read -r x1 y1 < <(at 1440 $((312 * $1 + $3)))
+            bright_in_box "$work/shot.rgb" "$WIDTH" "$x0" $((y0 - STRIP)) "$x1" $((y1 - STRIP))
+        }
+        ink 2 114 162 || fail "the backlog does not show the story's first page ($language)"
+        ink 2 164 321 && fail "the backlog's first page runs on past its one line ($language)"
+        ink 1 31 321 && fail "the backlog holds a page before the story's first ($language)"
+        ink 0 31 321 && fail "the backlog holds a page before the story's first ($language)"
+        grep -q "message box" "$work/run_$language.log" && fail "a message was shown ($language)"
+        kill -TERM "$pid"
+        wait_exit 20 || fail "SIGTERM did not end the program"
+    done
+}
+
 case_extras_after_movie() {
     # A game played to both endings (unlocked.mes marks what they unlock and
     # goes on to the start script), started as a player starts it: after the
