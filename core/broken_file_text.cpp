@@ -8,7 +8,7 @@
 namespace {
 
 // Indexed by language, then by BrokenFile.
-const char* const kFormats[4][27] = {
+const char* const kFormats[4][29] = {
     {
         "The flag file is damaged.\n%s",
         "The archive's header cannot be read.\n%s",
@@ -51,6 +51,10 @@ const char* const kFormats[4][27] = {
         "endings and the music heard) is not kept.\n%s",
         "The settings file %s could not be written. The settings stay in effect and are tried "
         "again when a settings page is left and when the game ends.\n%s",
+        "A change of the save folder could not be put back, so the saves cannot be read or "
+        "made until it is.",
+        "Every save is kept as it was. Free the drive (make it writable, or free space on it) "
+        "and start the game again: the start puts the change back.",
     },
     {
         "标志文件已损坏\n%s",
@@ -86,6 +90,9 @@ const char* const kFormats[4][27] = {
         "无法进行使用该文件的存档（普通存档不受影响）。",
         "无法写入 %s，因此本次游戏的进度（画廊、结局、听过的音乐等）未被保存。\n%s",
         "无法写入设置文件 %s。设置仍然有效，将在离开设置页面时和游戏结束时再次尝试写入。\n%s",
+        "无法撤销对存档文件夹的更改，在撤销之前无法读取或保存存档。",
+        "所有存档均保持原样。请让驱动器恢复可用（使其可写入或腾出空间），然后重新启动游戏，"
+        "启动时会撤销该更改。",
     },
     {
         "旗標檔案已損壞\n%s",
@@ -121,6 +128,9 @@ const char* const kFormats[4][27] = {
         "無法進行使用該檔案的存檔（一般存檔不受影響）。",
         "無法寫入 %s，因此本次遊戲的進度（圖庫、結局、聽過的音樂等）未被保存。\n%s",
         "無法寫入設定檔 %s。設定仍然有效，將在離開設定頁面時和遊戲結束時再次嘗試寫入。\n%s",
+        "無法復原對存檔資料夾的變更，在復原之前無法讀取或儲存存檔。",
+        "所有存檔均保持原樣。請讓磁碟機恢復可用（使其可寫入或騰出空間），然後重新啟動遊戲，"
+        "啟動時會復原該變更。",
     },
     {
         "フラグファイルが壊れています\n%s",
@@ -163,11 +173,16 @@ const char* const kFormats[4][27] = {
         "保存されていません。\n%s",
         "設定ファイル %s に書き込めませんでした。設定はそのまま有効で、"
         "設定画面を閉じたときと終了するときにもう一度書き込みます。\n%s",
+        "セーブフォルダーの変更を元に戻せなかったため、元に戻るまでセーブデータのロードもセーブも"
+        "できません。",
+        "セーブデータはすべてそのまま残っています。ドライブを使える状態にして（書き込めるようにする"
+        "か、"
+        "空き領域を作って）から、ゲームをもう一度起動してください。起動時に変更を元に戻します。",
     },
 };
 
 // Indexed by language, then by FileError.
-const char* const kFileErrors[4][13] = {
+const char* const kFileErrors[4][14] = {
     {
         "The system cannot find the file specified.",
         "The system cannot find the path specified.",
@@ -176,6 +191,7 @@ const char* const kFileErrors[4][13] = {
         "The process cannot access the file because it is being used by another process.",
         "Reached the end of the file.",
         "There is not enough space on the disk.",
+        "The drive is read-only.",
         "The request could not be performed because of an I/O device error.",
         "The file name or its path is too long.",
         "The path cannot be followed: its links lead round in a loop.",
@@ -194,6 +210,7 @@ const char* const kFileErrors[4][13] = {
         "另一个程序正在使用此文件，进程无法访问。",
         "已到文件结尾。",
         "磁盘空间不足。",
+        "驱动器为只读状态。",
         "由于 I/O 设备错误，无法运行此项请求。",
         "文件名或路径太长。",
         "无法解析路径：其中的链接形成了循环。",
@@ -211,6 +228,7 @@ const char* const kFileErrors[4][13] = {
         "程序無法存取檔案，因為檔案正由另一個程序使用。",
         "已到檔案結尾。",
         "磁碟空間不足。",
+        "磁碟機為唯讀狀態。",
         "因為 I/O 裝置錯誤，所以無法執行要求。",
         "檔案名稱或路徑太長。",
         "無法解析路徑：其中的連結形成了迴圈。",
@@ -228,6 +246,7 @@ const char* const kFileErrors[4][13] = {
         "プロセスはファイルにアクセスできません。別のプロセスが使用中です。",
         "ファイルの終わりに達しました。",
         "ディスクに十分な空き領域がありません。",
+        "ドライブが読み取り専用になっています。",
         "I/O デバイス エラーが発生したため、要求を実行できませんでした。",
         "ファイル名またはパスが長すぎます。",
         "パスをたどれません。リンクが循環しています。",
@@ -283,6 +302,8 @@ CStringUTF8 FileErrorText(uint32_t error, int32_t language) {
             return FileErrorFormat(FileError::kEndOfFile, language);
         case plat::kErrorDiskFull:
             return FileErrorFormat(FileError::kDiskFull, language);
+        case plat::kErrorWriteProtect:
+            return FileErrorFormat(FileError::kWriteProtected, language);
         case plat::kErrorIoDevice:
             return FileErrorFormat(FileError::kIoDevice, language);
         case plat::kErrorFilenameTooLong:

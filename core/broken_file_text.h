@@ -65,6 +65,11 @@ enum class BrokenFile : uint8_t {
     // settings stay in effect and are tried again at the next page left and
     // at the end. The file's name, the system's words.
     kSettingsTriedAgain,
+    // A change of the save folder could not be put back (kept pending until
+    // it is): the saves cannot be read or made meanwhile; and what the
+    // player can do. No arguments.
+    kChangeNotPutBack,
+    kChangeWhatToDo,
 };
 
 const char* BrokenFileFormat(BrokenFile what, int32_t language);
@@ -80,6 +85,7 @@ enum class FileError : uint8_t {
     kSharingViolation,
     kEndOfFile,
     kDiskFull,
+    kWriteProtected,  // the drive is read-only
     kIoDevice,
     kNameTooLong,
     kPathLoops,

@@ -1,5 +1,6 @@
 #include "core/folder_change.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "core/file.h"
@@ -20,6 +21,8 @@ const char* const kLeftovers[] = {".tmp", ".new", ".mv", ".gone", ".old"};
 
 std::atomic<int> g_failStep{0};
 std::atomic<int> g_failUndoRename{0};
+std::atomic<int> g_failUndoRenamesFrom{0};
+std::atomic<uint32_t> g_failUndoError{0};
 std::atomic<int> g_undoRenames{0};
 
 std::string At(const CStringUTF8& folder, const std::string& name) {
@@ -34,11 +37,19 @@ bool Rename(const CStringUTF8& folder, const std::string& from, const std::strin
     return plat::MoveFileReplace(At(folder, from), At(folder, to));
 }
 
-// A rename that puts a change back; the seam for tests fails one of them.
+// A rename that puts a change back; the seams for tests fail one of them,
+// or every one from one on.
 bool RenameBack(const CStringUTF8& folder, const std::string& from, const std::string& to) {
-    if (g_failUndoRename != 0 && ++g_undoRenames == g_failUndoRename) {
-        plat::SetLastError(plat::kErrorIoDevice);
-        return false;
+    if (g_failUndoRename != 0 || g_failUndoRenamesFrom != 0) {
+        const int n = ++g_undoRenames;
+        if (n == g_failUndoRename) {
+            plat::SetLastError(plat::kErrorIoDevice);
+            return false;
+        }
+        if (g_failUndoRenamesFrom != 0 && n >= g_failUndoRenamesFrom) {
+            plat::SetLastError(g_failUndoError);
+            return false;
+        }
     }
     return Rename(folder, from, to);
 }
@@ -234,6 +245,12 @@ void CFolderChange::FailUndoRenameForTests(int n) {
     g_undoRenames = 0;
 }
 
+void CFolderChange::FailUndoRenamesFromForTests(int n, uint32_t error) {
+    g_failUndoRenamesFrom = n;
+    g_failUndoError = error;
+    g_undoRenames = 0;
+}
+
 bool CFolderChange::Step() {
     if (++steps_ != g_failStep) return true;
     plat::SetLastError(plat::kErrorDiskFull);
@@ -244,6 +261,7 @@ bool CFolderChange::Commit() {
     failedFrom_ = failedTo_ = CStringUTF8();
     failedError_ = plat::kErrorSuccess;
     steps_ = 0;
+    hadTargets_.clear();
     if (entries_.empty()) return true;
     if (!CheckEntries() || !ClearTheWay() || !Record(1)) return false;
     if (!ParkAndSetAside() || !Record(2)) return false;
@@ -288,6 +306,8 @@ bool CFolderChange::ClearTheWay() {
         failedError_ = plat::LastError();
         return false;
     }
+    for (const FOLDER_CHANGE_ENTRY& e : entries_)
+        if (Exists(folder_, e.to)) hadTargets_.push_back(e.to);
     for (const FOLDER_CHANGE_ENTRY& e : entries_) {
         const bool missing = e.put && !Exists(folder_, e.from);
         if (missing || (e.keep && Exists(folder_, e.to))) {
@@ -373,6 +393,25 @@ bool WriteSettledFile(const CStringUTF8& path, const void* data, uint32_t size) 
 bool ReadSettledFile(const CStringUTF8& path, std::string& out) {
     out.clear();
     return SettleFolderOf(path) && ReadWholeFile(path, out);
+}
+
+std::string CFolderChange::KnownFailedFrom() const {
+    if (failedFrom_.IsEmpty()) return std::string();
+    const std::string name = failedFrom_.Str().substr(folder_.Str().size());
+    for (const FOLDER_CHANGE_ENTRY& e : entries_)
+        if (!e.put && name == e.to + kParked) return e.from;
+    return KnownName(name);
+}
+
+std::string CFolderChange::KnownFailedTo() const {
+    if (failedTo_.IsEmpty()) return std::string();
+    const std::string to = KnownName(failedTo_.Str().substr(folder_.Str().size()));
+    const bool had = std::find(hadTargets_.begin(), hadTargets_.end(), to) != hadTargets_.end();
+    return had && to != KnownFailedFrom() ? to : std::string();
+}
+
+bool CFolderChange::Pending() const {
+    return Exists(folder_, kJournal);
 }
 
 std::string CFolderChange::KnownName(const std::string& name) {

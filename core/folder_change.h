@@ -73,6 +73,16 @@ public:
     const CStringUTF8& FailedFrom() const { return failedFrom_; }
     const CStringUTF8& FailedTo() const { return failedTo_; }
     uint32_t FailedError() const { return failedError_; }
+    // The failed rename's files as the player knew them before the change
+    // (plain names): the file that was to move or be set aside (a parked
+    // "FLAG004.mv" is the "FLAG003" that waits there to move), and the one
+    // it was to replace, empty when that is the same file or when no file
+    // stood there.
+    std::string KnownFailedFrom() const;
+    std::string KnownFailedTo() const;
+    // After a failed Commit: whether the change stays pending (putting it
+    // back failed too, or one left pending before could not be settled).
+    bool Pending() const;
 
     // The journal's file name.
     static const char kJournal[];
@@ -89,6 +99,10 @@ public:
     // over every later undo and start, while set) fails as a disk error
     // would; 0 lets every one through.
     static void FailUndoRenameForTests(int n);
+    // For tests: from the n-th such rename on, every one fails with `error`
+    // (a drive turned read-only: plat::kErrorWriteProtect); 0 lets every one
+    // through.
+    static void FailUndoRenamesFromForTests(int n, uint32_t error);
 
 private:
     bool Step();
@@ -100,6 +114,8 @@ private:
     bool PutInPlace();
 
     std::vector<FOLDER_CHANGE_ENTRY> entries_;
+    // The targets a file stood at when the change began.
+    std::vector<std::string> hadTargets_;
     CStringUTF8 folder_;
     CStringUTF8 failedFrom_, failedTo_;
     uint32_t failedError_ = 0;

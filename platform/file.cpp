@@ -29,7 +29,23 @@ FileObject* FromHandle(FileHandle h) {
     return reinterpret_cast<FileObject*>(h);
 }
 
-uint32_t FromErrno(int e) {
+bool FolderOfPathExists(const std::string& native) {
+    size_t slash = native.rfind('/');
+    if (slash == std::string::npos || slash == 0) return true;
+    struct stat st;
+    return ::stat(native.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+uint32_t LastError() {
+    return t_lastError;
+}
+void SetLastError(uint32_t error) {
+    t_lastError = error;
+}
+
+uint32_t ErrorFromErrno(int e) {
     switch (e) {
         case ENOENT:
             return kErrorFileNotFound;
@@ -37,8 +53,9 @@ uint32_t FromErrno(int e) {
             return kErrorPathNotFound;
         case EACCES:
         case EPERM:
-        case EROFS:
             return kErrorAccessDenied;
+        case EROFS:
+            return kErrorWriteProtect;
         case EISDIR:
             return kErrorFolderInstead;
         case EEXIST:
@@ -63,22 +80,6 @@ uint32_t FromErrno(int e) {
         default:
             return kErrorInvalidParameter;
     }
-}
-
-bool FolderOfPathExists(const std::string& native) {
-    size_t slash = native.rfind('/');
-    if (slash == std::string::npos || slash == 0) return true;
-    struct stat st;
-    return ::stat(native.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-}  // namespace
-
-uint32_t LastError() {
-    return t_lastError;
-}
-void SetLastError(uint32_t error) {
-    t_lastError = error;
 }
 
 std::string NativePath(const std::string& utf8Path) {
@@ -120,7 +121,8 @@ FileHandle OpenFile(const std::string& utf8Path, FileAccess access, FileDisposit
     int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0) {
         int e = errno;
-        SetLastError(e == ENOENT && !FolderOfPathExists(path) ? kErrorPathNotFound : FromErrno(e));
+        SetLastError(e == ENOENT && !FolderOfPathExists(path) ? kErrorPathNotFound
+                                                              : ErrorFromErrno(e));
         return kNoHandle;
     }
     struct stat st;
@@ -134,13 +136,13 @@ FileHandle OpenFile(const std::string& utf8Path, FileAccess access, FileDisposit
     if (::flock(fd, lockKind | LOCK_NB) != 0) {
         int e = errno;
         ::close(fd);
-        SetLastError(e == EWOULDBLOCK ? kErrorSharingViolation : FromErrno(e));
+        SetLastError(e == EWOULDBLOCK ? kErrorSharingViolation : ErrorFromErrno(e));
         return kNoHandle;
     }
     if (truncate && ::ftruncate(fd, 0) != 0) {
         int e = errno;
         ::close(fd);
-        SetLastError(FromErrno(e));
+        SetLastError(ErrorFromErrno(e));
         return kNoHandle;
     }
     auto* f = new FileObject{fd, 0, access == FileAccess::Write};
@@ -157,7 +159,7 @@ bool CloseFile(FileHandle h) {
     int rc = ::close(f->fd);
     int e = errno;
     delete f;
-    if (rc != 0) SetLastError(FromErrno(e));
+    if (rc != 0) SetLastError(ErrorFromErrno(e));
     return rc == 0;
 }
 
@@ -174,7 +176,7 @@ bool ReadFile(FileHandle h, void* buffer, uint32_t count, uint32_t* transferred)
         ssize_t n = ::pread(f->fd, out + done, count - done, static_cast<off_t>(f->position));
         if (n < 0) {
             if (errno == EINTR) continue;
-            SetLastError(FromErrno(errno));
+            SetLastError(ErrorFromErrno(errno));
             if (transferred) *transferred = done;
             return false;
         }
@@ -203,7 +205,7 @@ bool WriteFile(FileHandle h, const void* buffer, uint32_t count, uint32_t* trans
         ssize_t n = ::pwrite(f->fd, in + done, count - done, static_cast<off_t>(f->position));
         if (n < 0) {
             if (errno == EINTR) continue;
-            SetLastError(FromErrno(errno));
+            SetLastError(ErrorFromErrno(errno));
             if (transferred) *transferred = done;
             return false;
         }
@@ -226,7 +228,7 @@ uint32_t SetFilePointer(FileHandle h, uint32_t distance, uint32_t origin) {
     } else if (origin == kFileEnd) {
         struct stat st;
         if (::fstat(f->fd, &st) != 0) {
-            SetLastError(FromErrno(errno));
+            SetLastError(ErrorFromErrno(errno));
             return kInvalidSetFilePointer;
         }
         base = static_cast<uint64_t>(st.st_size);
@@ -251,7 +253,7 @@ uint32_t GetFileSize(FileHandle h, uint32_t* high) {
     }
     struct stat st;
     if (::fstat(FromHandle(h)->fd, &st) != 0) {
-        SetLastError(FromErrno(errno));
+        SetLastError(ErrorFromErrno(errno));
         return 0xFFFFFFFFu;
     }
     auto size = static_cast<uint64_t>(st.st_size);
@@ -267,7 +269,7 @@ FileHandle DuplicateHandle(FileHandle h) {
     FileObject* f = FromHandle(h);
     int fd = ::fcntl(f->fd, F_DUPFD_CLOEXEC, 3);
     if (fd < 0) {
-        SetLastError(FromErrno(errno));
+        SetLastError(ErrorFromErrno(errno));
         return kNoHandle;
     }
     auto* d = new FileObject{fd, f->position, false};
@@ -288,11 +290,11 @@ bool FlushFile(FileHandle h) {
         return false;
     }
     if (g_failFlushes) {
-        SetLastError(FromErrno(EIO));
+        SetLastError(ErrorFromErrno(EIO));
         return false;
     }
     if (::fsync(FromHandle(h)->fd) == 0) return true;
-    SetLastError(FromErrno(errno));
+    SetLastError(ErrorFromErrno(errno));
     return false;
 }
 
@@ -310,19 +312,19 @@ bool CreateDirectory(const std::string& utf8Path) {
     std::string p = NativePath(utf8Path);
     while (p.size() > 1 && p.back() == '/') p.pop_back();
     if (::mkdir(p.c_str(), 0755) == 0) return true;
-    SetLastError(errno == EEXIST ? kErrorFileExists : FromErrno(errno));
+    SetLastError(errno == EEXIST ? kErrorFileExists : ErrorFromErrno(errno));
     return false;
 }
 
 bool DeleteFile(const std::string& utf8Path) {
     if (::unlink(NativePath(utf8Path).c_str()) == 0) return true;
-    SetLastError(FromErrno(errno));
+    SetLastError(ErrorFromErrno(errno));
     return false;
 }
 
 bool MoveFileReplace(const std::string& from, const std::string& to) {
     if (::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0) return true;
-    SetLastError(FromErrno(errno));
+    SetLastError(ErrorFromErrno(errno));
     return false;
 }
 
@@ -455,7 +457,7 @@ bool MoveFileNoReplace(const std::string& from, const std::string& to) {
     // A file system that cannot refuse to replace in a rename: a link, which
     // never replaces, then the old name let go.
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-        SetLastError(FromErrno(errno));
+        SetLastError(ErrorFromErrno(errno));
         return false;
     }
     if (!LinkFileNoReplace(from, to)) {
@@ -464,7 +466,7 @@ bool MoveFileNoReplace(const std::string& from, const std::string& to) {
         // folder is flushed before the old name is let go, so the bytes are
         // at one of the two names whenever the process stops.
         if (!CopyToNewName(source, target)) {
-            SetLastError(FromErrno(errno));
+            SetLastError(ErrorFromErrno(errno));
             return false;
         }
         FlushFolder(FolderOfPath(target));
@@ -473,17 +475,17 @@ bool MoveFileNoReplace(const std::string& from, const std::string& to) {
     if (::unlink(source.c_str()) == 0) return true;
     const int e = errno;
     ::unlink(target.c_str());
-    SetLastError(FromErrno(e));
+    SetLastError(ErrorFromErrno(e));
     return false;
 }
 
 bool LinkFileNoReplace(const std::string& from, const std::string& to) {
     if (g_refuseLinks) {
-        SetLastError(FromErrno(EPERM));
+        SetLastError(ErrorFromErrno(EPERM));
         return false;
     }
     if (::link(NativePath(from).c_str(), NativePath(to).c_str()) == 0) return true;
-    SetLastError(FromErrno(errno));
+    SetLastError(ErrorFromErrno(errno));
     return false;
 }
 
@@ -493,7 +495,7 @@ bool FlushFolder(const std::string& utf8Path) {
     const std::string p = native.empty() ? std::string(1, '.') : native;
     int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        SetLastError(FromErrno(errno));
+        SetLastError(ErrorFromErrno(errno));
         return false;
     }
     // Some file systems cannot flush a folder (EINVAL); their renames are
@@ -501,7 +503,7 @@ bool FlushFolder(const std::string& utf8Path) {
     const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
     const int e = errno;
     ::close(fd);
-    if (!ok) SetLastError(FromErrno(e));
+    if (!ok) SetLastError(ErrorFromErrno(e));
     return ok;
 }
 
@@ -511,7 +513,7 @@ std::vector<std::string> ListFolder(const std::string& utf8Path) {
     const std::string p = native.empty() ? std::string(1, '.') : native;
     DIR* dir = ::opendir(p.c_str());
     if (dir == nullptr) {
-        SetLastError(FromErrno(errno));
+        SetLastError(ErrorFromErrno(errno));
         return names;
     }
     while (const dirent* e = ::readdir(dir)) {

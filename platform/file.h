@@ -16,6 +16,7 @@ enum : uint32_t {
     kErrorTooManyOpenFiles = 4,
     kErrorAccessDenied = 5,
     kErrorInvalidHandle = 6,
+    kErrorWriteProtect = 19,  // the drive is read-only
     kErrorSharingViolation = 32,
     kErrorHandleEof = 38,
     kErrorFileExists = 80,
@@ -32,6 +33,8 @@ enum : uint32_t {
 // The error of the last failed platform call on this thread.
 uint32_t LastError();
 void SetLastError(uint32_t error);
+// The error number a system call's errno is reported as.
+uint32_t ErrorFromErrno(int e);
 
 using FileHandle = std::uintptr_t;  // 0 is "no handle"; never a raw descriptor
 constexpr FileHandle kNoHandle = 0;

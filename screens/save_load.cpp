@@ -104,18 +104,38 @@ CStringUTF8 ISaveLoad::NotRead(const CStringUTF8& path) const {
                                Shown(path).c_str(), LastFileErrorText(document_->language).c_str());
 }
 
+CStringUTF8 ISaveLoad::NotPutBack(uint32_t error, bool withReason) const {
+    const int32_t language = document_->language;
+    // A journal this build cannot read: its own words say what to do.
+    const bool unread = error == kErrorChangeUnread;
+    if (unread && !withReason) return CStringUTF8();
+    CStringUTF8 text = BrokenFileFormat(BrokenFile::kChangeNotPutBack, language);
+    if (withReason) {
+        text += "\n";
+        text += FileErrorText(error, language);
+    }
+    if (!unread) {
+        text += "\n";
+        text += BrokenFileFormat(BrokenFile::kChangeWhatToDo, language);
+    }
+    return text;
+}
+
 ISaveLoad::SYSTEM_FILE ISaveLoad::ReadSystemFile(const CStringUTF8& path, std::string& bytes,
                                                  FLAG_OBJECT& out, CStringUTF8& why) const {
     // A change of the save folder that could not be put back holds the table
     // that counts aside: it is put back before the file is read, and while
     // it cannot be, the file counts as unread.
-    const bool settled = SettleFolderOf(path);
-    if (!settled || !ReadWholeFile(path, bytes)) {
+    if (!SettleFolderOf(path)) {
+        why = NotPutBack(plat::LastError(), true);
+        return kSystemPending;
+    }
+    if (!ReadWholeFile(path, bytes)) {
         const uint32_t error = plat::LastError();
-        if (settled && (error == plat::kErrorFileNotFound || error == plat::kErrorPathNotFound))
+        if (error == plat::kErrorFileNotFound || error == plat::kErrorPathNotFound)
             return kSystemMissing;
         why = NotRead(path);
-        return settled ? kSystemUnread : kSystemPending;
+        return kSystemUnread;
     }
     if (!ParseFlagObject(bytes, out)) {
         why = MakeFormattedString(BrokenFileFormat(BrokenFile::kFlagFile, document_->language),
@@ -193,9 +213,12 @@ bool ISaveLoad::LoadTable(CStringUTF8* why) {
         // (the caller that asks why) refused while a change of the folder
         // holds the file aside is told that it could not be written
         // (plat::LastError still says why).
-        if (why != nullptr)
+        if (why != nullptr) {
             *why = read == kSystemPending ? NotWritten(path) : text;
-        else if (document_->brokenFiles.insert(path.Str()).second)
+            const CStringUTF8 pending =
+                read == kSystemPending ? NotPutBack(plat::LastError(), false) : CStringUTF8();
+            if (!pending.IsEmpty()) *why += CStringUTF8("\n") + pending;
+        } else if (document_->brokenFiles.insert(path.Str()).second)
             ShowMessageBox(0, text);
         return false;
     }
@@ -237,24 +260,32 @@ CStringUTF8 ISaveLoad::ChangeFailure(const CFolderChange& change,
                                      const CStringUTF8& subject) const {
     const int32_t language = document_->language;
     const CStringUTF8 reason = FileErrorText(change.FailedError(), language);
-    // The change's own record (its journal, or one left pending that could
-    // not be put back) is no file the player knows: the box names the file
-    // of the save that was not made, deleted or cleared.
-    if (change.FailedFrom().IsEmpty())
-        return MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotWritten, language),
+    CStringUTF8 text;
+    if (change.FailedFrom().IsEmpty()) {
+        // The change's own record (its journal, or one left pending that
+        // could not be put back) is no file the player knows: the box names
+        // the file of the save that was not made, deleted or cleared.
+        text = MakeFormattedString(BrokenFileFormat(BrokenFile::kFileNotWritten, language),
                                    Shown(subject).c_str(), reason.c_str());
-    // The files as the player knows them, not by the names the change gives
-    // them meanwhile; a file that was only to be set aside is named once.
-    auto known = [this](const CStringUTF8& path) {
-        return Shown(CStringUTF8(CFolderChange::KnownName(FileName(path))));
-    };
-    const CStringUTF8 from = known(change.FailedFrom());
-    const CStringUTF8 to = known(change.FailedTo());
-    const char kRenameFailed[] = "Failed to rename the file.";
-    return TellFixedText(from == to ? MakeFormattedString("%s\n%s", kRenameFailed, from.c_str())
-                                    : MakeFormattedString("%s\nold:%s\nnew:%s", kRenameFailed,
-                                                          from.c_str(), to.c_str()),
-                         0, BrokenFile::kNotRenamed, language, reason);
+    } else {
+        // The files as the player knew them before the change, not by the
+        // names the change gives them meanwhile: the file that was to move
+        // or be set aside, and the one it was to replace only when the
+        // player has it.
+        const CStringUTF8 from = Shown(CStringUTF8(change.KnownFailedFrom()));
+        const std::string to = change.KnownFailedTo();
+        const char kRenameFailed[] = "Failed to rename the file.";
+        text = TellFixedText(
+            to.empty() ? MakeFormattedString("%s\n%s", kRenameFailed, from.c_str())
+                       : MakeFormattedString("%s\nold:%s\nnew:%s", kRenameFailed, from.c_str(),
+                                             Shown(CStringUTF8(to)).c_str()),
+            0, BrokenFile::kNotRenamed, language, reason);
+    }
+    // Putting the change back failed too: until it is, no save reads.
+    const CStringUTF8 pending =
+        change.Pending() ? NotPutBack(change.FailedError(), false) : CStringUTF8();
+    if (!pending.IsEmpty()) text += CStringUTF8("\n") + pending;
+    return text;
 }
 
 bool ISaveLoad::CommitWithSystemFile(CFolderChange& change, CFuncFlag& flags,
@@ -720,12 +751,39 @@ void ISaveLoad::LoadRecordedSlot() {
     LoadSlot(currentSlot, false);
 }
 
-bool ISaveLoad::SlotReadable(uint32_t n) const {
+SlotRead ISaveLoad::ReadSlot(uint32_t n, CStringUTF8* unread) const {
+    // While a change of the save folder stays pending, the file at a name of
+    // the slot may be another save's.
+    if (!SettleFolderOf(FlagFilePath(n))) return SlotRead::kPending;
+    const CStringUTF8 paths[] = {FlagFilePath(n), SaveDataPath(n)};
     std::string bytes;
     FLAG_OBJECT flags;
     VALUE_TABLE state;
-    return ReadSettledFile(FlagFilePath(n), bytes) && ParseFlagObject(bytes, flags) &&
-           ReadSettledFile(SaveDataPath(n), bytes) && state.Parse(bytes);
+    for (const CStringUTF8& path : paths) {
+        if (!ReadWholeFile(path, bytes)) {
+            const uint32_t error = plat::LastError();
+            // A file that is not there leaves the save broken; one that is
+            // there may be whole (a disk error, another process holds it).
+            if (error == plat::kErrorFileNotFound || error == plat::kErrorPathNotFound)
+                return SlotRead::kDamaged;
+            if (unread != nullptr) *unread = path;
+            return SlotRead::kUnread;
+        }
+        if (&path == &paths[0] ? !ParseFlagObject(bytes, flags) : !state.Parse(bytes))
+            return SlotRead::kDamaged;
+    }
+    return SlotRead::kWhole;
+}
+
+bool ISaveLoad::SlotReadable(uint32_t n) const {
+    return ReadSlot(n) == SlotRead::kWhole;
+}
+
+CStringUTF8 ISaveLoad::RowLabel(uint32_t n, SlotRead* read) const {
+    const SlotRead found = mode == kScreenLoad ? ReadSlot(n) : SlotRead::kWhole;
+    if (read != nullptr) *read = found;
+    return found == SlotRead::kWhole ? SlotLabel(n, GetRecord(n))
+                                     : BrokenSlotLabel(document_->language, found);
 }
 
 void ISaveLoad::ReportBrokenSlot(uint32_t n) {
@@ -733,15 +791,20 @@ void ISaveLoad::ReportBrokenSlot(uint32_t n) {
 }
 
 bool ISaveLoad::CheckSlot(uint32_t n) {
-    // While a change of the save folder stays pending, the file at a name of
-    // the slot may be another save's: the slot is not read, and the box says
-    // why rather than calling it broken.
-    if (!SettleFolderOf(FlagFilePath(n))) {
-        ShowMessageBox(0, NotRead(FlagFilePath(n)));
-        return false;
+    CStringUTF8 unread;
+    switch (ReadSlot(n, &unread)) {
+        case SlotRead::kWhole:
+            return true;
+        case SlotRead::kPending:
+            ShowMessageBox(0, NotPutBack(plat::LastError(), true));
+            break;
+        case SlotRead::kUnread:
+            ShowMessageBox(0, NotRead(unread));
+            break;
+        case SlotRead::kDamaged:
+            ReportBrokenSlot(n);
+            break;
     }
-    if (SlotReadable(n)) return true;
-    ReportBrokenSlot(n);
     return false;
 }
 

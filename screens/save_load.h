@@ -222,14 +222,26 @@ public:
     // loaded (CheckSlot): one message in the player's language names it,
     // nothing changes and false returns.
     bool LoadSlot(uint32_t n, bool quickLoad);
-    // Whether slot n's flag file and script state exist and read whole; not
-    // while a change of the save folder stays pending.
+    // Reads slot n's flag file and script state: whole; damaged (a file
+    // missing, or its bytes no save); unread (a file that is there could
+    // not be read: `unread` names it, plat::LastError says why); or pending
+    // (a change of the save folder left pending cannot be settled, so the
+    // slot's files that count may wait under other names: not read,
+    // plat::LastError says why).
+    SlotRead ReadSlot(uint32_t n, CStringUTF8* unread = nullptr) const;
+    // Whether slot n's files read whole.
     bool SlotReadable(uint32_t n) const;
+    // The label slot n's row shows: on the load screen, for a slot that
+    // cannot be loaded, why; else its note or its numbered name. `read`
+    // takes what reading the slot found (whole on the save screen, which
+    // does not read it).
+    CStringUTF8 RowLabel(uint32_t n, SlotRead* read = nullptr) const;
     // Shows the message of a broken slot n.
     void ReportBrokenSlot(uint32_t n);
-    // Whether slot n can be loaded; when not, one message says why: a change
-    // of the save folder left pending that cannot be settled (the slot's
-    // files that count may wait under other names), or a broken slot.
+    // Whether slot n can be loaded; when not, one message says why, as
+    // ReadSlot found it: the saves cannot be read until a change of the save
+    // folder is put back (and what the player can do), the file that could
+    // not be read and the system's reason, or a broken slot.
     bool CheckSlot(uint32_t n);
 
     // A save into slot n after room is made for it (ShiftSlots or
@@ -312,6 +324,12 @@ private:
     // A file that could not be written or read, with the system's words.
     CStringUTF8 NotWritten(const CStringUTF8& path) const;
     CStringUTF8 NotRead(const CStringUTF8& path) const;
+    // While a change of the save folder cannot be put back (`error` says
+    // why): that the saves cannot be read or made until it is, why (when
+    // `withReason`: a box that has not said it yet) and what the player can
+    // do. A journal this build cannot read (kErrorChangeUnread) says what to
+    // do in its own words: then nothing is added to a box that gave them.
+    CStringUTF8 NotPutBack(uint32_t error, bool withReason) const;
     // The start's repair of one set's system flag file, in its steps:
     // whether it is damaged (one that cannot be read is told and left as
     // it is), the new file made from the slots on disk, and the new file

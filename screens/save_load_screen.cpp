@@ -336,9 +336,9 @@ void ISaveLoad::DrawRow(int32_t row, int32_t state) {
             }
             // On the load screen a slot whose files do not read says so
             // instead of offering its note and picture.
-            const bool broken = mode == kScreenLoad && !SlotReadable(slot);
-            const CStringUTF8 label =
-                broken ? BrokenSlotLabel(document_->language) : SlotLabel(slot, info);
+            SlotRead read;
+            const CStringUTF8 label = RowLabel(slot, &read);
+            const bool broken = read != SlotRead::kWhole;
             if (!label.IsEmpty() && g_parts.label != nullptr) {
                 const int32_t labelHeight = g_parts.label->GetHeight();
                 g_parts.label->ClearRect(0, 0, kLabelWidth, labelHeight);

@@ -73,22 +73,38 @@ bool ThumbnailPixels(const std::string& bytes, std::vector<uint32_t>& out) {
 
 namespace {
 
-// Per language: the normal, auto and quick save's name with its number, and
-// the message and label of a broken slot.
+// Per language: the normal, auto and quick save's name with its number, the
+// message of a broken slot, and the labels of a damaged slot, of one whose
+// files cannot be read, and of one not read while a change of the save
+// folder cannot be put back.
 struct BROKEN_SLOT_TEXTS {
     const char* names[3];
     const char* message;
     const char* label;
+    const char* unreadLabel;
+    const char* pendingLabel;
 };
 const BROKEN_SLOT_TEXTS kBrokenSlotTexts[] = {
     {{"Save %u", "Auto save %u", "Quick save %u"},
      "%s cannot be loaded: its files are damaged.",
-     "Damaged save data"},
-    {{"存档 %u", "自动存档 %u", "快速存档 %u"}, "%s 的文件已损坏，无法读取。", "已损坏的存档"},
-    {{"存檔 %u", "自動存檔 %u", "快速存檔 %u"}, "%s 的檔案已損壞，無法讀取。", "已損壞的存檔"},
+     "Damaged save data",
+     "Unreadable save data",
+     "Unreadable until the save folder is put back"},
+    {{"存档 %u", "自动存档 %u", "快速存档 %u"},
+     "%s 的文件已损坏，无法读取。",
+     "已损坏的存档",
+     "无法读取的存档",
+     "存档文件夹恢复之前无法读取"},
+    {{"存檔 %u", "自動存檔 %u", "快速存檔 %u"},
+     "%s 的檔案已損壞，無法讀取。",
+     "已損壞的存檔",
+     "無法讀取的存檔",
+     "存檔資料夾復原之前無法讀取"},
     {{"セーブデータ%u", "オートセーブ%02u番", "クイックセーブ%02u番"},
      "%sは壊れているため、ロードできません。",
-     "壊れたセーブデータ"},
+     "壊れたセーブデータ",
+     "読み込めないセーブデータ",
+     "セーブフォルダーが元に戻るまで読み込めません"},
 };
 
 const BROKEN_SLOT_TEXTS& BrokenSlotTexts(int32_t language) {
@@ -106,6 +122,9 @@ CStringUTF8 BrokenSlotMessage(int32_t language, uint32_t slot) {
     return MakeFormattedString(t.message, name.c_str());
 }
 
-CStringUTF8 BrokenSlotLabel(int32_t language) {
-    return CStringUTF8(BrokenSlotTexts(language).label);
+CStringUTF8 BrokenSlotLabel(int32_t language, SlotRead read) {
+    const BROKEN_SLOT_TEXTS& t = BrokenSlotTexts(language);
+    return CStringUTF8(read == SlotRead::kPending  ? t.pendingLabel
+                       : read == SlotRead::kUnread ? t.unreadLabel
+                                                   : t.label);
 }

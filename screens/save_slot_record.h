@@ -52,9 +52,18 @@ CStringUTF8 SlotLabel(uint32_t slot, const SAVE_SLOT_INFO& info);
 // first; false (and nothing) when the bytes are fewer than a thumbnail's.
 bool ThumbnailPixels(const std::string& bytes, std::vector<uint32_t>& out);
 
+// What reading a slot's flag file and script state found.
+enum class SlotRead : uint8_t {
+    kWhole,
+    kDamaged,  // a file missing, or its bytes no save
+    kUnread,   // a file that could not be read (a disk error): it may be whole
+    kPending,  // not read while a change of the save folder cannot be put back
+};
+
 // A slot whose files are broken, in the player's language (0 English, 1
 // Simplified Chinese, 2 Traditional Chinese, 3 Japanese; others English):
 // the message shown when it is chosen, naming it as the load screen numbers
-// it, and the label its row shows instead of its note.
+// it; and the label the row of a slot that is not whole shows instead of
+// its note: why it cannot be loaded.
 CStringUTF8 BrokenSlotMessage(int32_t language, uint32_t slot);
-CStringUTF8 BrokenSlotLabel(int32_t language);
+CStringUTF8 BrokenSlotLabel(int32_t language, SlotRead read);

@@ -54,6 +54,8 @@ TEST(BrokenFileText, EveryLanguageTakesTheSameArguments) {
         {BrokenFile::kSpecialSavesRefusedUntilRebuilt, {}},
         {BrokenFile::kProgressNotKept, {"%s", "%s"}},
         {BrokenFile::kSettingsTriedAgain, {"%s", "%s"}},
+        {BrokenFile::kChangeNotPutBack, {}},
+        {BrokenFile::kChangeWhatToDo, {}},
     };
     for (const auto& [kind, conversions] : kinds) {
         const std::string japanese = BrokenFileFormat(kind, 3);
@@ -69,12 +71,13 @@ TEST(BrokenFileText, EveryLanguageTakesTheSameArguments) {
 // Why a file could not be used reads in every language; only the text of
 // an error without a name of its own takes an argument, its number.
 TEST(BrokenFileText, FileErrorsInEveryLanguage) {
-    const FileError kinds[] = {
-        FileError::kFileNotFound, FileError::kPathNotFound,     FileError::kTooManyOpenFiles,
-        FileError::kAccessDenied, FileError::kSharingViolation, FileError::kEndOfFile,
-        FileError::kDiskFull,     FileError::kIoDevice,         FileError::kNameTooLong,
-        FileError::kPathLoops,    FileError::kFolderInstead,    FileError::kChangeUnread,
-        FileError::kOther};
+    const FileError kinds[] = {FileError::kFileNotFound,     FileError::kPathNotFound,
+                               FileError::kTooManyOpenFiles, FileError::kAccessDenied,
+                               FileError::kSharingViolation, FileError::kEndOfFile,
+                               FileError::kDiskFull,         FileError::kWriteProtected,
+                               FileError::kIoDevice,         FileError::kNameTooLong,
+                               FileError::kPathLoops,        FileError::kFolderInstead,
+                               FileError::kChangeUnread,     FileError::kOther};
     for (FileError kind : kinds) {
         const std::vector<std::string> expected =
             kind == FileError::kOther ? std::vector<std::string>{"%u"} : std::vector<std::string>{};
@@ -109,6 +112,8 @@ TEST(BrokenFileText, PlatformErrorsHaveTheirWords) {
          "パスをたどれません。リンクが循環しています。"},
         {plat::kErrorFolderInstead, "A folder stands where the file should be.",
          "ファイルがあるべき場所にフォルダーがあります。"},
+        {plat::kErrorWriteProtect, "The drive is read-only.",
+         "ドライブが読み取り専用になっています。"},
         {plat::kErrorInvalidParameter, "Error 87.", "エラー 87。"},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -445,6 +446,14 @@ TEST(FileTest, UnusablePathsTellWhy) {
 // any file has (a file kept earlier, a folder, a link to nothing) is passed
 // over and left as it is. Moved, the file leaves its name; given a second
 // name by a claim of the caller's (a link), it stays there as well.
+// A drive that is read-only is told as such, not as a file the program may
+// not open.
+TEST(FileTest, AReadOnlyDriveHasItsOwnError) {
+    EXPECT_EQ(plat::ErrorFromErrno(EROFS), plat::kErrorWriteProtect);
+    EXPECT_EQ(plat::ErrorFromErrno(EACCES), plat::kErrorAccessDenied);
+    EXPECT_EQ(plat::ErrorFromErrno(EPERM), plat::kErrorAccessDenied);
+}
+
 TEST(FileTest, KeepDamagedFileClaimsTheFirstFreeName) {
     struct Case {
         const char* name;

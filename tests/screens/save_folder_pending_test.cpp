@@ -4,6 +4,9 @@
 // build cannot read leaves every file where it is and refuses the saves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -77,8 +80,9 @@ TEST_F(SaveSlots, EveryWriterOfASlotFileSettlesAPendingChangeFirst) {
 // A change is pending and cannot be settled (its journal cannot be read off
 // the disk): the files at the slots' names may be other saves' copies, so
 // the load screen shows no slot's picture and calls no slot readable, and a
-// load is refused in one box that names the file and the disk's reason.
-// Once the journal reads again, the slots read and load as before.
+// load is refused in one box that says the saves cannot be read until the
+// change is put back, the disk's reason and what the player can do. Once
+// the journal reads again, the slots read and load as before.
 TEST_F(SaveSlots, ASlotIsNotReadWhileAChangeOfTheFolderCannotBeSettled) {
     ASSERT_TRUE(slots->SaveInto(1, CStringUTF8("first"), ISaveLoad::kRoomShift, 1));
     ASSERT_TRUE(slots->SaveInto(1, CStringUTF8("second"), ISaveLoad::kRoomShift, 1));
@@ -100,11 +104,12 @@ TEST_F(SaveSlots, ASlotIsNotReadWhileAChangeOfTheFolderCannotBeSettled) {
         loaded = true;
     }
     EXPECT_FALSE(loaded);
-    ASSERT_EQ(g_messages.size(), 1u);
-    EXPECT_NE(g_messages[0].find("/FLAG002"), std::string::npos) << g_messages[0];
-    EXPECT_NE(g_messages[0].find(FileErrorText(plat::kErrorIoDevice, h.doc->language).Str()),
-              std::string::npos)
-        << g_messages[0];
+    const int32_t language = h.doc->language;
+    EXPECT_EQ(g_messages,
+              std::vector<std::string>{
+                  std::string(BrokenFileFormat(BrokenFile::kChangeNotPutBack, language)) + "\n" +
+                  FileErrorText(plat::kErrorIoDevice, language).Str() + "\n" +
+                  BrokenFileFormat(BrokenFile::kChangeWhatToDo, language)});
 
     SetReadFailureForTesting(nullptr);
     ASSERT_TRUE(RecoverFolder(CStringUTF8(h.dir.Path())));
@@ -136,7 +141,133 @@ TEST_F(SaveSlots, AJournalThatCannotBeReadKeepsEveryFileAndRefusesSavesInOneBox)
         g_messages.clear();
         EXPECT_FALSE(slots->SaveInto(1, CStringUTF8("second"), ISaveLoad::kRoomShift, 1));
         ASSERT_EQ(g_messages.size(), 1u);
-        EXPECT_NE(g_messages[0].find(refusal), std::string::npos) << g_messages[0];
+        // Its own words say what to do; nothing about freeing the drive.
+        EXPECT_TRUE(EndsWith(g_messages[0], "\n" + refusal)) << g_messages[0];
         EXPECT_EQ(Contents(h.dir), before);
     }
+}
+
+// A save whose change fails and whose putting back fails too, the drive
+// read-only from then on (every later rename that would put it back is
+// refused). At whichever step it fails, the save's box names only files the
+// player has (never slot 4's, where the oldest save was moving), and says so
+// when the change stays pending, with what the player can do. While it stays
+// pending, the load screen's opening says once that the saves cannot be read
+// until it is put back, why (the drive is read-only) and what to do; each
+// row says so instead of calling the save damaged, and a load is refused in
+// the same words. Then, on a writable drive, the next start puts every file
+// back and each slot loads.
+TEST_F(SaveSlots, AChangeThatCannotBePutBackIsToldAsSuchNotAsDamage) {
+    struct Seams {
+        Seams(int step) {
+            CFolderChange::FailStepForTests(step);
+            CFolderChange::FailUndoRenamesFromForTests(1, plat::kErrorWriteProtect);
+        }
+        ~Seams() {
+            CFolderChange::FailStepForTests(0);
+            CFolderChange::FailUndoRenamesFromForTests(0, 0);
+        }
+    };
+    const std::string folderName =
+        std::filesystem::path(h.dir.Path()).parent_path().filename().string();
+    for (const char* note : {"first", "second", "third"})
+        ASSERT_TRUE(slots->SaveInto(1, CStringUTF8(note), ISaveLoad::kRoomShift, 1));
+    const std::map<std::string, std::string> before = Contents(h.dir);
+    const std::string table(h.doc->variables.flagBuffer.begin(),
+                            h.doc->variables.flagBuffer.begin() + kSaveSlotTableSize);
+    auto restore = [&] {
+        for (const std::string& name : plat::ListFolder(h.dir.Path()))
+            plat::DeleteFile(h.dir.File(name));
+        for (const auto& [name, bytes] : before) h.dir.Write(name, bytes);
+        std::copy(table.begin(), table.end(), h.doc->variables.flagBuffer.begin());
+    };
+    // Each file the box names, as "<folder>/<name>".
+    auto named = [&](const std::string& box) {
+        std::vector<std::string> out;
+        const std::string at = folderName + "/";
+        for (size_t i = box.find(at); i != std::string::npos; i = box.find(at, i + 1)) {
+            size_t end = i + at.size();
+            while (end < box.size() && (std::isalnum(static_cast<unsigned char>(box[end])) ||
+                                        box[end] == '_' || box[end] == '.'))
+                ++end;
+            std::string name = box.substr(i + at.size(), end - i - at.size());
+            if (!name.empty() && name.back() == '.') name.pop_back();
+            out.push_back(name);
+        }
+        return out;
+    };
+    const std::string notPutBack = BrokenFileFormat(BrokenFile::kChangeNotPutBack, 3);
+    const std::string whatToDo = BrokenFileFormat(BrokenFile::kChangeWhatToDo, 3);
+    h.doc->language = 3;
+    int pendingStep = 0;
+    for (int step = 1;; ++step) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        ASSERT_LT(step, 100);
+        restore();
+        g_messages.clear();
+        bool saved;
+        {
+            Seams seams(step);
+            saved = slots->SaveInto(1, CStringUTF8("fourth"), ISaveLoad::kRoomShift, 1);
+        }
+        if (saved) break;
+        ASSERT_EQ(g_messages.size(), 1u);
+        const std::string& box = g_messages[0];
+        for (const std::string& name : named(box))
+            EXPECT_EQ(before.count(name), 1u) << name << " in\n" << box;
+        const bool pending = plat::PathExists(h.dir.File(CFolderChange::kJournal));
+        if (pending && pendingStep == 0) pendingStep = step;
+        EXPECT_EQ(EndsWith(box, "\n" + notPutBack + "\n" + whatToDo), pending) << box;
+        ASSERT_TRUE(RecoverFolder(CStringUTF8(h.dir.Path())));
+        EXPECT_EQ(Contents(h.dir), before);
+    }
+    ASSERT_NE(pendingStep, 0);
+
+    const struct {
+        int32_t language;
+        std::string box;
+        const char* label;
+    } cases[] = {
+        {0,
+         "A change of the save folder could not be put back, so the saves cannot be read or made "
+         "until it is.\nThe drive is read-only.\nEvery save is kept as it was. Free the drive "
+         "(make it writable, or free space on it) and start the game again: the start puts the "
+         "change back.",
+         "Unreadable until the save folder is put back"},
+        {3,
+         "セーブフォルダーの変更を元に戻せなかったため、元に戻るまでセーブデータのロードもセーブも"
+         "できません。\nドライブが読み取り専用になっています。\nセーブデータはすべてそのまま残って"
+         "います。ドライブを使える状態にして（書き込めるようにするか、空き領域を作って）から、"
+         "ゲームをもう一度起動してください。起動時に変更を元に戻します。",
+         "セーブフォルダーが元に戻るまで読み込めません"},
+    };
+    ISaveLoad load(ISaveLoad::kScreenLoad);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        restore();
+        h.doc->language = c.language;
+        h.doc->brokenFiles.clear();  // a new run
+        Seams seams(pendingStep);
+        ASSERT_FALSE(slots->SaveInto(1, CStringUTF8("fourth"), ISaveLoad::kRoomShift, 1));
+        CFolderChange::FailStepForTests(0);
+        g_messages.clear();
+        // The load screen's opening reads the list, told once a run.
+        EXPECT_FALSE(load.LoadTable());
+        EXPECT_FALSE(load.LoadTable());
+        EXPECT_EQ(g_messages, std::vector<std::string>{c.box});
+        for (uint32_t n = 1; n <= 3; ++n) EXPECT_EQ(load.RowLabel(n).Str(), c.label) << n;
+        g_messages.clear();
+        bool thrown = false;
+        try {
+            EXPECT_FALSE(load.LoadSlot(2, false));
+        } catch (tagDOCUMENT_CODE) {
+            thrown = true;
+        }
+        EXPECT_FALSE(thrown);
+        EXPECT_EQ(g_messages, std::vector<std::string>{c.box});
+    }
+    CFolderChange::FailUndoRenamesFromForTests(0, 0);
+    ASSERT_TRUE(RecoverFolder(CStringUTF8(h.dir.Path())));
+    EXPECT_EQ(Contents(h.dir), before);
+    for (uint32_t n = 1; n <= 3; ++n) EXPECT_TRUE(load.SlotReadable(n)) << n;
 }

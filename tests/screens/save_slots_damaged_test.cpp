@@ -16,6 +16,7 @@
 #include "script/lib/func_flag.h"
 #include "script/value_table.h"
 #include "tests/screens/save_slots_fixture.h"
+#include "tests/tools/file_failures.h"
 #include "tests/tools/message_boxes.h"
 
 namespace {
@@ -126,6 +127,57 @@ TEST_F(SaveSlots, ABrokenSlotIsNamedInThePlayersLanguageAndNotLoaded) {
                                          : name.find("102") != std::string::npos ? 102
                                                                                  : 1));
         h.dir.Write(name, whole);
+    }
+}
+
+// A slot's flag file or script state that is whole but cannot be read (a
+// disk error) is no damage: its row on the load screen says the save cannot
+// be read, and a load is refused in one box that names the file and gives
+// the system's reason, in the player's language. Once the disk reads it
+// again, the slot shows its note and loads.
+TEST_F(SaveSlots, ASlotThatCannotBeReadIsToldWithItsReasonNotAsDamage) {
+    const std::string folderName =
+        std::filesystem::path(h.dir.Path()).parent_path().filename().string();
+    const struct {
+        const char* file;
+        int32_t language;
+        std::string box;
+        const char* label;
+    } cases[] = {
+        {"FLAG001", 0,
+         folderName + "/FLAG001 could not be read.\n"
+                      "The request could not be performed because of an I/O device error.",
+         "Unreadable save data"},
+        {"SaveData001.dat", 3,
+         folderName + "/SaveData001.dat を読み込めませんでした。\n"
+                      "I/O デバイス エラーが発生したため、要求を実行できませんでした。",
+         "読み込めないセーブデータ"},
+        {"FLAG001", 1,
+         "无法读取 " + folderName + "/FLAG001。\n由于 I/O 设备错误，无法运行此项请求。",
+         "无法读取的存档"},
+        {"SaveData001.dat", 2,
+         "無法讀取 " + folderName + "/SaveData001.dat。\n因為 I/O 裝置錯誤，所以無法執行要求。",
+         "無法讀取的存檔"},
+    };
+    ASSERT_TRUE(slots->WriteSlot(1, CStringUTF8("one")));
+    ISaveLoad load(ISaveLoad::kScreenLoad);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        h.doc->language = c.language;
+        g_messages.clear();
+        bool thrown = false;
+        {
+            FailingReads disk(FailingPath(h.dir.File(c.file), plat::kErrorIoDevice));
+            EXPECT_EQ(load.RowLabel(1).Str(), c.label);
+            try {
+                EXPECT_FALSE(load.LoadSlot(1, false));
+            } catch (tagDOCUMENT_CODE) {
+                thrown = true;
+            }
+        }
+        EXPECT_FALSE(thrown);
+        EXPECT_EQ(g_messages, std::vector<std::string>{c.box});
+        EXPECT_EQ(load.RowLabel(1).Str(), "one");
     }
 }
 
