@@ -911,4 +911,41 @@ TEST_F(MessageWindow, ACancelWhileSkipReadPassesPagesEndsItOnThePageItComesTo) {
     h.settings.Set("/Config/OneMes", 0);
 }
 
+// With auto mode on, a click held over several passes (as a player's is)
+// only ends auto mode, on a bar button as on the page: the button under it
+// is not taken by a later pass of the same press (the auto button would
+// switch auto mode back on, the skip read button switch skip read on), nor
+// does the page turn.
+TEST_F(MessageWindow, AClickThatEndsAutoModeIsTakenOnce) {
+    // Window pixels: the auto and skip read buttons.
+    constexpr int32_t kAutoX = 376, kSkipReadX = 568, kBarY = 520;
+    struct Case {
+        const char* name;
+        int32_t x, y;
+    };
+    const Case cases[] = {
+        {"its button", kAutoX, kBarY},
+        {"the skip read button", kSkipReadX, kBarY},
+        {"the page", kAboveX, kAboveY},
+    };
+    StartWithPage("あいう");
+    h.settings.Set("/Config/AutoMesSpeed", 0);  // no auto advance within the case
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.settings.Set("/Config/AutoRead", 1);
+        h.settings.Set("/Config/OneMes", 0);
+        h.MouseMove(c.x, c.y, h.now + 300);
+        h.Click(c.x, c.y, h.now + 300, 1, 80);
+        const uint32_t end = RunPage(700);
+        EXPECT_FALSE(GetConfigAutoRead());
+        EXPECT_FALSE(GetConfigOneMes());
+        EXPECT_GE(end, start + 700);  // the page stays
+        h.now += 1100;                // the click is forgotten
+        h.Feed();
+        h.mouse.ClearClicks();
+    }
+    h.settings.Set("/Config/AutoRead", 0);
+    h.settings.Set("/Config/OneMes", 0);
+}
+
 }  // namespace
