@@ -309,9 +309,14 @@ uint32_t CApiKeyboard::Hook(plat::WindowId, uint32_t message, plat::WParam wPara
     if (!enabled_) return 0;
     uint8_t vk = static_cast<uint8_t>(wParam & 0xFF);
     if (message == plat::WM_KEYDOWN) {
+        // The repeats of a held key are no new press: one acted on stays so.
+        if (keys_[vk] == 0) pressPass_[vk] = PumpPassNumber() + 1;
         keys_[vk] = 0x80;
-        pressPass_[vk] = PumpPassNumber() + 1;
     } else if (message == plat::WM_KEYUP) {
+        if (pressPass_[vk] != 0) {
+            pressed_[vk] = 1;
+            releaseTime_[vk] = plat::TimeGetTime();
+        }
         if (vk != plat::VK_SHIFT) {
             keys_[vk] = 0;
         } else {
@@ -335,8 +340,19 @@ uint32_t CApiKeyboard::IsKeyDown(uint32_t scanCode) {
     return keys_[vk];
 }
 
+uint32_t CApiKeyboard::GetKeyPress(uint32_t scanCode) {
+    if (!enabled_) return 0;
+    const uint8_t vk = VirtualKeyOfScanCode(scanCode);
+    return vk != 0 && pressed_[vk] != 0 && Latched(releaseTime_[vk]) ? 1 : 0;
+}
+
 void CApiKeyboard::ForgetPresses() {
     for (uint64_t& p : pressPass_) p = 0;
+    ClearPresses();
+}
+
+void CApiKeyboard::ClearPresses() {
+    for (uint8_t& p : pressed_) p = 0;
 }
 
 void CApiKeyboard::Disable() {

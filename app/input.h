@@ -44,8 +44,13 @@ public:
     virtual ~IKeyboard() = default;
     // By DirectInput-style scan code (+0x80 for extended keys).
     virtual uint32_t IsKeyDown(uint32_t scanCode) = 0;
-    // As IMouse::ForgetPresses, for the keys.
+    // A press of the key let go within the last second that no screen has
+    // acted on yet, latched as the mouse latches a click.
+    virtual uint32_t GetKeyPress(uint32_t scanCode) = 0;
+    // As IMouse::ForgetPresses, for the keys; a latched press is done too.
     virtual void ForgetPresses() = 0;
+    // As IMouse::ClearClicks: drops the latched presses.
+    virtual void ClearPresses() = 0;
     virtual void Enable() = 0;
     virtual void Disable() = 0;
 };
@@ -143,7 +148,13 @@ public:
     // tapped between two passes are read one pass each (a pass ends at each
     // key release).
     uint32_t IsKeyDown(uint32_t scanCode) override;
+    // A press is latched when it is let go before a screen acted on it
+    // (ForgetPresses): a key tapped while no screen reads the keys (the
+    // script running between two pages) is still there for the next one,
+    // which asks for presses as it asks for clicks.
+    uint32_t GetKeyPress(uint32_t scanCode) override;
     void ForgetPresses() override;
+    void ClearPresses() override;
     void Enable() override { enabled_ = 1; }
     void Disable() override;
 
@@ -152,7 +163,11 @@ public:
 
 private:
     uint8_t keys_[256] = {};
-    // The pump pass of each key's last press, plus one (0: none).
+    // The pump pass of each key's last press, plus one (0: none, or the
+    // press was acted on).
     uint64_t pressPass_[256] = {};
+    // Presses let go before they were acted on, and when they were let go.
+    uint8_t pressed_[256] = {};
+    uint32_t releaseTime_[256] = {};
     uint32_t enabled_ = 0;
 };

@@ -30,19 +30,25 @@ uint32_t CViewObject::IsInputCode(uint32_t code, uint32_t pressed) {
     auto key = [this](uint32_t scan) -> uint32_t {
         return keyboard != nullptr ? keyboard->IsKeyDown(scan) : 0;
     };
-    if (code < 0xFF) return key(code);
+    // Asked for presses, a key that is held or whose press was let go
+    // unread (the click of a key).
+    auto keyPressed = [this, pressed, &key](uint32_t scan) -> uint32_t {
+        if (const uint32_t down = key(scan)) return down;
+        return pressed != 0 && keyboard != nullptr && keyboard->GetKeyPress(scan) != 0 ? 0x80 : 0;
+    };
+    if (code < 0xFF) return keyPressed(code);
     IMouse* m = mouse;
     switch (code) {
         case INPUT_DECIDE:
             if (m != nullptr &&
                 ((pressed ? m->GetLeftClick() : m->IsLeftDown()) || m->GetTouchTap()))
                 return 1;
-            return (key(0x1C) || key(0x9C)) ? 1 : 0;
+            return (keyPressed(0x1C) || keyPressed(0x9C)) ? 1 : 0;
         case INPUT_CANCEL:
             if (m != nullptr &&
                 ((pressed ? m->GetRightClick() : m->IsRightDown()) || m->GetTouchHold()))
                 return 1;
-            return (key(0x01) || key(0xD3)) ? 1 : 0;
+            return (keyPressed(0x01) || keyPressed(0xD3)) ? 1 : 0;
         case INPUT_SHIFT:
             if (InputsMasked()) return 0;
             return (key(0x2A) || key(0x36)) ? 1 : 0;

@@ -52,7 +52,8 @@ public:
     }
 
     // Non-zero when the input is present: held now (pressed 0) or clicked
-    // within the latch time (pressed non-zero).
+    // within the latch time (pressed non-zero; a key then reads as held or
+    // as a press let go within that time that no screen acted on).
     uint32_t IsInputCode(uint32_t code, uint32_t pressed);
     void SetExtraInput(uint32_t value) { extraInput[0] = value; }
     // Buttons and keys pressed in this pump pass read as down only while

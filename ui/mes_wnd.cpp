@@ -86,13 +86,15 @@ void IMesWnd::MainLoop() {
     if (passedBySkip && CancelArrived()) OnCancel();
     if (!GetConfigSceneSkip()) plat::Sleep(1);
     if (viewObject_->mouse != nullptr) viewObject_->mouse->ClearClicks();
+    if (viewObject_->keyboard != nullptr) viewObject_->keyboard->ClearPresses();
 }
 
 bool IMesWnd::CancelArrived() {
-    if (viewObject_->IsInputCode(INPUT_CANCEL, 0) != 0 ||
-        viewObject_->IsInputCode(kKeyPad0, 0) != 0)
-        return true;
-    return viewObject_->mouse != nullptr && viewObject_->mouse->GetRightClick() != 0;
+    // Held now, or clicked or pressed and let go since (a key tapped while
+    // the page opened is taken as a right click is).
+    return viewObject_->IsInputCode(INPUT_CANCEL, 0) != 0 ||
+           viewObject_->IsInputCode(INPUT_CANCEL, 1) != 0 ||
+           viewObject_->IsInputCode(kKeyPad0, 1) != 0;
 }
 
 bool IMesWnd::RunMessageInput() {

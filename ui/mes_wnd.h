@@ -93,8 +93,9 @@ protected:
 private:
     // The first active input's handler; false when none was active.
     bool RunMessageInput();
-    // A cancel held now or pressed in the last pump pass, or a right click
-    // let go since the page opened, however the latched-input flag reads
-    // the mouse.
+    // A cancel held now or pressed in the last pump pass, a right click let
+    // go since the page opened, or a cancel key tapped since the last page
+    // ended and not taken yet, however the latched-input flag reads the
+    // input.
     bool CancelArrived();
 };

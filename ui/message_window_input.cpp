@@ -120,8 +120,14 @@ void CMesWnd::OnClick() {
             OnDecide();
         return;
     }
+    // The click only ends auto mode: followed to its release, it is not
+    // taken again by the next pass, as a press of the button under it (the
+    // auto button would switch the mode back on) or as an advance. The
+    // release is waited for as held, not as clicked.
     SetAutoMode(false);
     DrawButton(4, 0, 1);
+    latchedInput = 0;
+    WaitDecideRelease();
 }
 
 void CMesWnd::OnDecide() {

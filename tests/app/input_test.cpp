@@ -128,6 +128,50 @@ TEST_F(Input, ReleasingShiftDropsHeldKeysAndDisablingForgetsAll) {
     EXPECT_EQ(kb.IsKeyDown(0x0D), 0u);  // a scan code with no key
 }
 
+// A key let go before anything acted on its press is latched for a second,
+// as a click is; a press acted on (ForgetPresses) is done, its auto-repeats
+// and its release too.
+TEST_F(Input, KeyPressesLetGoUnreadAreLatchedForOneSecond) {
+    CApiKeyboard kb;
+    Send(kb, WM_KEYDOWN, VK_ESCAPE);
+    Send(kb, WM_KEYUP, VK_ESCAPE);
+    EXPECT_EQ(kb.GetKeyPress(0x01), 0u);  // disabled
+    kb.Enable();
+    Send(kb, WM_KEYDOWN, VK_ESCAPE);
+    EXPECT_EQ(kb.GetKeyPress(0x01), 0u);  // held, not let go
+    g_now += 30;
+    Send(kb, WM_KEYUP, VK_ESCAPE);
+    NextPass();
+    EXPECT_EQ(kb.IsKeyDown(0x01), 0u);
+    g_now += 999;
+    EXPECT_EQ(kb.GetKeyPress(0x01), 1u);
+    EXPECT_EQ(kb.GetKeyPress(0xD3), 0u);
+    g_now += 1;
+    EXPECT_EQ(kb.GetKeyPress(0x01), 0u);
+
+    Send(kb, WM_KEYDOWN, VK_DELETE);
+    kb.ForgetPresses();
+    Send(kb, WM_KEYDOWN, VK_DELETE);  // an auto-repeat
+    Send(kb, WM_KEYUP, VK_DELETE);
+    EXPECT_EQ(kb.GetKeyPress(0xD3), 0u);
+
+    for (bool clear : {true, false}) {
+        Send(kb, WM_KEYDOWN, VK_DELETE);
+        Send(kb, WM_KEYUP, VK_DELETE);
+        EXPECT_EQ(kb.GetKeyPress(0xD3), 1u);
+        if (clear)
+            kb.ClearPresses();
+        else
+            kb.ForgetPresses();
+        EXPECT_EQ(kb.GetKeyPress(0xD3), 0u);
+    }
+    Send(kb, WM_KEYDOWN, VK_DELETE);
+    Send(kb, WM_KEYUP, VK_DELETE);
+    kb.Disable();
+    kb.Enable();
+    EXPECT_EQ(kb.GetKeyPress(0xD3), 0u);
+}
+
 // The window layer numbers keys the way the keyboard's table reads them.
 TEST_F(Input, WindowKeysAndKeyboardTableAgree) {
     const int scancodes[] = {4,  5,  29, 30, 39, 40, 41, 42, 43, 44, 58, 61,  69,  73,  74,  75, 76,
@@ -196,6 +240,11 @@ TEST_F(Input, InputCodes) {
     EXPECT_NE(view.IsInputCode(0xD3, 0), 0u);  // the key by its own code
     Send(kb, WM_KEYUP, VK_DELETE);
     NextPass();
+    // Let go unread: held no more, but still a press (as a click).
+    EXPECT_EQ(view.IsInputCode(INPUT_CANCEL, 0), 0u);
+    EXPECT_EQ(view.IsInputCode(INPUT_CANCEL, 1), 1u);
+    EXPECT_NE(view.IsInputCode(0xD3, 1), 0u);
+    view.ForgetPresses();
     EXPECT_EQ(view.IsInputCode(INPUT_CANCEL, 1), 0u);
 
     // A tap read through 0x200 is seen by one query only.

@@ -833,13 +833,16 @@ TEST_F(MessageWindow, AClickOnAPageBeingWrittenInAutoModeCompletesItAndAutoModeS
 // A cancel made while skip read passes read pages at its default speed (a
 // page a pass) ends the mode on the page where it comes: that page stays,
 // shown whole, and waits. A right click held or only clicked, Escape or
-// Delete, at any time within the run of pages.
+// Delete held or tapped (down and up in one pump pass), at any time within
+// the run of pages: a key tapped in a pass that no loop of the window reads
+// (the page's opening runs script) is taken as the click is.
 TEST_F(MessageWindow, ACancelWhileSkipReadPassesPagesEndsItOnThePageItComesTo) {
     enum Input { kRightHeld, kRightClick, kEscape, kDelete };
     struct Case {
         const char* name;
         Input input;
         uint32_t at;
+        uint32_t hold = 30;  // keys
     };
     const Case cases[] = {
         {"right click held", kRightHeld, 20},
@@ -851,9 +854,15 @@ TEST_F(MessageWindow, ACancelWhileSkipReadPassesPagesEndsItOnThePageItComesTo) {
         {"Escape", kEscape, 21},
         {"Delete", kDelete, 20},
         {"Delete", kDelete, 21},
+        {"Escape tapped", kEscape, 20, 0},
+        {"Escape tapped", kEscape, 21, 0},
+        {"Escape tapped", kEscape, 22, 0},
+        {"Escape tapped", kEscape, 23, 0},
+        {"Delete tapped", kDelete, 21, 0},
+        {"Delete tapped", kDelete, 22, 0},
     };
-    // A passed page takes two pump passes of 1 ms: the offsets 20 and 21 put
-    // the input in each of them (before and after the pass that passes it).
+    // A passed page takes four pump passes of 1 ms (two of them the page's
+    // opening): the offsets 20 to 23 put the input in each of them.
     StartWithPage("あいう");
     h.step = 1;
     h.settings.Set("/Config/System", 0);
@@ -875,7 +884,7 @@ TEST_F(MessageWindow, ACancelWhileSkipReadPassesPagesEndsItOnThePageItComesTo) {
             case kDelete: {
                 const uint8_t vk = c.input == kEscape ? plat::VK_ESCAPE : plat::VK_DELETE;
                 h.KeyDown(vk, at);
-                h.KeyUp(vk, at + 30);
+                h.KeyUp(vk, at + c.hold);
                 break;
             }
         }
@@ -899,6 +908,43 @@ TEST_F(MessageWindow, ACancelWhileSkipReadPassesPagesEndsItOnThePageItComesTo) {
         h.Feed();
         h.mouse.ClearClicks();
     }
+    h.settings.Set("/Config/OneMes", 0);
+}
+
+// With auto mode on, a click held over several passes (as a player's is)
+// only ends auto mode, on a bar button as on the page: the button under it
+// is not taken by a later pass of the same press (the auto button would
+// switch auto mode back on, the skip read button switch skip read on), nor
+// does the page turn.
+TEST_F(MessageWindow, AClickThatEndsAutoModeIsTakenOnce) {
+    // Window pixels: the auto and skip read buttons.
+    constexpr int32_t kAutoX = 376, kSkipReadX = 568, kBarY = 520;
+    struct Case {
+        const char* name;
+        int32_t x, y;
+    };
+    const Case cases[] = {
+        {"its button", kAutoX, kBarY},
+        {"the skip read button", kSkipReadX, kBarY},
+        {"the page", kAboveX, kAboveY},
+    };
+    StartWithPage("あいう");
+    h.settings.Set("/Config/AutoMesSpeed", 0);  // no auto advance within the case
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        h.settings.Set("/Config/AutoRead", 1);
+        h.settings.Set("/Config/OneMes", 0);
+        h.MouseMove(c.x, c.y, h.now + 300);
+        h.Click(c.x, c.y, h.now + 300, 1, 80);
+        const uint32_t end = RunPage(700);
+        EXPECT_FALSE(GetConfigAutoRead());
+        EXPECT_FALSE(GetConfigOneMes());
+        EXPECT_GE(end, start + 700);  // the page stays
+        h.now += 1100;                // the click is forgotten
+        h.Feed();
+        h.mouse.ClearClicks();
+    }
+    h.settings.Set("/Config/AutoRead", 0);
     h.settings.Set("/Config/OneMes", 0);
 }
 
