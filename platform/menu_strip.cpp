@@ -66,8 +66,12 @@ struct MenuStrip::State {
     // menus, and the key (with its repeats and its release) is the strip's.
     bool closeMenus = false;
     bool escapeTaken = false;
-    // Mouse state for the next frame, in renderer pixels.
-    ImVec2 mouse{-1.0f, -1.0f};
+    // Mouse state for the next frame. The pointer is kept where it stands on
+    // the screen: the window may move under a pointer held still (the window
+    // settings resize the window they are shown in about its centre), and no
+    // event tells of it.
+    Point pointer;
+    bool pointerKnown = false;
     bool pressed = false;
     bool fresh = false;      // a press no frame has seen yet
     bool upPending = false;  // its release, held back for the next frame
@@ -117,6 +121,20 @@ struct MenuStrip::State {
                       y * static_cast<float>(oh) / r.Height());
     }
 
+    // The pointer at x, y of the window's own area.
+    void NotePointer(int x, int y) {
+        Rect r;
+        if (!GetWindowRect(top, r)) return;
+        pointer = Point{r.left + x, r.top + y};
+        pointerKnown = true;
+    }
+    // The pointer in renderer pixels, where the window stands now.
+    ImVec2 Pointer() const {
+        Rect r;
+        if (!pointerKnown || !GetWindowRect(top, r)) return ImVec2(-1.0f, -1.0f);
+        return ToRenderer(pointer.x - r.left, pointer.y - r.top);
+    }
+
     // The modal dialogs shown over this window, innermost last.
     std::vector<WindowId> Dialogs() const {
         std::vector<WindowId> out;
@@ -145,12 +163,12 @@ struct MenuStrip::State {
         bool take = false;
         switch (e.type) {
             case SDL_MOUSEMOTION:
-                mouse = ToRenderer(e.motion.x, e.motion.y);
+                NotePointer(e.motion.x, e.motion.y);
                 take = menuOpen || DialogOpen() ||
                        OverStrip(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
                 break;
             case SDL_MOUSEBUTTONDOWN:
-                mouse = ToRenderer(e.button.x, e.button.y);
+                NotePointer(e.button.x, e.button.y);
                 take = menuOpen || DialogOpen() ||
                        OverStrip(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 if (take && e.button.button == SDL_BUTTON_LEFT) {
@@ -159,7 +177,7 @@ struct MenuStrip::State {
                 }
                 break;
             case SDL_MOUSEBUTTONUP:
-                mouse = ToRenderer(e.button.x, e.button.y);
+                NotePointer(e.button.x, e.button.y);
                 take = menuOpen || DialogOpen() || pressed ||
                        OverStrip(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 if (e.button.button == SDL_BUTTON_LEFT && pressed) {
@@ -369,6 +387,11 @@ struct MenuStrip::State {
                 if (ImGui::IsItemClicked()) Later([d, id = c.id] { ClickDlgItem(d, id); });
                 break;
         }
+        // The button, radio or trackbar pressed takes the keyboard.
+        if ((c.kind == DialogControlKind::Button || c.kind == DialogControlKind::DefaultButton ||
+             c.kind == DialogControlKind::Radio || c.kind == DialogControlKind::Trackbar) &&
+            ImGui::IsItemActivated())
+            Later([d, id = c.id] { FocusDlgItem(d, id); });
         ImGui::PopID();
     }
 
@@ -447,7 +470,7 @@ struct MenuStrip::State {
         auto now = std::chrono::steady_clock::now();
         io.DeltaTime = std::max(std::chrono::duration<float>(now - last).count(), 1e-4f);
         last = now;
-        io.MousePos = mouse;
+        io.MousePos = Pointer();
         io.MouseDown[0] = pressed;
         io.MouseWheel = wheel;
         wheel = 0.0f;
