@@ -72,6 +72,11 @@ struct MenuStrip::State {
     // event tells of it.
     Point pointer;
     bool pointerKnown = false;
+    // On X11, the server's own record of the pointer in screen pixels, and
+    // whether it has been seen to follow the mouse.
+    bool x11 = false;
+    Point global{-1, -1};
+    bool globalSeen = false, globalLive = false;
     bool pressed = false;
     bool fresh = false;      // a press no frame has seen yet
     bool upPending = false;  // its release, held back for the next frame
@@ -121,12 +126,23 @@ struct MenuStrip::State {
                       y * static_cast<float>(oh) / r.Height());
     }
 
-    // The pointer at x, y of the window's own area.
+    // The pointer at x, y of the window's own area, as a mouse event tells
+    // it. On X11 the server's own record is taken instead once it is seen to
+    // follow the mouse: an event made before the window moved but read after
+    // tells the pointer against where the window was (and a button's event
+    // gives the place of the motion before it).
     void NotePointer(int x, int y) {
         Rect r;
         if (!GetWindowRect(top, r)) return;
         pointer = Point{r.left + x, r.top + y};
         pointerKnown = true;
+        if (!x11) return;
+        int gx = 0, gy = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        if (globalSeen && (gx != global.x || gy != global.y)) globalLive = true;
+        global = Point{gx, gy};
+        globalSeen = true;
+        if (globalLive) pointer = global;
     }
     // The pointer in renderer pixels, where the window stands now.
     ImVec2 Pointer() const {
@@ -505,6 +521,8 @@ struct MenuStrip::State {
 
 MenuStrip::MenuStrip(WindowId topLevel) : state_(std::make_unique<State>()) {
     state_->top = topLevel;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    state_->x11 = driver != nullptr && std::string(driver) == "x11";
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetAllocatorFunctions(strip_fonts::ImGuiAlloc, strip_fonts::ImGuiFree, nullptr);
     state_->context = ImGui::CreateContext();
