@@ -127,10 +127,11 @@ struct MenuStrip::State {
     }
 
     // The pointer at x, y of the window's own area, as a mouse event tells
-    // it. On X11 the server's own record is taken instead once it is seen to
-    // follow the mouse: an event made before the window moved but read after
-    // tells the pointer against where the window was (and a button's event
-    // gives the place of the motion before it).
+    // it. While a dialog runs on X11 the server's own record is taken instead
+    // once it is seen to follow the mouse: the dialog may resize the window,
+    // and an event made before the window moved but read after tells the
+    // pointer against where the window was (a button's event gives the place
+    // of the motion before it).
     void NotePointer(int x, int y) {
         Rect r;
         if (!GetWindowRect(top, r)) return;
@@ -142,7 +143,7 @@ struct MenuStrip::State {
         if (globalSeen && (gx != global.x || gy != global.y)) globalLive = true;
         global = Point{gx, gy};
         globalSeen = true;
-        if (globalLive) pointer = global;
+        if (globalLive && DialogOpen()) pointer = global;
     }
     // The pointer in renderer pixels, where the window stands now.
     ImVec2 Pointer() const {
