@@ -5,6 +5,7 @@
 #include "app/document.h"
 #include "app/version.h"
 #include "app/view_object.h"
+#include "app/window_fit.h"
 #include "core/config.h"
 #include "platform/cursor.h"
 #include "platform/menu.h"
@@ -172,6 +173,11 @@ void CAppLinks::RunWindowSettings() {
 
 void CAppLinks::ResizeWindow(int32_t width, int32_t height) {
     ResizeMainWindow(FindDirect3DClass(), app_.Presenter(), MainWindow(), width, height);
+}
+
+void CAppLinks::FittedWindowSize(int32_t width, int32_t height, int32_t* fitWidth,
+                                 int32_t* fitHeight) {
+    FittedClientSize(MainWindow(), width, height, fitWidth, fitHeight);
 }
 
 // ---- input ----------------------------------------------------------------------------

@@ -82,6 +82,8 @@ public:
     CDisplay* Display() override;
     plat::WindowId MainWindow() override;
     void ResizeWindow(int32_t width, int32_t height) override;
+    void FittedWindowSize(int32_t width, int32_t height, int32_t* fitWidth,
+                          int32_t* fitHeight) override;
 
     // CApiMouse::IOutputHeight
     int32_t OutputHeight() override;

@@ -55,15 +55,24 @@ plat::Rect CentreInWorkArea(const plat::Rect& work, const plat::Rect& frame, int
     return plat::Rect{x, y, x + outerWidth, y + outerHeight};
 }
 
+void FittedClientSize(plat::WindowId window, int32_t width, int32_t height, int32_t* fitWidth,
+                      int32_t* fitHeight) {
+    plat::Rect work, frame{0, 0, 0, 0};
+    *fitWidth = width;
+    *fitHeight = height;
+    if (!WorkArea(window, work)) return;
+    plat::GetFrameExtents(window, frame);
+    FitClientSize(width, height, StripOf(window), frame, work, fitWidth, fitHeight);
+}
+
 void PlaceInWorkArea(plat::WindowId window, int32_t width, int32_t height) {
     plat::Rect work, frame{0, 0, 0, 0};
-    const int32_t strip = StripOf(window);
-    int32_t clientWidth = width, clientHeight = height;
     const bool known = WorkArea(window, work);
     plat::GetFrameExtents(window, frame);
-    if (known) FitClientSize(width, height, strip, frame, work, &clientWidth, &clientHeight);
+    int32_t clientWidth = width, clientHeight = height;
+    FittedClientSize(window, width, height, &clientWidth, &clientHeight);
     const int32_t outerWidth = std::max(clientWidth, 0),
-                  outerHeight = std::max(clientHeight, 0) + strip;
+                  outerHeight = std::max(clientHeight, 0) + StripOf(window);
     const plat::Rect place = known ? CentreInWorkArea(work, frame, outerWidth, outerHeight)
                                    : plat::Rect{0, 0, outerWidth, outerHeight};
     plat::SetWindowPos(window, plat::HWND_NOTOPMOST, place.left, place.top, place.Width(),

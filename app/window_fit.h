@@ -17,6 +17,12 @@ void FitClientSize(int32_t width, int32_t height, int32_t strip, const plat::Rec
 // area; a window that does not fit starts at the area's left or top edge.
 plat::Rect CentreInWorkArea(const plat::Rect& work, const plat::Rect& frame, int32_t outerWidth,
                             int32_t outerHeight);
+// The client size PlaceInWorkArea gives the window for width × height:
+// width × height, or the largest of its shape that fits the work area of the
+// screen that holds it (with the strip and the frame as far as the desktop
+// has told it).
+void FittedClientSize(plat::WindowId window, int32_t width, int32_t height, int32_t* fitWidth,
+                      int32_t* fitHeight);
 // Gives the main window the client size width × height, or the largest of
 // its shape that fits the work area of the screen that holds it (with the
 // strip and the frame as far as the desktop has told it), centred there.

@@ -177,10 +177,16 @@ intptr_t CWindowSizeDLG::OnInitDialog() {
     openHeight = height = size.second;
     plat::SendDlgItemMessage(handle_, kTrackbar, plat::TBM_SETRANGE, 1, plat::MakeLParam(50, 200));
     SyncTrackbar();
-    CStringUTF8 text;
-    text.Format("%d x %d", width, height);
-    plat::SetDlgItemText(handle_, kSizeText, text.Str());
+    ShowSize();
     return 1;
+}
+
+void CWindowSizeDLG::ShowSize() {
+    int32_t w = width, h = height;
+    if (host_ != nullptr) host_->FittedWindowSize(width, height, &w, &h);
+    CStringUTF8 text;
+    text.Format("%d x %d", w, h);
+    plat::SetDlgItemText(handle_, kSizeText, text.Str());
 }
 
 void CWindowSizeDLG::SyncTrackbar() {
@@ -194,9 +200,7 @@ void CWindowSizeDLG::SyncTrackbar() {
 void CWindowSizeDLG::ApplySize(int32_t w, int32_t h) {
     width = w;
     height = h;
-    CStringUTF8 text;
-    text.Format("%d x %d", width, height);
-    plat::SetDlgItemText(handle_, kSizeText, text.Str());
+    ShowSize();
     SetScreenWindowSize(width, height);
     if (host_ != nullptr) host_->ResizeWindow(width, height);
 }

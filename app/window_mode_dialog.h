@@ -24,6 +24,13 @@ public:
     // the screen that holds it, then rebuilds the device's targets and
     // redraws.
     virtual void ResizeWindow(int32_t /*width*/, int32_t /*height*/) {}
+    // The client size ResizeWindow gives the main window for width × height
+    // (the size asked without a screen to fit).
+    virtual void FittedWindowSize(int32_t width, int32_t height, int32_t* fitWidth,
+                                  int32_t* fitHeight) {
+        *fitWidth = width;
+        *fitHeight = height;
+    }
     // The countdown after a test switch, modal: CTimeOut owned by the main
     // window.
     virtual void RunTimeOut();
@@ -86,6 +93,9 @@ public:
 
 private:
     void ApplySize(int32_t w, int32_t h);
+    // Text 1019: the client size the window gets for the edited size (the
+    // largest of its shape that fits the screen when it is larger).
+    void ShowSize();
     IWindowDialogHost* host_;
 };
 

@@ -22,6 +22,15 @@ struct ControlState {
     int32_t selection = -1;
 };
 
+// Where a modal dialog was last placed against its owner: the owner's client
+// area it was centred in, where that area stood on the screen, and whether
+// the dialog has been moved off that centre since.
+struct Placement {
+    Rect client;
+    Point origin;
+    bool moved = false;
+};
+
 struct DialogState {
     DialogTemplate tpl;
     DlgProc proc = nullptr;
@@ -30,6 +39,7 @@ struct DialogState {
     bool ended = false;
     intptr_t result = 0;
     uint64_t order = 0;
+    Placement placed;  // a modal dialog's with an owner
 };
 
 struct Timer {
@@ -43,6 +53,9 @@ std::map<std::pair<WindowId, uintptr_t>, Timer> g_timers;
 std::vector<WindowId> g_modalStack;
 std::function<void(WindowId)> g_passHook;
 uint64_t g_order = 0;
+// The control that has the keyboard (the last one the player pressed).
+WindowId g_focusDialog = 0;
+uint32_t g_focusId = 0;
 
 DialogState* FindDialog(WindowId window) {
     auto it = g_dialogs.find(window);
@@ -71,6 +84,7 @@ LResult DialogWndProc(WindowId window, uint32_t message, WParam wParam, LParam l
     if (d == nullptr) return DefWindowProc(window, message, wParam, lParam);
     DlgProc proc = d->proc;
     if (message == WM_NCDESTROY) {
+        if (g_focusDialog == window) g_focusDialog = 0;
         for (auto it = g_timers.begin(); it != g_timers.end();) {
             it = it->first.first == window ? g_timers.erase(it) : std::next(it);
         }
@@ -131,9 +145,60 @@ void FireTimers() {
     }
 }
 
+// The keys of a trackbar that has the keyboard in the modal dialog (or a
+// shown page of it), as a trackbar takes them: the left and up arrows move
+// it one step towards its minimum, the right and down arrows one towards its
+// maximum, Page Up and Page Down a fifth of its range, Home and End to its
+// ends. A move that changes the position sends WM_HSCROLL with its code.
+// True when the key (down or up) was the trackbar's.
+bool TrackbarKey(WindowId dialog, const Msg& msg) {
+    if (msg.message != WM_KEYDOWN && msg.message != WM_KEYUP) return false;
+    ControlState* c = FindControl(g_focusDialog, g_focusId);
+    if (c == nullptr || c->control.kind != DialogControlKind::Trackbar ||
+        (g_focusDialog != dialog && GetParent(g_focusDialog) != dialog) ||
+        !IsWindowVisible(g_focusDialog))
+        return false;
+    const int32_t page = std::max(1, (c->maximum - c->minimum) / 5);
+    int32_t to = c->position;
+    uint32_t code = 0;
+    switch (msg.wParam) {
+        case VK_LEFT:
+        case VK_UP:
+            to -= 1, code = TB_LINEUP;
+            break;
+        case VK_RIGHT:
+        case VK_DOWN:
+            to += 1, code = TB_LINEDOWN;
+            break;
+        case VK_PRIOR:
+            to -= page, code = TB_PAGEUP;
+            break;
+        case VK_NEXT:
+            to += page, code = TB_PAGEDOWN;
+            break;
+        case VK_HOME:
+            to = c->minimum, code = TB_TOP;
+            break;
+        case VK_END:
+            to = c->maximum, code = TB_BOTTOM;
+            break;
+        default:
+            return false;
+    }
+    to = std::clamp(to, c->minimum, c->maximum);
+    if (msg.message == WM_KEYDOWN && to != c->position) {
+        c->position = to;
+        Touch(g_focusDialog);
+        SendMessage(g_focusDialog, WM_HSCROLL, MakeWParam(code, 0), static_cast<LParam>(g_focusId));
+    }
+    return true;
+}
+
 // The keys every dialog answers: Enter presses its default button (OK when
-// it has none), Escape cancels. True when the message was such a key.
+// it has none), Escape cancels; a trackbar that has the keyboard takes its
+// own. True when the message was such a key.
 bool DialogKey(WindowId dialog, const Msg& msg) {
+    if (TrackbarKey(dialog, msg)) return true;
     if (msg.message != WM_KEYDOWN || (msg.wParam != VK_RETURN && msg.wParam != VK_ESCAPE))
         return false;
     uint32_t id = IDCANCEL;
@@ -167,39 +232,70 @@ Point CentredIn(const Rect& client, int32_t width, int32_t height) {
                  std::max(0, (client.Height() - height) / 2)};
 }
 
+// The screen point of the owner's client area's top left corner.
+Point ClientOrigin(WindowId owner) {
+    Point origin{0, 0};
+    ClientToScreen(owner, origin);
+    return origin;
+}
+
 // Keeps a modal dialog centred over its owner's client area when the owner
 // changes size (the window settings resize the very window they are shown
 // over), as the owner's own window centred on the screen keeps it. Until
-// then a dialog stays where it is. `placedFor` is the client area it was
-// last centred in. While a mouse button is held the dialog waits: a slider
-// being dragged reads the pointer against the dialog, and moved under a
-// pointer held still it would take a new value, resize the window again and
-// move the dialog back, for as long as the button is down.
-void KeepCentred(WindowId dialog, WindowId owner, Rect& placedFor) {
+// then a dialog stays where it is. While a mouse button is held the dialog
+// keeps its place on the screen instead, however the owner moves: a slider
+// being dragged reads the pointer against the dialog, and a dialog moved
+// under a pointer held still would give it a new value, which resized the
+// window again and moved the dialog on, to the end of the slider. Once the
+// button is let go the dialog is centred.
+void KeepPlaced(WindowId dialog, WindowId owner, Placement& placed) {
     Rect client, r;
-    if (windowing::g.buttons != 0 || !GetClientRect(owner, client) ||
-        (client.Width() == placedFor.Width() && client.Height() == placedFor.Height()) ||
-        !GetWindowRect(dialog, r))
-        return;
-    placedFor = client;
-    const Point at = CentredIn(client, r.Width(), r.Height());
+    if (!GetClientRect(owner, client) || !GetWindowRect(dialog, r)) return;
+    const Point origin = ClientOrigin(owner);
+    Point at{r.left, r.top};
+    if (windowing::g.buttons != 0) {
+        if (origin.x == placed.origin.x && origin.y == placed.origin.y) return;
+        at.x += placed.origin.x - origin.x;
+        at.y += placed.origin.y - origin.y;
+        placed.moved = true;
+    } else {
+        // Moved alone, the owner carries the dialog along.
+        placed.origin = origin;
+        if (!placed.moved && client.Width() == placed.client.Width() &&
+            client.Height() == placed.client.Height())
+            return;
+        placed.client = client;
+        placed.moved = false;
+        at = CentredIn(client, r.Width(), r.Height());
+    }
+    placed.origin = origin;
     SetWindowPos(dialog, 0, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     Touch(dialog);
 }
 
 }  // namespace
 
+void windowing::PlaceDialogsOver(WindowId owner) {
+    const std::vector<WindowId> modal = g_modalStack;
+    for (WindowId dialog : modal) {
+        DialogState* d = FindDialog(dialog);
+        if (d != nullptr && GetParent(dialog) == owner) KeepPlaced(dialog, owner, d->placed);
+    }
+}
+
 intptr_t DialogBoxParam(const DialogTemplate& tpl, WindowId owner, DlgProc proc, LParam param) {
     // Without an owner the desktop centres the dialog's own window.
     int32_t x = owner != 0 ? 0 : kUseDefault, y = x;
-    Rect placedFor;
-    if (owner != 0 && GetClientRect(owner, placedFor)) {
-        const Point at = CentredIn(placedFor, tpl.width, tpl.height);
+    Placement placed;
+    if (owner != 0 && GetClientRect(owner, placed.client)) {
+        placed.origin = ClientOrigin(owner);
+        const Point at = CentredIn(placed.client, tpl.width, tpl.height);
         x = at.x;
         y = at.y;
     }
     WindowId dialog = MakeDialog(tpl, owner, x, y, proc, true);
     if (dialog == 0) return -1;
+    FindDialog(dialog)->placed = placed;
     g_modalStack.push_back(dialog);
     SendMessage(dialog, WM_INITDIALOG, 0, param);
     DialogState* d = FindDialog(dialog);
@@ -210,7 +306,7 @@ intptr_t DialogBoxParam(const DialogTemplate& tpl, WindowId owner, DlgProc proc,
         if (d == nullptr || d->ended) break;
         if (owner != 0 && !IsWindow(owner)) break;
         if (TermSignalTaken()) break;
-        if (owner != 0) KeepCentred(dialog, owner, placedFor);
+        if (owner != 0) windowing::PlaceDialogsOver(owner);
         FireTimers();
         bool any = false;
         bool quit = false;
@@ -412,6 +508,13 @@ bool MoveTrackbar(WindowId dialog, uint32_t id, int32_t position) {
     c->position = std::clamp(position, c->minimum, c->maximum);
     SendMessage(dialog, WM_HSCROLL, MakeWParam(TB_THUMBTRACK, static_cast<uint32_t>(c->position)),
                 static_cast<LParam>(id));
+    return true;
+}
+
+bool FocusDlgItem(WindowId dialog, uint32_t id) {
+    if (FindControl(dialog, id) == nullptr) return false;
+    g_focusDialog = dialog;
+    g_focusId = id;
     return true;
 }
 

@@ -31,7 +31,17 @@ enum : int { IDOK = 1, IDCANCEL = 2 };
 enum : uint32_t { BN_CLICKED = 0, STN_CLICKED = 0 };
 // Trackbar scroll codes (low word of WM_HSCROLL's wParam; the position in
 // the high word for the thumb codes).
-enum : uint32_t { TB_THUMBPOSITION = 4, TB_THUMBTRACK = 5, TB_ENDTRACK = 8 };
+enum : uint32_t {
+    TB_LINEUP = 0,
+    TB_LINEDOWN = 1,
+    TB_PAGEUP = 2,
+    TB_PAGEDOWN = 3,
+    TB_THUMBPOSITION = 4,
+    TB_THUMBTRACK = 5,
+    TB_TOP = 6,
+    TB_BOTTOM = 7,
+    TB_ENDTRACK = 8
+};
 // Control messages.
 enum : uint32_t {
     PBM_SETRANGE = 0x0401,  // lParam: low word minimum, high word maximum
@@ -83,9 +93,12 @@ using DlgProc = intptr_t (*)(WindowId dialog, uint32_t message, WParam wParam, L
 // Makes the dialog owned by `owner`, centred over its client area (and kept
 // centred when the owner changes size), sends WM_INITDIALOG (lParam =
 // param), shows it and runs its modal loop (messages, timers) until
-// EndDialog. While it runs, Enter sends the dialog WM_COMMAND with its
-// default button's id (IDOK when it has none) and Escape WM_COMMAND with
-// IDCANCEL; those keys go nowhere else.
+// EndDialog. While a mouse button is held the dialog keeps its place on the
+// screen when the owner moves, and is centred once the button is let go.
+// While it runs, Enter sends the dialog WM_COMMAND with its default
+// button's id (IDOK when it has none) and Escape WM_COMMAND with IDCANCEL,
+// a trackbar that has the keyboard takes its keys (FocusDlgItem); those keys
+// go nowhere else.
 // Returns EndDialog's result, -1 when the dialog could not be made. The loop
 // also ends, with 0, when the owner is destroyed or WM_QUIT arrives (which is
 // posted again for the outer loop).
@@ -129,6 +142,13 @@ bool KillTimer(WindowId window, uintptr_t id);
 bool ClickDlgItem(WindowId dialog, uint32_t id);
 bool MoveTrackbar(WindowId dialog, uint32_t id, int32_t position);
 bool SelectTab(WindowId dialog, uint32_t id, int32_t index);
+// The control the player pressed takes the keyboard. A trackbar that has it
+// takes its keys while its dialog is the running modal dialog or a shown page
+// of it: the arrows move it by one (left and up down, right and down up),
+// Page Up and Page Down by a fifth of its range, Home and End to its ends,
+// each move sending WM_HSCROLL with its code (TB_LINEUP ... TB_BOTTOM). False
+// when the dialog has no such control.
+bool FocusDlgItem(WindowId dialog, uint32_t id);
 // The close box: WM_SYSCOMMAND SC_CLOSE.
 bool CloseDialogBox(WindowId dialog);
 

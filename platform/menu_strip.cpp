@@ -66,8 +66,17 @@ struct MenuStrip::State {
     // menus, and the key (with its repeats and its release) is the strip's.
     bool closeMenus = false;
     bool escapeTaken = false;
-    // Mouse state for the next frame, in renderer pixels.
-    ImVec2 mouse{-1.0f, -1.0f};
+    // Mouse state for the next frame. The pointer is kept where it stands on
+    // the screen: the window may move under a pointer held still (the window
+    // settings resize the window they are shown in about its centre), and no
+    // event tells of it.
+    Point pointer;
+    bool pointerKnown = false;
+    // On X11, the server's own record of the pointer in screen pixels, and
+    // whether it has been seen to follow the mouse.
+    bool x11 = false;
+    Point global{-1, -1};
+    bool globalSeen = false, globalLive = false;
     bool pressed = false;
     bool fresh = false;      // a press no frame has seen yet
     bool upPending = false;  // its release, held back for the next frame
@@ -117,6 +126,32 @@ struct MenuStrip::State {
                       y * static_cast<float>(oh) / r.Height());
     }
 
+    // The pointer at x, y of the window's own area, as a mouse event tells
+    // it. While a dialog runs on X11 the server's own record is taken instead
+    // once it is seen to follow the mouse: the dialog may resize the window,
+    // and an event made before the window moved but read after tells the
+    // pointer against where the window was (a button's event gives the place
+    // of the motion before it).
+    void NotePointer(int x, int y) {
+        Rect r;
+        if (!GetWindowRect(top, r)) return;
+        pointer = Point{r.left + x, r.top + y};
+        pointerKnown = true;
+        if (!x11) return;
+        int gx = 0, gy = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        if (globalSeen && (gx != global.x || gy != global.y)) globalLive = true;
+        global = Point{gx, gy};
+        globalSeen = true;
+        if (globalLive && DialogOpen()) pointer = global;
+    }
+    // The pointer in renderer pixels, where the window stands now.
+    ImVec2 Pointer() const {
+        Rect r;
+        if (!pointerKnown || !GetWindowRect(top, r)) return ImVec2(-1.0f, -1.0f);
+        return ToRenderer(pointer.x - r.left, pointer.y - r.top);
+    }
+
     // The modal dialogs shown over this window, innermost last.
     std::vector<WindowId> Dialogs() const {
         std::vector<WindowId> out;
@@ -145,12 +180,12 @@ struct MenuStrip::State {
         bool take = false;
         switch (e.type) {
             case SDL_MOUSEMOTION:
-                mouse = ToRenderer(e.motion.x, e.motion.y);
+                NotePointer(e.motion.x, e.motion.y);
                 take = menuOpen || DialogOpen() ||
                        OverStrip(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
                 break;
             case SDL_MOUSEBUTTONDOWN:
-                mouse = ToRenderer(e.button.x, e.button.y);
+                NotePointer(e.button.x, e.button.y);
                 take = menuOpen || DialogOpen() ||
                        OverStrip(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 if (take && e.button.button == SDL_BUTTON_LEFT) {
@@ -159,7 +194,7 @@ struct MenuStrip::State {
                 }
                 break;
             case SDL_MOUSEBUTTONUP:
-                mouse = ToRenderer(e.button.x, e.button.y);
+                NotePointer(e.button.x, e.button.y);
                 take = menuOpen || DialogOpen() || pressed ||
                        OverStrip(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
                 if (e.button.button == SDL_BUTTON_LEFT && pressed) {
@@ -369,6 +404,11 @@ struct MenuStrip::State {
                 if (ImGui::IsItemClicked()) Later([d, id = c.id] { ClickDlgItem(d, id); });
                 break;
         }
+        // The button, radio or trackbar pressed takes the keyboard.
+        if ((c.kind == DialogControlKind::Button || c.kind == DialogControlKind::DefaultButton ||
+             c.kind == DialogControlKind::Radio || c.kind == DialogControlKind::Trackbar) &&
+            ImGui::IsItemActivated())
+            Later([d, id = c.id] { FocusDlgItem(d, id); });
         ImGui::PopID();
     }
 
@@ -447,7 +487,7 @@ struct MenuStrip::State {
         auto now = std::chrono::steady_clock::now();
         io.DeltaTime = std::max(std::chrono::duration<float>(now - last).count(), 1e-4f);
         last = now;
-        io.MousePos = mouse;
+        io.MousePos = Pointer();
         io.MouseDown[0] = pressed;
         io.MouseWheel = wheel;
         wheel = 0.0f;
@@ -482,6 +522,8 @@ struct MenuStrip::State {
 
 MenuStrip::MenuStrip(WindowId topLevel) : state_(std::make_unique<State>()) {
     state_->top = topLevel;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    state_->x11 = driver != nullptr && std::string(driver) == "x11";
     ImGuiContext* previous = ImGui::GetCurrentContext();
     ImGui::SetAllocatorFunctions(strip_fonts::ImGuiAlloc, strip_fonts::ImGuiFree, nullptr);
     state_->context = ImGui::CreateContext();

@@ -119,12 +119,14 @@ void SendSize(WindowId id) {
     uint32_t kind = w->minimized ? SIZE_MINIMIZED : w->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED;
     LParam size = w->minimized ? 0 : ClientSizeLParam(*w);
     w->needsPaint = true;
+    PlaceDialogsOver(id);
     Send(id, WM_SIZE, kind, size);
 }
 
 void SendMove(WindowId id) {
     Window* w = Find(id);
     if (w == nullptr) return;
+    PlaceDialogsOver(id);
     Send(id, WM_MOVE, 0, ClientOriginLParam(*w));
 }
 

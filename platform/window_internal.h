@@ -99,7 +99,8 @@ extern std::atomic<uint32_t> g_wakeEvent;
 
 // Shared helpers (window.cpp), then one of each other part: the SDL pump
 // (window_translate.cpp), the queue's drop of a window's messages
-// (window_queue.cpp), the message box (window_message_box.cpp) and the push
+// (window_queue.cpp), the placing of the dialogs over a window (dialog.cpp),
+// the message box (window_message_box.cpp) and the push
 // of an injected event (window_inject.cpp).
 void OnTerm(int);
 // The display's loss (display_loss.cpp): Xlib's handler of a broken
@@ -134,6 +135,9 @@ void PumpSdl();
 void TranslateTextEditing(const char* text, int32_t start, int32_t length);
 void TranslateTextResult(const char* text);
 void DropMessagesOf(WindowId id);
+// The modal dialogs over a window placed again after it moved or changed
+// size (dialog.cpp).
+void PlaceDialogsOver(WindowId owner);
 int DrawnMessageBox(const std::string& caption, const std::string& text, uint32_t type);
 bool PushSdl(SDL_Event& e);
 

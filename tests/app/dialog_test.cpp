@@ -10,6 +10,7 @@
 #include "app/api_dialog.h"
 #include "app/menu_event.h"
 #include "app/screen_manager.h"
+#include "app/window_fit.h"
 #include "app/window_mode_dialog.h"
 #include "platform/sync.h"
 #include "platform/window.h"
@@ -170,6 +171,47 @@ TEST_F(DialogTest, WindowSizePageOkAndCancel) {
         EXPECT_EQ(dialog.DoModal(owner), 1);
     }
     EXPECT_EQ(resized, (std::vector<std::pair<int32_t, int32_t>>{{3840, 2160}}));
+    EXPECT_EQ(settings.Get("/Screen/Window/Width", 0), 3840);
+    EXPECT_EQ(settings.Get("/Screen/Window/Height", 0), 2160);
+}
+
+// The size text says the client size the window gets: the largest of its
+// shape the screen holds when the size asked is larger, at the opening too.
+// The size asked is what the window is given to fit and what is stored.
+TEST_F(DialogTest, WindowSizeTextSaysTheSizeTheWindowGets) {
+    struct FittingHost : RecordingHost {
+        using RecordingHost::RecordingHost;
+        void FittedWindowSize(int32_t width, int32_t height, int32_t* fitWidth,
+                              int32_t* fitHeight) override {
+            // A 1280 x 800 screen, the window's frame and its menu strip.
+            FitClientSize(width, height, 20, Rect{1, 30, 1, 1}, Rect{0, 0, 1280, 800}, fitWidth,
+                          fitHeight);
+        }
+    } ctx(owner);
+    settings.Set("/Screen/Window/Width", 3628);
+    settings.Set("/Screen/Window/Height", 2040);
+    std::vector<std::string> texts;
+    auto move = [&](int32_t position) {
+        return [&texts, position](WindowId) {
+            MoveTrackbar(Page(1), CWindowSizeDLG::kTrackbar, position);
+            texts.push_back(GetDlgItemText(Page(1), 1019));
+        };
+    };
+    Script({
+        [&](WindowId d) {
+            SelectTab(d, CWindowModeDLG::kTab, 1);
+            texts.push_back(GetDlgItemText(Page(1), 1019));
+        },
+        move(50),
+        move(200),
+        [](WindowId d) { ClickDlgItem(d, IDOK); },
+    });
+    {
+        CWindowModeDLG dialog(ctx);
+        EXPECT_EQ(dialog.DoModal(owner), 1);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"1278 x 718", "960 x 540", "1278 x 718"}));
+    EXPECT_EQ(ctx.resized, (std::vector<std::pair<int32_t, int32_t>>{{960, 540}, {3840, 2160}}));
     EXPECT_EQ(settings.Get("/Screen/Window/Width", 0), 3840);
     EXPECT_EQ(settings.Get("/Screen/Window/Height", 0), 2160);
 }

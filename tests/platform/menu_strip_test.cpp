@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -397,6 +398,149 @@ TEST_F(Strip, ADialogIsOpaqueAndAnswersEnterAndEscape) {
         }
         EXPECT_EQ(differ, 0) << "pixels of the frame show through the dialog";
     }
+}
+
+// A trackbar of 50 to 200 at 100 (id 30, 388 pixels wide like the window
+// settings' slider) and a button (id 40); every WM_HSCROLL is recorded with
+// its code and the position it tells; Cancel ends the dialog.
+std::vector<std::pair<uint32_t, int32_t>> g_scrolls;
+
+intptr_t TrackbarProc(WindowId dialog, uint32_t message, WParam wParam, LParam) {
+    switch (message) {
+        case WM_INITDIALOG:
+            SendDlgItemMessage(dialog, 30, TBM_SETRANGE, 1, MakeLParam(50, 200));
+            SendDlgItemMessage(dialog, 30, TBM_SETPOS, 1, 100);
+            return 1;
+        case WM_HSCROLL:
+            g_scrolls.push_back({LoWord(wParam), static_cast<int32_t>(SendDlgItemMessage(
+                                                     dialog, 30, TBM_GETPOS, 0, 0))});
+            return 1;
+        case WM_COMMAND:
+            if (LoWord(wParam) == IDCANCEL) EndDialog(dialog, 0);
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+DialogTemplate TrackbarDialog() {
+    DialogTemplate tpl;
+    tpl.title = "ウィンドウ設定";
+    tpl.width = 428;
+    tpl.height = 120;
+    tpl.controls = {
+        Control(30, DialogControlKind::Trackbar, "", {20, 40, 408, 68}),
+        Control(40, DialogControlKind::Button, "100%", {20, 80, 120, 108}),
+    };
+    return tpl;
+}
+
+// Runs the trackbar dialog over the window: each pass shows a frame, does
+// what the player did in it, then the pass's step (given the dialog's
+// rectangle); the dialog is cancelled after the last step.
+void RunTrackbarDialog(Presenter& presenter, SwapChain& chain, MenuStrip& strip, WindowId window,
+                       const std::vector<std::function<void(const Rect&)>>& steps) {
+    g_scrolls.clear();
+    size_t at = 0;
+    SetDialogPassHook([&](WindowId dialog) {
+        presenter.Present(chain, true);
+        strip.RunPendingActions();
+        Rect r;
+        GetWindowRect(dialog, r);
+        if (at < steps.size()) steps[at](r);
+        if (at++ == steps.size()) PostMessage(dialog, WM_COMMAND, IDCANCEL, 0);
+    });
+    DialogBoxParam(TrackbarDialog(), window, TrackbarProc, 0);
+    SetDialogPassHook(nullptr);
+}
+
+// The middle of the trackbar of a dialog at r (its knob at 125 there), and of
+// its button, in the window's own area.
+Point TrackbarMiddle(const Rect& r) {
+    return Point{r.left + 214, r.top + GetSystemMetrics(SM_CYMENU) + 20 + 54};
+}
+Point ButtonMiddle(const Rect& r) {
+    return Point{r.left + 70, r.top + GetSystemMetrics(SM_CYMENU) + 20 + 94};
+}
+
+// A trackbar the player pressed takes the keys of a trackbar: the arrows move
+// it one step (left and up down, right and down up), Page Up and Page Down a
+// fifth of its range, Home and End to its ends; a key that would take it past
+// an end sends nothing. Those keys go nowhere else. Before it is pressed, and
+// once another control is, the keys are the window's.
+TEST_F(Strip, APressedTrackbarTakesTheKeysOfATrackbar) {
+    SetFocus(window);
+    auto key = [](uint8_t vk) {
+        return [vk](const Rect&) {
+            InjectKey(vk, true);
+            InjectKey(vk, false);
+        };
+    };
+    auto press = [this](Point (*where)(const Rect&), bool down) {
+        return [this, where, down](const Rect& r) {
+            const Point p = where(r);
+            if (down) InjectMouseMove(window, p.x, p.y);
+            InjectMouseButton(window, 1, down, p.x, p.y);
+        };
+    };
+    auto nothing = [](const Rect&) {};
+    RunTrackbarDialog(*presenter, *chain, *strip, window,
+                      {key(VK_RIGHT), press(TrackbarMiddle, true),
+                       nothing,       press(TrackbarMiddle, false),
+                       nothing,       key(VK_RIGHT),
+                       key(VK_DOWN),  key(VK_LEFT),
+                       key(VK_UP),    key(VK_NEXT),
+                       key(VK_PRIOR), key(VK_END),
+                       key(VK_RIGHT), key(VK_HOME),
+                       key(VK_PRIOR), press(ButtonMiddle, true),
+                       nothing,       press(ButtonMiddle, false),
+                       nothing,       key(VK_LEFT),
+                       nothing});
+    const std::vector<std::pair<uint32_t, int32_t>> expected = {
+        {TB_THUMBTRACK, 125}, {TB_LINEDOWN, 126}, {TB_LINEDOWN, 127},
+        {TB_LINEUP, 126},     {TB_LINEUP, 125},   {TB_PAGEDOWN, 155},
+        {TB_PAGEUP, 125},     {TB_BOTTOM, 200},   {TB_TOP, 50},
+    };
+    EXPECT_EQ(g_scrolls, expected);
+    // The right arrow before the press and the left arrow after the button.
+    EXPECT_EQ(Count(WM_KEYDOWN, VK_RIGHT), 1);
+    EXPECT_EQ(Count(WM_KEYDOWN, VK_LEFT), 1);
+    for (WParam vk : {VK_UP, VK_DOWN, VK_PRIOR, VK_NEXT, VK_HOME, VK_END})
+        EXPECT_EQ(Count(WM_KEYDOWN, vk) + Count(WM_KEYUP, vk), 0) << vk;
+}
+
+// The window moves under a pointer that holds the trackbar's knob (the
+// window settings resize the window they are drawn in about its centre):
+// the dialog keeps its place on the screen and the pointer its own, so the
+// knob stays under the pointer and the trackbar keeps its value; once the
+// button is let go the dialog is centred over the window again.
+TEST_F(Strip, AHeldTrackbarKeepsItsValueWhileTheWindowMovesUnderIt) {
+    Rect opened, held, after;
+    auto moveWindow = [&](const Rect& r) {
+        opened = r;
+        SetWindowPos(window, 0, 60, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        presenter->Present(*chain, true);
+        strip->RunPendingActions();
+        presenter->Present(*chain, true);
+    };
+    RunTrackbarDialog(
+        *presenter, *chain, *strip, window,
+        {[this](const Rect& r) {
+             InjectMouseMove(window, TrackbarMiddle(r).x, TrackbarMiddle(r).y);
+         },
+         [this](const Rect& r) {
+             InjectMouseButton(window, 1, true, TrackbarMiddle(r).x, TrackbarMiddle(r).y);
+         },
+         [](const Rect&) {}, moveWindow, [&](const Rect& r) { held = r; },
+         [this](const Rect& r) {
+             InjectMouseButton(window, 1, false, TrackbarMiddle(r).x, TrackbarMiddle(r).y);
+         },
+         [](const Rect&) {}, [&](const Rect& r) { after = r; }});
+    EXPECT_EQ(g_scrolls, (std::vector<std::pair<uint32_t, int32_t>>{{TB_THUMBTRACK, 125}}));
+    EXPECT_EQ(held.left, opened.left - 60);
+    EXPECT_EQ(held.top, opened.top - 40);
+    EXPECT_EQ(after.left, opened.left);
+    EXPECT_EQ(after.top, opened.top);
 }
 
 // A line of text longer than its control goes on below it, inside the

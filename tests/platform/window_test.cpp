@@ -381,14 +381,17 @@ TEST_F(Windowing, AModalDialogStaysCentredOverItsOwner) {
     }
 }
 
-// A dialog stays where it is while a mouse button is held, whoever takes the
-// press: a slider dragged in the window settings reads the pointer against
-// the dialog, and a dialog centred anew under a pointer held still gave it a
-// new value, which resized the window back. Let go, the dialog is centred.
-// Each pass does its step (taken from the queue at the next pass, after that
-// pass has placed the dialog).
-TEST_F(Windowing, AModalDialogWaitsForAHeldButtonToBeLetGo) {
-    const WindowId owner = MakeWindow();
+// While a mouse button is held, whoever takes the press, a dialog keeps its
+// place on the screen however its owner moves or changes size: a slider
+// dragged in the window settings reads the pointer against the dialog, and the
+// window they resize grows about its centre (here it is held at the screen's
+// corner), so a dialog carried along slid under a pointer held still, which
+// gave the slider a new value and the window a new size, to the slider's end.
+// Let go, the dialog is centred. An owner that moves alone before carries the
+// dialog along. Each pass does its step (taken from the queue at the next
+// pass, after that pass has placed the dialog).
+TEST_F(Windowing, AModalDialogKeepsItsPlaceOnTheScreenWhileAButtonIsHeld) {
+    const WindowId owner = MakeWindow();  // at 100, 50, 640 x 480
     ShowWindow(owner, SW_SHOW);
     // The dialog's drawing takes every input event, as the menu strip does.
     SetSdlEventObserver(owner, [](const SDL_Event&) { return true; });
@@ -396,15 +399,17 @@ TEST_F(Windowing, AModalDialogWaitsForAHeldButtonToBeLetGo) {
     tpl.title = "settings";
     tpl.width = 460;
     tpl.height = 380;
-    enum Step { kPress, kGrow, kNothing, kRelease, kEnd };
+    enum Step { kMove, kPress, kGrow, kNothing, kRelease, kEnd };
     struct Pass {
         Step step;
         Rect dialog;  // where the dialog stands in this pass
     };
-    const Rect small{90, 50, 550, 430}, grown{730, 350, 1190, 730};
+    // Centred over 640 x 480; held where it stood on the screen once the
+    // owner is at 0, 0 (it was at 300, 200); centred over 1920 x 1080.
+    const Rect small{90, 50, 550, 430}, held{390, 250, 850, 630}, grown{730, 350, 1190, 730};
     const std::vector<Pass> passes = {
-        {kPress, small},   {kGrow, small},    {kNothing, small},
-        {kRelease, small}, {kNothing, small}, {kEnd, grown},
+        {kMove, small},   {kPress, small},  {kGrow, small}, {kNothing, held},
+        {kRelease, held}, {kNothing, held}, {kEnd, grown},
     };
     size_t at = 0;
     std::vector<Rect> seen;
@@ -413,11 +418,14 @@ TEST_F(Windowing, AModalDialogWaitsForAHeldButtonToBeLetGo) {
         GetWindowRect(dialog, r);
         seen.push_back(r);
         switch (passes[at++].step) {
+            case kMove:
+                SetWindowPos(owner, 0, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+                break;
             case kPress:
                 InjectMouseButton(owner, 1, true, 300, 200);
                 break;
             case kGrow:
-                SetWindowPos(owner, 0, 0, 0, 1920, 1080, SWP_NOMOVE | SWP_NOZORDER);
+                SetWindowPos(owner, 0, 0, 0, 1920, 1080, SWP_NOZORDER);
                 break;
             case kRelease:
                 InjectMouseButton(owner, 1, false, 300, 200);

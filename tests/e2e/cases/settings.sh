@@ -201,66 +201,106 @@ case_confirmations() {
     grep -q "message box" "$work/run.log" && fail "a message was shown"
 }
 
-# True once the window (wid) is wider than the 960 pixels it starts at; sets
-# WIDTH and HEIGHT to its size. Fails the case if the program has ended.
-window_grown() {
-    kill -0 "$pid" 2>/dev/null || fail "the program ended when the slider was pressed"
+# True once the window (wid) is $1 x $2 (its client area, the strip below
+# which is part of the window); sets X, Y, WIDTH and HEIGHT to its place and
+# size. Fails the case if the program has ended.
+window_size_is() {
+    kill -0 "$pid" 2>/dev/null || fail "the program ended while the window settings were open"
     eval "$(xdotool getwindowgeometry --shell "$wid")"
-    ((WIDTH > 960))
+    ((WIDTH == $1 && HEIGHT == STRIP + $2))
 }
 
-case_window_size_slider() {
-    # The window-settings dialog's size page: a press on the size slider
-    # resizes the window once while the dialog stays drawn, centred over the
-    # grown window as it was over the small one once the button is let go,
-    # and play goes on.
-    start_at_text_page slider
-    open_window_settings "$wid" || fail "the window-settings dialog was not shown"
-    keep_shot window_settings
-    # The second tab, "ウィンドウ設定", then the slider a third of its way
-    # (larger than the half of the 1920 x 1080 original the window starts at),
-    # once its page shows (the slider's track where the first page has its
-    # ground; the tab's own change under the pointer tells nothing).
-    player_click "$wid" 520 138
-    wait_pixel "$wid" 600 210 "==" 1d2f49 10 || fail "the size tab did not open its page"
-    keep_shot window_size_page
-    # The slider pressed and held as a player holds it: the window takes the
-    # size under the pointer and keeps it while the button is down (the
-    # dialog waits for the button, so the slider keeps its value under a
-    # pointer held still), and still once it is let go.
-    local grown deadline
-    xdotool mousemove --window "$wid" 415 214 mousedown 1
-    step "press at 415,214, held"
+# Waits up to 30 s for the window to be $1 x $2 ($3 tells what gave it).
+wait_window_size() {
+    local deadline
     deadline_in deadline 30
-    until window_grown; do
+    until window_size_is "$1" "$2"; do
         ((${EPOCHREALTIME//[!0-9]/} < deadline)) ||
-            fail "the slider did not resize the window (${WIDTH}x${HEIGHT})"
+            fail "$3 did not give the window $1 x $2 (it is ${WIDTH}x$((HEIGHT - STRIP)))"
         sleep 0.2
     done
-    grown=${WIDTH}x$HEIGHT
-    step "the window grown to $grown"
+    step "$3: the window is $1 x $2"
+}
+
+# The dialog (460 x 380 below its 20-pixel title bar) centred over the
+# client area of the window as it is now: the window pixels of its size
+# slider's knob at $1 per cent (the slider is 388 pixels wide at 36, 100 of
+# the dialog; its 10-pixel knob runs 374 pixels from 50 to 200) in KNOB_X,
+# KNOB_Y, and of a point of its title bar in TITLE_X, TITLE_Y.
+knob_at() {
+    local x=$(((WIDTH - 460) / 2)) y=$((STRIP + (HEIGHT - STRIP - 380) / 2))
+    KNOB_X=$((x + 43 + 374 * ($1 - 50) / 150)) KNOB_Y=$((y + 114))
+    TITLE_X=$((x + 50)) TITLE_Y=$((y + 10))
+}
+
+# Presses the knob at $1 per cent and drags it by $2 pixels (to the right
+# when positive) in steps of 10 as a hand does, then holds the button: the
+# window takes the size of where the knob was dragged, $3 x $4, and keeps it
+# while the button is held and once it is let go. The dialog keeps its place
+# on the screen while the window changes under it (the knob stays under the
+# pointer), and is drawn centred over the window after.
+drag_knob() {
+    local n
+    knob_at "$1"
+    xdotool mousemove --window "$wid" "$KNOB_X" "$KNOB_Y" mousedown 1
+    step "press on the knob at $1 % ($KNOB_X,$KNOB_Y), drag by $2"
+    for ((n = 0; n < ${2#-} / 10; ++n)); do
+        sleep 0.05
+        xdotool mousemove_relative -- $(($2 < 0 ? -10 : 10)) 0
+    done
+    wait_window_size "$3" "$4" "the drag by $2"
     for _ in $(seq 20); do
         sleep 0.1
-        window_grown && [[ ${WIDTH}x$HEIGHT == "$grown" ]] ||
-            fail "the window changed size while the slider was held ($grown, then ${WIDTH}x$HEIGHT)"
+        window_size_is "$3" "$4" ||
+            fail "the window changed size while the knob was held ($3 x $4, then ${WIDTH}x$((HEIGHT - STRIP)))"
     done
     xdotool mouseup 1
     step "release"
-    window_grown && [[ ${WIDTH}x$HEIGHT == "$grown" ]] ||
-        fail "the window changed size when the slider was let go ($grown, then ${WIDTH}x$HEIGHT)"
-    # The dialog (460 x 380 below its 20-pixel title bar) centred over the
-    # client area below the strip; its title bar no longer at its old place.
-    local x=$(((WIDTH - 460) / 2)) y=$((STRIP + (HEIGHT - STRIP - 380) / 2))
-    wait_pixel "$wid" $((x + 50)) $((y + 10)) "==" 294a7a 10 ||
-        fail "the dialog is not drawn centred after the resize"
-    wait_pixel "$wid" 300 110 "!=" 294a7a 1 || fail "the dialog stayed at its old place"
+    window_size_is "$3" "$4" ||
+        fail "the window changed size when the knob was let go ($3 x $4, then ${WIDTH}x$((HEIGHT - STRIP)))"
+    knob_at 50
+    wait_pixel "$wid" "$TITLE_X" "$TITLE_Y" "==" 294a7a 10 ||
+        fail "the dialog is not drawn centred after the drag by $2"
+}
+
+case_window_size_slider() {
+    # The window-settings dialog's size page over the 960 x 540 window (half
+    # the 1920 x 1080 original): the size slider's knob dragged by a distance
+    # gives the size of that distance, on a window that grows or shrinks
+    # about its centre and on one held at the screen's edge; the slider
+    # pressed takes the keys of a trackbar. キャンセル brings the size of the
+    # opening back.
+    start_at_text_page slider
+    open_window_settings "$wid" || fail "the window-settings dialog was not shown"
+    keep_shot window_settings
+    # The second tab, "ウィンドウ設定", once its page shows (the slider's
+    # track where the first page has its ground; the tab's own change under
+    # the pointer tells nothing).
+    player_click "$wid" 520 138
+    wait_pixel "$wid" 600 210 "==" 1d2f49 10 || fail "the size tab did not open its page"
+    keep_shot window_size_page
+    window_size_is 960 540 || fail "the window is ${WIDTH}x$((HEIGHT - STRIP)), not 960 x 540"
+    # 100 pixels to the right: 40 steps, 90 %.
+    drag_knob 50 100 1728 972
     keep_shot window_resized
+    # The keys on the slider pressed: one step to the right, to its end (200 %,
+    # 3840 x 2160: the largest of its shape the 2048 x 1536 screen holds).
+    xdotool key Right
+    wait_window_size 1747 982 "the right arrow"
+    xdotool key End
+    wait_window_size 2048 1152 "End"
+    # From the end, 300 pixels to the left: 120 steps, 80 %; the window,
+    # held at the screen's left edge at first, is centred again on the way.
+    drag_knob 200 -300 1536 864
+    xdotool key Page_Up
+    wait_window_size 960 540 "Page Up"
     # A click the busy dialog loses is made again, held as a player's.
+    knob_at 50
     for try in 1 2 3; do
-        player_click "$wid" $((x + 402)) $((y + 20 + 356))
-        wait_pixel "$wid" $((x + 50)) $((y + 10)) "!=" 294a7a 10 && break
+        player_click "$wid" $((TITLE_X + 352)) $((TITLE_Y + 366))
+        wait_pixel "$wid" "$TITLE_X" "$TITLE_Y" "!=" 294a7a 10 && break
     done
-    wait_pixel "$wid" $((x + 50)) $((y + 10)) "!=" 294a7a 1 || fail "キャンセル did not close the dialog"
+    wait_pixel "$wid" "$TITLE_X" "$TITLE_Y" "!=" 294a7a 1 || fail "キャンセル did not close the dialog"
     kill -TERM "$pid"
     wait_exit 20 || fail "SIGTERM did not end the program"
     [[ $status == 0 ]] || fail "exit code $status"
