@@ -336,6 +336,10 @@ CStringUTF8 CVelmorApp::GetSaveFolderPath() {
     return GetConfigInt("/R18", 0) == 1 ? altSaveFolder : saveFolder;
 }
 
+std::vector<KEPT_COPY> CVelmorApp::CopiesKeptAtStart() {
+    return keptCopies_[GetSaveFolderPath() == saveFolder ? 0 : 1];
+}
+
 int CVelmorApp::ShowMessage(const CStringUTF8& text, uint32_t type) {
     CVelmorView* view = GetApp().View();
     plat::WindowId owner = view != nullptr ? view->GetHandle() : 0;
@@ -371,8 +375,8 @@ int CVelmorApp::InitInstance() {
         }
         // A save cut off by a crash or a power cut is made whole or undone
         // before anything reads the save folders.
-        RecoverFolder(saveFolder);
-        RecoverFolder(altSaveFolder);
+        RecoverFolder(saveFolder, &keptCopies_[0]);
+        RecoverFolder(altSaveFolder, &keptCopies_[1]);
         DisableScreenSaver();
         // The platform's clock already has millisecond resolution: nothing
         // to raise, so nothing to restore.

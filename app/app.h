@@ -98,6 +98,9 @@ public:
     std::unique_ptr<CAppTaskWorker> worker;
 
 protected:
+    // What the start's recovery kept in each save folder, the normal one's
+    // first.
+    std::vector<KEPT_COPY> keptCopies_[2];
     plat::InstanceLock instanceLock_;
     bool instanceTried_ = false;
     bool heldInstance_ = false;
@@ -121,6 +124,7 @@ public:
     CXMLDocument* GetGameFileDocument() override;
     CStringUTF8 GetSaveFolder() override { return GetSaveFolderPath(); }
     bool IsRotated() override { return rotate != 0; }
+    std::vector<KEPT_COPY> CopiesKeptAtStart() override;
     // Writes config.xml (the instance that ran only, and never over a file
     // left alone at the start); a write that fails is told in a message box,
     // once until a write succeeds again. False when nothing was written.

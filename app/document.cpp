@@ -281,7 +281,9 @@ void CVelmorDoc::Create() {
 
     // The saves stay within reach of a damaged system flag file: it is made
     // anew before the start script reads it.
-    if (ISystemScreens* screens = manager->GetScreens()) screens->RepairSystemFlagFiles();
+    if (ISystemScreens* screens = manager->GetScreens())
+        screens->RepairSystemFlagFiles(host != nullptr ? host->CopiesKeptAtStart()
+                                                       : std::vector<KEPT_COPY>());
 
     // The start script.
     CStringUTF8 start = GetSettingString("/GameFile/Script/StartUp", "start.mes");

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/folder_change.h"
 #include "core/string.h"
 #include "script/system_values.h"
 
@@ -71,8 +72,9 @@ public:
     // At start, before the start script reads them: a damaged system flag
     // file of either save set is put aside and made anew with the saves that
     // load listed again; one that cannot be read is left as it is (either
-    // told once).
-    virtual void RepairSystemFlagFiles() {}
+    // told once). `copies`: those the start kept with no journal naming them,
+    // whose saves are listed again and told.
+    virtual void RepairSystemFlagFiles(const std::vector<KEPT_COPY>& copies) { (void)copies; }
     // The choice window run modally over the current choice group; false
     // (nothing run) when there is none. Its result is the picked value + 1.
     virtual bool RunChoice(SCRIPT_VALUE& result) {

@@ -8,7 +8,7 @@
 namespace {
 
 // Indexed by language, then by BrokenFile.
-const char* const kFormats[4][29] = {
+const char* const kFormats[4][31] = {
     {
         "The flag file is damaged.\n%s",
         "The archive's header cannot be read.\n%s",
@@ -55,6 +55,17 @@ const char* const kFormats[4][29] = {
         "made until it is.",
         "Every save is kept as it was. Free the drive (make it writable, or free space on it) "
         "and start the game again: the start puts the change back.",
+        "The save folder holds an unfinished change (%s) that this version cannot read: it "
+        "was made by another version of the game, or is damaged. Every file of the save folder "
+        "is left as it is, so this run saves nothing, and what it reaches (such as the gallery "
+        "and the endings) is not kept.\n"
+        "To save again with every save kept, quit and start the version of the game that made "
+        "it; or quit, move %s out of its folder and start again: the start then keeps every "
+        "save the change left and lists the saves again.",
+        "%s had been taken out of the save folder before a change was finished. Every copy of "
+        "a save the change left is kept: put back at its own name where that was free, "
+        "otherwise under a name ending in .kept, and every save whose files are whole is "
+        "listed again.",
     },
     {
         "标志文件已损坏\n%s",
@@ -93,6 +104,14 @@ const char* const kFormats[4][29] = {
         "无法撤销对存档文件夹的更改，在撤销之前无法读取或保存存档。",
         "所有存档均保持原样。请让驱动器恢复可用（使其可写入或腾出空间），然后重新启动游戏，"
         "启动时会撤销该更改。",
+        "存档文件夹中有一项未完成的更改 (%s)，本版本无法读取：它由其他版本的游戏生成，或已损坏。"
+        "存档文件夹中的所有文件均保持原样，因此本次运行不会保存任何内容，"
+        "进行到的内容（画廊、结局等）也不会被保存。\n"
+        "若要在保留所有存档的情况下再次保存，请退出并启动生成它的游戏版本；"
+        "或退出后将 %s "
+        "移出其所在文件夹，再重新启动：启动时会保留该更改留下的所有存档，并重新列出存档。",
+        "在一项更改完成之前，%s 已被移出存档文件夹。该更改留下的存档副本均已保留："
+        "原名称空闲时放回原名称，否则以 .kept 结尾的名称保留；文件完好的存档已全部重新列出。",
     },
     {
         "旗標檔案已損壞\n%s",
@@ -131,6 +150,14 @@ const char* const kFormats[4][29] = {
         "無法復原對存檔資料夾的變更，在復原之前無法讀取或儲存存檔。",
         "所有存檔均保持原樣。請讓磁碟機恢復可用（使其可寫入或騰出空間），然後重新啟動遊戲，"
         "啟動時會復原該變更。",
+        "存檔資料夾中有一項未完成的變更 (%s)，本版本無法讀取：它由其他版本的遊戲產生，或已損壞。"
+        "存檔資料夾中的所有檔案均保持原樣，因此本次執行不會儲存任何內容，"
+        "進行到的內容（圖庫、結局等）也不會被保存。\n"
+        "若要在保留所有存檔的情況下再次存檔，請結束並啟動產生它的遊戲版本；"
+        "或結束後將 %s "
+        "移出其所在資料夾，再重新啟動：啟動時會保留該變更留下的所有存檔，並重新列出存檔。",
+        "在一項變更完成之前，%s 已被移出存檔資料夾。該變更留下的存檔副本均已保留："
+        "原名稱未被使用時放回原名稱，否則以 .kept 結尾的名稱保留；檔案完好的存檔已全部重新列出。",
     },
     {
         "フラグファイルが壊れています\n%s",
@@ -178,6 +205,17 @@ const char* const kFormats[4][29] = {
         "セーブデータはすべてそのまま残っています。ドライブを使える状態にして（書き込めるようにする"
         "か、"
         "空き領域を作って）から、ゲームをもう一度起動してください。起動時に変更を元に戻します。",
+        "セーブフォルダーに、このバージョンでは読めない途中の変更があります。\n%s\n"
+        "別のバージョンのゲームで作られたか、壊れています。セーブフォルダーのファイルはすべて"
+        "そのままにするため、今回はセーブできず、進めた内容（ギャラリーやエンディングなど）も"
+        "保存されません。\n"
+        "すべてのセーブデータを残したまま再びセーブするには、終了してそれを作ったバージョンの"
+        "ゲームを起動するか、終了して %s をそのフォルダーの外へ移してから起動し直してください。"
+        "起動時に、変更が残したセーブデータをすべて残し、一覧に戻します。",
+        "変更が終わる前に %s がセーブフォルダーの外へ移されていました。"
+        "変更が残したセーブデータのコピーはすべて残してあります。元の名前が空いていればその名前に"
+        "戻し、空いていなければ .kept で終わる名前にしました。壊れていないセーブデータは"
+        "すべて一覧に戻してあります。",
     },
 };
 
@@ -196,10 +234,11 @@ const char* const kFileErrors[4][14] = {
         "The file name or its path is too long.",
         "The path cannot be followed: its links lead round in a loop.",
         "A folder stands where the file should be.",
-        "The save folder holds an unfinished change (Save/change.jnl) that this version cannot "
+        "The save folder holds an unfinished change (change.jnl) that this version cannot "
         "read: it was made by another version or is damaged. The save folder is left as it is "
-        "and nothing is saved. Start the version of the game that made it, or move change.jnl "
-        "out of the Save folder to save again with the files as they are.",
+        "and nothing is saved. To save again with every save kept, quit and start the version "
+        "of the game that made it; or quit, move change.jnl out of the save folder and start "
+        "again: the start keeps every save the change left and lists the saves again.",
         "Error %u.",
     },
     {
@@ -215,9 +254,10 @@ const char* const kFileErrors[4][14] = {
         "文件名或路径太长。",
         "无法解析路径：其中的链接形成了循环。",
         "应为文件的位置上是一个文件夹。",
-        "存档文件夹中有一项未完成的更改 (Save/change.jnl)，本版本无法读取：它由其他版本生成，"
-        "或已损坏。存档文件夹保持原样，不会保存任何内容。请启动生成它的游戏版本，"
-        "或将 change.jnl 移出 Save 文件夹，即可按现有文件再次保存。",
+        "存档文件夹中有一项未完成的更改 (change.jnl)，本版本无法读取：它由其他版本生成，"
+        "或已损坏。存档文件夹保持原样，不会保存任何内容。若要在保留所有存档的情况下再次保存，"
+        "请退出并启动生成它的游戏版本；或退出后将 change.jnl 移出存档文件夹，再重新启动："
+        "启动时会保留该更改留下的所有存档，并重新列出存档。",
         "错误 %u。",
     },
     {
@@ -233,9 +273,10 @@ const char* const kFileErrors[4][14] = {
         "檔案名稱或路徑太長。",
         "無法解析路徑：其中的連結形成了迴圈。",
         "應為檔案的位置上是一個資料夾。",
-        "存檔資料夾中有一項未完成的變更 (Save/change.jnl)，本版本無法讀取：它由其他版本產生，"
-        "或已損壞。存檔資料夾保持原樣，不會儲存任何內容。請啟動產生它的遊戲版本，"
-        "或將 change.jnl 移出 Save 資料夾，即可依現有檔案再次存檔。",
+        "存檔資料夾中有一項未完成的變更 (change.jnl)，本版本無法讀取：它由其他版本產生，"
+        "或已損壞。存檔資料夾保持原樣，不會儲存任何內容。若要在保留所有存檔的情況下再次存檔，"
+        "請結束並啟動產生它的遊戲版本；或結束後將 change.jnl 移出存檔資料夾，再重新啟動："
+        "啟動時會保留該變更留下的所有存檔，並重新列出存檔。",
         "錯誤 %u。",
     },
     {
@@ -251,10 +292,12 @@ const char* const kFileErrors[4][14] = {
         "ファイル名またはパスが長すぎます。",
         "パスをたどれません。リンクが循環しています。",
         "ファイルがあるべき場所にフォルダーがあります。",
-        "セーブフォルダーに、このバージョンでは読めない途中の変更 (Save/change.jnl) "
+        "セーブフォルダーに、このバージョンでは読めない途中の変更 (change.jnl) "
         "があります。別のバージョンで作られたか、壊れています。セーブフォルダーはそのままにし、"
-        "何もセーブしません。それを作ったバージョンのゲームを起動するか、change.jnl を Save "
-        "フォルダーの外へ移すと、今のファイルのままで再びセーブできます。",
+        "何もセーブしません。すべてのセーブデータを残したまま再びセーブするには、終了してそれを"
+        "作ったバージョンのゲームを起動するか、終了して change.jnl をセーブフォルダーの外へ移し"
+        "てから起動し直してください。起動時に、変更が残したセーブデータをすべて残し、一覧に戻します"
+        "。",
         "エラー %u。",
     },
 };

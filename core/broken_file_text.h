@@ -70,6 +70,13 @@ enum class BrokenFile : uint8_t {
     // player can do. No arguments.
     kChangeNotPutBack,
     kChangeWhatToDo,
+    // At a start, a change journal of the save folder this build cannot read:
+    // what it means for the run and the ways out. The journal's path, twice.
+    kChangeUnreadAtStart,
+    // A start found copies of saves a change had parked or set aside with no
+    // journal naming them (taken out of the folder), and kept each: the
+    // journal's path. The list of where each went follows the text.
+    kCopiesKept,
 };
 
 const char* BrokenFileFormat(BrokenFile what, int32_t language);

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "core/folder_change.h"
 #include "core/string.h"
 
 class CXMLDocument;
@@ -30,6 +32,9 @@ public:
     // Writes config.xml, the whole settings document, to its file now. False
     // when nothing was written; the host tells the player of a failed write.
     virtual bool SaveConfigFile() = 0;
+    // The copies the start kept in the save folder in use with no journal
+    // naming them (RecoverFolder).
+    virtual std::vector<KEPT_COPY> CopiesKeptAtStart() { return {}; }
 };
 void SetSettingsHost(ISettingsHost* host);
 ISettingsHost* GetSettingsHost();

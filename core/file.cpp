@@ -206,12 +206,16 @@ void SetKeptNameChosenForTesting(std::function<void(const CStringUTF8& kept)> ch
 }
 
 CStringUTF8 KeepDamagedFile(const CStringUTF8& path, const ClaimKeptName& claim) {
+    return KeepFileAs(path, path + ".bad", claim);
+}
+
+CStringUTF8 KeepFileAs(const CStringUTF8& path, const CStringUTF8& first,
+                       const ClaimKeptName& claim) {
     // Far more kept files than any player makes: past them the folder is
     // taken to be full of names.
     constexpr uint32_t kLastNumber = 100000;
     for (uint32_t n = 1; n <= kLastNumber; ++n) {
-        const CStringUTF8 kept =
-            n == 1 ? path + ".bad" : MakeFormattedString("%s.bad.%u", path.c_str(), n);
+        const CStringUTF8 kept = n == 1 ? first : MakeFormattedString("%s.%u", first.c_str(), n);
         if (KeptNameChosen()) KeptNameChosen()(kept);
         const bool claimed = claim ? claim(kept) : plat::MoveFileNoReplace(path.Str(), kept.Str());
         if (claimed) return kept;

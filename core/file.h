@@ -70,6 +70,10 @@ using ClaimKeptName = std::function<bool(const CStringUTF8& kept)>;
 // another process, is replaced. The name it got; empty when it could not be
 // kept (plat::LastError says why).
 CStringUTF8 KeepDamagedFile(const CStringUTF8& path, const ClaimKeptName& claim = nullptr);
+// The same under the kept name `kept` ("<kept>", "<kept>.2", ...) instead of
+// "<path>.bad": for a copy kept because it counts, not because it is damaged.
+CStringUTF8 KeepFileAs(const CStringUTF8& path, const CStringUTF8& kept,
+                       const ClaimKeptName& claim = nullptr);
 // For tests: called with each name KeepDamagedFile has chosen, just before
 // it claims it (where another process may take the name). Null: nothing.
 void SetKeptNameChosenForTesting(std::function<void(const CStringUTF8& kept)> chosen);

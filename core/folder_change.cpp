@@ -16,8 +16,11 @@ const char kHeader[] = "folder-change 2";
 const char kOldHeader[] = "folder-change 1";
 const char kParked[] = ".mv";
 const char kAside[] = ".gone";
-// What a process that died while writing leaves in the folder.
+// What a process that died while writing leaves in the folder: the files it
+// staged, and the copies a change parks and sets aside (KeepCopy).
 const char* const kLeftovers[] = {".tmp", ".new", ".mv", ".gone", ".old"};
+const char* const kStaged[] = {".tmp", ".new", ".old"};
+const char kKept[] = ".kept";
 
 std::atomic<int> g_failStep{0};
 std::atomic<int> g_failUndoRename{0};
@@ -222,6 +225,21 @@ bool HasSuffix(const std::string& name, const char* suffix) {
     return name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
 }
 
+// A copy parked or set aside ("<target>.mv", "<target>.gone") found with no
+// journal naming it: a journal taken out of the folder may have left it as
+// the only copy of a save. It takes its target when `place` and that is
+// free, where it is whole (a parked file was on its way there); else it is
+// kept as "<target>.kept" (".kept.2", ...): never deleted, nor put over a
+// file. Which name it got, empty when it could not be moved.
+KEPT_COPY KeepCopy(const CStringUTF8& folder, const std::string& name, bool place) {
+    const std::string target = CFolderChange::KnownName(name);
+    if (place && plat::MoveFileNoReplace(At(folder, name), At(folder, target)))
+        return {name, target};
+    const CStringUTF8 kept =
+        KeepFileAs(CStringUTF8(At(folder, name)), CStringUTF8(At(folder, target + kKept)));
+    return {name, kept.IsEmpty() ? std::string() : kept.Str().substr(folder.Str().size())};
+}
+
 }  // namespace
 
 void CFolderChange::Put(const std::string& staged, const std::string& name) {
@@ -316,10 +334,11 @@ bool CFolderChange::ClearTheWay() {
             failedTo_ = CStringUTF8(At(folder_, e.to));
             return false;
         }
+        // With no journal pending, a copy at these names counts: it is kept.
         for (const char* suffix : {kParked, kAside}) {
             const std::string name = e.to + suffix;
-            if (Exists(folder_, name) &&
-                (plat::IsDirectory(At(folder_, name)) || !plat::DeleteFile(At(folder_, name)))) {
+            if (Exists(folder_, name) && (plat::IsDirectory(At(folder_, name)) ||
+                                          KeepCopy(folder_, name, false).kept.empty())) {
                 failedError_ = plat::IsDirectory(At(folder_, name)) ? plat::kErrorFolderInstead
                                                                     : plat::LastError();
                 failedFrom_ = CStringUTF8(At(folder_, suffix == kParked ? e.from : e.to));
@@ -369,11 +388,19 @@ bool CFolderChange::PutInPlace() {
     return true;
 }
 
-bool RecoverFolder(const CStringUTF8& folder) {
+bool RecoverFolder(const CStringUTF8& folder, std::vector<KEPT_COPY>* kept) {
     if (!plat::IsDirectory(folder.Str())) return true;
     if (!SettleJournal(folder)) return false;
+    // The parked copies first: they take their targets before a copy set
+    // aside from there would.
+    for (const char* suffix : {kParked, kAside})
+        for (const std::string& name : plat::ListFolder(folder.Str()))
+            if (HasSuffix(name, suffix) && !plat::IsDirectory(At(folder, name))) {
+                const KEPT_COPY copy = KeepCopy(folder, name, true);
+                if (kept != nullptr) kept->push_back(copy);
+            }
     for (const std::string& name : plat::ListFolder(folder.Str()))
-        for (const char* suffix : kLeftovers)
+        for (const char* suffix : kStaged)
             if (HasSuffix(name, suffix)) {
                 plat::DeleteFile(At(folder, name));
                 break;

@@ -26,7 +26,8 @@
 // this build cannot read (another version's, or damaged) is left with every
 // file of the folder as it is, and the change stays pending
 // (kErrorChangeUnread) until a build that reads it settles it or the
-// player moves it away. No journal: nothing is pending. Names are plain
+// player moves it away. No journal: nothing is pending, and a parked or set
+// aside file found then is kept, never deleted. Names are plain
 // file names inside the folder; a folder found at a target name stops the
 // change.
 #pragma once
@@ -122,10 +123,20 @@ private:
     int steps_ = 0;
 };
 
+// A parked or set aside copy found without a journal (the name it was found
+// at) and the name it was kept at: its own when that was free, else
+// "<name>.kept" (".kept.2", ...); empty when it could not be moved.
+struct KEPT_COPY {
+    std::string found, kept;
+};
+
 // Completes or puts back a change a process left half made in the folder
 // (ending in a separator) and deletes its leftovers. False when a pending
-// change could not be settled (its journal is kept for the next start).
-bool RecoverFolder(const CStringUTF8& folder);
+// change could not be settled (its journal is kept for the next start). A
+// copy parked or set aside is made only once a journal names it: one found
+// without a journal (the journal was taken out of the folder) may be the
+// only copy of a save, so it is never deleted but kept (`kept` lists each).
+bool RecoverFolder(const CStringUTF8& folder, std::vector<KEPT_COPY>* kept = nullptr);
 // Settles a change left pending in the folder of the file `path`, as a
 // start does (leftovers stay): a writer of that file outside a change calls
 // it before reading what it updates. False while the change stays pending

@@ -47,8 +47,13 @@ uint32_t SeriesLast(int32_t series) {
     }
 }
 
+// Removes a file this run staged. While a change of the folder is pending
+// (its journal is there), a file at a staged name may be that change's own,
+// one it puts back or a journal this build cannot read names: it stays, for
+// the start to remove once the change is settled.
 void RemoveFile(const CStringUTF8& path) {
-    if (plat::PathExists(path.Str())) plat::DeleteFile(path.Str());
+    const std::string journal = FolderOf(path.Str()) + CFolderChange::kJournal;
+    if (plat::PathExists(path.Str()) && !plat::PathExists(journal)) plat::DeleteFile(path.Str());
 }
 
 // A used record stamped with the time, without a note.
@@ -565,8 +570,72 @@ bool ISaveLoad::InitialiseSaveData() {
 
 // ---- a damaged system flag file ------------------------------------------------------------
 
-void ISaveLoad::RepairSystemFlagFiles() {
-    for (bool special : {false, true}) RepairSystemFlagFile(special);
+void ISaveLoad::RepairSystemFlagFiles(const std::vector<KEPT_COPY>& copies) {
+    for (bool special : {false, true}) {
+        bool found = false;
+        for (const KEPT_COPY& copy : copies) found |= (copy.found.rfind("SP_", 0) == 0) == special;
+        // A file made anew lists the saves already.
+        if (!RepairSystemFlagFile(special) && found) ListSavesAgain(special);
+    }
+    if (!copies.empty()) TellCopiesKept(copies);
+}
+
+void ISaveLoad::ListSavesAgain(bool special) {
+    const CStringUTF8 path = BuildFlagFilePath(*document_, 0, special);
+    FLAG_OBJECT listed = SystemFileFromSlots(special);
+    FLAG_OBJECT file;
+    std::string bytes;
+    CStringUTF8 why;
+    switch (ReadSystemFile(path, bytes, file, why)) {
+        case kSystemMissing:
+            break;
+        case kSystemRead:
+            // The table, the save flags and the tail as the slots' files list
+            // them; everything else the file holds stays.
+            if (file.flagBuffer.size() < kSaveSlotTableSize)
+                file.flagBuffer.resize(kSaveSlotTableSize);
+            std::memcpy(file.flagBuffer.data(), listed.flagBuffer.data(), kSaveSlotTableSize);
+            if (file.byteFlags.size() <= kFlagContinue) file.byteFlags.resize(kFlagContinue + 1);
+            for (uint32_t flag = kFlagSaveExists; flag <= kFlagContinue; ++flag)
+                file.byteFlags[flag] = listed.byteFlags[flag];
+            listed = std::move(file);
+            break;
+        default:
+            // Not read: told by the start's check, and left as it is.
+            return;
+    }
+    // Not written (a full disk): the saves stay where the copies were kept,
+    // and the message says where.
+    ::SaveFlagFile(path, listed);
+}
+
+void ISaveLoad::TellCopiesKept(const std::vector<KEPT_COPY>& copies) {
+    CStringUTF8 where;
+    for (const KEPT_COPY& copy : copies) {
+        where += "\n";
+        where += Shown(document_->saveFolder + copy.found.c_str());
+        if (!copy.kept.empty()) {
+            where += " → ";
+            where += Shown(document_->saveFolder + copy.kept.c_str());
+        }
+    }
+    ShowMessageBox(
+        0, MakeFormattedString(BrokenFileFormat(BrokenFile::kCopiesKept, document_->language),
+                               Shown(document_->saveFolder + CFolderChange::kJournal).c_str()) +
+               where);
+}
+
+void ISaveLoad::TellChangeUnread() {
+    // Once a run; the writes of the flags kept across starts (the start
+    // script's, a load's, the quit's) say no more than this.
+    const CStringUTF8 journal = document_->saveFolder + CFolderChange::kJournal;
+    if (!document_->unwrittenFiles.insert(journal.Str()).second) return;
+    for (bool special : {false, true})
+        document_->unwrittenFiles.insert(BuildFlagFilePath(*document_, 0, special).Str());
+    const CStringUTF8 shown = Shown(journal);
+    ShowMessageBox(0, MakeFormattedString(
+                          BrokenFileFormat(BrokenFile::kChangeUnreadAtStart, document_->language),
+                          shown.c_str(), shown.c_str()));
 }
 
 bool ISaveLoad::RepairSystemFlagFile(bool special) {
@@ -595,6 +664,10 @@ bool ISaveLoad::SystemFileDamaged(const CStringUTF8& path, bool special) {
             // Not read, and perhaps not there: a change of the folder holds
             // it aside. The writes of this run say what they could not keep
             // (a save, that it was not made), naming only the files written.
+            // A journal this build cannot read stays so all the run: told
+            // here once, with the way out.
+            if (!SettleFolderOf(path) && plat::LastError() == kErrorChangeUnread)
+                TellChangeUnread();
             return false;
         case kSystemUnread:
             // What it holds may well be whole (another process holds it, a

@@ -33,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "core/folder_change.h"
 #include "core/string.h"
 #include "screens/save_slot_record.h"
 #include "screens/system_parts.h"
@@ -168,8 +169,12 @@ public:
     // tail to match; everything else it kept starts afresh. One that cannot
     // be read (another process holds it, a disk error) is left as it is, and
     // saves refuse until it reads. Either is told in one message in the
-    // player's language.
-    void RepairSystemFlagFiles();
+    // player's language. `copies` are those the start found and kept with no
+    // journal naming them (RecoverFolder): the saves of each set they belong
+    // to are listed again as a damaged file's are, in the file as it is (what
+    // else it holds stays), and one message names where each copy went. A
+    // journal this build cannot read is told once, with the way out.
+    void RepairSystemFlagFiles(const std::vector<KEPT_COPY>& copies = {});
 
     // Moves the four files of slot `from` (flag file, script state,
     // thumbnail, selection file) to slot `to` as one change; a file the slot
@@ -338,6 +343,9 @@ private:
     bool SystemFileDamaged(const CStringUTF8& path, bool special);
     FLAG_OBJECT SystemFileFromSlots(bool special) const;
     bool ReplaceSystemFile(const CStringUTF8& path, const FLAG_OBJECT& fresh, bool special);
+    void ListSavesAgain(bool special);
+    void TellCopiesKept(const std::vector<KEPT_COPY>& copies);
+    void TellChangeUnread();
     // Which saves refuse while a set's system flag file cannot be read, or
     // (damaged) while a damaged one could not be made anew.
     CStringUTF8 RefusedSaves(bool special, bool damaged = false) const;

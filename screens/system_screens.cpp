@@ -130,8 +130,8 @@ void CSystemScreens::LoadRecordedSlot() {
     if (load_ != nullptr) load_->LoadRecordedSlot();
 }
 
-void CSystemScreens::RepairSystemFlagFiles() {
-    if (save_ != nullptr) save_->RepairSystemFlagFiles();
+void CSystemScreens::RepairSystemFlagFiles(const std::vector<KEPT_COPY>& copies) {
+    if (save_ != nullptr) save_->RepairSystemFlagFiles(copies);
 }
 
 bool CSystemScreens::RunChoice(SCRIPT_VALUE& result) {

@@ -57,7 +57,7 @@ public:
     bool QuickSave() override;
     void QuickLoad() override;
     void LoadRecordedSlot() override;
-    void RepairSystemFlagFiles() override;
+    void RepairSystemFlagFiles(const std::vector<KEPT_COPY>& copies) override;
     // The choice window; false before CreateScreens.
     bool RunChoice(SCRIPT_VALUE& result) override;
     void KeepOpenSettings() override;

@@ -6,8 +6,10 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "core/folder_change.h"
 #include "platform/file.h"
@@ -158,9 +160,7 @@ TEST(FolderChange, TheStartSettlesAChangeCutOffAtAnyPoint) {
           {"keep.txt", "K"},
           {"a.new", "N"},
           {"FLAG000.tmp", "T"},
-          {"thm003.old", "O"},
-          {"x.mv", "M"},
-          {"y.gone", "G"}},
+          {"thm003.old", "O"}},
          before},
         {"a kept file as an earlier build wrote it, in place: put back as a move",
          {{"a", "N"},
@@ -178,6 +178,116 @@ TEST(FolderChange, TheStartSettlesAChangeCutOffAtAnyPoint) {
         for (const auto& [name, bytes] : c.files) dir.Write(name, bytes);
         EXPECT_TRUE(RecoverFolder(CStringUTF8(dir.Path())));
         EXPECT_EQ(Contents(dir), c.expected);
+    }
+}
+
+// A parked or set aside copy is made only once a journal names it: one found
+// without a journal (the journal was taken out of the folder) may be the only
+// copy of a save. The start puts it at its name when that is free (a parked
+// file first: it was on its way there), else keeps it as "<name>.kept" (or
+// ".kept.2", ...), and says which; a change keeps one in its way likewise.
+TEST(FolderChange, ACopyFoundWithoutAJournalIsNeverDeleted) {
+    struct Case {
+        const char* name;
+        Files files, expected;
+        std::vector<KEPT_COPY> kept;
+    };
+    const Case cases[] = {
+        {"names free",
+         {{"x.mv", "M"}, {"y.gone", "G"}, {"y.new", "N"}},
+         {{"x", "M"}, {"y", "G"}},
+         {{"x.mv", "x"}, {"y.gone", "y"}}},
+        {"a name taken, a kept name too",
+         {{"b", "B"}, {"b.mv", "M"}, {"b.kept", "K"}},
+         {{"b", "B"}, {"b.kept", "K"}, {"b.kept.2", "M"}},
+         {{"b.mv", "b.kept.2"}}},
+        {"parked and set aside at one name",
+         {{"c.mv", "M"}, {"c.gone", "G"}},
+         {{"c", "M"}, {"c.kept", "G"}},
+         {{"c.mv", "c"}, {"c.gone", "c.kept"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        for (const auto& [name, bytes] : c.files) dir.Write(name, bytes);
+        std::vector<KEPT_COPY> kept;
+        EXPECT_TRUE(RecoverFolder(CStringUTF8(dir.Path()), &kept));
+        EXPECT_EQ(Contents(dir), c.expected);
+        ASSERT_EQ(kept.size(), c.kept.size());
+        for (size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(kept[i].found, c.kept[i].found);
+            EXPECT_EQ(kept[i].kept, c.kept[i].kept);
+        }
+    }
+    // A change whose names a copy has: the copy is kept, the change made.
+    TempDir dir;
+    for (const auto& [name, bytes] :
+         Files{{"z", "Z"}, {"z.mv", "M"}, {"z.gone", "G"}, {"z.new", "N"}})
+        dir.Write(name, bytes);
+    CFolderChange change(CStringUTF8(dir.Path()));
+    change.Put("z.new", "z");
+    ASSERT_TRUE(change.Commit());
+    EXPECT_EQ(Contents(dir), (Files{{"z", "N"}, {"z.kept", "M"}, {"z.kept.2", "G"}}));
+}
+
+// A journal taken out of the folder (what the player is told to do with one
+// this build cannot read) in each state a change can leave: the start and a
+// change after it lose no copy the change had made or kept. The staged new
+// files of a change not yet in place go, as at any start.
+TEST(FolderChange, AJournalTakenAwayLosesNoFile) {
+    const std::pair<const char*, Files> states[] = {
+        {"phase 1", {{"b.mv", "A"}, {"c.mv", "B"}, {"c.gone", "C"}, {"a.new", "N"}}},
+        {"phase 2", {{"b", "A"}, {"c.mv", "B"}, {"c.gone", "C"}, {"a.new", "N"}}},
+        {"phase 2, all in place", {{"a", "N"}, {"b", "A"}, {"c", "B"}, {"c.gone", "C"}}},
+        {"phase 3", {{"a", "N"}, {"b", "A"}, {"c", "B"}, {"c.gone", "C"}}},
+    };
+    // Every file but the staged ones, by its bytes.
+    auto copies = [](const Files& files) {
+        std::multiset<std::string> out;
+        for (const auto& [name, bytes] : files)
+            if (name.size() < 4 || name.compare(name.size() - 4, 4, ".new") != 0) out.insert(bytes);
+        return out;
+    };
+    auto check = [&](TempDir& dir, const std::multiset<std::string>& before) {
+        std::vector<KEPT_COPY> found;
+        ASSERT_TRUE(RecoverFolder(CStringUTF8(dir.Path()), &found));
+        EXPECT_EQ(copies(Contents(dir)), before);
+        // Then a change of every name: a new file replaces a, b and c move.
+        std::multiset<std::string> stays = before;
+        if (plat::PathExists(dir.File("a"))) stays.erase(stays.find(dir.Read("a")));
+        stays.insert("W");
+        dir.Write("a.new", "W");
+        CFolderChange change(CStringUTF8(dir.Path()));
+        change.Put("a.new", "a");
+        change.Move("b", "b2");
+        change.Move("c", "c2");
+        ASSERT_TRUE(change.Commit());
+        EXPECT_EQ(copies(Contents(dir)), stays);
+    };
+    for (const auto& [state, files] : states) {
+        SCOPED_TRACE(state);
+        TempDir dir;
+        for (const auto& [name, bytes] : files) dir.Write(name, bytes);
+        check(dir, copies(files));
+    }
+    // After an undo that failed half way (the journal stays pending).
+    for (int step = 2; step <= 8; ++step) {
+        SCOPED_TRACE(testing::Message() << "failed undo, step " << step);
+        TempDir dir;
+        for (const auto& [name, bytes] : Files{{"a", "A"}, {"b", "B"}, {"c", "C"}, {"a.new", "N"}})
+            dir.Write(name, bytes);
+        CFolderChange::FailStepForTests(step);
+        CFolderChange::FailUndoRenameForTests(1);
+        CFolderChange change(CStringUTF8(dir.Path()));
+        change.Move("a", "b");
+        change.Move("b", "c");
+        change.Put("a.new", "a");
+        const bool made = change.Commit();
+        CFolderChange::FailStepForTests(0);
+        CFolderChange::FailUndoRenameForTests(0);
+        if (made || !plat::PathExists(dir.File(CFolderChange::kJournal))) continue;
+        plat::DeleteFile(dir.File(CFolderChange::kJournal));
+        check(dir, copies(Contents(dir)));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -270,4 +271,133 @@ TEST_F(SaveSlots, AChangeThatCannotBePutBackIsToldAsSuchNotAsDamage) {
     ASSERT_TRUE(RecoverFolder(CStringUTF8(h.dir.Path())));
     EXPECT_EQ(Contents(h.dir), before);
     for (uint32_t n = 1; n <= 3; ++n) EXPECT_TRUE(load.SlotReadable(n)) << n;
+}
+
+// Another version's save into slot 1 with room made (the three saves each
+// move down a slot, the new one goes to slot 1, the table is replaced), its
+// journal unreadable, in each state it can be left at; and this build's own
+// such save whose undo failed. The player does what the box says: the
+// journal goes out of the folder. The start keeps every copy the change
+// made: each save is listed at a slot that loads it, the flags kept across
+// starts stay, one box says so, and a save after it loses no save.
+TEST_F(SaveSlots, AJournalTakenAwayLosesNoSave) {
+    for (int m = 1; m <= 3; ++m) {
+        h.doc->variables.byteFlags[700] = static_cast<uint8_t>(m);
+        ASSERT_TRUE(slots->SaveInto(1, CStringUTF8("n"), ISaveLoad::kRoomShift, 1));
+    }
+    FLAG_OBJECT system = SystemFile();
+    system.byteFlags[1234] = 77;  // reached in an earlier run
+    ASSERT_TRUE(SaveFlagFile(CStringUTF8(h.dir.File("FLAG000")), system));
+    const std::map<std::string, std::string> saved = Contents(h.dir);
+    const char* const kFiles[] = {"FLAG%03u", "SaveData%03u.dat", "thm%03u"};
+    auto name = [](const char* f, uint32_t n) { return MakeFormattedString(f, n).Str(); };
+    auto move = [this](const std::string& from, const std::string& to) {
+        ASSERT_TRUE(plat::MoveFileReplace(h.dir.File(from), h.dir.File(to))) << from;
+    };
+    // The other version's steps: park and set aside, then put in place.
+    auto phase1 = [&] {
+        for (uint32_t n = 3; n >= 1; --n)
+            for (const char* f : kFiles) move(name(f, n), name(f, n + 1) + ".mv");
+        move("FLAG000", "FLAG000.gone");
+        for (const char* f : kFiles) h.dir.Write(name(f, 1) + ".new", saved.at(name(f, 1)));
+        h.dir.Write("FLAG000.new", saved.at("FLAG000"));
+    };
+    auto placeMoves = [&](uint32_t from) {
+        for (uint32_t n = from; n <= 4; ++n)
+            for (const char* f : kFiles) move(name(f, n) + ".mv", name(f, n));
+    };
+    auto placeNew = [&] {
+        for (const char* f : kFiles) move(name(f, 1) + ".new", name(f, 1));
+        move("FLAG000.new", "FLAG000");
+    };
+    const std::string unread = "folder-change 3\nphase 1\nswap\tFLAG002\tFLAG001\nend\n";
+    const struct {
+        const char* state;
+        std::function<void()> leave;
+        bool own = false;  // this build's journal, else one it cannot read
+    } states[] = {
+        {"phase 1", phase1},
+        {"phase 2, half in place", [&] { phase1(), placeMoves(3); }},
+        {"phase 2, all in place", [&] { phase1(), placeMoves(2), placeNew(); }},
+        {"this build's save, its undo failed",
+         [&] {
+             CFolderChange::FailStepForTests(14);  // a step of phase 2
+             CFolderChange::FailUndoRenameForTests(2);
+             h.doc->variables.byteFlags[700] = 4;
+             EXPECT_FALSE(slots->SaveInto(1, CStringUTF8("n"), ISaveLoad::kRoomShift, 1));
+             CFolderChange::FailStepForTests(0);
+             CFolderChange::FailUndoRenameForTests(0);
+         },
+         true},
+    };
+    for (const auto& s : states) {
+        SCOPED_TRACE(s.state);
+        for (const std::string& file : plat::ListFolder(h.dir.Path()))
+            plat::DeleteFile(h.dir.File(file));
+        for (const auto& [file, bytes] : saved) h.dir.Write(file, bytes);
+        ASSERT_TRUE(slots->LoadTable());
+        s.leave();
+        if (!s.own) h.dir.Write(CFolderChange::kJournal, unread);
+        ASSERT_TRUE(plat::PathExists(h.dir.File(CFolderChange::kJournal)));
+        plat::DeleteFile(h.dir.File(CFolderChange::kJournal));  // the player's step
+
+        // The start.
+        g_messages.clear();
+        std::vector<KEPT_COPY> kept;
+        ASSERT_TRUE(RecoverFolder(CStringUTF8(h.dir.Path()), &kept));
+        EXPECT_FALSE(kept.empty());
+        slots->RepairSystemFlagFiles(kept);
+        EXPECT_EQ(g_messages.size(), 1u);
+        EXPECT_EQ(SystemFile().byteFlags[1234], 77);
+        // Each save is listed where it loads, before a save and after it.
+        for (const char* when : {"at the start", "after a save"}) {
+            SCOPED_TRACE(when);
+            ASSERT_TRUE(slots->LoadTable());
+            std::set<int> listed;
+            for (uint32_t n = 1; n < 100; ++n) {
+                FLAG_OBJECT f;
+                if (slots->GetRecord(n).used && slots->SlotReadable(n) &&
+                    LoadFlagFile(CStringUTF8(h.dir.File(name("FLAG%03u", n))), f))
+                    listed.insert(f.byteFlags[700]);
+            }
+            for (int m = 1; m <= 3; ++m) EXPECT_EQ(listed.count(m), 1u) << m;
+            h.doc->variables.byteFlags[700] = 9;
+            g_messages.clear();
+            EXPECT_TRUE(slots->SaveInto(1, CStringUTF8("after"), ISaveLoad::kRoomShift, 1));
+            EXPECT_TRUE(g_messages.empty());
+        }
+    }
+}
+
+// A journal this build cannot read, at a start: one box, which names where
+// the journal is (the folder the saves are in) and a way out that keeps
+// every save; the start script's and a quit's writes of the flags kept
+// across starts say no more. A save refused meanwhile leaves every file, the
+// pending change's staged copies at the save's own names too.
+TEST_F(SaveSlots, AJournalThatCannotBeReadIsToldOnceAtAStart) {
+    ASSERT_TRUE(slots->SaveInto(1, CStringUTF8("first"), ISaveLoad::kRoomShift, 1));
+    for (const char* staged : {"FLAG000.new", "FLAG001.new", "SaveData001.dat.new", "thm001.new"})
+        h.dir.Write(staged, "the other version's");
+    h.dir.Write(CFolderChange::kJournal, "folder-change 3\nphase 1\nswap\tFLAG002\tFLAG001\nend\n");
+    const std::string shown =
+        ShownPath(h.doc->saveFolder, CStringUTF8(h.dir.File(CFolderChange::kJournal))).Str();
+    const std::map<std::string, std::string> before = Contents(h.dir);
+    for (int32_t language : {0, 3}) {
+        SCOPED_TRACE(language);
+        h.doc->language = language;
+        h.doc->unwrittenFiles.clear();  // a new run
+        h.doc->brokenFiles.clear();
+        g_messages.clear();
+        EXPECT_FALSE(RecoverFolder(CStringUTF8(h.dir.Path())));
+        slots->RepairSystemFlagFiles({});           // the start's check
+        CFuncFlag(*h.doc).ApplyLoaded(0, nullptr);  // the start script's merge
+        h.doc->SavePersistentStateUnseen();         // a quit
+        ASSERT_EQ(g_messages.size(), 1u);
+        EXPECT_NE(g_messages[0].find(shown), std::string::npos) << g_messages[0];
+        EXPECT_EQ(Contents(h.dir), before);
+        g_messages.clear();
+        EXPECT_FALSE(slots->SaveInto(1, CStringUTF8("second"), ISaveLoad::kRoomShift, 1));
+        EXPECT_EQ(g_messages.size(), 1u);
+        EXPECT_EQ(Contents(h.dir), before);
+    }
 }

@@ -38,7 +38,9 @@ public:
     uint32_t HideWindows() override { return 0; }
     void ShowWindows(uint32_t) override {}
     int32_t RunConfirmation(uint32_t, int32_t, int32_t*) override { return -1; }
-    void RepairSystemFlagFiles() override { ISaveLoad().RepairSystemFlagFiles(); }
+    void RepairSystemFlagFiles(const std::vector<KEPT_COPY>& copies) override {
+        ISaveLoad().RepairSystemFlagFiles(copies);
+    }
 };
 
 // The start makes a damaged file anew before the start script reads it.

@@ -91,3 +91,32 @@ case_failed_write_boxes() {
         [[ ! -e "$dir/Save/change.jnl" ]] || fail "a change was left pending ($language)"
     done
 }
+
+case_unread_journal_box() {
+    # A change journal of the save folder this version cannot read, at a start
+    # in each language (English 0, Japanese 3): one box before the main window,
+    # which names the journal and the ways out, and then the first page with
+    # no other box; every file of the save folder stays. The words:
+    # tests/screens/save_folder_pending_test.cpp.
+    local language box
+    for language in 0 3; do
+        make_game_at "unread$language" story.mes
+        sed -i "s:<Language>[0-9]</Language>:<Language>$language</Language>:" "$dir/Save/config.xml"
+        printf 'folder-change 9\nphase 1\nend\n' >"$dir/Save/change.jnl"
+        printf 'parked' >"$dir/Save/FLAG002.mv"
+        (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/unread$language.log" 2>&1 &
+        pid=$!
+        box=$(wait_small_box) || fail "no box came ($language)"
+        wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the box was not drawn ($language)"
+        shot "$box" "$work/box.rgb" || fail "no screenshot ($language)"
+        keep_shot "journal_unread_$language"
+        box_shows_text || fail "the box shows no text ($language)"
+        xdotool key Return
+        wid=$(wait_window) || fail "the main window did not appear after the box ($language)"
+        wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown ($language)"
+        kill -TERM "$pid"
+        wait_exit 20 || fail "SIGTERM did not end the program ($language)"
+        [[ $(<"$dir/Save/FLAG002.mv") == parked ]] || fail "the parked copy changed ($language)"
+        [[ -e "$dir/Save/change.jnl" ]] || fail "the journal went ($language)"
+    done
+}
