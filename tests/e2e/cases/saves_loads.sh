@@ -104,6 +104,59 @@ case_broken_save() {
     grep -q "is not a save data file" "$work/run.log" && fail "the damaged file was reported by its path"
 }
 
+case_pending_change_rows() {
+    # A change of the save folder left pending that cannot be put back, met
+    # after the slot table was read (as a save whose change and putting back
+    # both failed leaves it): in English (0) and in Japanese (3), the title's
+    # ロード shows one box inside the main window, then the saved row
+    # (written by save_slot, the sixth argument) says it cannot be read until
+    # the folder is put back, instead of calling the save damaged, and shows
+    # no thumbnail; both are kept as screenshots with E2E_SHOTS. Nothing of
+    # the change is touched. The words: tests/screens/save_folder_pending_test.cpp.
+    # The change is the journal of a put whose old file waits aside, with a
+    # folder at the name it goes back to: every putting back fails.
+    local language bar
+    for language in 0 3; do
+        make_game_at "pending$language" titleload.mes
+        sed -i "s:<Language>[0-9]</Language>:<Language>$language</Language>:" "$dir/Save/config.xml"
+        grep -q "<Language>$language</Language>" "$dir/Save/config.xml" || fail "the language was not set"
+        "$6" "$dir/Save/" 1 "港の夜明け" || fail "the saved game could not be written"
+        (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/pending$language.log" 2>&1 &
+        pid=$!
+        wid=$(wait_window) || fail "the main window did not appear ($language)"
+        # The load screen reads the list and shows the save; back at the
+        # title, the change is met.
+        open_load_screen
+        read -r rx ry < <(at 1200 170)
+        wait_pixel "$wid" "$rx" "$ry" == 203858 30 || fail "the load screen lists no save ($language)"
+        player_click "$wid" ${back% *} ${back#* }
+        xdotool mousemove --window "$wid" 5 $((STRIP + 5))
+        wait_near "$wid" ${start_button% *} ${start_button#* } 1c2d4f 14 30 || fail "the title did not come back ($language)"
+        printf 'set aside' >"$dir/Save/thm009.gone"
+        mkdir -p "$dir/Save/thm009/inside"
+        printf 'folder-change 2\nphase 1\nput\tthm009.new\tthm009\nend\n' >"$dir/Save/change.jnl.part"
+        mv "$dir/Save/change.jnl.part" "$dir/Save/change.jnl"
+        # The title's ロード reads the list: the box comes over the title.
+        player_click "$wid" $(design_to_window 960 668 "$dir" "$wid")
+        bar=$(wait_box_in_window "$wid") || { keep_shot "pending_change_box_not_seen_$language"; fail "no box was drawn ($language)"; }
+        wait_still "$wid" 10
+        shot "$wid" "$work/shot.rgb" || fail "no screenshot ($language)"
+        keep_shot "pending_change_box_$language"
+        xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+        xdotool key Return
+        wait_pixel "$wid" 300 "$bar" "!=" 294a7a 10 || fail "Enter did not answer the box ($language)"
+        wait_pixel "$wid" ${header% *} ${header#* } "==" 142440 10 || fail "the load screen did not open ($language)"
+        wait_pixel "$wid" "$rx" "$ry" == 203858 30 || { keep_shot "pending_change_no_rows_$language"; fail "the load screen lists no save ($language)"; }
+        wait_still "$wid" 10 || fail "the load screen never came to rest ($language)"
+        shot "$wid" "$work/shot.rgb" || fail "no screenshot ($language)"
+        keep_shot "pending_change_rows_$language"
+        kill -TERM "$pid"
+        wait_exit 20 || fail "SIGTERM did not end the program ($language)"
+        [[ -e "$dir/Save/change.jnl" && $(<"$dir/Save/thm009.gone") == "set aside" ]] ||
+            fail "the pending change was touched ($language)"
+    done
+}
+
 case_save_load() {
     command -v xmodmap >/dev/null || { echo "SKIP: xmodmap is not installed"; exit 77; }
     # A save from the story's second page with a note typed through the
