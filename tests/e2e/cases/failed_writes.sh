@@ -17,7 +17,7 @@ case_failed_write_boxes() {
     #   window, and no slot moves.
     # The words of each box: tests/screens/told_writes_test.cpp,
     # tests/screens/save_slots_damaged_test.cpp and tests/app/app_test.cpp.
-    local language box bar
+    local language bar
     drawn_game() {  # name, language, start-up script: a copy of the game
         make_game_at "$1" "$3"
         sed -i "s:<Language>[0-9]</Language>:<Language>$2</Language>:" "$dir/Save/config.xml"
@@ -43,12 +43,7 @@ case_failed_write_boxes() {
         mkdir -p "$dir/Save/FLAG000.new.tmp/inside" "$dir/Save/config.xml.tmp/inside"
         cp "$dir/Save/config.xml" "$work/config.xml"
         drawn_start "unwritten$language.log"
-        box=$(wait_small_box) || fail "no box came for the damaged flag file ($language)"
-        wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the box was not drawn ($language)"
-        shot "$box" "$work/box.rgb" || fail "no screenshot"
-        keep_shot "flag_file_not_made_anew_$language"
-        box_shows_text || fail "the box shows no text ($language)"
-        xdotool key Return
+        answer_small_box "flag_file_not_made_anew_$language" "the damaged flag file, $language"
         wid=$(wait_window) || fail "the main window did not appear after the box ($language)"
         wait_still "$wid" 30 || fail "the first page did not come to rest ($language)"
         # "環境設定" -> "システム設定", known by its highlighted tab; Escape
@@ -67,12 +62,7 @@ case_failed_write_boxes() {
         wait_pixel "$wid" "$DIALOG_X" "$DIALOG_Y" "==" "$DIALOG_COLOUR" 15 ||
             fail "Alt+F4 did not show the exit confirmation ($language)"
         player_click "$wid" "$YES_X" "$BUTTON_Y" dialog_gone "$wid"
-        box=$(wait_small_box) || { keep_shot "settings_end_not_seen_$language"; fail "no box came at the end for config.xml ($language)"; }
-        wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the end's box was not drawn ($language)"
-        shot "$box" "$work/box.rgb" || fail "no screenshot"
-        keep_shot "settings_not_kept_$language"
-        box_shows_text || fail "the end's box shows no text ($language)"
-        xdotool key Return
+        answer_small_box "settings_not_kept_$language" "config.xml at the end, $language"
         wait_exit 20 || fail "the program did not end after the end's box ($language)"
         [[ $(<"$dir/Save/FLAG000") == damaged ]] || fail "the damaged flag file changed ($language)"
         compgen -G "$dir/Save/FLAG000.bad*" >/dev/null && fail "the damaged file was kept aside ($language)"
@@ -96,9 +86,11 @@ case_unread_journal_box() {
     # A change journal of the save folder this version cannot read, at a start
     # in each language (English 0, Japanese 3): one box before the main window,
     # which names the journal and the ways out, and then the first page with
-    # no other box; every file of the save folder stays. The words:
+    # no other box; every file of the save folder stays. With the journal
+    # moved out as the box advises, the next start puts the parked copy at
+    # its name and says so in one box. The words:
     # tests/screens/save_folder_pending_test.cpp.
-    local language box
+    local language
     for language in 0 3; do
         make_game_at "unread$language" story.mes
         sed -i "s:<Language>[0-9]</Language>:<Language>$language</Language>:" "$dir/Save/config.xml"
@@ -106,17 +98,23 @@ case_unread_journal_box() {
         printf 'parked' >"$dir/Save/FLAG002.mv"
         (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/unread$language.log" 2>&1 &
         pid=$!
-        box=$(wait_small_box) || fail "no box came ($language)"
-        wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the box was not drawn ($language)"
-        shot "$box" "$work/box.rgb" || fail "no screenshot ($language)"
-        keep_shot "journal_unread_$language"
-        box_shows_text || fail "the box shows no text ($language)"
-        xdotool key Return
+        answer_small_box "journal_unread_$language" "the unread journal, $language"
         wid=$(wait_window) || fail "the main window did not appear after the box ($language)"
         wait_scene "$wid" story_page1 30 >/dev/null || fail "the first page was never shown ($language)"
         kill -TERM "$pid"
         wait_exit 20 || fail "SIGTERM did not end the program ($language)"
         [[ $(<"$dir/Save/FLAG002.mv") == parked ]] || fail "the parked copy changed ($language)"
         [[ -e "$dir/Save/change.jnl" ]] || fail "the journal went ($language)"
+        # The box's advice followed: the journal moved out, the next start
+        # puts the parked copy at the name it was bound for and says so.
+        mv "$dir/Save/change.jnl" "$work/change$language.jnl"
+        (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/kept$language.log" 2>&1 &
+        pid=$!
+        answer_small_box "copies_kept_$language" "the copies kept, $language"
+        wid=$(wait_window) || fail "the main window did not appear after the copies' box ($language)"
+        kill -TERM "$pid"
+        wait_exit 20 || fail "SIGTERM did not end the program ($language, copies kept)"
+        [[ $(<"$dir/Save/FLAG002") == parked ]] || fail "the parked copy was not put at its name ($language)"
+        [[ ! -e "$dir/Save/FLAG002.mv" ]] || fail "the parked copy stayed parked ($language)"
     done
 }

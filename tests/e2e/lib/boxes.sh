@@ -12,6 +12,18 @@ box_shows_text() {
     ((ink > 3))
 }
 
+# Waits for a message box in a window of its own, keeps its screenshot as
+# $1 and answers it with Enter; $2 tells which box it was in a failure.
+answer_small_box() {
+    local box
+    box=$(wait_small_box) || { keep_shot "$1_not_seen"; fail "no box came ($2)"; }
+    wait_pixel "$box" 20 10 "==" 294a7a 10 || fail "the box was not drawn ($2)"
+    shot "$box" "$work/box.rgb" || fail "no screenshot ($2)"
+    keep_shot "$1"
+    box_shows_text || fail "the box shows no text ($2)"
+    xdotool key Return
+}
+
 # Waits up to 20 s for a message box in a window of its own: captioned with
 # the game's title, as the main window is, but small. Prints its id.
 wait_small_box() {
