@@ -137,13 +137,18 @@ struct MenuStrip::State {
         if (!GetWindowRect(top, r)) return;
         pointer = Point{r.left + x, r.top + y};
         pointerKnown = true;
-        if (!x11) return;
+        // Asked of the server only while a dialog runs: the query is a
+        // round trip, and with no dialog the events' places are right.
+        if (!x11 || !DialogOpen()) {
+            globalSeen = globalLive = false;
+            return;
+        }
         int gx = 0, gy = 0;
         SDL_GetGlobalMouseState(&gx, &gy);
         if (globalSeen && (gx != global.x || gy != global.y)) globalLive = true;
         global = Point{gx, gy};
         globalSeen = true;
-        if (globalLive && DialogOpen()) pointer = global;
+        if (globalLive) pointer = global;
     }
     // The pointer in renderer pixels, where the window stands now.
     ImVec2 Pointer() const {
