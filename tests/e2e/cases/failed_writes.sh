@@ -17,7 +17,7 @@ case_failed_write_boxes() {
     #   window, and no slot moves.
     # The words of each box: tests/screens/told_writes_test.cpp,
     # tests/screens/save_slots_damaged_test.cpp and tests/app/app_test.cpp.
-    local language bar
+    local language
     drawn_game() {  # name, language, start-up script: a copy of the game
         make_game_at "$1" "$3"
         sed -i "s:<Language>[0-9]</Language>:<Language>$2</Language>:" "$dir/Save/config.xml"
@@ -26,16 +26,6 @@ case_failed_write_boxes() {
     drawn_start() {  # log: boxes drawn, not written to the terminal
         (cd "$dir" && exec env -u TAVROSEL_HEADLESS ./tavrosel_re) >"$work/$1" 2>&1 &
         pid=$!
-    }
-    # The box drawn over the main window: kept as $1, then answered.
-    answer_box_in_window() {
-        bar=$(wait_box_in_window "$wid") || { keep_shot "$1_not_seen"; fail "no box was drawn ($1)"; }
-        wait_still "$wid" 10
-        shot "$wid" "$work/shot.rgb" || fail "no screenshot ($1)"
-        keep_shot "$1"
-        xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-        xdotool key Return
-        wait_pixel "$wid" 300 "$bar" "!=" 294a7a 10 || fail "Enter did not answer the box ($1)"
     }
     for language in 0 3; do
         drawn_game "unwritten$language" $language speed.mes

@@ -115,7 +115,7 @@ case_pending_change_rows() {
     # the change is touched. The words: tests/screens/save_folder_pending_test.cpp.
     # The change is the journal of a put whose old file waits aside, with a
     # folder at the name it goes back to: every putting back fails.
-    local language bar
+    local language
     for language in 0 3; do
         make_game_at "pending$language" titleload.mes
         sed -i "s:<Language>[0-9]</Language>:<Language>$language</Language>:" "$dir/Save/config.xml"
@@ -138,13 +138,7 @@ case_pending_change_rows() {
         mv "$dir/Save/change.jnl.part" "$dir/Save/change.jnl"
         # The title's ロード reads the list: the box comes over the title.
         player_click "$wid" $(design_to_window 960 668 "$dir" "$wid")
-        bar=$(wait_box_in_window "$wid") || { keep_shot "pending_change_box_not_seen_$language"; fail "no box was drawn ($language)"; }
-        wait_still "$wid" 10
-        shot "$wid" "$work/shot.rgb" || fail "no screenshot ($language)"
-        keep_shot "pending_change_box_$language"
-        xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-        xdotool key Return
-        wait_pixel "$wid" 300 "$bar" "!=" 294a7a 10 || fail "Enter did not answer the box ($language)"
+        answer_box_in_window "pending_change_box_$language"
         wait_pixel "$wid" ${header% *} ${header#* } "==" 142440 10 || fail "the load screen did not open ($language)"
         wait_pixel "$wid" "$rx" "$ry" == 203858 30 || { keep_shot "pending_change_no_rows_$language"; fail "the load screen lists no save ($language)"; }
         wait_still "$wid" 10 || fail "the load screen never came to rest ($language)"

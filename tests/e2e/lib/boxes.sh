@@ -12,6 +12,18 @@ box_shows_text() {
     ((ink > 3))
 }
 
+# The box drawn over the main window $wid: kept as $1, then answered.
+answer_box_in_window() {
+    local bar
+    bar=$(wait_box_in_window "$wid") || { keep_shot "$1_not_seen"; fail "no box was drawn ($1)"; }
+    wait_still "$wid" 10
+    shot "$wid" "$work/shot.rgb" || fail "no screenshot ($1)"
+    keep_shot "$1"
+    xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+    xdotool key Return
+    wait_pixel "$wid" 300 "$bar" "!=" 294a7a 10 || fail "Enter did not answer the box ($1)"
+}
+
 # Waits for a message box in a window of its own, keeps its screenshot as
 # $1 and answers it with Enter; $2 tells which box it was in a failure.
 answer_small_box() {
