@@ -132,6 +132,8 @@ case_pending_change_rows() {
         player_click "$wid" ${back% *} ${back#* }
         xdotool mousemove --window "$wid" 5 $((STRIP + 5))
         wait_near "$wid" ${start_button% *} ${start_button#* } 1c2d4f 14 30 || fail "the title did not come back ($language)"
+        # Its buttons take a click once its fade-in is over.
+        wait_still "$wid" 20 || fail "the title never came to rest ($language)"
         printf 'set aside' >"$dir/Save/thm009.gone"
         mkdir -p "$dir/Save/thm009/inside"
         printf 'folder-change 2\nphase 1\nput\tthm009.new\tthm009\nend\n' >"$dir/Save/change.jnl.part"
